@@ -1,0 +1,153 @@
+#include "platform/MainRunLoop.h"
+#include "platform/MonotonicClock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using Platform::MainRunLoop;
+using namespace std::chrono_literals;
+
+namespace {
+
+MainRunLoop& loop()
+{
+    return MainRunLoop::instance();
+}
+
+} // namespace
+
+TEST(MainRunLoop, TestThreadIsMainAndOthersAreNot)
+{
+    EXPECT_TRUE(loop().isMainThread());
+    bool otherIsMain = true;
+    std::thread([&] { otherIsMain = loop().isMainThread(); }).join();
+    EXPECT_FALSE(otherIsMain);
+}
+
+TEST(MainRunLoop, TimerFirstFiresOnePeriodAfterCreationOnTheMainThread)
+{
+    const auto created = Platform::monotonicMs();
+    std::vector<std::uint64_t> firings;
+    bool allOnMain = true;
+    const auto timer = loop().startTimer(120ms, [&] {
+        firings.push_back(Platform::monotonicMs() - created);
+        allOnMain = allOnMain && loop().isMainThread();
+    });
+    ASSERT_NE(timer, 0u);
+
+    ASSERT_TRUE(loop().runUntil([&] { return firings.size() >= 3; }, 5s));
+    loop().stopTimer(timer);
+
+    EXPECT_TRUE(allOnMain);
+    EXPECT_GE(firings[0], 119u) << "a timer must not fire before its first period has passed";
+    EXPECT_GE(firings[1] - firings[0], 100u);
+    EXPECT_GE(firings[2] - firings[1], 100u);
+}
+
+TEST(MainRunLoop, StoppedTimerNeverFiresAgain)
+{
+    int fired = 0;
+    const auto timer = loop().startTimer(10ms, [&] { ++fired; });
+    ASSERT_TRUE(loop().runUntil([&] { return fired > 0; }, 2s));
+    EXPECT_TRUE(loop().stopTimer(timer));
+    const int firedWhenStopped = fired;
+    loop().runFor(60ms);
+    EXPECT_EQ(fired, firedWhenStopped);
+    EXPECT_FALSE(loop().stopTimer(timer)) << "a stopped timer is unknown";
+}
+
+TEST(MainRunLoop, TimerStoppedByAnotherCallbackOfTheSameTurnDoesNotFire)
+{
+    int secondFired = 0;
+    MainRunLoop::TimerId second = 0;
+    const auto first = loop().startTimer(20ms, [&] { loop().stopTimer(second); });
+    second = loop().startTimer(20ms, [&] { ++secondFired; });
+    loop().runFor(100ms);
+    loop().stopTimer(first);
+    EXPECT_EQ(secondFired, 0);
+}
+
+TEST(MainRunLoop, MissedFiringsAreSkippedNotMadeUp)
+{
+    int fired = 0;
+    const auto timer = loop().startTimer(10ms, [&] { ++fired; });
+    std::this_thread::sleep_for(100ms); // the loop is busy elsewhere for ten periods
+    loop().runFor(5ms);
+    loop().stopTimer(timer);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(MainRunLoop, InvalidTimersAreRefused)
+{
+    EXPECT_EQ(loop().startTimer(0ms, [] {}), 0u);
+    EXPECT_EQ(loop().startTimer(10ms, nullptr), 0u);
+}
+
+TEST(MainRunLoop, ExceptionInCallbackDoesNotLoseTheOthers)
+{
+    int ran = 0;
+    loop().post([] { throw 1; });
+    loop().post([&] { ++ran; });
+    EXPECT_TRUE(loop().runUntil([&] { return ran == 1; }, 1s));
+}
+
+TEST(MainRunLoop, RunUntilReturnsAtItsDeadlineWhenThePredicateStaysFalse)
+{
+    const auto start = Platform::monotonicMs();
+    EXPECT_FALSE(loop().runUntil([] { return false; }, 50ms));
+    EXPECT_GE(Platform::monotonicMs() - start, 49u);
+}
+
+TEST(MainRunLoopConcurrency, WakeUpFromAnotherThreadEndsRunUntil)
+{
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(20ms);
+        done = true;
+        loop().wakeUp();
+    });
+    const auto start = Platform::monotonicMs();
+    EXPECT_TRUE(loop().runUntil([&] { return done.load(); }, 10s));
+    EXPECT_LT(Platform::monotonicMs() - start, 5000u) << "the wake-up was not seen";
+    worker.join();
+}
+
+TEST(MainRunLoopConcurrency, CallbacksPostedFromEightThreadsRunOnceEachInOrderOnMain)
+{
+    constexpr int threadCount = 8;
+    constexpr int postsPerThread = 500;
+    std::vector<std::vector<int>> seen(threadCount);
+    std::atomic<int> offMain = 0;
+
+    std::vector<std::thread> posters;
+    for (int t = 0; t < threadCount; ++t)
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < postsPerThread; ++i)
+                loop().post([&, t, i] {
+                    if (!loop().isMainThread())
+                        ++offMain;
+                    seen[t].push_back(i);
+                });
+        });
+    for (auto& poster : posters)
+        poster.join();
+
+    const auto allSeen = [&] {
+        for (const auto& s : seen)
+            if (s.size() < postsPerThread)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(loop().runUntil(allSeen, 10s));
+    loop().runFor(10ms); // nothing may arrive twice
+
+    EXPECT_EQ(offMain.load(), 0);
+    for (int t = 0; t < threadCount; ++t) {
+        ASSERT_EQ(seen[t].size(), std::size_t(postsPerThread)) << "thread " << t;
+        for (int i = 0; i < postsPerThread; ++i)
+            ASSERT_EQ(seen[t][i], i) << "thread " << t << " out of order";
+    }
+}
