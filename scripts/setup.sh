@@ -9,6 +9,7 @@ packages=(
   libavahi-compat-libdnssd-dev avahi-daemon avahi-utils dbus
   libgtest-dev libgmock-dev libbenchmark-dev
   curl wrk python3-websockets
+  clang libclang-rt-14-dev
 )
 
 missing=()
