@@ -26,40 +26,52 @@ private:
     static inline std::atomic<Named*> s_instance = nullptr;
 };
 
-using A = Named<'A'>;
-using B = Named<'B'>;
-using C = Named<'C'>;
-
 // Its constructor asks for another singleton, under the same (recursive) lock.
-class NeedsA : public FObject {
+template <char Name, typename Needed> class Needs : public FObject {
 public:
-    static NeedsA* instance(bool create) { return singletonInstance(s_instance, create); }
-    NeedsA() { needed = A::instance(true); }
-    ~NeedsA() override { std::fprintf(stderr, "released NeedsA\n"); }
+    static Needs* instance(bool create) { return singletonInstance(s_instance, create); }
+    Needs() { needed = Needed::instance(true); }
+    ~Needs() override { std::fprintf(stderr, "released needing %c\n", Name); }
 
-    A* needed = nullptr;
+    Needed* needed = nullptr;
 
 private:
-    static inline std::atomic<NeedsA*> s_instance = nullptr;
+    static inline std::atomic<Needs*> s_instance = nullptr;
 };
+
+// Every test has singleton classes of its own, so that tests may run in one process in any order.
 
 // Runs in a forked child: the unload ends the module's singletons for good.
 [[noreturn]] void checkUnloadInRegistrationOrder()
 {
+    using A = Named<'A'>;
+    using B = Named<'B'>;
+    using Never = Named<'N'>;
     B* b = B::instance(true);
     A* a = A::instance(true);
     const bool madeOnce = b && a && B::instance(true) == b && A::instance(false) == a;
     unloadSingletons();
-    const bool nullAfterwards = !A::instance(true) && !B::instance(true) && !C::instance(true) && singletonsDestroyed();
+    const bool nullAfterwards
+        = !A::instance(true) && !B::instance(true) && !Never::instance(true) && singletonsDestroyed();
     std::fprintf(stderr, "madeOnce=%d nullAfterwards=%d\n", madeOnce, nullAfterwards);
     unloadSingletons(); // a second unload does nothing
     std::exit(madeOnce && nullAfterwards ? 0 : 1);
+}
+
+// Runs in a forked child: the dependent singleton registers after the one it asked for.
+[[noreturn]] void exitAfterMakingSingletons()
+{
+    Named<'F'>::instance(true);
+    Needs<'H', Named<'G'>>::instance(true);
+    Named<'L'>::instance(true);
+    std::exit(0);
 }
 
 } // namespace
 
 TEST(Singleton, MadeOnlyWhenCreationIsAskedForAndThenKept)
 {
+    using C = Named<'C'>;
     EXPECT_EQ(C::instance(false), nullptr);
     EXPECT_EQ(C::made.load(), 0);
     C* made = C::instance(true);
@@ -71,9 +83,10 @@ TEST(Singleton, MadeOnlyWhenCreationIsAskedForAndThenKept)
 
 TEST(Singleton, ConstructorMayRequestAnotherSingleton)
 {
-    NeedsA* needs = NeedsA::instance(true);
+    using Needed = Named<'n'>;
+    auto* needs = Needs<'n', Needed>::instance(true);
     ASSERT_NE(needs, nullptr);
-    EXPECT_EQ(needs->needed, A::instance(false));
+    EXPECT_EQ(needs->needed, Needed::instance(false));
     EXPECT_NE(needs->needed, nullptr);
 }
 
@@ -85,19 +98,13 @@ TEST(SingletonDeathTest, UnloadReleasesInRegistrationOrderAndNothingIsMadeAfterw
 
 TEST(SingletonDeathTest, ProcessEndReleasesEverySingletonInRegistrationOrder)
 {
-    // The dependent singleton registers after the one it asked for.
-    EXPECT_EXIT(
-        {
-            C::instance(true);
-            NeedsA::instance(true);
-            B::instance(true);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "released C\nreleased A\nreleased NeedsA\nreleased B\n");
+    EXPECT_EXIT(exitAfterMakingSingletons(), testing::ExitedWithCode(0),
+        "released F\nreleased G\nreleased needing H\nreleased L\n");
 }
 
 TEST(SingletonConcurrency, RacingFirstRequestsMakeOneInstance)
 {
+    using B = Named<'R'>;
     constexpr int kThreads = 8;
     std::vector<std::thread> threads;
     std::vector<B*> seen(kThreads, nullptr);
