@@ -1,5 +1,7 @@
 #include "core/FEvent.h"
 
+#include "tests/core/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,29 +10,9 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::int64_t msSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// Waits (bounded) until the predicate holds.
-template <typename Predicate> bool eventually(Predicate predicate)
-{
-    const auto deadline = Clock::now() + 10s;
-    while (!predicate()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-} // namespace
+using TestSupport::Clock;
+using TestSupport::eventually;
+using TestSupport::msSince;
 
 TEST(FEvent, SignalBeforeWaitLetsTheNextWaitPassAndIsConsumed)
 {

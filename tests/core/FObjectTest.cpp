@@ -3,12 +3,16 @@
 #include "core/IUpdateHandler.h"
 #include "core/IUpdateManager.h"
 
+#include "tests/core/ReferenceCount.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
+
+using TestSupport::countOf;
 
 namespace {
 
@@ -102,12 +106,6 @@ public:
 
     std::uint32_t count = 1;
 };
-
-template <typename T> std::uint32_t countOf(T* object)
-{
-    object->addRef();
-    return object->release();
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "core/FRwLock.h"
 
+#include "tests/core/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,23 +10,9 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename Predicate> bool eventually(Predicate predicate)
-{
-    const auto deadline = Clock::now() + 10s;
-    while (!predicate()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-} // namespace
+using TestSupport::Clock;
+using TestSupport::eventually;
+using TestSupport::msSince;
 
 TEST(FRwLockConcurrency, WriterReentersAndReadsWhileOthersWaitForEveryLevel)
 {

@@ -1,5 +1,7 @@
 #include "core/FSemaphore.h"
 
+#include "tests/core/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,23 +11,9 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename Predicate> bool eventually(Predicate predicate)
-{
-    const auto deadline = Clock::now() + 10s;
-    while (!predicate()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-} // namespace
+using TestSupport::Clock;
+using TestSupport::eventually;
+using TestSupport::msSince;
 
 TEST(FSemaphore, ZeroTimeOutTakesOnlyWhatIsThere)
 {
@@ -50,7 +38,7 @@ TEST(FSemaphore, TimedWaitGivesUpAfterItsTimeOut)
     FSemaphore semaphore(0);
     const auto start = Clock::now();
     EXPECT_FALSE(semaphore.wait(60));
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 60);
+    EXPECT_GE(msSince(start), 60);
 }
 
 TEST(FSemaphore, WakeAllWithNobodyWaitingKeepsNothing)

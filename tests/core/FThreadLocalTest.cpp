@@ -2,17 +2,15 @@
 #include "core/FObject.h"
 #include "core/IPtr.h"
 
+#include "tests/core/ReferenceCount.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-namespace {
+using TestSupport::countOf;
 
-std::uint32_t countOf(FObject* object)
-{
-    object->addRef();
-    return object->release();
-}
+namespace {
 
 class Counted : public FObject {
 public:

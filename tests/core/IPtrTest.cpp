@@ -1,9 +1,13 @@
 #include "core/IPtr.h"
 #include "core/FObject.h"
 
+#include "tests/core/ReferenceCount.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
+
+using TestSupport::countOf;
 
 namespace {
 
@@ -23,12 +27,6 @@ class NotAnswered : public FUnknown {
 public:
     static constexpr FUID iid { 1, 2, 3, 4 };
 };
-
-std::uint32_t countOf(FObject* object)
-{
-    object->addRef();
-    return object->release();
-}
 
 } // namespace
 

@@ -2,10 +2,14 @@
 #include "core/FObject.h"
 #include "core/IPtr.h"
 
+#include "tests/core/ReferenceCount.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using TestSupport::countOf;
 
 namespace {
 
@@ -28,12 +32,6 @@ std::vector<std::int32_t> capacitiesWhileAdding(std::int32_t growthStep, int add
             capacities.push_back(array.capacity());
     }
     return capacities;
-}
-
-std::uint32_t countOf(FObject* object)
-{
-    object->addRef();
-    return object->release();
 }
 
 } // namespace
