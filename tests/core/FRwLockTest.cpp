@@ -10,9 +10,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using TestSupport::Clock;
 using TestSupport::eventually;
-using TestSupport::msSince;
 
 TEST(FRwLockConcurrency, WriterReentersAndReadsWhileOthersWaitForEveryLevel)
 {
