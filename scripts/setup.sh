@@ -7,7 +7,7 @@ packages=(
   build-essential g++ cmake ninja-build ccache pkg-config
   libexpat1-dev rapidjson-dev zlib1g-dev libicu-dev libssl-dev
   libavahi-compat-libdnssd-dev avahi-daemon avahi-utils dbus
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
   curl wrk python3-websockets
   clang libclang-rt-14-dev
 )
