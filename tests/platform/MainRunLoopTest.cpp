@@ -73,11 +73,13 @@ TEST(MainRunLoop, TimerStoppedByAnotherCallbackOfTheSameTurnDoesNotFire)
 TEST(MainRunLoop, MissedFiringsAreSkippedNotMadeUp)
 {
     int fired = 0;
-    const auto timer = loop().startTimer(10ms, [&] { ++fired; });
-    std::this_thread::sleep_for(100ms); // the loop is busy elsewhere for ten periods
-    loop().runFor(5ms);
+    const auto timer = loop().startTimer(50ms, [&] { ++fired; });
+    std::this_thread::sleep_for(500ms); // the loop is busy elsewhere for ten periods
+    ASSERT_TRUE(loop().runUntil([&] { return fired > 0; }, 5s));
+    EXPECT_EQ(fired, 1) << "one turn fires a late timer once, not once per missed period";
+    loop().runFor(20ms);
+    EXPECT_LE(fired, 2) << "the missed periods were made up in later turns";
     loop().stopTimer(timer);
-    EXPECT_EQ(fired, 1);
 }
 
 TEST(MainRunLoop, InvalidTimersAreRefused)
