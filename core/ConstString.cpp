@@ -78,8 +78,8 @@ char16_t ConstString::charAt16(std::int32_t index)
     return (isWide() && m_text && index >= 0 && index < length()) ? data16()[index] : 0;
 }
 
-std::unique_ptr<Platform::PlatformString> ConstString::toCFString(Platform::TextEncoding encoding,
-    Mutability mutability) const
+std::unique_ptr<Platform::PlatformString> ConstString::toCFString(
+    Platform::TextEncoding encoding, Mutability mutability) const
 {
     using Platform::PlatformString;
     using Platform::TextEncoding;
@@ -91,7 +91,8 @@ std::unique_ptr<Platform::PlatformString> ConstString::toCFString(Platform::Text
             return platformString;
         }
         const std::string_view bytes(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t));
-        return PlatformString::createWithBytes(bytes, encoding == TextEncoding::Default ? TextEncoding::UTF16 : encoding);
+        return PlatformString::createWithBytes(
+            bytes, encoding == TextEncoding::Default ? TextEncoding::UTF16 : encoding);
     }
     const TextEncoding narrowEncoding = encoding == TextEncoding::Default ? TextEncoding::ASCII : encoding;
     const std::string_view text(m_text ? data8() : kEmpty8, m_text ? std::size_t(lengthOf(data8(), length())) : 0);
@@ -103,8 +104,8 @@ std::unique_ptr<Platform::PlatformString> ConstString::toCFString(Platform::Text
     return PlatformString::createWithBytes(text, narrowEncoding);
 }
 
-std::int32_t ConstString::convert8To16(char16_t* destination, const char* source, std::int32_t capacity,
-    CodePage codePage)
+std::int32_t ConstString::convert8To16(
+    char16_t* destination, const char* source, std::int32_t capacity, CodePage codePage)
 {
     if (destination && capacity > 0)
         destination[0] = 0;
@@ -125,8 +126,8 @@ std::int32_t ConstString::convert8To16(char16_t* destination, const char* source
     return count == 0 ? 0 : static_cast<std::int32_t>(count) + 1;
 }
 
-std::int32_t ConstString::convert16To8(char* destination, const char16_t* source, std::int32_t capacity,
-    CodePage codePage)
+std::int32_t ConstString::convert16To8(
+    char* destination, const char16_t* source, std::int32_t capacity, CodePage codePage)
 {
     if (source == nullptr)
         return 0;

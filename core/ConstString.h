@@ -40,7 +40,6 @@ public:
     // within the other's text.
     ConstString(const ConstString& other, std::int32_t offset, std::int32_t length = -1);
     ConstString(const ConstString&) = default;
-    ConstString& operator=(const ConstString&) = default;
     virtual ~ConstString() = default;
 
     [[nodiscard]] std::int32_t length() const { return static_cast<std::int32_t>(m_lengthAndFlags & kLengthMask); }
@@ -71,10 +70,10 @@ public:
     // characters and a terminator, and returns the count written plus 1, or 0 when no character
     // was written. 8-bit text that is not valid in its code page gives 0; a 16-bit character the
     // code page cannot show becomes '?'.
-    static std::int32_t convert8To16(char16_t* destination, const char* source, std::int32_t capacity,
-        CodePage codePage = CodePage::System);
-    static std::int32_t convert16To8(char* destination, const char16_t* source, std::int32_t capacity,
-        CodePage codePage = CodePage::System);
+    static std::int32_t convert8To16(
+        char16_t* destination, const char* source, std::int32_t capacity, CodePage codePage = CodePage::System);
+    static std::int32_t convert16To8(
+        char* destination, const char16_t* source, std::int32_t capacity, CodePage codePage = CodePage::System);
 
     // Copies count characters (-1: to the end; clipped to the end and to a terminator) from the
     // index into the result, in this view's width. False, result untouched, when the view is empty
@@ -127,7 +126,8 @@ public:
 
     // --- Comparison: negative, 0 or positive as this text sorts before, equal to or after the
     // other. Count -1: all characters. 8-bit case-insensitivity folds A-Z only.
-    [[nodiscard]] std::int32_t compare(const ConstString& other, std::int32_t count, CaseMode mode = CaseMode::Sensitive) const;
+    [[nodiscard]] std::int32_t compare(
+        const ConstString& other, std::int32_t count, CaseMode mode = CaseMode::Sensitive) const;
     [[nodiscard]] std::int32_t compare(const ConstString& other, CaseMode mode = CaseMode::Sensitive) const;
     // Compares this text from the index; an index past the end sorts first.
     [[nodiscard]] std::int32_t compareAt(std::int32_t index, const ConstString& other, std::int32_t count = -1,
@@ -141,21 +141,23 @@ public:
     // --- Search: positions, -1 when none. endIndex limits where a match may begin (-1: anywhere).
     [[nodiscard]] std::int32_t findNext(std::int32_t start, const ConstString& other, std::int32_t count = -1,
         CaseMode mode = CaseMode::Sensitive, std::int32_t endIndex = -1) const;
-    [[nodiscard]] std::int32_t findNext(std::int32_t start, char character, CaseMode mode = CaseMode::Sensitive,
-        std::int32_t endIndex = -1) const;
-    [[nodiscard]] std::int32_t findNext(std::int32_t start, char16_t character, CaseMode mode = CaseMode::Sensitive,
-        std::int32_t endIndex = -1) const;
+    [[nodiscard]] std::int32_t findNext(
+        std::int32_t start, char character, CaseMode mode = CaseMode::Sensitive, std::int32_t endIndex = -1) const;
+    [[nodiscard]] std::int32_t findNext(
+        std::int32_t start, char16_t character, CaseMode mode = CaseMode::Sensitive, std::int32_t endIndex = -1) const;
     // The last position at or before start; a negative start means from the end (for a character
     // search the terminator's position, so the character 0 is found at the length).
     [[nodiscard]] std::int32_t findPrev(std::int32_t start, const ConstString& other, std::int32_t count = -1,
         CaseMode mode = CaseMode::Sensitive) const;
     [[nodiscard]] std::int32_t findPrev(std::int32_t start, char character, CaseMode mode = CaseMode::Sensitive) const;
-    [[nodiscard]] std::int32_t findPrev(std::int32_t start, char16_t character, CaseMode mode = CaseMode::Sensitive) const;
+    [[nodiscard]] std::int32_t findPrev(
+        std::int32_t start, char16_t character, CaseMode mode = CaseMode::Sensitive) const;
     // Positions at or after start holding the character; -1 when it cannot be converted to this
     // view's width.
-    [[nodiscard]] std::int32_t countOccurrences(char character, std::int32_t start = 0, CaseMode mode = CaseMode::Sensitive) const;
-    [[nodiscard]] std::int32_t countOccurrences(char16_t character, std::int32_t start = 0,
-        CaseMode mode = CaseMode::Sensitive) const;
+    [[nodiscard]] std::int32_t countOccurrences(
+        char character, std::int32_t start = 0, CaseMode mode = CaseMode::Sensitive) const;
+    [[nodiscard]] std::int32_t countOccurrences(
+        char16_t character, std::int32_t start = 0, CaseMode mode = CaseMode::Sensitive) const;
     // The first index where the texts differ, the terminator counting as a character; -1 when equal.
     [[nodiscard]] std::int32_t findFirstDifference(const ConstString& other, CaseMode mode = CaseMode::Sensitive) const;
 
@@ -186,14 +188,24 @@ public:
     [[nodiscard]] std::int64_t getTrailingNumber(std::int64_t fallback) const;
 
 protected:
+    // Not public: assigning a view to a String through a reference to its base would make the
+    // String free text it does not own.
+    ConstString& operator=(const ConstString&) = default;
+
     static constexpr std::uint32_t kLengthMask = 0x3FFFFFFF;
     static constexpr std::uint32_t kWideBit = 0x40000000;
     static constexpr std::uint32_t kReservedBit = 0x80000000;
 
     [[nodiscard]] const char* data8() const { return static_cast<const char*>(m_text); }
     [[nodiscard]] const char16_t* data16() const { return static_cast<const char16_t*>(m_text); }
-    void setLength(std::int32_t length) { m_lengthAndFlags = (m_lengthAndFlags & ~kLengthMask) | std::uint32_t(length); }
-    void setWide(bool wide) { m_lengthAndFlags = wide ? (m_lengthAndFlags | kWideBit) : (m_lengthAndFlags & ~kWideBit); }
+    void setLength(std::int32_t length)
+    {
+        m_lengthAndFlags = (m_lengthAndFlags & ~kLengthMask) | std::uint32_t(length);
+    }
+    void setWide(bool wide)
+    {
+        m_lengthAndFlags = wide ? (m_lengthAndFlags | kWideBit) : (m_lengthAndFlags & ~kWideBit);
+    }
 
     const void* m_text = nullptr;
     // Bits 0-29 length, bit 30 wide, bit 31 reserved (always 0, kept by every exchange).

@@ -12,8 +12,9 @@ using TextWidth::view8;
 
 namespace {
 
-template <typename Char> std::int32_t compareTexts(std::basic_string_view<Char> left,
-    std::basic_string_view<Char> right, std::int32_t count, CaseMode mode)
+template <typename Char>
+std::int32_t compareTexts(
+    std::basic_string_view<Char> left, std::basic_string_view<Char> right, std::int32_t count, CaseMode mode)
 {
     if (count >= 0) {
         left = left.substr(0, std::size_t(count));
@@ -24,8 +25,9 @@ template <typename Char> std::int32_t compareTexts(std::basic_string_view<Char> 
 
 // Both texts walked together; runs of digits are compared as numbers at the position where both
 // have a digit. Advances both indices past the runs; 0 when the runs are equal.
-template <typename Char> std::int32_t compareDigitRuns(std::basic_string_view<Char> left, std::size_t& i,
-    std::basic_string_view<Char> right, std::size_t& j)
+template <typename Char>
+std::int32_t compareDigitRuns(
+    std::basic_string_view<Char> left, std::size_t& i, std::basic_string_view<Char> right, std::size_t& j)
 {
     auto skipZeros = [](std::basic_string_view<Char> text, std::size_t index) {
         while (index < text.size() && text[index] == Char('0'))
@@ -54,8 +56,8 @@ template <typename Char> std::int32_t compareDigitRuns(std::basic_string_view<Ch
     return 0;
 }
 
-template <typename Char> std::int32_t compareNaturalTexts(std::basic_string_view<Char> left,
-    std::basic_string_view<Char> right, CaseMode mode)
+template <typename Char>
+std::int32_t compareNaturalTexts(std::basic_string_view<Char> left, std::basic_string_view<Char> right, CaseMode mode)
 {
     std::size_t i = 0, j = 0;
     while (i < left.size() && j < right.size()) {
@@ -93,8 +95,8 @@ std::optional<std::int32_t> orderOfEmpty(bool leftEmpty, bool rightEmpty)
 
 enum class Edge { Start, End };
 
-template <typename Char> bool hasAtEdge(std::basic_string_view<Char> text, std::basic_string_view<Char> part,
-    Edge edge, CaseMode mode)
+template <typename Char>
+bool hasAtEdge(std::basic_string_view<Char> text, std::basic_string_view<Char> part, Edge edge, CaseMode mode)
 {
     if (part.size() > text.size())
         return false;
@@ -102,8 +104,8 @@ template <typename Char> bool hasAtEdge(std::basic_string_view<Char> text, std::
     return regionEquals(text.substr(offset, part.size()), part, mode);
 }
 
-template <typename Char> std::int32_t firstDifference(std::basic_string_view<Char> left,
-    std::basic_string_view<Char> right, CaseMode mode)
+template <typename Char>
+std::int32_t firstDifference(std::basic_string_view<Char> left, std::basic_string_view<Char> right, CaseMode mode)
 {
     for (std::size_t i = 0; i <= left.size() && i <= right.size(); ++i) {
         Char a = i < left.size() ? left[i] : Char(0);
@@ -130,8 +132,8 @@ std::int32_t ConstString::compare(const ConstString& other, CaseMode mode) const
     return compareAt(0, other, -1, mode);
 }
 
-std::int32_t ConstString::compareAt(std::int32_t index, const ConstString& other, std::int32_t count,
-    CaseMode mode) const
+std::int32_t ConstString::compareAt(
+    std::int32_t index, const ConstString& other, std::int32_t count, CaseMode mode) const
 {
     if (count == 0)
         return 0;

@@ -86,8 +86,7 @@ Outcome readFloat(std::string_view text, double& value)
 // Reads a number at the start of the text (after white space) or, with scanToEnd, at the first
 // following position where one starts. A position that fails leads to the next one after the
 // white space it passed over, so every character is looked at a bounded number of times.
-template <typename Number, typename Reader> bool scan(std::string_view text, bool scanToEnd, Number& value,
-    Reader read)
+template <typename Number, typename Reader> bool scan(std::string_view text, bool scanToEnd, Number& value, Reader read)
 {
     std::size_t position = 0;
     while (position < text.size()) {
@@ -133,21 +132,21 @@ std::optional<std::string> scanText(const ConstString& text, std::int32_t index)
     return std::string(bytes, std::size_t(lengthOf(bytes, available)));
 }
 
-template <typename Number, typename Reader> bool scanView(const ConstString& text, std::int32_t index, bool scanToEnd,
-    Number& value, Reader read)
+template <typename Number, typename Reader>
+bool scanView(const ConstString& text, std::int32_t index, bool scanToEnd, Number& value, Reader read)
 {
     const auto bytes = scanText(text, index);
     return bytes && scan(*bytes, scanToEnd, value, read);
 }
 
-template <typename Number, typename Reader> bool scanZeroTerminated(const char* text, bool scanToEnd, Number& value,
-    Reader read)
+template <typename Number, typename Reader>
+bool scanZeroTerminated(const char* text, bool scanToEnd, Number& value, Reader read)
 {
     return text && scan(std::string_view(text, std::size_t(lengthOf(text))), scanToEnd, value, read);
 }
 
-template <typename Number, typename Reader> bool scanZeroTerminated(const char16_t* text, bool scanToEnd,
-    Number& value, Reader read)
+template <typename Number, typename Reader>
+bool scanZeroTerminated(const char16_t* text, bool scanToEnd, Number& value, Reader read)
 {
     if (text == nullptr)
         return false;

@@ -26,8 +26,9 @@ ForwardRange forwardRange(std::size_t length, std::int32_t start, std::int32_t e
     return { std::size_t(std::max(start, 0)), end };
 }
 
-template <typename Char> std::int32_t findTextForward(std::basic_string_view<Char> text,
-    std::basic_string_view<Char> part, std::int32_t start, std::int32_t endIndex, CaseMode mode)
+template <typename Char>
+std::int32_t findTextForward(std::basic_string_view<Char> text, std::basic_string_view<Char> part, std::int32_t start,
+    std::int32_t endIndex, CaseMode mode)
 {
     const auto [first, end] = forwardRange(text.size(), start, endIndex);
     if (mode == CaseMode::Sensitive) {
@@ -41,8 +42,9 @@ template <typename Char> std::int32_t findTextForward(std::basic_string_view<Cha
     return -1;
 }
 
-template <typename Char> std::int32_t findTextBackward(std::basic_string_view<Char> text,
-    std::basic_string_view<Char> part, std::int32_t start, CaseMode mode)
+template <typename Char>
+std::int32_t findTextBackward(
+    std::basic_string_view<Char> text, std::basic_string_view<Char> part, std::int32_t start, CaseMode mode)
 {
     if (text.empty())
         return -1;
@@ -72,8 +74,9 @@ std::optional<char16_t> asWide(char character)
     return character == 0 ? std::nullopt : TextWidth::widenChar(character);
 }
 
-template <typename Char> std::int32_t findCharForward(std::basic_string_view<Char> text, Char character,
-    std::int32_t start, std::int32_t endIndex, CaseMode mode)
+template <typename Char>
+std::int32_t findCharForward(
+    std::basic_string_view<Char> text, Char character, std::int32_t start, std::int32_t endIndex, CaseMode mode)
 {
     const auto [first, end] = forwardRange(text.size(), start, endIndex);
     for (std::size_t position = first; position < end; ++position) {
@@ -84,8 +87,8 @@ template <typename Char> std::int32_t findCharForward(std::basic_string_view<Cha
 }
 
 // A negative start, or one past the end, begins at the terminator, which holds the character 0.
-template <typename Char> std::int32_t findCharBackward(std::basic_string_view<Char> text, Char character,
-    std::int32_t start, CaseMode mode)
+template <typename Char>
+std::int32_t findCharBackward(std::basic_string_view<Char> text, Char character, std::int32_t start, CaseMode mode)
 {
     const std::size_t first = start < 0 ? text.size() : std::min(std::size_t(start), text.size());
     for (std::size_t position = first + 1; position-- > 0;) {
@@ -96,8 +99,8 @@ template <typename Char> std::int32_t findCharBackward(std::basic_string_view<Ch
     return -1;
 }
 
-template <typename Char> std::int32_t countCharacter(std::basic_string_view<Char> text, Char character,
-    std::int32_t start, CaseMode mode)
+template <typename Char>
+std::int32_t countCharacter(std::basic_string_view<Char> text, Char character, std::int32_t start, CaseMode mode)
 {
     std::int32_t count = 0;
     for (std::int32_t position = findCharForward(text, character, start, -1, mode); position >= 0;
@@ -138,13 +141,14 @@ std::int32_t findText(const ConstString& text, const ConstString& other, std::in
 
 } // namespace
 
-std::int32_t ConstString::findNext(std::int32_t start, const ConstString& other, std::int32_t count, CaseMode mode,
-    std::int32_t endIndex) const
+std::int32_t ConstString::findNext(
+    std::int32_t start, const ConstString& other, std::int32_t count, CaseMode mode, std::int32_t endIndex) const
 {
     return findText(*this, other, count, start, endIndex, mode, Direction::Forward);
 }
 
-std::int32_t ConstString::findPrev(std::int32_t start, const ConstString& other, std::int32_t count, CaseMode mode) const
+std::int32_t ConstString::findPrev(
+    std::int32_t start, const ConstString& other, std::int32_t count, CaseMode mode) const
 {
     return findText(*this, other, count, start, -1, mode, Direction::Backward);
 }

@@ -8,6 +8,5 @@ class FString : public String {
 public:
     explicit FString(const char16_t* text)
         : String(text)
-    {
-    }
+    { }
 };

@@ -78,7 +78,8 @@ public:
 
     // Removes removeCount characters at the index (negative or past the end: to the end) and
     // inserts insertCount characters of the text there. A removeCount of 0 does nothing at all.
-    String& replace(std::int32_t index, std::int32_t removeCount, const ConstString& other, std::int32_t insertCount = -1);
+    String& replace(
+        std::int32_t index, std::int32_t removeCount, const ConstString& other, std::int32_t insertCount = -1);
     String& replace(std::int32_t index, std::int32_t removeCount, const char16_t* text, std::int32_t insertCount = -1);
     String& replace(std::int32_t index, std::int32_t removeCount, const char* text, std::int32_t insertCount = -1);
 
@@ -125,7 +126,8 @@ private:
     void appendPiece(const void* text, std::int32_t count, bool textWide);
     void appendRepeated(const void* character, std::int32_t count);
     String& insertRange(std::int32_t index, const void* text, std::int32_t count, bool textWide);
-    String& replaceRange(std::int32_t index, std::int32_t removeCount, const void* text, std::int32_t count, bool textWide);
+    String& replaceRange(
+        std::int32_t index, std::int32_t removeCount, const void* text, std::int32_t count, bool textWide);
     bool extendTo(std::int32_t length);
     bool storeCharAt(std::int32_t index, char16_t wideCharacter, char narrowCharacter);
 };

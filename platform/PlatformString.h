@@ -16,12 +16,10 @@ public:
     PlatformString() = default;
     explicit PlatformString(std::u16string units)
         : m_units(std::move(units))
-    {
-    }
+    { }
 
     // A string of the bytes read in the encoding; null when they are not valid text in it.
-    [[nodiscard]] static std::unique_ptr<PlatformString> createWithBytes(std::string_view bytes,
-        TextEncoding encoding);
+    [[nodiscard]] static std::unique_ptr<PlatformString> createWithBytes(std::string_view bytes, TextEncoding encoding);
 
     // Appends the bytes read in the encoding; false, nothing appended, when they are not valid text.
     bool appendBytes(std::string_view bytes, TextEncoding encoding);
@@ -31,8 +29,8 @@ public:
     [[nodiscard]] std::size_t length() const { return m_units.size(); }
 
     // The text in the encoding, whole characters up to maxBytes; see encodeText.
-    [[nodiscard]] std::optional<std::string> getBytes(TextEncoding encoding, Unrepresentable unrepresentable,
-        std::size_t maxBytes) const
+    [[nodiscard]] std::optional<std::string> getBytes(
+        TextEncoding encoding, Unrepresentable unrepresentable, std::size_t maxBytes) const
     {
         return encodeText(m_units, encoding, unrepresentable, maxBytes);
     }

@@ -43,8 +43,8 @@ std::optional<std::u16string> decodeText(std::string_view bytes, TextEncoding en
     }
 }
 
-std::optional<std::string> encodeText(std::u16string_view units, TextEncoding encoding,
-    Unrepresentable unrepresentable, std::size_t maxBytes)
+std::optional<std::string> encodeText(
+    std::u16string_view units, TextEncoding encoding, Unrepresentable unrepresentable, std::size_t maxBytes)
 {
     switch (encoding) {
     case TextEncoding::UTF8:

@@ -49,8 +49,8 @@ bool isLetterOrDigit(char32_t codePoint)
 int compareIgnoringCase(std::u16string_view left, std::u16string_view right)
 {
     UErrorCode error = U_ZERO_ERROR;
-    const int32_t result = u_strCaseCompare(left.data(), icuLength(left), right.data(), icuLength(right),
-        U_FOLD_CASE_DEFAULT, &error);
+    const int32_t result
+        = u_strCaseCompare(left.data(), icuLength(left), right.data(), icuLength(right), U_FOLD_CASE_DEFAULT, &error);
     return result;
 }
 

@@ -43,8 +43,8 @@ inline std::int32_t signOf(int value)
 // As strcmp/strcasecmp over views: characters past a view's end read as 0, and a 0 in both ends
 // the comparison. The difference of the first differing characters, or -1/0/1 for
 // case-insensitive 16-bit text.
-template <typename Char> std::int32_t compareUnits(std::basic_string_view<Char> left, std::basic_string_view<Char> right,
-    CaseMode mode)
+template <typename Char>
+std::int32_t compareUnits(std::basic_string_view<Char> left, std::basic_string_view<Char> right, CaseMode mode)
 {
     if constexpr (std::is_same_v<Char, char16_t>) {
         if (mode == CaseMode::Insensitive)
@@ -66,8 +66,8 @@ template <typename Char> std::int32_t compareUnits(std::basic_string_view<Char> 
 }
 
 // Whether two views of the same length hold the same text.
-template <typename Char> bool regionEquals(std::basic_string_view<Char> left, std::basic_string_view<Char> right,
-    CaseMode mode)
+template <typename Char>
+bool regionEquals(std::basic_string_view<Char> left, std::basic_string_view<Char> right, CaseMode mode)
 {
     if (mode == CaseMode::Sensitive)
         return left == right;

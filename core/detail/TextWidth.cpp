@@ -47,8 +47,8 @@ std::optional<char> narrowChar(char16_t character)
 
 std::optional<char> narrowCharExactly(char16_t character)
 {
-    const auto bytes = Platform::encodeText(std::u16string_view(&character, 1), toTextEncoding(CodePage::System),
-        Platform::Unrepresentable::Fail);
+    const auto bytes = Platform::encodeText(
+        std::u16string_view(&character, 1), toTextEncoding(CodePage::System), Platform::Unrepresentable::Fail);
     if (!bytes || bytes->size() != 1)
         return std::nullopt;
     return (*bytes)[0];

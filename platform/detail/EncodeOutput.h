@@ -25,8 +25,7 @@ public:
     EncodeOutput(Unrepresentable unrepresentable, std::size_t maxBytes)
         : m_unrepresentable(unrepresentable)
         , m_maxBytes(maxBytes)
-    {
-    }
+    { }
 
     // Appends one character's bytes; false when they do not fit, and the caller stops.
     bool put(std::string_view characterBytes);

@@ -24,8 +24,7 @@ class IconvHandle {
 public:
     IconvHandle(const char* to, const char* from)
         : m_handle(iconv_open(to, from))
-    {
-    }
+    { }
     ~IconvHandle()
     {
         if (isOpen())
@@ -135,8 +134,7 @@ public:
     RunEncoder(IconvHandle& handle, EncodeOutput& output)
         : m_handle(handle)
         , m_output(output)
-    {
-    }
+    { }
 
     // False when the output is full or failed: the caller stops.
     bool encode(std::u16string_view run)
@@ -190,8 +188,8 @@ private:
 
 } // namespace
 
-std::optional<std::string> encodeShiftJisX0213(std::u16string_view units, Unrepresentable unrepresentable,
-    std::size_t maxBytes)
+std::optional<std::string> encodeShiftJisX0213(
+    std::u16string_view units, Unrepresentable unrepresentable, std::size_t maxBytes)
 {
     EncodeOutput output(unrepresentable, maxBytes);
     IconvHandle& handle = encoder();

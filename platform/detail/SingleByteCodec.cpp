@@ -98,8 +98,8 @@ std::optional<std::u16string> decodeSingleByte(std::string_view bytes, TextEncod
     return out;
 }
 
-std::optional<std::string> encodeSingleByte(std::u16string_view units, TextEncoding encoding,
-    Unrepresentable unrepresentable, std::size_t maxBytes)
+std::optional<std::string> encodeSingleByte(
+    std::u16string_view units, TextEncoding encoding, Unrepresentable unrepresentable, std::size_t maxBytes)
 {
     const ByteTable& table = tableFor(encoding);
     EncodeOutput output(unrepresentable, maxBytes);

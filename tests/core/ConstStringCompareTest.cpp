@@ -194,7 +194,8 @@ TEST(ConstStringCompare, FirstDifference)
     };
     for (const Case& c : cases) {
         forEachWidth(c.left, c.right, [&](const ConstString& left, const ConstString& right, const char* widths) {
-            EXPECT_EQ(left.findFirstDifference(right, c.mode), c.expected) << c.left << " / " << c.right << " " << widths;
+            EXPECT_EQ(left.findFirstDifference(right, c.mode), c.expected)
+                << c.left << " / " << c.right << " " << widths;
         });
     }
     EXPECT_EQ(ConstString(u"\u00C9t\u00E9").findFirstDifference(u"\u00E9T\u00C8", kInsensitive), 2);

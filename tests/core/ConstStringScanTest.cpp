@@ -95,8 +95,10 @@ TEST(ConstStringScan, NarrowerAndUnsignedIntegersCheckTheirRange)
     using U32 = std::optional<std::uint32_t>;
     using U64 = std::optional<std::uint64_t>;
     auto int32 = [](const char* text) { return scanBothWidths<std::int32_t>(text, 0, true, &ConstString::scanInt32); };
-    auto uint32 = [](const char* text) { return scanBothWidths<std::uint32_t>(text, 0, true, &ConstString::scanUInt32); };
-    auto uint64 = [](const char* text) { return scanBothWidths<std::uint64_t>(text, 0, true, &ConstString::scanUInt64); };
+    auto uint32
+        = [](const char* text) { return scanBothWidths<std::uint32_t>(text, 0, true, &ConstString::scanUInt32); };
+    auto uint64
+        = [](const char* text) { return scanBothWidths<std::uint64_t>(text, 0, true, &ConstString::scanUInt64); };
 
     EXPECT_EQ(int32("2147483647"), I32(2147483647));
     EXPECT_EQ(int32("-2147483648"), I32(std::numeric_limits<std::int32_t>::min()));
@@ -199,15 +201,10 @@ TEST(ConstStringScan, TrailingNumbers)
         std::int64_t number; // with fallback 7
     };
     const Case cases[] = {
-        { u"Take12", 0, 4, 12 },
-        { u"Take12", 3, -1, 12 },
-        { u"Take12", 2, 4, 12 },
-        { u"Take", 0, -1, 7 },
-        { u"123", 0, 0, 123 },
-        { u"", 0, -1, 7 },
+        { u"Take12", 0, 4, 12 }, { u"Take12", 3, -1, 12 }, { u"Take12", 2, 4, 12 }, { u"Take", 0, -1, 7 },
+        { u"123", 0, 0, 123 }, { u"", 0, -1, 7 },
         { u"Take\u0661", 0, -1, 7 }, // an Arabic-Indic digit is no ASCII digit
-        { u"Take 008", 0, 5, 8 },
-        { u"Take99999999999999999999", 0, 4, 7 }, // does not fit: the fallback
+        { u"Take 008", 0, 5, 8 }, { u"Take99999999999999999999", 0, 4, 7 }, // does not fit: the fallback
     };
     for (const Case& c : cases) {
         String wide(c.text);

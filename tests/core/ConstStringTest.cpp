@@ -87,7 +87,8 @@ TEST(ConstString, AViewNeverConvertsWhenAskedForTheOtherWidth)
 
 TEST(ConstString, Convert8To16CountsWritesAndRefuses)
 {
-    const char* utf8 = "Gr\xC3\xBC\xC3\x9F" "e\xF0\x9F\x98\x80"; // Grüße😀
+    const char* utf8 = "Gr\xC3\xBC\xC3\x9F"
+                       "e\xF0\x9F\x98\x80"; // Grüße😀
     EXPECT_EQ(ConstString::convert8To16(nullptr, utf8, 0, CodePage::UTF8), 8);
 
     std::array<char16_t, 16> buffer {};
@@ -122,7 +123,9 @@ TEST(ConstString, Convert16To8LosesWhatTheCodePageCannotShow)
     EXPECT_STREQ(buffer.data(), "?");
 
     EXPECT_EQ(ConstString::convert16To8(buffer.data(), u"Gr\u00FC\u00DFe", 16, CodePage::System), 6);
-    EXPECT_STREQ(buffer.data(), "Gr\x9F\xA7" "e");
+    EXPECT_STREQ(buffer.data(),
+        "Gr\x9F\xA7"
+        "e");
     EXPECT_EQ(ConstString::convert16To8(buffer.data(), u"\u65E5\u672C", 16, CodePage::UTF8), 7);
     EXPECT_STREQ(buffer.data(), "\xE6\x97\xA5\xE6\x9C\xAC");
     EXPECT_EQ(ConstString::convert16To8(buffer.data(), u"\u65E5\u672C", 5, CodePage::UTF8), 4);
@@ -195,12 +198,19 @@ TEST(ConstString, CopiesFitTheBufferAndConvertWithTheSystemCodePage)
 
     std::array<char, 16> narrow {};
     EXPECT_EQ(ConstString(u"Gr\u00FC\u00DFe \u65E5").copyTo8(narrow, 1, 4), 4);
-    EXPECT_STREQ(narrow.data(), "r\x9F\xA7" "e");
+    EXPECT_STREQ(narrow.data(),
+        "r\x9F\xA7"
+        "e");
     EXPECT_EQ(ConstString(u"Gr\u00FC\u00DFe \u65E5").copyTo8(narrow), 7);
-    EXPECT_STREQ(narrow.data(), "Gr\x9F\xA7" "e ?");
+    EXPECT_STREQ(narrow.data(),
+        "Gr\x9F\xA7"
+        "e ?");
 
     std::array<char16_t, 16> wide {};
-    EXPECT_EQ(ConstString("Gr\x9F\xA7" "e").copyTo16(wide, 2), 3);
+    EXPECT_EQ(ConstString("Gr\x9F\xA7"
+                          "e")
+                  .copyTo16(wide, 2),
+        3);
     EXPECT_EQ(std::u16string_view(wide.data()), u"\u00FC\u00DFe");
     EXPECT_EQ(ConstString(u"abc").copyTo(wide, 1, 1), 1);
     EXPECT_EQ(std::u16string_view(wide.data()), u"b");
@@ -211,7 +221,8 @@ TEST(ConstString, CopiesFitTheBufferAndConvertWithTheSystemCodePage)
 
 TEST(ConstString, CharacterTestsAtAPosition)
 {
-    const ConstString narrow("abc\x8E" "e"); // 0x8E is é in Mac Roman
+    const ConstString narrow("abc\x8E"
+                             "e"); // 0x8E is é in Mac Roman
     const ConstString wide(u"abc\u00E9\u65E5");
     EXPECT_TRUE(narrow.isCharAt(0, 'a'));
     EXPECT_TRUE(narrow.isCharAt(3, u'\u00E9'));
@@ -326,9 +337,7 @@ TEST(ConstString, HashStringFollowsTheTableFormula)
     };
     const Case cases[] = {
         { "ab", u"ab", 50, 6 }, // 97 mod 50 = 47, then (47 * 64 + 98) mod 50 = 6
-        { "a", u"a", 1000, 97 },
-        { "", u"", 50, 0 },
-        { nullptr, nullptr, 50, 0 },
+        { "a", u"a", 1000, 97 }, { "", u"", 50, 0 }, { nullptr, nullptr, 50, 0 },
         { "ab", u"ab", 0, 0 }, // no table to reduce into
     };
     for (const Case& c : cases) {

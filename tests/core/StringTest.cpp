@@ -58,7 +58,10 @@ TEST(String, ConstructionCopiesInTheSourcesWidth)
     EXPECT_EQ(wideOf(String(u"\u65E5\u672C")), u"\u65E5\u672C");
     EXPECT_TRUE(String(static_cast<const char16_t*>(nullptr)).isWide());
 
-    EXPECT_EQ(wideOf(String("Gr\xC3\xBC\xC3\x9F" "e", CodePage::UTF8)), u"Gr\u00FC\u00DFe");
+    EXPECT_EQ(wideOf(String("Gr\xC3\xBC\xC3\x9F"
+                            "e",
+                  CodePage::UTF8)),
+        u"Gr\u00FC\u00DFe");
     EXPECT_EQ(narrowOf(String("a\xC3(", CodePage::UTF8)), "a\xC3(") << "a failed conversion keeps the 8-bit copy";
 
     EXPECT_EQ(wideOf(String(ConstString(u"abcdef"), 2)), u"ab");
@@ -94,7 +97,9 @@ TEST(String, CopyAndMoveKeepTextAndWidth)
 TEST(String, ReadingInTheOtherWidthConvertsInPlace)
 {
     String text(u"Gr\u00FC\u00DFe");
-    EXPECT_STREQ(text.text8(), "Gr\x9F\xA7" "e");
+    EXPECT_STREQ(text.text8(),
+        "Gr\x9F\xA7"
+        "e");
     EXPECT_FALSE(text.isWide());
     EXPECT_EQ(text.length(), 5);
     EXPECT_EQ(std::u16string_view(text.text16()), u"Gr\u00FC\u00DFe");
@@ -120,15 +125,22 @@ TEST(String, ReadingInTheOtherWidthConvertsInPlace)
 
 TEST(String, WidthConversionsWithCodePages)
 {
-    String text("Gr\x9F\xA7" "e"); // Mac Roman
+    String text("Gr\x9F\xA7"
+                "e"); // Mac Roman
     ASSERT_TRUE(text.convertTo8Bit(CodePage::UTF8));
-    EXPECT_EQ(narrowOf(text), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(narrowOf(text),
+        "Gr\xC3\xBC\xC3\x9F"
+        "e");
     ASSERT_TRUE(text.convertTo16Bit(CodePage::UTF8));
     EXPECT_EQ(wideOf(text), u"Gr\u00FC\u00DFe");
     ASSERT_TRUE(text.convertTo8Bit(CodePage::WindowsLatin1));
-    EXPECT_EQ(narrowOf(text), "Gr\xFC\xDF" "e");
+    EXPECT_EQ(narrowOf(text),
+        "Gr\xFC\xDF"
+        "e");
     EXPECT_TRUE(text.convertTo8Bit(CodePage::System)) << "8-bit text stays as it is";
-    EXPECT_EQ(narrowOf(text), "Gr\xFC\xDF" "e");
+    EXPECT_EQ(narrowOf(text),
+        "Gr\xFC\xDF"
+        "e");
 
     String nonBmp(u"a\U0001F600");
     ASSERT_TRUE(nonBmp.convertTo8Bit(CodePage::UTF8));
@@ -302,9 +314,13 @@ TEST(String, SetCharAtExtendsWithSpacesAndCutsAtZero)
 
     String narrow("ab");
     EXPECT_TRUE(narrow.setCharAt(0, u'\u00E9'));
-    EXPECT_EQ(narrowOf(narrow), "\x8E" "b");
+    EXPECT_EQ(narrowOf(narrow),
+        "\x8E"
+        "b");
     EXPECT_FALSE(narrow.setCharAt(1, u'\u65E5')) << "Mac Roman cannot show it: refused, not stored as '?'";
-    EXPECT_EQ(narrowOf(narrow), "\x8E" "b");
+    EXPECT_EQ(narrowOf(narrow),
+        "\x8E"
+        "b");
 
     String empty;
     EXPECT_TRUE(empty.setCharAt(1, u'z'));
@@ -377,7 +393,10 @@ TEST(String, LengthPrefixedText)
     String wide(u"Gr\u00FC\u00DFe");
     wide.toStr255(buffer);
     EXPECT_EQ(buffer[0], 5);
-    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(buffer + 1), 6), std::string_view("Gr\x9F\xA7" "e\0", 6));
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(buffer + 1), 6),
+        std::string_view("Gr\x9F\xA7"
+                         "e\0",
+            6));
     EXPECT_TRUE(wide.isWide()) << "the string itself is not converted";
 
     String().toStr255(buffer);
@@ -401,7 +420,9 @@ TEST(String, PlatformStringExchange)
     String narrow("");
     EXPECT_FALSE(narrow.fromCFString(&platformString)) << "ASCII cannot show it";
     EXPECT_TRUE(narrow.fromCFString(&platformString, TextEncoding::UTF8));
-    EXPECT_EQ(narrowOf(narrow), "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5");
+    EXPECT_EQ(narrowOf(narrow),
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5");
 
     const PlatformString empty;
     String emptyWide(u"kept");
