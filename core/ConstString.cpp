@@ -158,44 +158,51 @@ bool ConstString::extract(String& result, std::int32_t index, std::int32_t count
     return true;
 }
 
-std::int32_t ConstString::copyTo8(std::span<char> buffer, std::int32_t index, std::int32_t count) const
+namespace {
+// Empties the buffer and says how many characters a copy from the index takes: count (-1: to the
+// end) clipped to the end; 0 when there is no room, the view is empty or the index lies outside it.
+template <typename Char>
+std::int32_t startCopy(std::span<Char> buffer, const ConstString& text, std::int32_t index, std::int32_t count)
 {
     if (buffer.empty())
         return 0;
     buffer[0] = 0;
-    if (isEmpty() || index < 0 || index >= length())
+    if (text.isEmpty() || index < 0 || index >= text.length())
         return 0;
-    const std::int32_t available = clippedCount(length() - index, count);
-    if (!isWide()) {
-        const std::int32_t copied = std::min(available, capacityOf(buffer.size() - 1));
-        std::memcpy(buffer.data(), data8() + index, std::size_t(copied));
-        buffer[std::size_t(copied)] = 0;
-        return copied;
-    }
+    return clippedCount(text.length() - index, count);
+}
+
+template <typename Char> std::int32_t copyPart(std::span<Char> buffer, const Char* part, std::int32_t count)
+{
+    const std::int32_t copied = std::min(count, capacityOf(buffer.size() - 1));
+    std::copy_n(part, copied, buffer.data());
+    buffer[std::size_t(copied)] = 0;
+    return copied;
+}
+} // namespace
+
+std::int32_t ConstString::copyTo8(std::span<char> buffer, std::int32_t index, std::int32_t count) const
+{
+    const std::int32_t available = startCopy(buffer, *this, index, count);
+    if (available == 0)
+        return 0;
+    if (!isWide())
+        return copyPart(buffer, data8() + index, available);
     const String part(data16() + index, available, false);
     const auto* units = static_cast<const char16_t*>(part.rawBuffer());
-    const std::int32_t written = convert16To8(buffer.data(), units ? units : kEmpty16, capacityOf(buffer.size()));
-    return std::max(written - 1, 0);
+    return std::max(convert16To8(buffer.data(), units, capacityOf(buffer.size())) - 1, 0);
 }
 
 std::int32_t ConstString::copyTo16(std::span<char16_t> buffer, std::int32_t index, std::int32_t count) const
 {
-    if (buffer.empty())
+    const std::int32_t available = startCopy(buffer, *this, index, count);
+    if (available == 0)
         return 0;
-    buffer[0] = 0;
-    if (isEmpty() || index < 0 || index >= length())
-        return 0;
-    const std::int32_t available = clippedCount(length() - index, count);
-    if (isWide()) {
-        const std::int32_t copied = std::min(available, capacityOf(buffer.size() - 1));
-        std::copy_n(data16() + index, copied, buffer.data());
-        buffer[std::size_t(copied)] = 0;
-        return copied;
-    }
+    if (isWide())
+        return copyPart(buffer, data16() + index, available);
     const String part(data8() + index, available, false);
     const auto* bytes = static_cast<const char*>(part.rawBuffer());
-    const std::int32_t written = convert8To16(buffer.data(), bytes ? bytes : kEmpty8, capacityOf(buffer.size()));
-    return std::max(written - 1, 0);
+    return std::max(convert8To16(buffer.data(), bytes, capacityOf(buffer.size())) - 1, 0);
 }
 
 bool ConstString::isCharAt(std::int32_t index, char character) const

@@ -1,5 +1,6 @@
 #include "core/ConstString.h"
 
+#include "BothWidths.h"
 #include "SystemCodePageScope.h"
 #include "core/String.h"
 
@@ -21,18 +22,6 @@ struct CompareCase {
     CaseMode mode;
     int expectedSign;
 };
-
-void forEachWidth(const char* left, const char* right, const auto& check)
-{
-    const String left8(left), right8(right);
-    String left16(left), right16(right);
-    left16.convertTo16Bit();
-    right16.convertTo16Bit();
-    check(left8, right8, "8/8");
-    check(left16, right16, "16/16");
-    check(left8, right16, "8/16");
-    check(left16, right8, "16/8");
-}
 
 constexpr CaseMode kSensitive = CaseMode::Sensitive;
 constexpr CaseMode kInsensitive = CaseMode::Insensitive;

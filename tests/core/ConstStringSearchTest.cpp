@@ -1,5 +1,6 @@
 #include "core/ConstString.h"
 
+#include "BothWidths.h"
 #include "SystemCodePageScope.h"
 #include "core/String.h"
 
@@ -9,19 +10,6 @@ namespace {
 
 constexpr CaseMode kSensitive = CaseMode::Sensitive;
 constexpr CaseMode kInsensitive = CaseMode::Insensitive;
-
-// Runs a check with the two texts in every combination of widths (ASCII texts only).
-void forEachWidth(const char* text, const char* other, const auto& check)
-{
-    const String text8(text), other8(other);
-    String text16(text), other16(other);
-    text16.convertTo16Bit();
-    other16.convertTo16Bit();
-    check(text8, other8, "8/8");
-    check(text16, other16, "16/16");
-    check(text8, other16, "8/16");
-    check(text16, other8, "16/8");
-}
 
 } // namespace
 

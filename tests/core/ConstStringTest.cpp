@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 using Platform::TextEncoding;
 
@@ -22,6 +23,26 @@ std::string_view narrowOf(const ConstString& text)
 std::u16string_view wideOf(const ConstString& text)
 {
     return { static_cast<const char16_t*>(text.rawBuffer()), text.rawBuffer() ? std::size_t(text.length()) : 0 };
+}
+
+template <typename Char> struct CharacterCase {
+    Char character;
+    Char lower, upper;
+    bool space, alpha, alnum, digit, ascii, upperCase, lowerCase;
+};
+
+template <typename Char> void expectCharacterFunctions(const CharacterCase<Char>& c)
+{
+    SCOPED_TRACE(testing::Message() << "character " << std::uint32_t(std::make_unsigned_t<Char>(c.character)));
+    EXPECT_EQ(ConstString::toLowerChar(c.character), c.lower);
+    EXPECT_EQ(ConstString::toUpperChar(c.character), c.upper);
+    EXPECT_EQ(ConstString::isSpaceChar(c.character), c.space);
+    EXPECT_EQ(ConstString::isAlphaChar(c.character), c.alpha);
+    EXPECT_EQ(ConstString::isAlnumChar(c.character), c.alnum);
+    EXPECT_EQ(ConstString::isDigitChar(c.character), c.digit);
+    EXPECT_EQ(ConstString::isAsciiChar(c.character), c.ascii);
+    EXPECT_EQ(ConstString::isUpperCaseChar(c.character), c.upperCase);
+    EXPECT_EQ(ConstString::isLowerCaseChar(c.character), c.lowerCase);
 }
 
 } // namespace
@@ -259,12 +280,7 @@ TEST(ConstString, NormalisedMeansFormCOfWideText)
 
 TEST(ConstString, NarrowCharacterFunctionsFollowTheCLocale)
 {
-    struct Case {
-        char character;
-        char lower, upper;
-        bool space, alpha, alnum, digit, ascii, upperCase, lowerCase;
-    };
-    const Case cases[] = {
+    const CharacterCase<char> cases[] = {
         { 'A', 'a', 'A', false, true, true, false, true, true, false },
         { 'z', 'z', 'Z', false, true, true, false, true, false, true },
         { '5', '5', '5', false, false, true, true, true, true, true },
@@ -277,28 +293,13 @@ TEST(ConstString, NarrowCharacterFunctionsFollowTheCLocale)
         { '\xD7', '\xD7', '\xD7', false, false, false, false, false, true, true },
         { '\xA0', '\xA0', '\xA0', false, false, false, false, false, true, true },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int(static_cast<unsigned char>(c.character)));
-        EXPECT_EQ(ConstString::toLowerChar(c.character), c.lower);
-        EXPECT_EQ(ConstString::toUpperChar(c.character), c.upper);
-        EXPECT_EQ(ConstString::isSpaceChar(c.character), c.space);
-        EXPECT_EQ(ConstString::isAlphaChar(c.character), c.alpha);
-        EXPECT_EQ(ConstString::isAlnumChar(c.character), c.alnum);
-        EXPECT_EQ(ConstString::isDigitChar(c.character), c.digit);
-        EXPECT_EQ(ConstString::isAsciiChar(c.character), c.ascii);
-        EXPECT_EQ(ConstString::isUpperCaseChar(c.character), c.upperCase);
-        EXPECT_EQ(ConstString::isLowerCaseChar(c.character), c.lowerCase);
-    }
+    for (const auto& c : cases)
+        expectCharacterFunctions(c);
 }
 
 TEST(ConstString, WideCharacterFunctionsFollowUnicode)
 {
-    struct Case {
-        char16_t character;
-        char16_t lower, upper;
-        bool space, alpha, alnum, digit, ascii, upperCase, lowerCase;
-    };
-    const Case cases[] = {
+    const CharacterCase<char16_t> cases[] = {
         { u'A', u'a', u'A', false, true, true, false, true, true, false },
         { u'\u00C9', u'\u00E9', u'\u00C9', false, true, true, false, false, true, false },
         { u'\u03C3', u'\u03C3', u'\u03A3', false, true, true, false, false, false, true },
@@ -313,18 +314,8 @@ TEST(ConstString, WideCharacterFunctionsFollowUnicode)
         { u'\u200C', u'\u200C', u'\u200C', false, false, false, false, false, true, true },
         { u'\u3000', u'\u3000', u'\u3000', true, false, false, false, false, true, true },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.character));
-        EXPECT_EQ(ConstString::toLowerChar(c.character), c.lower);
-        EXPECT_EQ(ConstString::toUpperChar(c.character), c.upper);
-        EXPECT_EQ(ConstString::isSpaceChar(c.character), c.space);
-        EXPECT_EQ(ConstString::isAlphaChar(c.character), c.alpha);
-        EXPECT_EQ(ConstString::isAlnumChar(c.character), c.alnum);
-        EXPECT_EQ(ConstString::isDigitChar(c.character), c.digit);
-        EXPECT_EQ(ConstString::isAsciiChar(c.character), c.ascii);
-        EXPECT_EQ(ConstString::isUpperCaseChar(c.character), c.upperCase);
-        EXPECT_EQ(ConstString::isLowerCaseChar(c.character), c.lowerCase);
-    }
+    for (const auto& c : cases)
+        expectCharacterFunctions(c);
 }
 
 TEST(ConstString, HashStringFollowsTheTableFormula)

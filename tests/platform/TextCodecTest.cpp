@@ -46,11 +46,17 @@ std::string bytesOf(std::initializer_list<int> values)
 }
 
 struct SingleByteCase {
+    const char* name;
     TextEncoding encoding;
     const char* iconvName;
     // Where the C library's table departs from the vendor's published one, the published value.
     std::map<int, char16_t> publishedWhereIconvDiffers;
 };
+
+void PrintTo(const SingleByteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SingleByteEncodings : public testing::TestWithParam<SingleByteCase> { };
 
@@ -102,13 +108,15 @@ INSTANTIATE_TEST_SUITE_P(Published, SingleByteEncodings,
     testing::Values(
         // Apple's table: 0xC6 is U+2206 INCREMENT (the C library has the Greek capital delta) and
         // 0xF0 the Apple logo U+F8FF (the C library uses another private-use character).
-        SingleByteCase { TextEncoding::MacRoman, "MACINTOSH", { { 0xC6, u'\u2206' }, { 0xF0, u'\uF8FF' } } },
-        SingleByteCase { TextEncoding::MacCentralEurope, "MAC-CENTRALEUROPE", {} },
+        SingleByteCase {
+            "MacRoman", TextEncoding::MacRoman, "MACINTOSH", { { 0xC6, u'\u2206' }, { 0xF0, u'\uF8FF' } } },
+        SingleByteCase { "MacCentralEurope", TextEncoding::MacCentralEurope, "MAC-CENTRALEUROPE", {} },
         // Microsoft's best-fit table gives the five undefined bytes the C1 controls of the same
         // value; the C library refuses them.
-        SingleByteCase { TextEncoding::WindowsLatin1, "CP1252",
+        SingleByteCase { "WindowsLatin1", TextEncoding::WindowsLatin1, "CP1252",
             { { 0x81, u'\u0081' }, { 0x8D, u'\u008D' }, { 0x8F, u'\u008F' }, { 0x90, u'\u0090' },
-                { 0x9D, u'\u009D' } } }));
+                { 0x9D, u'\u009D' } } }),
+    [](const testing::TestParamInfo<SingleByteCase>& info) { return std::string(info.param.name); });
 
 TEST(TextCodec, AsciiRefusesHighBytesAndLosesOtherCharacters)
 {
