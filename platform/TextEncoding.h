@@ -8,7 +8,7 @@ namespace Platform {
 // UTF16 holds 16-bit units in host byte order, without a byte-order mark.
 enum class TextEncoding : std::uint32_t {
     ASCII,
-    MacRoman, // Apple's published table: 0xDB is the euro sign, 0xF0 U+F8FF
+    MacRoman, // the vendor's published table: 0xDB is the euro sign, 0xF0 U+F8FF
     ShiftJisX0213, // bytes 0x00-0x7F stay plain ASCII
     WindowsLatin1, // the five undefined bytes stand for the C1 controls of the same value
     MacCentralEurope,

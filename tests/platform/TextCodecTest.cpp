@@ -106,12 +106,12 @@ TEST_P(SingleByteEncodings, CharactersOutsideTheTableBecomeTheLossByte)
 
 INSTANTIATE_TEST_SUITE_P(Published, SingleByteEncodings,
     testing::Values(
-        // Apple's table: 0xC6 is U+2206 INCREMENT (the C library has the Greek capital delta) and
-        // 0xF0 the Apple logo U+F8FF (the C library uses another private-use character).
+        // The vendor's table: 0xC6 is U+2206 INCREMENT (the C library has the Greek capital delta) and
+        // 0xF0 the private-use U+F8FF (the C library uses another private-use character).
         SingleByteCase {
             "MacRoman", TextEncoding::MacRoman, "MACINTOSH", { { 0xC6, u'\u2206' }, { 0xF0, u'\uF8FF' } } },
         SingleByteCase { "MacCentralEurope", TextEncoding::MacCentralEurope, "MAC-CENTRALEUROPE", {} },
-        // Microsoft's best-fit table gives the five undefined bytes the C1 controls of the same
+        // The vendor's best-fit table gives the five undefined bytes the C1 controls of the same
         // value; the C library refuses them.
         SingleByteCase { "WindowsLatin1", TextEncoding::WindowsLatin1, "CP1252",
             { { 0x81, u'\u0081' }, { 0x8D, u'\u008D' }, { 0x8F, u'\u008F' }, { 0x90, u'\u0090' },
