@@ -75,7 +75,8 @@ TEST(MainRunLoop, MissedFiringsAreSkippedNotMadeUp)
     int fired = 0;
     const auto timer = loop().startTimer(10ms, [&] { ++fired; });
     std::this_thread::sleep_for(100ms); // the loop is busy elsewhere for ten periods
-    loop().runFor(5ms);
+    // Made-up firings would all run in the first turn; a fixed run time could see a later, real one.
+    EXPECT_TRUE(loop().runUntil([&] { return fired > 0; }, 2s));
     loop().stopTimer(timer);
     EXPECT_EQ(fired, 1);
 }
