@@ -8,7 +8,7 @@ packages=(
   libexpat1-dev rapidjson-dev zlib1g-dev libicu-dev libssl-dev
   libavahi-compat-libdnssd-dev avahi-daemon avahi-utils dbus
   libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
-  curl wrk python3-websockets
+  curl wrk python3-websockets locales
   clang libclang-rt-14-dev
 )
 
@@ -23,4 +23,11 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Locale-independence tests run under a locale whose decimal separator is a comma.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

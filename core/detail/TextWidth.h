@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/ConstString.h"
+#include "core/String.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// Helpers for moving text and characters between the two widths with the system code page.
+namespace TextWidth {
+
+// Length up to the terminator, looking at no more than limit characters (-1: no limit).
+std::int32_t lengthOf(const char* text, std::int32_t limit = -1);
+std::int32_t lengthOf(const char16_t* text, std::int32_t limit = -1);
+
+// One 8-bit character as 16-bit; nothing for 0 or a byte the system code page refuses.
+std::optional<char16_t> widenChar(char character);
+// One 16-bit character as exactly one byte; a character the code page cannot show reads as '?'.
+std::optional<char> narrowChar(char16_t character);
+// The same, but a character the code page cannot show gives nothing.
+std::optional<char> narrowCharExactly(char16_t character);
+
+// A text of one width seen at the other: the text itself when it has that width, else a
+// converted copy (empty when the conversion failed).
+class Operand16 {
+public:
+    explicit Operand16(const ConstString& text);
+    [[nodiscard]] bool isValid() const { return m_valid; }
+    [[nodiscard]] std::u16string_view view() const { return m_view; }
+
+private:
+    String m_copy;
+    std::u16string_view m_view;
+    bool m_valid = true;
+};
+
+// Views of a text as stored, in its own width.
+inline std::string_view view8(const ConstString& text)
+{
+    return { static_cast<const char*>(text.rawBuffer()), text.rawBuffer() ? std::size_t(text.length()) : 0 };
+}
+
+inline std::u16string_view view16(const ConstString& text)
+{
+    return { static_cast<const char16_t*>(text.rawBuffer()), text.rawBuffer() ? std::size_t(text.length()) : 0 };
+}
+
+} // namespace TextWidth
