@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +145,18 @@ TEST(FThread, SleepTakesItsTimeAndZeroReturnsAtOnce)
     start = Clock::now();
     FThread::sleep(50);
     EXPECT_GE(msSince(start), 50);
+}
+
+TEST(FThreadConcurrency, NegativeSleepNeverReturns)
+{
+    // Static: the sleeper is left behind when the test ends and goes with the process.
+    static std::atomic<bool> returned = false;
+    std::thread([] {
+        FThread::sleep(-1);
+        returned = true;
+    }).detach();
+    FThread::sleep(200);
+    EXPECT_FALSE(returned.load());
 }
 
 TEST(FThread, ObserverIsToldOfCreationAndDestruction)
