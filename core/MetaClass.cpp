@@ -1,6 +1,7 @@
 #include "core/MetaClass.h"
 
 #include "core/ClassFactory.h"
+#include "core/FObject.h"
 
 MetaClass::MetaClass(
     const char* name, CreateFunction create, const std::uint8_t* classId, const MetaClass* parent, std::int16_t version)
