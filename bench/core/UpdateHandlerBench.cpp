@@ -12,6 +12,17 @@ public:
     void update(FUnknown*, std::int32_t) override { benchmark::ClobberMemory(); }
 };
 
+// That many objects, each with the one dependent.
+std::vector<IPtr<FObject>> subjectsOf(UpdateHandler& handler, IDependent* dependent, std::int64_t count)
+{
+    std::vector<IPtr<FObject>> subjects;
+    for (std::int64_t i = 0; i < count; ++i) {
+        subjects.push_back(adopt(new FObject));
+        static_cast<void>(handler.addDependent(subjects.back().get(), dependent));
+    }
+    return subjects;
+}
+
 // One change told to many dependents: up to the inline count the delivery allocates nothing for
 // its copy of them.
 void tellDependents(benchmark::State& state)
@@ -32,11 +43,7 @@ void changeOneOfManyObjects(benchmark::State& state)
 {
     auto handler = adopt(new UpdateHandler);
     auto dependent = adopt(new Quiet);
-    std::vector<IPtr<FObject>> subjects;
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-        subjects.push_back(adopt(new FObject));
-        static_cast<void>(handler->addDependent(subjects.back().get(), dependent.get()));
-    }
+    const auto subjects = subjectsOf(*handler, dependent.get(), state.range(0));
     std::size_t next = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(handler->triggerUpdates(subjects[next].get(), 1));
@@ -50,11 +57,7 @@ void deferAndDeliver(benchmark::State& state)
 {
     auto handler = adopt(new UpdateHandler);
     auto dependent = adopt(new Quiet);
-    std::vector<IPtr<FObject>> subjects;
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-        subjects.push_back(adopt(new FObject));
-        static_cast<void>(handler->addDependent(subjects.back().get(), dependent.get()));
-    }
+    const auto subjects = subjectsOf(*handler, dependent.get(), state.range(0));
     for (auto _ : state) {
         for (const auto& subject : subjects)
             static_cast<void>(handler->deferUpdates(subject.get(), 1));
