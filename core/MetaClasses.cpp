@@ -1,5 +1,6 @@
 #include "core/MetaClasses.h"
 
+#include "core/ConstString.h"
 #include "core/FObject.h"
 #include "core/MetaClass.h"
 
@@ -23,11 +24,7 @@ template <typename Sorter> void removeRecord(THashTable<Sorter>& table, const Me
 
 std::int32_t MetaClasses::SorterByName::hash(const SorterByName& element, std::int32_t bucketCount)
 {
-    const auto size = static_cast<std::uint32_t>(bucketCount);
-    std::uint32_t hash = 0;
-    for (const char* c = element.name; c && *c; ++c)
-        hash = (hash * 64 + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(*c)))) % size;
-    return static_cast<std::int32_t>(hash);
+    return static_cast<std::int32_t>(hashString(element.name, static_cast<std::uint32_t>(bucketCount)));
 }
 
 bool operator==(const MetaClasses::SorterByName& first, const MetaClasses::SorterByName& second)
