@@ -28,13 +28,10 @@ public:
         m_text.append(units.substr(0, room));
     }
     void put(char16_t unit) { put(std::u16string_view(&unit, 1)); }
-    void putAscii(std::string_view bytes)
-    {
-        for (std::size_t i = 0; i < bytes.size() && !isFull(); ++i)
-            m_text.push_back(static_cast<unsigned char>(bytes[i]));
-        m_truncated = m_truncated || m_text.size() == m_maxUnits;
-    }
+    void putAscii(std::string_view bytes) { put(std::u16string(bytes.begin(), bytes.end())); }
     void pad(std::size_t count) { m_text.append(std::min(count, m_maxUnits - m_text.size()), u' '); }
+    // Format text was left over when the result filled up.
+    void noteCut() { m_truncated = true; }
 
     // A cut never leaves the first half of a surrogate pair at the end.
     std::u16string finish()
@@ -160,7 +157,8 @@ std::u16string formatText16(const char16_t* format, va_list arguments, std::size
     va_list remaining;
     va_copy(remaining, arguments);
     const std::size_t fieldLimit = maxUnits + 2048;
-    for (const char16_t* cursor = format; *cursor != 0 && !output.isFull();) {
+    const char16_t* cursor = format;
+    while (*cursor != 0 && !output.isFull()) {
         if (*cursor != u'%') {
             output.put(*cursor++);
             continue;
@@ -170,6 +168,8 @@ std::u16string formatText16(const char16_t* format, va_list arguments, std::size
         if (!directive || !printDirective(output, *directive, &remaining))
             output.put(std::u16string_view(start, std::size_t(cursor - start)));
     }
+    if (*cursor != 0)
+        output.noteCut();
     va_end(remaining);
     return output.finish();
 }
