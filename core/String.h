@@ -204,6 +204,8 @@ public:
     String& fromStr255(const std::uint8_t* lengthPrefixed);
 
 private:
+    enum class LetterCase { Lower, Upper };
+
     char* buffer8() { return static_cast<char*>(const_cast<void*>(m_text)); }
     char16_t* buffer16() { return static_cast<char16_t*>(const_cast<void*>(m_text)); }
     [[nodiscard]] bool isOwnText(const void* text) const;
@@ -221,6 +223,8 @@ private:
     String& replaceRange(
         std::int32_t index, std::int32_t removeCount, const void* text, std::int32_t count, bool textWide);
     bool extendTo(std::int32_t length);
+    String& changeCase(LetterCase letterCase);
+    String& changeCaseAt(std::int32_t index, LetterCase letterCase);
     // Replaces the text with a 16-bit result; false, text unchanged, for none or one too long.
     bool assignMapped(const std::optional<std::u16string>& text);
     // Replaces the text with ASCII characters, in the string's width.

@@ -27,52 +27,31 @@ Platform::NormalizationForm normalizationForm(std::int32_t form)
     }
 }
 
+template <typename Char> Char changedCase(Char character, bool lower)
+{
+    return lower ? ConstString::toLowerChar(character) : ConstString::toUpperChar(character);
+}
+
 } // namespace
 
 String& String::toLower()
 {
-    if (isEmpty())
-        return *this;
-    if (isWide())
-        assignMapped(Platform::toLowerCase(view16(*this)));
-    else
-        for (char& character : std::span(buffer8(), std::size_t(length())))
-            character = toLowerChar(character);
-    return *this;
+    return changeCase(LetterCase::Lower);
 }
 
 String& String::toUpper()
 {
-    if (isEmpty())
-        return *this;
-    if (isWide())
-        assignMapped(Platform::toUpperCase(view16(*this)));
-    else
-        for (char& character : std::span(buffer8(), std::size_t(length())))
-            character = toUpperChar(character);
-    return *this;
+    return changeCase(LetterCase::Upper);
 }
 
 String& String::toLowerAt(std::int32_t index)
 {
-    if (m_text != nullptr && index >= 0 && index < length()) {
-        if (isWide())
-            buffer16()[index] = toLowerChar(buffer16()[index]);
-        else
-            buffer8()[index] = toLowerChar(buffer8()[index]);
-    }
-    return *this;
+    return changeCaseAt(index, LetterCase::Lower);
 }
 
 String& String::toUpperAt(std::int32_t index)
 {
-    if (m_text != nullptr && index >= 0 && index < length()) {
-        if (isWide())
-            buffer16()[index] = toUpperChar(buffer16()[index]);
-        else
-            buffer8()[index] = toUpperChar(buffer8()[index]);
-    }
-    return *this;
+    return changeCaseAt(index, LetterCase::Upper);
 }
 
 bool String::normalize(std::int32_t form)
@@ -90,4 +69,30 @@ bool String::assignMapped(const std::optional<std::u16string>& text)
     if (!text || text->size() > std::size_t(kMaxLength))
         return false;
     return assignRaw(text->data(), static_cast<std::int32_t>(text->size()), true);
+}
+
+String& String::changeCase(LetterCase letterCase)
+{
+    if (isEmpty())
+        return *this;
+    if (isWide()) {
+        const std::u16string_view text = view16(*this);
+        assignMapped(letterCase == LetterCase::Lower ? Platform::toLowerCase(text) : Platform::toUpperCase(text));
+    } else {
+        for (char& character : std::span(buffer8(), std::size_t(length())))
+            character = changedCase(character, letterCase == LetterCase::Lower);
+    }
+    return *this;
+}
+
+String& String::changeCaseAt(std::int32_t index, LetterCase letterCase)
+{
+    if (m_text == nullptr || index < 0 || index >= length())
+        return *this;
+    const bool lower = letterCase == LetterCase::Lower;
+    if (isWide())
+        buffer16()[index] = changedCase(buffer16()[index], lower);
+    else
+        buffer8()[index] = changedCase(buffer8()[index], lower);
+    return *this;
 }
