@@ -1,10 +1,10 @@
 #include "core/ConstString.h"
 
 #include "core/String.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -32,25 +32,6 @@ std::optional<Number> scanBothWidths(const char* text, std::int32_t index, bool 
     }
     return narrowValue;
 }
-
-// Sets a locale whose decimal separator is a comma for the lifetime of the object.
-class CommaLocale {
-public:
-    CommaLocale()
-        : m_previous(std::setlocale(LC_ALL, nullptr))
-    {
-        m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    CommaLocale(const CommaLocale&) = delete;
-    CommaLocale& operator=(const CommaLocale&) = delete;
-
-    [[nodiscard]] bool isActive() const { return m_active && std::string(std::localeconv()->decimal_point) == ","; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
 
 } // namespace
 
@@ -163,7 +144,7 @@ TEST(ConstStringScan, FloatingPointReadsOneDecimalComma)
 
 TEST(ConstStringScan, NumbersIgnoreTheProcessLocale)
 {
-    CommaLocale comma;
+    TestSupport::CommaLocale comma;
     ASSERT_TRUE(comma.isActive()) << "the de_DE.UTF-8 locale is missing: run scripts/setup.sh";
     double value = 0;
     EXPECT_TRUE(ConstString("3,5").scanFloat(value));
