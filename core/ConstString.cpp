@@ -60,10 +60,20 @@ ConstString::ConstString(const ConstString& other, std::int32_t offset, std::int
 
 const char* ConstString::text8()
 {
-    return (!isWide() && m_text) ? data8() : kEmpty8;
+    return storedText8();
 }
 
 const char16_t* ConstString::text16()
+{
+    return storedText16();
+}
+
+const char* ConstString::storedText8() const
+{
+    return (!isWide() && m_text) ? data8() : kEmpty8;
+}
+
+const char16_t* ConstString::storedText16() const
 {
     return (isWide() && m_text) ? data16() : kEmpty16;
 }
@@ -95,7 +105,7 @@ std::unique_ptr<Platform::PlatformString> ConstString::toCFString(
             bytes, encoding == TextEncoding::Default ? TextEncoding::UTF16 : encoding);
     }
     const TextEncoding narrowEncoding = encoding == TextEncoding::Default ? TextEncoding::ASCII : encoding;
-    const std::string_view text(m_text ? data8() : kEmpty8, m_text ? std::size_t(lengthOf(data8(), length())) : 0);
+    const std::string_view text(storedText8(), m_text ? std::size_t(lengthOf(data8(), length())) : 0);
     if (mutability == Mutability::Mutable) {
         auto platformString = std::make_unique<PlatformString>();
         platformString->appendBytes(text, narrowEncoding);

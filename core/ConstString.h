@@ -10,6 +10,7 @@
 namespace Platform {
 class PlatformString;
 }
+class AttributeVariant;
 class String;
 
 // Whether comparisons and searches tell upper from lower case.
@@ -39,6 +40,9 @@ public:
     // Part of another view, in its width; length -1: the rest. The caller keeps offset and length
     // within the other's text.
     ConstString(const ConstString& other, std::int32_t offset, std::int32_t length = -1);
+    // The record's text (16-bit or 8-bit, owned or not) up to its terminator; any other value gives
+    // an empty 8-bit view. The record keeps the text alive.
+    explicit ConstString(const AttributeVariant& variant);
     ConstString(const ConstString&) = default;
     virtual ~ConstString() = default;
 
@@ -74,6 +78,11 @@ public:
         char16_t* destination, const char* source, std::int32_t capacity, CodePage codePage = CodePage::System);
     static std::int32_t convert16To8(
         char* destination, const char16_t* source, std::int32_t capacity, CodePage codePage = CodePage::System);
+
+    // Makes the record refer to this text, in this view's width, without owning it (what it owned is
+    // let go first); an empty view without text gives an empty text. The record must not outlive
+    // the text.
+    void toVariant(AttributeVariant& variant) const;
 
     // Copies count characters (-1: to the end; clipped to the end and to a terminator) from the
     // index into the result, in this view's width. False, result untouched, when the view is empty
@@ -195,6 +204,11 @@ protected:
     static constexpr std::uint32_t kLengthMask = 0x3FFFFFFF;
     static constexpr std::uint32_t kWideBit = 0x40000000;
     static constexpr std::uint32_t kReservedBit = 0x80000000;
+
+    // The text in the given width as stored, or an empty text of that width when the view has the
+    // other width or no text.
+    [[nodiscard]] const char* storedText8() const;
+    [[nodiscard]] const char16_t* storedText16() const;
 
     [[nodiscard]] const char* data8() const { return static_cast<const char*>(m_text); }
     [[nodiscard]] const char16_t* data16() const { return static_cast<const char16_t*>(m_text); }

@@ -43,9 +43,12 @@ std::uint32_t FObject::addRef()
 
 std::uint32_t FObject::release()
 {
-    const std::int32_t before = m_refCount.fetch_sub(1);
+    // The last reference turns the count into kDestroyingCount in the same atomic step, so that no
+    // other thread ever finds it at zero: an addRef racing with the destruction sees a negative count,
+    // and a release that follows it cannot delete a second time.
+    std::int32_t before = m_refCount.load();
+    while (!m_refCount.compare_exchange_weak(before, before == 1 ? kDestroyingCount : before - 1)) { }
     if (before == 1) {
-        m_refCount.store(kDestroyingCount);
         delete this;
         return 0;
     }

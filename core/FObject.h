@@ -39,10 +39,11 @@ public:                                                                         
 // The base class of almost every object: a reference count, interface query, class-name tests, and
 // dependents told of changes through the process's update handler (globalUpdateHandler).
 //
-// Ownership: a new object has count 1, owned by its creator (IPtr adopts it with adopt()). When
-// release brings the count to zero the object is deleted, on the thread of that release; the count
-// is set to kDestroyingCount first, so references taken and given back by the destructor never
-// delete it twice. Objects have identity: they are not copyable.
+// Ownership: a new object has count 1, owned by its creator (IPtr adopts it with adopt()). The last
+// release deletes the object, on the thread of that release; it turns the count straight into
+// kDestroyingCount, never zero, so references taken and given back meanwhile (by the destructor, or
+// by a thread that holds a borrowed pointer) never delete it twice, and addRef then answers a
+// negative count. Objects have identity: they are not copyable.
 //
 // Threads: addRef, release, queryInterface and the dependent and change calls are safe from any
 // thread; changed() tells the dependents on the calling thread.

@@ -14,11 +14,6 @@ using TextWidth::lengthOf;
 
 using namespace StringBuffer;
 
-namespace {
-constexpr char kEmpty8[] = "";
-constexpr char16_t kEmpty16[] = u"";
-} // namespace
-
 String::String(const char* text, std::int32_t length, bool terminated)
 {
     assign(text, length, terminated);
@@ -75,14 +70,14 @@ const char* String::text8()
 {
     if (isWide() && m_text && length() > 0)
         convertTo8Bit(CodePage::System);
-    return (!isWide() && m_text) ? data8() : kEmpty8;
+    return storedText8();
 }
 
 const char16_t* String::text16()
 {
     if (!isWide() && m_text && length() > 0)
         convertTo16Bit(CodePage::System);
-    return (isWide() && m_text) ? data16() : kEmpty16;
+    return storedText16();
 }
 
 char String::charAt8(std::int32_t index)

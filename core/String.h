@@ -2,8 +2,21 @@
 
 #include "core/ConstString.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class IAttributes;
+class IString;
+class IStringResult;
+
+// The characters trim and removeClass take away: white space (the C library's class, wider than
+// isSpaceChar), everything but letters and digits, or everything but letters. 8-bit bytes above
+// 127 are classified as the code points of the same value; 16-bit text by whole code points.
+enum class CharacterClass : std::int32_t { WhiteSpace = 0, NonAlphanumeric = 1, NonLetter = 2 };
 
 // The owning text: a ConstString whose buffer it allocates (C allocator, so buffers can be handed
 // over to and taken from code that frees with free()) and frees itself. 8-bit or 16-bit; a
@@ -32,6 +45,10 @@ public:
     String(const ConstString& other, std::int32_t length = -1);
     String(const String& other);
     String(String&& other) noexcept;
+    // fromVariant on an empty 16-bit string.
+    explicit String(const AttributeVariant& variant);
+    // The holder's text in the holder's width.
+    explicit String(IString& source);
     String& operator=(const String& other);
     String& operator=(String&& other) noexcept;
     ~String() override;
@@ -91,6 +108,81 @@ public:
     bool setCharAt(std::int32_t index, char character);
     bool setCharAt(std::int32_t index, char16_t character);
 
+    // --- Search and replace; searches are case-sensitive. An operand of the other width is
+    // converted with the system code page (a 16-bit character the code page cannot show matches
+    // nothing in 8-bit text).
+
+    // Replaces the first or every occurrence; the inserted text is not searched again. Returns the
+    // number of replacements. 16-bit text widens an 8-bit string that holds the search text.
+    std::int32_t replaceText(const char* search, const char* replacement, bool all);
+    std::int32_t replaceText(const char16_t* search, const char16_t* replacement, bool all);
+    // Every character found in the set becomes the replacement (0: a space). True when any
+    // character changed; false for an empty string or a replacement the string cannot hold.
+    bool replaceChars(const char* characterSet, char replacement);
+    bool replaceChars(const char16_t* characterSet, char16_t replacement);
+    // Removes the first or every occurrence of the text; true when any was removed.
+    bool removeAll(const ConstString& text, bool all);
+    // Removes every character found in the set. False only when the set cannot be converted.
+    bool removeChars(const char* characterSet);
+    bool removeChars(const char16_t* characterSet);
+    // Removes every character of the class, wherever it is.
+    String& removeClass(CharacterClass characterClass);
+    // Removes characters of the class at both ends; true when the string changed.
+    bool trim(CharacterClass characterClass);
+
+    // --- Case and normalisation. 8-bit text: only A-Z and a-z have case. 16-bit text: Unicode full
+    // case mapping for the whole string (it may grow: "ß" upper-cases to "SS"); a single character
+    // keeps a mapping that would lengthen it.
+    String& toLower();
+    String& toUpper();
+    // An index outside the text does nothing.
+    String& toLowerAt(std::int32_t index);
+    String& toUpperAt(std::int32_t index);
+    // Unicode normalisation of 16-bit text: form 0 NFC, 1 NFD, 2 NFKC, 3 NFKD, any other NFD.
+    // False for an 8-bit string or when normalisation fails (the text then unchanged).
+    bool normalize(std::int32_t form);
+
+    // --- Formatted output, in the C locale ("." as decimal point whatever the process locale).
+    // The format is the program's own text, never text from outside.
+    static constexpr std::int32_t kMaxFormatted8 = 4095;
+    static constexpr std::int32_t kMaxFormatted16 = 4096;
+    // C printf into an 8-bit string of at most kMaxFormatted8 bytes.
+    String& format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    String& formatArgs(const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
+    // The same into a 16-bit string of at most kMaxFormatted16 units; %s takes 16-bit text (see
+    // Platform::formatText16).
+    String& format(const char16_t* format, ...);
+    String& formatArgs(const char16_t* format, va_list arguments);
+    // The decimal text, in the string's current width.
+    String& fromInt64(std::int64_t value);
+    // Six decimals with the trailing zeros of the fraction removed, one digit kept: 3.14, 2.0.
+    String& fromDouble(double value);
+    // Numbers a name: the ASCII digits that end the string are read (and, without keepValue,
+    // increased by one) or the number is 1; at least minimum. The digits go, with the separator
+    // before them when it is that character; then the separator (when not 0 and the string is not
+    // empty) and the number zero-padded to width digits are appended. False, nothing changed, when
+    // the width is not 0-32, the trailing digits do not fit a number that can be increased, or an
+    // 8-bit string cannot hold the separator.
+    bool incrementTrailingNumber(std::int32_t width, char16_t separator, std::int32_t minimum, bool keepValue);
+
+    // --- Value records and attribute sets.
+    // Integers as fromInt64, doubles as fromDouble, texts assigned in their width. Any other value
+    // empties the string and gives false.
+    bool fromVariant(const AttributeVariant& variant);
+    // Hands the buffer to the record as its owned text (a string without buffer gives a borrowed
+    // empty text); the string is left without buffer, its width kept.
+    void takeToVariant(AttributeVariant& variant);
+    // The value stored under the key, through fromVariant; false when absent or not convertible.
+    bool readFromAttributes(IAttributes& attributes, const char* key);
+    // Stores the text under the key in the string's width; false when the set refuses it.
+    bool writeToAttributes(IAttributes& attributes, const char* key) const;
+    // An 8-bit string gives its text to setText. A 16-bit string gives its 16-bit text to the
+    // receiver's IString when it has one, else a copy converted with the system code page ("" when
+    // that fails) to setText.
+    void passToResult(IStringResult& receiver) const;
+    // The text in the string's width, without conversion.
+    void passToString(IString& receiver) const;
+
     // --- Buffer hand-over.
     // Takes the other's buffer, length and width; the other is left empty in its width.
     void take(String& other);
@@ -112,6 +204,8 @@ public:
     String& fromStr255(const std::uint8_t* lengthPrefixed);
 
 private:
+    enum class LetterCase { Lower, Upper };
+
     char* buffer8() { return static_cast<char*>(const_cast<void*>(m_text)); }
     char16_t* buffer16() { return static_cast<char16_t*>(const_cast<void*>(m_text)); }
     [[nodiscard]] bool isOwnText(const void* text) const;
@@ -129,5 +223,14 @@ private:
     String& replaceRange(
         std::int32_t index, std::int32_t removeCount, const void* text, std::int32_t count, bool textWide);
     bool extendTo(std::int32_t length);
+    String& changeCase(LetterCase letterCase);
+    String& changeCaseAt(std::int32_t index, LetterCase letterCase);
+    // Replaces the text with a 16-bit result; false, text unchanged, for none or one too long.
+    bool assignMapped(const std::optional<std::u16string>& text);
+    // Replaces the text with ASCII characters, in the string's width.
+    void assignAscii(std::string_view text);
+    std::int32_t replaceOccurrences(const ConstString& search, const ConstString& replacement, bool all);
+    // Ends the text at the length (not above the present one) and fits the buffer to it.
+    void cutTo(std::int32_t length);
     bool storeCharAt(std::int32_t index, char16_t wideCharacter, char narrowCharacter);
 };

@@ -140,11 +140,7 @@ String& String::remove(std::int32_t index, std::int32_t count)
     char* base = static_cast<char*>(const_cast<void*>(m_text));
     std::memmove(base + std::size_t(index) * size, base + std::size_t(index + count) * size,
         std::size_t(oldLength - index - count) * size);
-    const std::int32_t newLength = oldLength - count;
-    writeTerminator(base, newLength, isWide());
-    resize(newLength, isWide()); // a failed shrink keeps the larger buffer
-    if (m_text)
-        setLength(isWide() ? lengthOf(data16(), newLength) : lengthOf(data8(), newLength));
+    cutTo(oldLength - count);
     return *this;
 }
 
@@ -307,6 +303,16 @@ bool String::extendTo(std::int32_t length)
         return false;
     setLength(length);
     return true;
+}
+
+void String::cutTo(std::int32_t length)
+{
+    if (m_text == nullptr)
+        return;
+    writeTerminator(const_cast<void*>(m_text), length, isWide());
+    resize(length, isWide()); // a failed shrink keeps the larger buffer
+    if (m_text)
+        setLength(isWide() ? lengthOf(data16(), length) : lengthOf(data8(), length));
 }
 
 bool String::storeCharAt(std::int32_t index, char16_t wideCharacter, char narrowCharacter)

@@ -1,5 +1,6 @@
 #include "core/detail/TextWidth.h"
 
+#include "core/detail/CodePoints.h"
 #include "platform/TextCodec.h"
 
 namespace TextWidth {
@@ -52,6 +53,43 @@ std::optional<char> narrowCharExactly(char16_t character)
     if (!bytes || bytes->size() != 1)
         return std::nullopt;
     return (*bytes)[0];
+}
+
+bool copyInWidth(const ConstString& text, bool wide, String& copy)
+{
+    if (text.isWide() && !wide) {
+        const auto bytes
+            = Platform::encodeText(view16(text), toTextEncoding(CodePage::System), Platform::Unrepresentable::Fail);
+        if (!bytes || bytes->size() > std::size_t(ConstString::kMaxLength))
+            return false;
+        copy.assign(bytes->data(), static_cast<std::int32_t>(bytes->size()), false);
+        return true;
+    }
+    copy.assign(text);
+    return !wide || copy.convertTo16Bit(CodePage::System);
+}
+
+std::optional<std::u16string> widenCharacterSet(const char* set)
+{
+    String copy(set);
+    if (!copy.convertTo16Bit(CodePage::System))
+        return std::nullopt;
+    return std::u16string(view16(copy));
+}
+
+std::string narrowCharacterSet(const char16_t* set)
+{
+    std::string narrow;
+    const std::u16string_view units(set ? set : u"");
+    for (std::size_t i = 0; i < units.size();) {
+        const std::size_t size = CodePoints::codePointAt(units, i).units;
+        const auto bytes = Platform::encodeText(
+            units.substr(i, size), toTextEncoding(CodePage::System), Platform::Unrepresentable::Fail);
+        if (bytes)
+            narrow += *bytes;
+        i += size;
+    }
+    return narrow;
 }
 
 Operand16::Operand16(const ConstString& text)

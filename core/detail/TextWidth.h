@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Helpers for moving text and characters between the two widths with the system code page.
@@ -20,6 +21,16 @@ std::optional<char16_t> widenChar(char character);
 std::optional<char> narrowChar(char16_t character);
 // The same, but a character the code page cannot show gives nothing.
 std::optional<char> narrowCharExactly(char16_t character);
+
+// A copy of the text in the given width: 8-bit text widened; 16-bit text narrowed only when the
+// code page can show every character. False, copy unspecified, when that fails.
+bool copyInWidth(const ConstString& text, bool wide, String& copy);
+
+// A character set (zero-terminated) in the other width: an 8-bit set widened (nothing when the
+// code page refuses its bytes); a 16-bit set encoded character by character, leaving out the
+// characters the code page cannot show (they cannot occur in 8-bit text).
+std::optional<std::u16string> widenCharacterSet(const char* set);
+std::string narrowCharacterSet(const char16_t* set);
 
 // A text of one width seen at the other: the text itself when it has that width, else a
 // converted copy (empty when the conversion failed).

@@ -1,8 +1,7 @@
 #include "core/ConstString.h"
 
 #include "core/String.h"
-
-#include "tests/core/CommaLocale.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +144,7 @@ TEST(ConstStringScan, FloatingPointReadsOneDecimalComma)
 
 TEST(ConstStringScan, NumbersIgnoreTheProcessLocale)
 {
-    CommaLocale comma;
+    TestSupport::CommaLocale comma;
     ASSERT_TRUE(comma.isActive()) << "the de_DE.UTF-8 locale is missing: run scripts/setup.sh";
     double value = 0;
     EXPECT_TRUE(ConstString("3,5").scanFloat(value));

@@ -1,5 +1,6 @@
 #include "core/String.h"
 
+#include "StringContents.h"
 #include "SystemCodePageScope.h"
 #include "core/FString.h"
 #include "platform/PlatformString.h"
@@ -14,33 +15,9 @@
 using Platform::PlatformString;
 using Platform::TextEncoding;
 
-namespace {
-
-// The text as stored, without converting the string.
-std::string_view narrowOf(const String& text)
-{
-    EXPECT_FALSE(text.isWide());
-    return { static_cast<const char*>(text.rawBuffer()), text.rawBuffer() ? std::size_t(text.length()) : 0 };
-}
-
-std::u16string_view wideOf(const String& text)
-{
-    EXPECT_TRUE(text.isWide());
-    return { static_cast<const char16_t*>(text.rawBuffer()), text.rawBuffer() ? std::size_t(text.length()) : 0 };
-}
-
-// Whatever the width, the buffer holds a terminator at the length.
-void expectTerminated(const String& text)
-{
-    if (text.rawBuffer() == nullptr)
-        return;
-    if (text.isWide())
-        EXPECT_EQ(static_cast<const char16_t*>(text.rawBuffer())[text.length()], 0);
-    else
-        EXPECT_EQ(static_cast<const char*>(text.rawBuffer())[text.length()], 0);
-}
-
-} // namespace
+using TestSupport::expectTerminated;
+using TestSupport::narrowOf;
+using TestSupport::wideOf;
 
 TEST(String, ConstructionCopiesInTheSourcesWidth)
 {

@@ -2,6 +2,7 @@
 #include "core/FObject.h"
 #include "core/IPtr.h"
 
+#include "tests/core/ContainerChecks.h"
 #include "tests/core/ReferenceCount.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,9 @@
 #include <vector>
 
 using TestSupport::countOf;
+using TestSupport::elementsOf;
 
 namespace {
-
-template <typename T> std::vector<T> elementsOf(const TContainer<T>& container)
-{
-    std::vector<T> elements;
-    auto iterator = container.newIterator();
-    while (!iterator->done())
-        elements.push_back(iterator->next());
-    return elements;
-}
 
 std::vector<std::int32_t> capacitiesWhileAdding(std::int32_t growthStep, int adds)
 {

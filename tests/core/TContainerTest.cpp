@@ -1,5 +1,7 @@
 #include "core/TContainer.h"
 
+#include "tests/core/ContainerChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,20 +74,7 @@ TEST(TContainer, WalkingLookupsAnswerElementsInIterationOrderOrTheEmptyElement)
     for (const char* item : { "x", "y", "x" })
         EXPECT_TRUE(list.add(item));
 
-    EXPECT_EQ(list.at(0), "x");
-    EXPECT_EQ(list.at(1), "y");
-    EXPECT_EQ(list.at(2), "x");
-    EXPECT_NE(&list.at(2), &list.at(0));
-    EXPECT_EQ(&list.at(3), &list.emptyElement());
-    EXPECT_EQ(&list.at(-1), &list.emptyElement());
-
-    EXPECT_EQ(&list.lookup("x"), &list.at(0)) << "the first equal element";
-    EXPECT_EQ(&list.lookup("z"), &list.emptyElement());
-    EXPECT_TRUE(list.contains("y"));
-    EXPECT_FALSE(list.contains("z"));
-    EXPECT_EQ(list.countEqual("x"), 2);
-    EXPECT_EQ(list.countEqual("z"), 0);
-    EXPECT_FALSE(list.isEmpty());
+    TestSupport::expectLookupsOfXYX(list);
 }
 
 TEST(TContainer, RemoveCurrentRemovesTheFirstEqualElementNotNecessarilyTheIteratorsOwn)

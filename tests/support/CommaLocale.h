@@ -3,7 +3,10 @@
 #include <clocale>
 #include <string>
 
-// Sets a locale whose decimal separator is a comma for the lifetime of the object.
+namespace TestSupport {
+
+// Sets a locale whose decimal separator is a comma (de_DE.UTF-8, made by scripts/setup.sh) for the
+// lifetime of the object, and restores the previous one afterwards.
 class CommaLocale {
 public:
     CommaLocale()
@@ -21,3 +24,5 @@ private:
     std::string m_previous;
     bool m_active = false;
 };
+
+} // namespace TestSupport

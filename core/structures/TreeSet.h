@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/IsLess.h"
+#include "core/structures/STLSetBridge.h"
+
+#include <set>
+
+namespace Structures {
+
+// A set ordered by Less (Core::IsLessInstance: by object identity), walked in ascending order.
+template <typename T, typename Less = Core::IsLess<T>> class TreeSet : public STLSetBridge<std::set<T, Less>> { };
+
+} // namespace Structures
