@@ -1,0 +1,56 @@
+#include "core/FormatByteSize.h"
+
+#include "core/String.h"
+
+#include "tests/core/CommaLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::u16string sizeText(double byteCount)
+{
+    String text(u"old content");
+    const String& result = formatByteSize(text, byteCount);
+    EXPECT_EQ(&result, &text);
+    return text.text16();
+}
+
+} // namespace
+
+TEST(FormatByteSize, UnitsAndRounding)
+{
+    struct Case {
+        double count;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { 0, u"0 Bytes" },
+        { 1, u"1 Bytes" },
+        { 1023.9, u"1023 Bytes" },
+        { 1024, u"1024 Bytes" },
+        { 1025, u"1.00 KB" },
+        { 1536, u"1.50 KB" },
+        { 1048576, u"1024.00 KB" },
+        { 1048577, u"1.00 MB" },
+        { 1.5 * 1024 * 1024 * 1024, u"1.50 GB" },
+        { 3.0 * std::pow(1024.0, 4), u"3.00 TB" },
+        { std::pow(1024.0, 5), u"1024.00 TB" },
+        { 4 * std::pow(1024.0, 5), u"4096.00 TB" },
+        { -5, u"-5 Bytes" },
+        { std::numeric_limits<double>::quiet_NaN(), u"0 Bytes" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sizeText(c.count), c.expected) << c.count;
+}
+
+TEST(FormatByteSize, NumbersIgnoreTheProcessLocale)
+{
+    CommaLocale comma;
+    ASSERT_TRUE(comma.isActive()) << "the de_DE.UTF-8 locale is missing: run scripts/setup.sh";
+    EXPECT_EQ(sizeText(2560), u"2.50 KB");
+}
