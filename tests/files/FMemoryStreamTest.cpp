@@ -81,11 +81,13 @@ TEST(FMemoryStream, BytesNeverWrittenReadAsZero)
     ASSERT_TRUE(stream.setSize(6)); // cut bytes do not come back
     EXPECT_EQ(contentOf(stream), std::string("abc") + zeros(3));
 
-    stream.seek(100, kSeekFromStart);
-    EXPECT_EQ(stream.writeRaw("z", 1), 1);
-    EXPECT_EQ(stream.getSize(), 101);
-    EXPECT_EQ(stream.tell(), 101);
-    EXPECT_EQ(contentOf(stream), std::string("abc") + zeros(97) + "z");
+    FMemoryStream gap;
+    EXPECT_EQ(gap.writeRaw("abc", 3), 3);
+    gap.seek(100, kSeekFromStart);
+    EXPECT_EQ(gap.writeRaw("z", 1), 1);
+    EXPECT_EQ(gap.getSize(), 101);
+    EXPECT_EQ(gap.tell(), 101);
+    EXPECT_EQ(contentOf(gap), std::string("abc") + zeros(97) + "z");
 }
 
 TEST(FMemoryStream, WritingNothingBeyondTheEndStillExtendsTheSize)
