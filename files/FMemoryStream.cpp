@@ -95,12 +95,8 @@ bool FMemoryStream::compact()
         freeMemory();
         return true;
     }
-    if (auto* shrunk = static_cast<std::uint8_t*>(std::realloc(m_owned.get(), std::size_t(m_size)))) {
-        static_cast<void>(m_owned.release()); // realloc has taken the old block over
-        m_owned.reset(shrunk);
-        m_memory = shrunk;
-    }
-    m_capacity = m_size;
+    if (!reallocate(m_size))
+        m_capacity = m_size; // the larger block stays; only the size counts
     return true;
 }
 
@@ -205,14 +201,21 @@ bool FMemoryStream::reserve(std::int64_t n)
         m_error = true;
         return false;
     }
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(m_owned.get(), std::size_t(capacity)));
-    if (grown == nullptr) {
+    if (!reallocate(capacity)) {
         m_error = true;
         return false;
     }
+    return true;
+}
+
+bool FMemoryStream::reallocate(std::int64_t capacity)
+{
+    auto* moved = static_cast<std::uint8_t*>(std::realloc(m_owned.get(), std::size_t(capacity)));
+    if (moved == nullptr)
+        return false;
     static_cast<void>(m_owned.release()); // realloc has taken the old block over
-    m_owned.reset(grown);
-    m_memory = grown;
+    m_owned.reset(moved);
+    m_memory = moved;
     m_capacity = capacity;
     return true;
 }

@@ -119,6 +119,9 @@ private:
     // Capacity for n bytes (1 <= n), allocating or growing own memory; false, error flag set, when
     // it cannot be had. The size is the caller's to set.
     bool reserve(std::int64_t n);
+    // Moves own memory (or none) to a block of the capacity; false, nothing changed, when the
+    // allocator refuses.
+    bool reallocate(std::int64_t capacity);
     // Own memory freed, a caller's forgotten: no memory, capacity 0.
     void freeMemory();
     // freeMemory, size and position 0.
