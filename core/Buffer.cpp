@@ -201,18 +201,16 @@ bool Buffer::put(const ConstString& text)
 
 bool Buffer::prepend(const char* text)
 {
-    const std::size_t length = text ? std::strlen(text) : 0;
-    if (length == 0 || length > std::size_t(std::numeric_limits<std::int32_t>::max()))
-        return false;
-    if (!shiftAt(0, static_cast<std::int32_t>(length)))
-        return false;
-    std::memcpy(m_memory, text, length);
-    return true;
+    return prependText(text, text ? std::strlen(text) : 0);
 }
 
 bool Buffer::prepend(const char16_t* text)
 {
-    const std::size_t bytes = text ? std::char_traits<char16_t>::length(text) * sizeof(char16_t) : 0;
+    return prependText(text, text ? std::char_traits<char16_t>::length(text) * sizeof(char16_t) : 0);
+}
+
+bool Buffer::prependText(const void* text, std::size_t bytes)
+{
     if (bytes == 0 || bytes > std::size_t(std::numeric_limits<std::int32_t>::max()))
         return false;
     if (!shiftAt(0, static_cast<std::int32_t>(bytes)))

@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class ConstString;
@@ -130,6 +131,8 @@ public:
 private:
     // Room for needed bytes, growing in steps; false when it cannot be had.
     bool reserve(std::uint64_t needed);
+    // Inserts the bytes of a text at the start; false for an empty text.
+    bool prependText(const void* text, std::size_t bytes);
     // Hands a new block from the C allocator to the buffer, the old memory freed.
     void adopt(std::uint8_t* memory, std::uint32_t size, std::uint32_t fillSize);
 

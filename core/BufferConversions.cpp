@@ -1,29 +1,13 @@
 #include "core/Buffer.h"
 
 #include "core/String.h"
+#include "core/detail/HexDigits.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-int hexValue(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    return -1;
-}
-
-} // namespace
 
 bool Buffer::swapBytes(std::int32_t elementSize)
 {
@@ -51,11 +35,9 @@ bool Buffer::toHexString(String& result) const
     auto* text = static_cast<char*>(std::malloc(std::size_t(m_fillSize) * 2 + 1));
     if (text == nullptr)
         return false;
-    for (std::uint32_t i = 0; i < m_fillSize; ++i) {
-        text[2 * i] = kHexDigits[m_memory[i] >> 4];
-        text[2 * i + 1] = kHexDigits[m_memory[i] & 0x0F];
-    }
-    text[std::size_t(m_fillSize) * 2] = 0;
+    char* end = text;
+    HexDigits::appendUpper(m_memory, m_fillSize, end);
+    *end = 0;
     result.adoptBuffer(text, false);
     return true;
 }
@@ -70,8 +52,8 @@ bool Buffer::fromHexString(const char* text)
     if (!setSize(bytes))
         return false;
     for (std::uint32_t i = 0; i < bytes; ++i) {
-        const int high = hexValue(text[2 * i]);
-        const int low = hexValue(text[2 * i + 1]);
+        const int high = HexDigits::valueOf(text[2 * i]);
+        const int low = HexDigits::valueOf(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         m_memory[i] = static_cast<std::uint8_t>(high << 4 | low);

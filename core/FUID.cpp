@@ -1,5 +1,6 @@
 #include "core/FUID.h"
 
+#include "core/detail/HexDigits.h"
 #include "platform/Random.h"
 
 #include <algorithm>
@@ -16,40 +17,20 @@ constexpr int kBracedLength = 38;
 // Character positions of the 16 digit pairs in the braced form, counting from the brace.
 constexpr int kBracedPairPositions[kIdSize] = { 1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35 };
 
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Reads the 16 digit pairs that start at the given positions; false when any character is no
 // hexadecimal digit. Nothing is written to the ID unless every pair is good.
 bool parsePairs(const char* text, const int* positions, std::uint8_t* out)
 {
     std::uint8_t parsed[kIdSize];
     for (int i = 0; i < kIdSize; ++i) {
-        const int high = hexDigitValue(text[positions[i]]);
-        const int low = hexDigitValue(text[positions[i] + 1]);
+        const int high = HexDigits::valueOf(text[positions[i]]);
+        const int low = HexDigits::valueOf(text[positions[i] + 1]);
         if (high < 0 || low < 0)
             return false;
         parsed[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
     std::memcpy(out, parsed, kIdSize);
     return true;
-}
-
-void appendHex(const std::uint8_t* bytes, int count, char*& out)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int i = 0; i < count; ++i) {
-        *out++ = kDigits[bytes[i] >> 4];
-        *out++ = kDigits[bytes[i] & 0x0F];
-    }
 }
 
 } // namespace
@@ -115,7 +96,7 @@ void FUID::toString(char* buffer) const
     if (!buffer)
         return;
     char* out = buffer;
-    appendHex(m_data, kIdSize, out);
+    HexDigits::appendUpper(m_data, kIdSize, out);
     *out = '\0';
 }
 
@@ -133,15 +114,15 @@ void FUID::toBracedString(char* buffer) const
         return;
     char* out = buffer;
     *out++ = '{';
-    appendHex(m_data, 4, out);
+    HexDigits::appendUpper(m_data, 4, out);
     *out++ = '-';
-    appendHex(m_data + 4, 2, out);
+    HexDigits::appendUpper(m_data + 4, 2, out);
     *out++ = '-';
-    appendHex(m_data + 6, 2, out);
+    HexDigits::appendUpper(m_data + 6, 2, out);
     *out++ = '-';
-    appendHex(m_data + 8, 2, out);
+    HexDigits::appendUpper(m_data + 8, 2, out);
     *out++ = '-';
-    appendHex(m_data + 10, 6, out);
+    HexDigits::appendUpper(m_data + 10, 6, out);
     *out++ = '}';
     *out = '\0';
 }

@@ -1,54 +1,39 @@
 #include "core/FormatByteSize.h"
 
 #include "core/String.h"
+#include "core/TranslatedString.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <string>
 
 namespace {
 
 constexpr double kStep = 1024.0;
-constexpr std::array<const char*, 4> kLargeUnits { "KB", "MB", "GB", "TB" };
+constexpr std::array<const char16_t*, 4> kLargeUnits { u"KB", u"MB", u"GB", u"TB" };
 
 // Truncated toward zero and saturated to the 32-bit range, so no count is out of range.
-std::int32_t wholeBytes(double byteCount)
+int wholeBytes(double byteCount)
 {
     constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(std::fmax(byteCount, kLowest));
-}
-
-std::string numberText(double value, int decimals)
-{
-    std::array<char, 400> digits {};
-    const auto result = decimals == 0
-        ? std::to_chars(digits.data(), digits.data() + digits.size(), wholeBytes(value))
-        : std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, decimals);
-    return std::string(digits.data(), result.ptr);
+    return static_cast<int>(std::fmax(byteCount, kLowest));
 }
 
 } // namespace
 
 String& formatByteSize(String& result, double byteCount)
 {
+    static const TranslatedString kBytes(u"Bytes");
     if (std::isnan(byteCount))
         byteCount = 0;
-    std::string text;
-    if (byteCount <= kStep) {
-        text = numberText(byteCount, 0) + " Bytes";
-    } else {
-        std::size_t unit = 0;
+    if (byteCount <= kStep)
+        return result.format(u"%d %s", wholeBytes(byteCount), kBytes.get());
+    std::size_t unit = 0;
+    byteCount /= kStep;
+    while (byteCount > kStep && unit + 1 < kLargeUnits.size()) {
         byteCount /= kStep;
-        while (byteCount > kStep && unit + 1 < kLargeUnits.size()) {
-            byteCount /= kStep;
-            ++unit;
-        }
-        text = numberText(byteCount, 2) + " " + kLargeUnits[unit];
+        ++unit;
     }
-    result.assign(text.c_str());
-    result.convertTo16Bit(CodePage::ASCII);
-    return result;
+    return result.format(u"%.2f %s", byteCount, kLargeUnits[unit]);
 }

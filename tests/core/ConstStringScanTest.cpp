@@ -3,8 +3,6 @@
 #include "core/String.h"
 #include "tests/support/CommaLocale.h"
 
-#include "tests/core/CommaLocale.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>

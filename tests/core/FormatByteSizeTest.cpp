@@ -1,14 +1,17 @@
 #include "core/FormatByteSize.h"
 
 #include "core/String.h"
+#include "core/TranslatedString.h"
 
-#include "tests/core/CommaLocale.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +21,11 @@ std::u16string sizeText(double byteCount)
     const String& result = formatByteSize(text, byteCount);
     EXPECT_EQ(&result, &text);
     return text.text16();
+}
+
+const char16_t* frenchUnits(const char16_t* source)
+{
+    return std::u16string_view(source) == u"Bytes" ? u"octets" : source;
 }
 
 } // namespace
@@ -50,7 +58,19 @@ TEST(FormatByteSize, UnitsAndRounding)
 
 TEST(FormatByteSize, NumbersIgnoreTheProcessLocale)
 {
-    CommaLocale comma;
+    TestSupport::CommaLocale comma;
     ASSERT_TRUE(comma.isActive()) << "the de_DE.UTF-8 locale is missing: run scripts/setup.sh";
     EXPECT_EQ(sizeText(2560), u"2.50 KB");
+}
+
+TEST(FormatByteSize, TheByteUnitIsTranslated)
+{
+    // In a child process: a translation, once looked up, is kept for the life of the process.
+    EXPECT_EXIT(
+        {
+            TranslatedString::installLookup(frenchUnits);
+            const bool translated = sizeText(5) == u"5 octets" && sizeText(2048) == u"2.00 KB";
+            std::exit(translated ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
