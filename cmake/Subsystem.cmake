@@ -13,6 +13,7 @@ endfunction()
 # One GoogleTest program per test folder, built from every .cpp below it. Test suites whose
 # name ends in "Concurrency" exercise threads; the ThreadSanitizer build compiles only the files
 # that hold such suites (plus the support files without tests) and registers only those suites.
+# Every program lets allocations fail as they would without AddressSanitizer.
 function(add_subsystem_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -22,7 +23,7 @@ function(add_subsystem_tests name)
       return()
     endif()
   endif()
-  add_executable(${name}_tests ${sources})
+  add_executable(${name}_tests ${sources} ${CMAKE_SOURCE_DIR}/tests/support/AllocatorMayReturnNull.cpp)
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   if(SANITIZE STREQUAL "thread")
     gtest_discover_tests(${name}_tests TEST_FILTER "*Concurrency.*" DISCOVERY_TIMEOUT 60

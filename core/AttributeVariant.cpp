@@ -4,6 +4,8 @@ namespace {
 template <typename... Handlers> struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// clang 14 (the fuzzing compiler) cannot deduce an aggregate's arguments without it.
+template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 } // namespace
 
 std::uint16_t AttributeVariant::getType() const

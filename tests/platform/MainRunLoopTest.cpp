@@ -43,8 +43,10 @@ TEST(MainRunLoop, TimerFirstFiresOnePeriodAfterCreationOnTheMainThread)
 
     EXPECT_TRUE(allOnMain);
     EXPECT_GE(firings[0], 119u) << "a timer must not fire before its first period has passed";
-    EXPECT_GE(firings[1] - firings[0], 100u);
-    EXPECT_GE(firings[2] - firings[1], 100u);
+    // The schedule is fixed: a late firing (a loaded machine) shortens the gap to the next one,
+    // but no firing comes before its own period has passed.
+    EXPECT_GE(firings[1], 239u);
+    EXPECT_GE(firings[2], 359u);
 }
 
 TEST(MainRunLoop, StoppedTimerNeverFiresAgain)
