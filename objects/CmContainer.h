@@ -73,10 +73,11 @@ class CmContainer : public CmObject {
     virtual bool removeAt(std::int32_t index) = 0;
     virtual void removeAll() = 0;
 
-    // The lookups; "equal" means the given object's isEqual with the element, unless the
-    // container class says otherwise. Null, false, 0 or -1 for a null object.
     // The element at the index in iteration order; null outside 0 to count - 1.
     [[nodiscard]] virtual CmObject* at(std::int32_t index) const;
+    // The lookups below walk the elements in iteration order; "equal" means that the given
+    // object's isEqual with the element is true, unless the container class says otherwise. A
+    // null object finds nothing (null, false, 0, -1).
     // The first equal element.
     [[nodiscard]] virtual CmObject* find(const CmObject* object) const;
     [[nodiscard]] virtual bool contains(const CmObject* object) const;

@@ -12,14 +12,13 @@
 
 namespace {
 
-// Fewer threads until each has at least the minimum chunk, or one thread is left.
+// The most threads, up to the count asked, of which each gets at least the minimum chunk; at least
+// one. (The largest t with total / t >= minimum is total / minimum: no need to count down.)
 std::int32_t threadsFor(std::int32_t total, std::int32_t threadCount, std::int32_t minimumChunk)
 {
     if (threadCount < 1)
         threadCount = std::max(CpuInfo().availableCount(), 1);
-    while (threadCount >= 2 && total / threadCount < minimumChunk)
-        --threadCount;
-    return threadCount;
+    return std::clamp(total / minimumChunk, 1, threadCount);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <pthread.h>
 #include <set>
@@ -139,6 +140,22 @@ TEST(CmContainerParallelConcurrency, NoThreadCountMeansOnePerProcessor)
         threads.insert(predicate.threadOf(key));
     }
     EXPECT_EQ(std::int32_t(threads.size()), processors);
+}
+
+TEST(CmContainerParallelConcurrency, NoMoreThreadsThanChunksOfTheMinimum)
+{
+    const IPtr<CmArray> array = indexedArray(4);
+    for (std::int32_t minimumChunk : { 1, 0, -5 }) {
+        RecordingPredicate predicate(4);
+        EXPECT_TRUE(array->forEachParallel(predicate, std::numeric_limits<std::int32_t>::max(), minimumChunk));
+        std::set<std::thread::id> threads;
+        for (int key = 0; key < 4; ++key) {
+            EXPECT_EQ(predicate.testsOf(key), 1);
+            threads.insert(predicate.threadOf(key));
+        }
+        EXPECT_EQ(threads.size(), 4u) << "one element each, the last on the calling thread";
+        EXPECT_EQ(predicate.threadOf(3), std::this_thread::get_id());
+    }
 }
 
 TEST(CmContainerParallelConcurrency, ChunksWhoseThreadCannotStartAreTestedByTheCaller)
