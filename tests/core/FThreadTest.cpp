@@ -2,6 +2,7 @@
 #include "core/IThreadObserver.h"
 
 #include "tests/core/Eventually.h"
+#include "tests/core/ImpossibleStackScope.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 using TestSupport::Clock;
 using TestSupport::eventually;
+using TestSupport::ImpossibleStackScope;
 using TestSupport::msSince;
 
 namespace {
@@ -74,28 +76,6 @@ class ObserverScope {
 public:
     explicit ObserverScope(IThreadObserver& observer) { FThread::setObserver(&observer); }
     ~ObserverScope() { FThread::setObserver(nullptr); }
-};
-
-// Makes every new thread's default stack absurdly large, so that creating one fails.
-class ImpossibleStackScope {
-public:
-    ImpossibleStackScope()
-    {
-        pthread_getattr_default_np(&m_saved);
-        pthread_attr_t huge;
-        pthread_attr_init(&huge);
-        pthread_attr_setstacksize(&huge, std::size_t(1) << 46);
-        pthread_setattr_default_np(&huge);
-        pthread_attr_destroy(&huge);
-    }
-    ~ImpossibleStackScope()
-    {
-        pthread_setattr_default_np(&m_saved);
-        pthread_attr_destroy(&m_saved);
-    }
-
-private:
-    pthread_attr_t m_saved;
 };
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/IPtr.h"
+
+class CmObject;
+class FStreamer;
+
+// The binary object archive as library objects see it while they write or read themselves
+// (CmObject::writeTo, CmObject::readFrom): the typed stream under it, and the writing and reading
+// of further objects, each tagged with its class, so that a graph of objects comes back as it was.
+// The archive classes implement it.
+//
+// Threads: one pass, on one thread.
+class IObjectArchive {
+public:
+    // The stream's typed reading and writing, in the archive's byte order; borrowed from the
+    // archive for the pass.
+    [[nodiscard]] virtual FStreamer& getStreamer() = 0;
+    // Writes the object (null allowed) with its class and its own data. A shared object that
+    // this archive wrote before is written as a back-reference instead. False when the object
+    // could not be written.
+    [[nodiscard]] virtual bool writeObject(const CmObject* object, bool shared) = 0;
+    // Reads one object written so: the object, with one reference for the caller, or empty for a
+    // null object and for every failure (unreadable stream, unknown or refused class, a
+    // back-reference that is out of range or, when a class name is expected, of another class).
+    [[nodiscard]] virtual IPtr<CmObject> readObject(const char* expectedClassName, bool shared) = 0;
+
+protected:
+    ~IObjectArchive() = default;
+};
