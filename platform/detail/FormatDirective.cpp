@@ -93,11 +93,14 @@ std::optional<FormatDirective> FormatDirective::parse(
 
 std::string FormatDirective::narrowFormat(const char* lengthModifier) const
 {
-    std::string format = "%" + flags;
+    std::string format(1, '%');
+    format += flags;
     if (width >= 0)
         format += std::to_string(width);
-    if (precision >= 0)
-        format += "." + std::to_string(precision);
+    if (precision >= 0) {
+        format += '.';
+        format += std::to_string(precision);
+    }
     format += lengthModifier;
     format.push_back(static_cast<char>(conversion));
     return format;
