@@ -11,9 +11,12 @@ const char16_t* TranslatedString::get() const
     const Lookup lookup = s_lookup.load(std::memory_order_acquire);
     if (lookup == nullptr)
         return m_source ? m_source : u"";
-    const char16_t* translation = m_source ? lookup(m_source) : nullptr;
+    if (m_source == nullptr)
+        return u"";
+    // A text without a translation shows in English rather than as a blank.
+    const char16_t* translation = lookup(m_source);
     if (translation == nullptr)
-        translation = u"";
+        translation = m_source;
     // Threads that race here found the same answer; whichever store lands is kept.
     m_translation.store(translation, std::memory_order_release);
     return translation;

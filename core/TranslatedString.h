@@ -7,7 +7,7 @@
 //
 // The look-up goes through the process-wide translator, which installs itself with installLookup
 // when it is made. Without one, get() answers the source text and looks again next time; a lookup
-// that gives nothing makes the translation an empty text. get() may be called from any thread.
+// that gives nothing keeps the source text as the translation. get() may be called from any thread.
 class TranslatedString {
 public:
     // Answers the translation of the source, or null; the text must stay valid while the process

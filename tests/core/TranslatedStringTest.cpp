@@ -56,8 +56,8 @@ TEST(TranslatedString, LookedUpOnceAndKept)
     EXPECT_EQ(s_lookups, 1);
 
     TranslatedString gone(u"Gone");
-    EXPECT_EQ(std::u16string_view(gone.get()), u"") << "a look-up that gives nothing gives an empty text";
-    EXPECT_EQ(std::u16string_view(gone.get()), u"");
+    EXPECT_EQ(std::u16string_view(gone.get()), u"Gone") << "a text without a translation falls back to its source";
+    EXPECT_EQ(std::u16string_view(gone.get()), u"Gone");
     EXPECT_EQ(s_lookups, 2);
 
     TranslatedString::installLookup(nullptr);
