@@ -2,6 +2,7 @@
 
 #include "core/IUpdateHandler.h"
 #include "core/IUpdateManager.h"
+#include "core/detail/ReferenceCount.h"
 
 #include <cstring>
 
@@ -36,23 +37,19 @@ ResultCode FObject::queryInterface(const TUID& queried, void** object)
     return kNoInterface;
 }
 
+static_assert(FObject::kDestroyingCount == ReferenceCount::kDestroying);
+
 std::uint32_t FObject::addRef()
 {
-    return static_cast<std::uint32_t>(m_refCount.fetch_add(1) + 1);
+    return ReferenceCount::increment(m_refCount);
 }
 
 std::uint32_t FObject::release()
 {
-    // The last reference turns the count into kDestroyingCount in the same atomic step, so that no
-    // other thread ever finds it at zero: an addRef racing with the destruction sees a negative count,
-    // and a release that follows it cannot delete a second time.
-    std::int32_t before = m_refCount.load();
-    while (!m_refCount.compare_exchange_weak(before, before == 1 ? kDestroyingCount : before - 1)) { }
-    if (before == 1) {
+    const std::uint32_t remaining = ReferenceCount::decrement(m_refCount);
+    if (remaining == 0)
         delete this;
-        return 0;
-    }
-    return static_cast<std::uint32_t>(before - 1);
+    return remaining;
 }
 
 void FObject::update(FUnknown*, std::int32_t) { }

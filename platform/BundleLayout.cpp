@@ -18,4 +18,18 @@ std::string bundleExecutablePath(std::string_view bundleFolder)
     return path;
 }
 
+std::string bundleFolderOfExecutable(std::string_view executable)
+{
+    if (!executable.starts_with('/'))
+        return {};
+    for (int level = 0; level < 3; ++level) {
+        while (executable.size() > 1 && executable.back() == '/')
+            executable.remove_suffix(1);
+        executable = executable.substr(0, executable.rfind('/') + 1);
+    }
+    while (executable.size() > 1 && executable.back() == '/')
+        executable.remove_suffix(1);
+    return std::string(executable);
+}
+
 } // namespace Platform

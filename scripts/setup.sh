@@ -32,3 +32,10 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
+
+# Measurement-system tests need a locale of U.S. customary units beside the metric one above.
+if ! locale -a 2>/dev/null | grep -qix 'en_US.utf8'; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" localedef -i en_US -f UTF-8 en_US.UTF-8
+fi

@@ -22,6 +22,16 @@ inline std::u16string_view wideOf(const String& text)
     return { static_cast<const char16_t*>(text.rawBuffer()), text.rawBuffer() ? std::size_t(text.length()) : 0 };
 }
 
+// The text in UTF-8 whatever its width (an 8-bit text is read in the system code page).
+inline std::string utf8Of(const String& text)
+{
+    String copy(text);
+    if (copy.isEmpty())
+        return {};
+    EXPECT_TRUE(copy.convertTo16Bit(CodePage::System) && copy.convertTo8Bit(CodePage::UTF8));
+    return copy.text8();
+}
+
 // Whatever the width, the buffer holds a terminator at the length.
 inline void expectTerminated(const String& text)
 {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/IReference.h"
+
+// The host's queue of user-interface events. Installed in the application environment; called on
+// the main thread.
+class IEventQueue : public Core::IReference {
+public:
+    // Handles the events waiting now; false when the application should stop what it is doing.
+    virtual bool processEvents() = 0;
+};

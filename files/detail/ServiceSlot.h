@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/IPtr.h"
+
+// One user-interface service of the application environment: always holds a service, a new
+// do-nothing one (DoNothing) when none is given.
+template <typename Interface, typename DoNothing> class ServiceSlot {
+public:
+    ServiceSlot()
+        : m_service(IPtr<Interface>::adopt(new DoNothing))
+    { }
+
+    // Borrowed: valid until the next set.
+    [[nodiscard]] Interface* get() const { return m_service.get(); }
+
+    // Holds its own reference to the service and releases the one it held; the service already
+    // held changes nothing; null installs a new do-nothing service.
+    void set(Interface* service)
+    {
+        if (service)
+            m_service = service;
+        else
+            m_service = IPtr<Interface>::adopt(new DoNothing);
+    }
+
+private:
+    IPtr<Interface> m_service;
+};

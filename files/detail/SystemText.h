@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/String.h"
+
+#include <string_view>
+
+// A text the system hands over as bytes (names of files, users, hosts): UTF-8 made 16-bit; bytes
+// that are not UTF-8 are read in the system code page.
+[[nodiscard]] String textFromSystemBytes(std::string_view bytes);

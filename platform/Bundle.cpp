@@ -1,0 +1,32 @@
+#include "platform/Bundle.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace Platform {
+
+Bundle::Bundle(std::string folder)
+    : m_folder(std::move(folder))
+{
+    while (m_folder.size() > 1 && m_folder.back() == '/')
+        m_folder.pop_back();
+}
+
+std::vector<std::string> Bundle::copyLocalizations() const
+{
+    constexpr std::string_view kSuffix = ".lproj";
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(std::filesystem::path(m_folder) / "Contents" / "Resources", error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        std::error_code typeError;
+        if (name.size() > kSuffix.size() && name.ends_with(kSuffix) && entries->is_directory(typeError))
+            names.push_back(name.substr(0, name.size() - kSuffix.size()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace Platform
