@@ -21,7 +21,8 @@ TYPED_TEST(NodeLists, EveryWayInAndOutKeepsTheCountsOfEachMode)
         std::int16_t mode;
         std::uint32_t held;
     };
-    for (const Row row : { Row { CmContainer::kNone, 1 }, Row { CmContainer::kAdopts, 2 }, Row { CmContainer::kShares, 2 } }) {
+    for (const Row row :
+        { Row { CmContainer::kNone, 1 }, Row { CmContainer::kAdopts, 2 }, Row { CmContainer::kShares, 2 } }) {
         SCOPED_TRACE(row.mode);
         const auto elements = numbers({ 1, 2, 3, 4, 5, 6 });
         {

@@ -101,8 +101,12 @@ TEST(CmUID, HexReadingIsLenient)
     };
     const Row rows[] = {
         { "abcdef01", "ABCDEF0189ABCDEFFEDCBA9876543210" }, // 8 digits set 4 bytes, the rest stays
-        { "zz1z", "0010" "456789ABCDEFFEDCBA9876543210" }, // no digit: 0 high, nothing low
-        { "123", "123045" "6789ABCDEFFEDCBA9876543210" }, // an odd digit is the high half
+        { "zz1z",
+            "0010"
+            "456789ABCDEFFEDCBA9876543210" }, // no digit: 0 high, nothing low
+        { "123",
+            "123045"
+            "6789ABCDEFFEDCBA9876543210" }, // an odd digit is the high half
         { "", "0123456789ABCDEFFEDCBA9876543210" },
         { "11111111111111111111111111111111FF", "11111111111111111111111111111111" }, // 32 at most
     };

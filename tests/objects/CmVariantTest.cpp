@@ -52,7 +52,7 @@ Make object(CmObject* held)
     return [held](CmVariant& v) { v.setObject(held); };
 }
 
-const Make empty = [](CmVariant&) { };
+const Make empty = [](CmVariant&) {};
 
 // The text toString writes, with its width; nothing when it answers false.
 std::optional<std::u16string> textOf(const CmVariant& variant, bool* wide = nullptr)
@@ -103,12 +103,14 @@ void checkConversions()
         CmVariant variant;
         row.make(variant);
         EXPECT_EQ(variant.getInt(), row.integer);
-        if (std::isnan(row.floating))
+        if (std::isnan(row.floating)) {
             EXPECT_TRUE(std::isnan(variant.getFloat()));
-        else
+        } else {
             EXPECT_DOUBLE_EQ(variant.getFloat(), row.floating);
-        if (row.text)
+        }
+        if (row.text) {
             EXPECT_EQ(textOf(variant), row.text);
+        }
     }
 }
 
@@ -138,7 +140,7 @@ void checkEqualityAndOrder()
         { "null text and empty text", text8(nullptr), text8(""), true, 0 },
         { "16-bit null and empty", text16(nullptr), text16(u""), true, 0 },
         { "integers", integer(2), integer(10), false, -1 },
-        { "huge integers", integer(kMax), integer(kMax - 1), false, 0 }, // equal as doubles
+        { "huge integers equal as doubles", integer(kMax), integer(kMax - 1), false, 0 },
         { "doubles", number(2.5), number(-1.0), false, 1 },
         { "NaN and NaN", number(kNaN), number(kNaN), false, 0 },
         { "NaN before a number", number(kNaN), integer(-5), false, -1 },
@@ -156,9 +158,8 @@ void checkEqualityAndOrder()
         row.second(second);
         EXPECT_EQ(first.isEqual(&second), row.equal);
         EXPECT_EQ(second.isEqual(&first), row.equal);
-        if (row.order == 0 && std::string(row.name) != "huge integers")
-            EXPECT_EQ(second.compare(&first), 0);
         EXPECT_EQ(first.compare(&second), row.order);
+        EXPECT_EQ(second.compare(&first), -row.order);
     }
 }
 
