@@ -1,5 +1,6 @@
 #include "objects/CmContainer.h"
 
+#include "objects/CmLinkedList.h"
 #include "objects/CmObjectPredicate.h"
 #include "objects/detail/ContainerWalk.h"
 
@@ -178,6 +179,18 @@ void CmContainer::addMissingEqual(const CmContainer& other)
     for (CmObject* element : elementsOf(other))
         if (!contains(element))
             (void)addCopyOf(element);
+}
+
+IPtr<CmLinkedList> CmContainer::selectEqual(const CmObject* object) const
+{
+    auto selected = adopt(new CmLinkedList);
+    if (object)
+        walkElements(*this, [&](CmObject* element) {
+            if (element->isEqual(object))
+                (void)selected->add(element);
+            return true;
+        });
+    return selected;
 }
 
 void CmContainer::forEach(CmObjectPredicate& predicate) const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+class CmLinkedList;
 class CmObjectPredicate;
 class FStreamer;
 
@@ -110,6 +111,10 @@ class CmContainer : public CmObject {
     // kAdopts.
     void addMissingInstances(const CmContainer& other);
     void addMissingEqual(const CmContainer& other);
+
+    // A new list in kNone holding, in iteration order, every element whose isEqual with the object
+    // is true (borrowed: valid while this container holds them). Empty for null.
+    [[nodiscard]] IPtr<CmLinkedList> selectEqual(const CmObject* object) const;
 
     // The predicate walks, in iteration order. forEach stops at the first false.
     void forEach(CmObjectPredicate& predicate) const;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CmObject;
+class String;
 
 // The attribute set (named, typed values under 8-bit names) as library objects see it while they
 // store or restore themselves (CmObject::storeAttributes, CmObject::restoreAttributes). The
@@ -22,6 +23,25 @@ public:
     // The named value as an integer (a double truncated, a text read as a number); false, the
     // value unchanged, when the name is absent.
     [[nodiscard]] virtual bool getInt(const char* name, std::int64_t& value) = 0;
+    // Sets the named double as setInt sets an integer. True.
+    virtual bool setFloat(const char* name, double value) = 0;
+    // The named value as a double (an integer converted, a text read as a number); false, the value
+    // unchanged, when the name is absent.
+    [[nodiscard]] virtual bool getFloat(const char* name, double& value) = 0;
+    // Sets the named 8-bit or 16-bit text: a copy with copy true, otherwise the caller's text itself,
+    // which the caller keeps alive while the set is used. A null text removes the entry. True.
+    virtual bool setString(const char* name, const char* text, bool copy) = 0;
+    virtual bool setWideString(const char* name, const char16_t* text, bool copy) = 0;
+    // Copies the named text into the string, in the width it was stored in; false, the string
+    // unchanged, when the name is absent or holds no text.
+    [[nodiscard]] virtual bool getText(const char* name, String& text) = 0;
+    // Sets the named object with an ownership mode (CmContainer's: 0 refers to it, 1 adopts the
+    // caller's reference, 2 adds one of its own), replacing the entry of that name; a null object
+    // stores nothing. True.
+    virtual bool setObject(const char* name, CmObject* object, std::int16_t ownership) = 0;
+    // The named object with one reference for the caller; empty when the name is absent, holds no
+    // object, or (with a class name) an object not of that class.
+    [[nodiscard]] virtual IPtr<CmObject> getObject(const char* name, const char* className) = 0;
     // Appends the object to the object list under the name, creating the list when the name holds
     // none; a new list adopts its objects (takes over the caller's reference to each) when adopt is
     // true, and only refers to them otherwise. False, nothing appended, when the list there has the

@@ -2,6 +2,7 @@
 
 #include "core/ClassFactory.h"
 #include "core/IBStreamer.h"
+#include "objects/CmLinkedList.h"
 #include "tests/core/MemoryByteStream.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/LambdaPredicate.h"
@@ -300,4 +301,19 @@ TEST(CmContainer, AbstractClassRecordAndNames)
     EXPECT_EQ(record->getParent(), &CmObject::kMetaClass);
     EXPECT_EQ(record->getCreateFunction(), nullptr);
     EXPECT_FALSE(ClassFactory::instance(true)->createByName("CmContainer")) << "abstract";
+}
+
+TEST(CmContainer, SelectEqualGivesABorrowingListInIterationOrder)
+{
+    const auto elements = numbers({ 1, 2, 1, 3, 1 });
+    WalkList list(CmContainer::kAdopts);
+    addEach(list, elements);
+    const IPtr<Number> one = newNumber(1, 9);
+
+    const IPtr<CmLinkedList> selected = list.selectEqual(one);
+    EXPECT_EQ(selected->getOwnership(), CmContainer::kNone);
+    EXPECT_EQ(rowOf(*selected), "1.0 1.2 1.4");
+    EXPECT_EQ(countOf(elements[0]), 2u) << "the selection takes no reference";
+    EXPECT_TRUE(list.selectEqual(nullptr)->isEmpty());
+    EXPECT_TRUE(list.selectEqual(newNumber(7))->isEmpty());
 }

@@ -1,6 +1,11 @@
 #include "tests/objects/MemoryAttributeSet.h"
 
+#include "core/String.h"
+#include "objects/CmContainer.h"
 #include "objects/CmObject.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace TestSupport {
 
@@ -12,19 +17,144 @@ MemoryAttributeSet::~MemoryAttributeSet()
                 object->release();
 }
 
+void MemoryAttributeSet::put(const char* name, Value value)
+{
+    if (!m_values.contains(name))
+        m_order.emplace_back(name);
+    m_values.insert_or_assign(name, std::move(value));
+}
+
+void MemoryAttributeSet::erase(const char* name)
+{
+    m_values.erase(name);
+    std::erase(m_order, std::string(name));
+}
+
+bool MemoryAttributeSet::hasInt(const std::string& name) const
+{
+    const auto found = m_values.find(name);
+    return found != m_values.end() && std::holds_alternative<std::int64_t>(found->second);
+}
+
 bool MemoryAttributeSet::setInt(const char* name, std::int64_t value, std::int32_t)
 {
-    m_integers[name] = value;
+    put(name, value);
     return true;
 }
 
 bool MemoryAttributeSet::getInt(const char* name, std::int64_t& value)
 {
-    const auto found = m_integers.find(name);
-    if (found == m_integers.end())
+    const auto found = m_values.find(name);
+    if (found == m_values.end())
         return false;
-    value = found->second;
+    if (const auto* integer = std::get_if<std::int64_t>(&found->second))
+        value = *integer;
+    else if (const auto* number = std::get_if<double>(&found->second))
+        value = std::isfinite(*number) && std::fabs(*number) < 9e18 ? std::int64_t(*number) : 0;
+    else if (const auto* text = std::get_if<std::string>(&found->second))
+        value = ConstString(text->c_str()).scanInt64(value) ? value : 0;
+    else
+        value = 0;
     return true;
+}
+
+bool MemoryAttributeSet::setFloat(const char* name, double value)
+{
+    put(name, value);
+    return true;
+}
+
+bool MemoryAttributeSet::getFloat(const char* name, double& value)
+{
+    const auto found = m_values.find(name);
+    if (found == m_values.end())
+        return false;
+    if (const auto* number = std::get_if<double>(&found->second))
+        value = *number;
+    else if (const auto* integer = std::get_if<std::int64_t>(&found->second))
+        value = double(*integer);
+    else
+        value = 0;
+    return true;
+}
+
+bool MemoryAttributeSet::setString(const char* name, const char* text, bool)
+{
+    if (text)
+        put(name, std::string(text));
+    else
+        erase(name);
+    return true;
+}
+
+bool MemoryAttributeSet::setWideString(const char* name, const char16_t* text, bool)
+{
+    if (text)
+        put(name, std::u16string(text));
+    else
+        erase(name);
+    return true;
+}
+
+bool MemoryAttributeSet::getText(const char* name, String& text)
+{
+    const auto found = m_values.find(name);
+    if (found == m_values.end())
+        return false;
+    if (const auto* text8 = std::get_if<std::string>(&found->second))
+        text.assign(text8->c_str());
+    else if (const auto* text16 = std::get_if<std::u16string>(&found->second))
+        text.assign(text16->c_str());
+    else
+        return false;
+    return true;
+}
+
+bool MemoryAttributeSet::setObject(const char* name, CmObject* object, std::int16_t ownership)
+{
+    if (!object)
+        return true;
+    if (ownership == CmContainer::kAdopts)
+        put(name, adopt(object));
+    else if (ownership == CmContainer::kShares)
+        put(name, IPtr<CmObject>(object));
+    else
+        put(name, BorrowedObject { object });
+    return true;
+}
+
+CmObject* MemoryAttributeSet::objectOf(const std::string& name) const
+{
+    const auto found = m_values.find(name);
+    if (found == m_values.end())
+        return nullptr;
+    if (const auto* held = std::get_if<IPtr<CmObject>>(&found->second))
+        return held->get();
+    if (const auto* borrowed = std::get_if<BorrowedObject>(&found->second))
+        return borrowed->object;
+    return nullptr;
+}
+
+IPtr<CmObject> MemoryAttributeSet::getObject(const char* name, const char* className)
+{
+    CmObject* object = objectOf(name);
+    if (!object || (className && !object->isTypeOf(className)))
+        return {};
+    return object;
+}
+
+std::string MemoryAttributeSet::text8Of(const std::string& name) const
+{
+    const auto found = m_values.find(name);
+    const auto* text = found == m_values.end() ? nullptr : std::get_if<std::string>(&found->second);
+    return text ? *text : std::string();
+}
+
+std::u16string MemoryAttributeSet::text16Of(const std::string& name) const
+{
+    const auto found = m_values.find(name);
+    const auto* text = found == m_values.end() ? nullptr : std::get_if<std::u16string>(&found->second);
+    return text ? *text : std::u16string();
 }
 
 bool MemoryAttributeSet::appendObject(const char* name, CmObject* object, bool adopt)

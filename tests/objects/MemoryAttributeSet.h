@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace TestSupport {
 
-// An attribute set of integers and object lists, kept in memory, that answers as the attribute
-// set's contract says: lists adopt or borrow by the flag they were made with, refuse objects of the
-// other mode, and restart from the front after their end. An adopting list releases its
-// references when the set goes.
+// An attribute set kept in memory that answers as the attribute set's contract says: named
+// integers, doubles, texts and objects, and object lists that adopt or borrow by the flag they were
+// made with, refuse objects of the other mode, and restart from the front after their end. Texts
+// are always copied (so it never shows whether a caller asked for a copy). Objects set with
+// ownership 1 or 2 and adopting lists release their references when the set goes.
 class MemoryAttributeSet : public IAttributeSet {
 public:
     MemoryAttributeSet() = default;
@@ -22,22 +24,45 @@ public:
 
     bool setInt(const char* name, std::int64_t value, std::int32_t flags) override;
     [[nodiscard]] bool getInt(const char* name, std::int64_t& value) override;
+    bool setFloat(const char* name, double value) override;
+    [[nodiscard]] bool getFloat(const char* name, double& value) override;
+    bool setString(const char* name, const char* text, bool copy) override;
+    bool setWideString(const char* name, const char16_t* text, bool copy) override;
+    [[nodiscard]] bool getText(const char* name, String& text) override;
+    bool setObject(const char* name, CmObject* object, std::int16_t ownership) override;
+    [[nodiscard]] IPtr<CmObject> getObject(const char* name, const char* className) override;
     [[nodiscard]] bool appendObject(const char* name, CmObject* object, bool adopt) override;
     [[nodiscard]] IPtr<CmObject> nextObject(const char* name, const char* className) override;
 
-    [[nodiscard]] bool hasInt(const std::string& name) const { return m_integers.contains(name); }
+    [[nodiscard]] bool has(const std::string& name) const { return m_values.contains(name); }
+    [[nodiscard]] bool hasInt(const std::string& name) const;
     // The objects of the named list, borrowed; empty when there is none.
     [[nodiscard]] std::vector<CmObject*> listOf(const std::string& name) const;
-    [[nodiscard]] bool isEmpty() const { return m_integers.empty() && m_lists.empty(); }
+    // The named 8-bit (16-bit) text; empty when the name holds none of that width.
+    [[nodiscard]] std::string text8Of(const std::string& name) const;
+    [[nodiscard]] std::u16string text16Of(const std::string& name) const;
+    // The named object, borrowed; null when none.
+    [[nodiscard]] CmObject* objectOf(const std::string& name) const;
+    [[nodiscard]] bool isEmpty() const { return m_values.empty() && m_lists.empty(); }
+    // The names in order of their entries, lists not counted.
+    [[nodiscard]] std::vector<std::string> names() const { return m_order; }
 
 private:
+    struct BorrowedObject {
+        CmObject* object;
+    };
+    using Value = std::variant<std::int64_t, double, std::string, std::u16string, IPtr<CmObject>, BorrowedObject>;
     struct ObjectList {
         bool adopts = false;
         std::vector<CmObject*> objects;
         std::size_t position = 0;
     };
 
-    std::map<std::string, std::int64_t> m_integers;
+    void put(const char* name, Value value);
+    void erase(const char* name);
+
+    std::map<std::string, Value> m_values;
+    std::vector<std::string> m_order;
     std::map<std::string, ObjectList> m_lists;
 };
 

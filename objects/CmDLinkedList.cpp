@@ -1,0 +1,36 @@
+#include "objects/CmDLinkedList.h"
+
+using Objects::detail::DoubleNode;
+
+const MetaClass CmDLinkedList::kMetaClass(
+    "CmDLinkedList", &createCmObject<CmDLinkedList>, nullptr, &CmContainer::kMetaClass);
+
+CmDLinkedList::CmDLinkedList(const CmContainer& source)
+{
+    copyFrom(source);
+}
+
+void CmDLinkedList::assign(const CmDLinkedList& other)
+{
+    if (&other == this)
+        return;
+    removeAll();
+    copyFrom(other);
+}
+
+IPtr<CmObject> CmDLinkedList::clone() const
+{
+    return adopt<CmObject>(new CmDLinkedList(*this));
+}
+
+bool CmDLinkedList::insertBeforeEqual(const CmObject* existing, CmObject* element)
+{
+    DoubleNode* const node = nodeEqualTo(existing);
+    return node && storeBefore(node, element);
+}
+
+bool CmDLinkedList::insertAfterEqual(const CmObject* existing, CmObject* element)
+{
+    DoubleNode* const node = nodeEqualTo(existing);
+    return node && storeAfter(node, element);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "objects/CmObject.h"
+
+#include "core/IPtr.h"
+
+#include <atomic>
+
+class IComponentSource;
+class IModuleUse;
+class IPersistentState;
+
+// A library object that stands for a plain component instance (any FUnknown), so that it can be
+// held where a CmObject is expected: in a variant, an attribute set, a container. Interface queries
+// are answered by the instance (querying the wrapper for FUnknown gives the instance). The
+// instance's class ID and state (IPersistentState) are what the wrapper persists:
+//
+//   binary record: the class ID as a CmUID record, then the state as an attribute set's record;
+//   attribute form: "GUID", the class ID as 32 hexadecimal digits, and "ObjData", a nested set
+//   with the state.
+//
+// Reading creates a new instance of the stored class through the installed component source (the
+// component registry); attribute sets are made through the class registry ("FAttributes").
+//
+// Threads: one at a time, like its instance.
+class CmDelegatingUnknown : public CmObject {
+    DECLARE_CMOBJECT_CLASS(CmDelegatingUnknown, CmObject, "CmDelegatingUnknown")
+
+    // The class-registry name of the attribute sets the state is kept in.
+    static constexpr const char* kAttributesClassName = "FAttributes";
+
+    // No instance, no module.
+    CmDelegatingUnknown() = default;
+    // Holds a reference of its own to the instance (null allowed). With a module, counts one use
+    // of it for the wrapper's lifetime; the module outlives its uses.
+    CmDelegatingUnknown(FUnknown* instance, IModuleUse* module);
+    // Shares the other's instance, with a reference of its own; no module.
+    explicit CmDelegatingUnknown(const CmDelegatingUnknown& other);
+    // Releases the instance, then the module use.
+    ~CmDelegatingUnknown() override;
+
+    // Installs the source of new instances that reading uses (null: none; reading then finds no
+    // class). The source stays installed until replaced and must outlive its use.
+    static void setComponentSource(IComponentSource* source);
+
+    // Forwarded to the instance; without one, null and kNoInterface.
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+
+    // The instance, borrowed; null when there is none.
+    [[nodiscard]] FUnknown* getInstance() const { return m_instance; }
+
+    // Against another wrapper: equal when both have the same module (not the same instance);
+    // otherwise identity.
+    [[nodiscard]] bool isEqual(const CmObject* other) const override;
+    // Reads the class ID, replaces the instance by a new one of that class (none when the class is
+    // unknown), then reads its state. False when there is no instance, it keeps no state (the
+    // state is then not read), the state cannot be read or the instance refuses it.
+    [[nodiscard]] bool readFrom(IObjectArchive& archive) override;
+    // False, nothing written, without an instance that keeps state, or when it gives no state or
+    // class ID.
+    [[nodiscard]] bool writeTo(IObjectArchive& archive) const override;
+    // False, nothing stored, in the same cases as writeTo.
+    [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override;
+    // False, nothing changed, when "GUID" is not 32 hexadecimal digits. Otherwise the instance is
+    // replaced by a new one of that class (none when unknown), which loads "ObjData"; true only when
+    // it accepted that state.
+    [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override;
+    // A new wrapper sharing the instance, without module.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
+
+private:
+    [[nodiscard]] IPtr<IPersistentState> persistentState() const;
+    // The instance's class ID and a new attribute set holding its state; false when either fails.
+    [[nodiscard]] bool saveInstance(FUID& classId, IPtr<CmObject>& state) const;
+    // Releases the instance and makes a new one of the class (none when unknown).
+    void replaceInstance(const FUID& classId);
+
+    IPtr<FUnknown> m_instance;
+    IModuleUse* m_module = nullptr;
+    static inline std::atomic<IComponentSource*> s_componentSource = nullptr;
+};

@@ -1,0 +1,8 @@
+#include "objects/CmILink.h"
+
+const MetaClass CmILink::kMetaClass("CmILink", &createCmObject<CmILink>, nullptr, &CmObject::kMetaClass);
+
+IPtr<CmObject> CmILink::clone() const
+{
+    return adopt<CmObject>(new CmILink);
+}

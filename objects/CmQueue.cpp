@@ -1,0 +1,3 @@
+#include "objects/CmQueue.h"
+
+const MetaClass CmQueue::kMetaClass("CmQueue", &createCmObject<CmQueue>, nullptr, &CmLinkedList::kMetaClass);

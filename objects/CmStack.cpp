@@ -1,0 +1,3 @@
+#include "objects/CmStack.h"
+
+const MetaClass CmStack::kMetaClass("CmStack", &createCmObject<CmStack>, nullptr, &CmLinkedList::kMetaClass);

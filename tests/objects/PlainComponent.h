@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/IPersistentState.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace TestSupport {
+
+// A component that is no FObject: it answers FUnknown and IPersistentState only, saves its level
+// as the integer "level" and loads it back (a set without "level" is refused). Counts its living
+// instances, so that tests see every reference given back.
+class PlainComponent : public IPersistentState {
+public:
+    static constexpr FUID kClassId { 0x11111111, 0x22222222, 0x33333333, 0x44444444 };
+
+    explicit PlainComponent(std::int64_t level = 0);
+
+    ResultCode queryInterface(const TUID& iid, void** object) override;
+    std::uint32_t addRef() override { return ++m_count; }
+    std::uint32_t release() override;
+
+    ResultCode getClassID(TUID& classId) override;
+    ResultCode saveState(IAttributes* attributes) override;
+    ResultCode loadState(IAttributes* attributes) override;
+
+    [[nodiscard]] std::int64_t level() const { return m_level; }
+    [[nodiscard]] std::uint32_t count() const { return m_count; }
+    [[nodiscard]] static int living() { return s_living; }
+
+private:
+    ~PlainComponent() { --s_living; }
+
+    std::atomic<std::uint32_t> m_count { 1 };
+    std::int64_t m_level;
+    static inline int s_living = 0;
+};
+
+} // namespace TestSupport
