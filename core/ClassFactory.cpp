@@ -1,5 +1,7 @@
 #include "core/ClassFactory.h"
 
+#include "core/IPersistentState.h"
+#include "core/IStringResult.h"
 #include "core/MetaClass.h"
 #include "core/Singleton.h"
 
@@ -54,4 +56,29 @@ IPtr<FUnknown> ClassFactory::createByName(const char* name) const
 IPtr<FUnknown> ClassFactory::createByClassId(const TUID& classId) const
 {
     return createFrom(findByClassId(classId));
+}
+
+bool ClassFactory::getClassIdentity(FUnknown* object, IStringResult& receiver, bool persistent) const
+{
+    if (FObject* libraryObject = FObject::fromUnknown(object)) {
+        const char* className = libraryObject->getClassName();
+        if (!persistent) {
+            receiver.setText(className);
+            return true;
+        }
+        if (const MetaClass* record = findByName(className)) {
+            receiver.setText(record->getPersistentName());
+            return true;
+        }
+    }
+    const IPtr<IPersistentState> state = queryAs<IPersistentState>(object);
+    TUID classId {};
+    if (!state || state->getClassID(classId) != kResultOk)
+        return false;
+    if (persistent && !findByClassId(classId))
+        return false;
+    char digits[FUID::kPlainTextSize];
+    FUID(classId).toString(digits);
+    receiver.setText(digits);
+    return true;
 }

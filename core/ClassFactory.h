@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+class IStringResult;
 class MetaClass;
 
 // The process's class registry: creates objects from a class name or a 16-byte class ID, through
@@ -37,6 +38,12 @@ class ClassFactory : public FObject {
     // A new object of the class with this ID; empty for an unknown class or one without a create
     // function.
     [[nodiscard]] IPtr<FUnknown> createByClassId(const TUID& classId) const;
+
+    // What names the object's class so that it can be made again: for a library object its class
+    // name, or with persistent its record's persistent name; otherwise the class ID an
+    // IPersistentState answers, as 32 hexadecimal digits (with persistent only when this registry
+    // knows the ID). False, the receiver untouched, when neither names it. Both are borrowed.
+    [[nodiscard]] bool getClassIdentity(FUnknown* object, IStringResult& receiver, bool persistent) const;
 
 private:
     MetaClasses m_classes;

@@ -1,11 +1,14 @@
 #include "core/ClassFactory.h"
+#include "core/IPersistentState.h"
 #include "core/MetaClass.h"
 #include "core/Singleton.h"
+#include "core/StringObject.h"
 
 #include "tests/core/ReferenceCount.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -43,6 +46,54 @@ std::string classOf(const IPtr<FUnknown>& object)
 }
 
 constexpr FUID kWidgetId { 0x0123ABCD, 0x4567EF01, 0x89ABCDEF, 0x02468ACE };
+
+// A library object whose class name is the name of its record.
+class Persistable : public FObject {
+    DECLARE_FOBJECT_CLASS(Persistable, FObject, "Identity.FPersistable")
+    static FUnknown* create() { return static_cast<FObject*>(new Persistable); }
+};
+
+// A component that is no library object: it names its class only through IPersistentState.
+class ForeignComponent : public IPersistentState {
+public:
+    explicit ForeignComponent(const FUID& classId)
+        : m_classId(classId)
+    { }
+    ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (!iidEqual(iid, IPersistentState::iid) && !iidEqual(iid, FUnknown::iid)) {
+            *object = nullptr;
+            return kNoInterface;
+        }
+        addRef();
+        *object = static_cast<IPersistentState*>(this);
+        return kResultOk;
+    }
+    std::uint32_t addRef() override { return ++m_count; }
+    std::uint32_t release() override { return --m_count; }
+    ResultCode getClassID(TUID& classId) override
+    {
+        std::copy(m_classId.bytes(), m_classId.bytes() + 16, classId);
+        return m_classId.isValid() ? kResultOk : kResultFalse;
+    }
+    ResultCode saveState(IAttributes*) override { return kNotImplemented; }
+    ResultCode loadState(IAttributes*) override { return kNotImplemented; }
+
+    std::uint32_t m_count = 1;
+
+private:
+    FUID m_classId;
+};
+
+// The identity getClassIdentity gives, or "(none)" when it answers false.
+std::string identityOf(FUnknown* object, bool persistent)
+{
+    IPtr<StringObject> receiver = adopt(new StringObject);
+    receiver->setText("(untouched)");
+    if (!factory().getClassIdentity(object, *receiver, persistent))
+        return std::string("(none) ") + receiver->text8();
+    return receiver->text8();
+}
 
 } // namespace
 
@@ -132,6 +183,32 @@ TEST(ClassFactory, AliasCreatesTheSameClassAndBecomesItsPersistentName)
     EXPECT_EQ(classOf(factory().createByName("Alias.FAttributes")), "Widget");
     EXPECT_EQ(classOf(factory().createByName("Alias.Attributes")), "Widget");
     EXPECT_EQ(factory().findByClassId(kWidgetId), &attributes) << "the alias adds no ID";
+}
+
+TEST(ClassFactory, ClassIdentityOfLibraryObjectsAndForeignComponents)
+{
+    MetaClass record("Identity.FPersistable", &Persistable::create, kWidgetId.bytes());
+    MetaClass alias(record, "Identity.Persistable");
+    IPtr<FUnknown> persistable = factory().createByName("Identity.Persistable");
+    EXPECT_EQ(identityOf(persistable.get(), false), "Identity.FPersistable");
+    EXPECT_EQ(identityOf(persistable.get(), true), "Identity.Persistable");
+
+    // A library object without a record and without IPersistentState has a name but no persistent one.
+    IPtr<FUnknown> unrecorded = adopt<FUnknown>(static_cast<FObject*>(new Gadget));
+    EXPECT_EQ(identityOf(unrecorded.get(), false), "Gadget");
+    EXPECT_EQ(identityOf(unrecorded.get(), true), "(none) (untouched)");
+
+    ForeignComponent known(kWidgetId);
+    EXPECT_EQ(identityOf(&known, false), "0123ABCD4567EF0189ABCDEF02468ACE");
+    EXPECT_EQ(identityOf(&known, true), "0123ABCD4567EF0189ABCDEF02468ACE");
+    ForeignComponent unknown(FUID { 0x0BADF00D, 1, 2, 3 });
+    EXPECT_EQ(identityOf(&unknown, false), "0BADF00D000000010000000200000003");
+    EXPECT_EQ(identityOf(&unknown, true), "(none) (untouched)") << "a persistent identity must be creatable here";
+    ForeignComponent nameless(FUID {});
+    EXPECT_EQ(identityOf(&nameless, false), "(none) (untouched)");
+    EXPECT_EQ(known.m_count + unknown.m_count + nameless.m_count, 3u) << "every queried reference is given back";
+
+    EXPECT_EQ(identityOf(nullptr, false), "(none) (untouched)");
 }
 
 TEST(ClassFactory, SameNameTwiceFindsTheFirstAndUnregisteringRemovesTheGivenRecord)
