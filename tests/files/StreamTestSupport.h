@@ -24,6 +24,15 @@ inline std::string contentOf(const FMemoryStream& stream)
     return data ? std::string(data, std::size_t(stream.getSize())) : std::string();
 }
 
+// Up to count bytes read from the stream's position on; empty when the read fails.
+inline std::string readBytes(FStream& stream, std::int32_t count)
+{
+    std::string bytes(std::size_t(count), '\0');
+    const std::int64_t got = stream.readRaw(bytes.data(), count);
+    bytes.resize(std::size_t(std::max<std::int64_t>(got, 0)));
+    return bytes;
+}
+
 // A memory stream that answers reads in pieces of at most a given size and takes at most a
 // given number of bytes in all, as network streams and full media do. Lives on the test's stack.
 class LimitedStream : public FMemoryStream {

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/Buffer.h"
+#include "core/IPtr.h"
+#include "files/FStream.h"
+
+#include <cstdint>
+
+// Keeps one block of an inner stream in memory: reads and writes go to the block, and a changed
+// block is written back, whole, when the position moves to another block, on flush and when the
+// stream is destroyed. Destroying a written stream then cuts the inner stream (when it can be
+// sized) back to this stream's size, since blocks go out whole.
+//
+// The block size is the requested one rounded up to a multiple of 4096. A read-only stream cannot
+// move past its size; a writable one can, and writing there grows it (the gap reads as zeros).
+// Reading past the data answers the bytes there are (possibly 0), never -1.
+//
+// Failures: a write-back that falls short, or a write given a negative count, sets the error
+// flag for good: every later write answers -1 and isOk answers false. A stream with block size 0
+// (none could be had) reads and writes nothing (-1).
+//
+// queryInterface is the inner stream's (so an IBStream asked of it reads the inner stream
+// directly, past the block). Holds one reference to the inner stream. Not locked.
+class FBufferedStream : public FStream {
+    DECLARE_FOBJECT_CLASS(FBufferedStream, FStream, "FBufferedStream")
+
+    static constexpr std::uint8_t kWritable = 0x01;
+    static constexpr std::uint8_t kChanged = 0x02;
+    static constexpr std::uint8_t kError = 0x04;
+    // The position alone never changes the block (the double-buffered stream).
+    static constexpr std::uint8_t kKeepBlockOnSeek = 0x08;
+
+    // No inner stream, no block.
+    FBufferedStream() = default;
+    // flags: kWritable or 0. Positioned where the inner stream is.
+    FBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags);
+    ~FBufferedStream() override;
+
+    // Writes a changed block back to the previous inner stream, then takes this one: its byte
+    // order, its position as the position, its size (found by seeking to its end and back).
+    void setStream(FStream* inner);
+
+    // Block size not 0 and no error.
+    [[nodiscard]] bool isValid() const;
+    // The current block starts before the end of the stream.
+    [[nodiscard]] bool isBlockInStream() const;
+    [[nodiscard]] std::uint32_t getBlockSize() const { return m_block.size(); }
+    [[nodiscard]] std::int64_t getSize() const { return m_size; }
+
+    // The inner stream's interfaces; kResultFalse without inner stream.
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+
+    void rewind() override;
+    // Writes a changed block back.
+    void flush() override;
+    [[nodiscard]] bool isOk() const override { return (m_flags & kError) == 0; }
+
+    using FStream::seek;
+    using FStream::tell;
+    std::int64_t readRaw(void* buffer, std::int32_t count) override;
+    std::int64_t writeRaw(const void* buffer, std::int32_t count) override;
+    // A negative position becomes 0; a read-only stream stops at its size; an unknown mode keeps
+    // the position. The new position.
+    std::int64_t seek(std::int64_t position, std::int32_t mode) override;
+    std::int64_t tell() override { return m_position; }
+
+protected:
+    // Called before each piece of a transfer, reading or not; nothing here.
+    virtual void enterBlock(bool reading);
+
+    // Fills a block buffer with the inner stream's bytes of the block at the index (no more than
+    // the stream's size holds); its fill size becomes the count read.
+    void loadBlock(Buffer& block, std::int64_t index);
+    // Writes the block back when changed (error flag when short), then empties it (fill size 0,
+    // memory zeroed) so that its next use loads it again.
+    void writeBack();
+    // Grows the block buffer to the block size (a multiple of its growth step) and zeroes it.
+    static void prepareBlock(Buffer& block, std::uint32_t blockSize);
+    [[nodiscard]] std::int64_t blockStart(std::int64_t index) const;
+
+    IPtr<FStream> m_inner;
+    Buffer m_block;
+    std::int64_t m_blockIndex = 0;
+    std::int64_t m_position = 0;
+    std::int64_t m_size = 0;
+    std::uint8_t m_flags = 0;
+
+private:
+    // Cuts a sizeable inner stream back to this stream's size.
+    void truncateInner();
+};
