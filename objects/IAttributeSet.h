@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CmObject;
+class String;
 
 // The attribute set (named, typed values under 8-bit names) as library objects see it while they
 // store or restore themselves (CmObject::storeAttributes, CmObject::restoreAttributes). The
@@ -22,6 +23,12 @@ public:
     // The named value as an integer (a double truncated, a text read as a number); false, the
     // value unchanged, when the name is absent.
     [[nodiscard]] virtual bool getInt(const char* name, std::int64_t& value) = 0;
+    // Sets the named text in the string's width (16-bit or 8-bit), overwriting an entry of that
+    // name. True.
+    virtual bool setText(const char* name, const String& text) = 0;
+    // Copies the named text into the string, in the width it was stored in; false, the string
+    // unchanged, when the name is absent or holds no text.
+    [[nodiscard]] virtual bool getText(const char* name, String& text) = 0;
     // Appends the object to the object list under the name, creating the list when the name holds
     // none; a new list adopts its objects (takes over the caller's reference to each) when adopt is
     // true, and only refers to them otherwise. False, nothing appended, when the list there has the

@@ -27,6 +27,21 @@ bool MemoryAttributeSet::getInt(const char* name, std::int64_t& value)
     return true;
 }
 
+bool MemoryAttributeSet::setText(const char* name, const String& text)
+{
+    m_texts.insert_or_assign(name, text);
+    return true;
+}
+
+bool MemoryAttributeSet::getText(const char* name, String& text)
+{
+    const auto found = m_texts.find(name);
+    if (found == m_texts.end())
+        return false;
+    text = found->second;
+    return true;
+}
+
 bool MemoryAttributeSet::appendObject(const char* name, CmObject* object, bool adopt)
 {
     const auto entry = m_lists.try_emplace(name, ObjectList { adopt, {}, 0 }).first;

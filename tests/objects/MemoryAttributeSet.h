@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/String.h"
 #include "objects/IAttributeSet.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 namespace TestSupport {
 
-// An attribute set of integers and object lists, kept in memory, that answers as the attribute
+// An attribute set of integers, texts and object lists, kept in memory, that answers as the attribute
 // set's contract says: lists adopt or borrow by the flag they were made with, refuse objects of the
 // other mode, and restart from the front after their end. An adopting list releases its
 // references when the set goes.
@@ -22,13 +23,15 @@ public:
 
     bool setInt(const char* name, std::int64_t value, std::int32_t flags) override;
     [[nodiscard]] bool getInt(const char* name, std::int64_t& value) override;
+    bool setText(const char* name, const String& text) override;
+    [[nodiscard]] bool getText(const char* name, String& text) override;
     [[nodiscard]] bool appendObject(const char* name, CmObject* object, bool adopt) override;
     [[nodiscard]] IPtr<CmObject> nextObject(const char* name, const char* className) override;
 
     [[nodiscard]] bool hasInt(const std::string& name) const { return m_integers.contains(name); }
     // The objects of the named list, borrowed; empty when there is none.
     [[nodiscard]] std::vector<CmObject*> listOf(const std::string& name) const;
-    [[nodiscard]] bool isEmpty() const { return m_integers.empty() && m_lists.empty(); }
+    [[nodiscard]] bool isEmpty() const { return m_integers.empty() && m_texts.empty() && m_lists.empty(); }
 
 private:
     struct ObjectList {
@@ -38,6 +41,7 @@ private:
     };
 
     std::map<std::string, std::int64_t> m_integers;
+    std::map<std::string, String> m_texts;
     std::map<std::string, ObjectList> m_lists;
 };
 
