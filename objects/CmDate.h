@@ -2,6 +2,7 @@
 
 #include "objects/CmObject.h"
 #include "objects/IDateModifier.h"
+#include "objects/detail/InterfaceView.h"
 
 #include <cstdint>
 
@@ -113,14 +114,12 @@ class CmDate : public CmObject {
 
 private:
     // IDate and IDateModifier over the date's operations; its FUnknown operations are the date's.
-    class ModifierView : public IDateModifier {
+    class ModifierView : public Objects::detail::InterfaceView<IDateModifier> {
     public:
-        explicit ModifierView(CmDate& date)
-            : m_date(date)
+        explicit ModifierView(CmDate& owner)
+            : InterfaceView(owner)
+            , m_date(owner)
         { }
-        [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
-        std::uint32_t addRef() override;
-        std::uint32_t release() override;
         [[nodiscard]] ResultCode getDay(std::int32_t& day) override;
         [[nodiscard]] ResultCode getMonth(std::uint32_t& month) override;
         [[nodiscard]] ResultCode getYear(std::int32_t& year) override;

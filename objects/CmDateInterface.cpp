@@ -23,21 +23,6 @@ ResultCode CmDate::queryInterface(const TUID& iid, void** object)
     return CmObject::queryInterface(iid, object);
 }
 
-ResultCode CmDate::ModifierView::queryInterface(const TUID& iid, void** object)
-{
-    return m_date.queryInterface(iid, object);
-}
-
-std::uint32_t CmDate::ModifierView::addRef()
-{
-    return m_date.addRef();
-}
-
-std::uint32_t CmDate::ModifierView::release()
-{
-    return m_date.release();
-}
-
 ResultCode CmDate::ModifierView::getDay(std::int32_t& day)
 {
     day = m_date.getDay();

@@ -2,6 +2,7 @@
 
 #include "objects/CmObject.h"
 #include "objects/ITime.h"
+#include "objects/detail/InterfaceView.h"
 
 #include <cstdint>
 #include <optional>
@@ -94,14 +95,12 @@ class CmTime : public CmObject {
 
 private:
     // ITime over the time's operations; its FUnknown operations are the time's.
-    class TimeView : public ITime {
+    class TimeView : public Objects::detail::InterfaceView<ITime> {
     public:
-        explicit TimeView(CmTime& time)
-            : m_time(time)
+        explicit TimeView(CmTime& owner)
+            : InterfaceView(owner)
+            , m_time(owner)
         { }
-        [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
-        std::uint32_t addRef() override;
-        std::uint32_t release() override;
         [[nodiscard]] ResultCode getHour(std::int32_t& hour) override;
         [[nodiscard]] ResultCode getMinute(std::int32_t& minute) override;
         [[nodiscard]] ResultCode getSecond(std::int32_t& second) override;

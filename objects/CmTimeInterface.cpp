@@ -18,21 +18,6 @@ ResultCode CmTime::queryInterface(const TUID& iid, void** object)
     return CmObject::queryInterface(iid, object);
 }
 
-ResultCode CmTime::TimeView::queryInterface(const TUID& iid, void** object)
-{
-    return m_time.queryInterface(iid, object);
-}
-
-std::uint32_t CmTime::TimeView::addRef()
-{
-    return m_time.addRef();
-}
-
-std::uint32_t CmTime::TimeView::release()
-{
-    return m_time.release();
-}
-
 ResultCode CmTime::TimeView::getHour(std::int32_t& hour)
 {
     hour = m_time.getHour();
