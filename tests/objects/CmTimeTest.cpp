@@ -44,7 +44,7 @@ std::uint32_t storedSeconds(const CmDate& date, std::int32_t hour, std::int32_t 
     return CmTime(date, hour, minute, second).getSeconds();
 }
 
-// The Part's examples are about a zone with daylight-saving time.
+// Summer time only shows in a zone that has it.
 class CmTimeInNewYork : public testing::Test {
 protected:
     ScopedEnvironment m_zone { "TZ", "America/New_York" };
