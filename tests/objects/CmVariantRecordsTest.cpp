@@ -182,8 +182,9 @@ TEST(CmVariantRecords, HostileAttributeFormsAreRefusedOrNormalised)
         EXPECT_FALSE(variant.isOwned()) << "nothing owned that the variant did not make";
         EXPECT_EQ(variant.getString(), nullptr);
         EXPECT_EQ(variant.getObject(), nullptr);
-        if (row.kind == CmVariant::kFloat)
+        if (row.kind == CmVariant::kFloat) {
             EXPECT_EQ(variant.getFloat(), 0.0);
+        }
     }
 
     MemoryAttributeSet missingType;
