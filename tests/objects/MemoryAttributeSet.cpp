@@ -1,5 +1,6 @@
 #include "tests/objects/MemoryAttributeSet.h"
 
+#include "core/String.h"
 #include "objects/CmObject.h"
 
 namespace TestSupport {
@@ -50,6 +51,43 @@ IPtr<CmObject> MemoryAttributeSet::nextObject(const char* name, const char* clas
     if (className && !object->isTypeOf(className))
         return {};
     return object;
+}
+
+bool MemoryAttributeSet::setText(const char* name, const ConstString& text)
+{
+    String wide(text);
+    m_texts[name] = std::u16string(wide.text16(), std::size_t(wide.length()));
+    return true;
+}
+
+bool MemoryAttributeSet::getText(const char* name, String& text)
+{
+    const auto found = m_texts.find(name);
+    if (found == m_texts.end())
+        return false;
+    text.assign(found->second.c_str(), std::int32_t(found->second.size()));
+    return true;
+}
+
+bool MemoryAttributeSet::storeObject(const char* name, const CmObject& object)
+{
+    auto nested = std::make_unique<MemoryAttributeSet>();
+    if (!object.storeAttributes(*nested))
+        return false;
+    m_sets[name] = std::move(nested);
+    return true;
+}
+
+bool MemoryAttributeSet::restoreObject(const char* name, CmObject& object)
+{
+    const auto found = m_sets.find(name);
+    return found != m_sets.end() && object.restoreAttributes(*found->second);
+}
+
+MemoryAttributeSet* MemoryAttributeSet::nestedSet(const std::string& name) const
+{
+    const auto found = m_sets.find(name);
+    return found == m_sets.end() ? nullptr : found->second.get();
 }
 
 std::vector<CmObject*> MemoryAttributeSet::listOf(const std::string& name) const

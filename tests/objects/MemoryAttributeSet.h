@@ -4,12 +4,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace TestSupport {
 
-// An attribute set of integers and object lists, kept in memory, that answers as the attribute
+// An attribute set of integers, texts, nested sets and object lists, kept in memory, that answers as the attribute
 // set's contract says: lists adopt or borrow by the flag they were made with, refuse objects of the
 // other mode, and restart from the front after their end. An adopting list releases its
 // references when the set goes.
@@ -24,11 +25,21 @@ public:
     [[nodiscard]] bool getInt(const char* name, std::int64_t& value) override;
     [[nodiscard]] bool appendObject(const char* name, CmObject* object, bool adopt) override;
     [[nodiscard]] IPtr<CmObject> nextObject(const char* name, const char* className) override;
+    bool setText(const char* name, const ConstString& text) override;
+    [[nodiscard]] bool getText(const char* name, String& text) override;
+    bool storeObject(const char* name, const CmObject& object) override;
+    [[nodiscard]] bool restoreObject(const char* name, CmObject& object) override;
 
     [[nodiscard]] bool hasInt(const std::string& name) const { return m_integers.contains(name); }
     // The objects of the named list, borrowed; empty when there is none.
     [[nodiscard]] std::vector<CmObject*> listOf(const std::string& name) const;
-    [[nodiscard]] bool isEmpty() const { return m_integers.empty() && m_lists.empty(); }
+    [[nodiscard]] bool hasText(const std::string& name) const { return m_texts.contains(name); }
+    // The nested set under the name, borrowed; null when there is none.
+    [[nodiscard]] MemoryAttributeSet* nestedSet(const std::string& name) const;
+    [[nodiscard]] bool isEmpty() const
+    {
+        return m_integers.empty() && m_lists.empty() && m_texts.empty() && m_sets.empty();
+    }
 
 private:
     struct ObjectList {
@@ -39,6 +50,8 @@ private:
 
     std::map<std::string, std::int64_t> m_integers;
     std::map<std::string, ObjectList> m_lists;
+    std::map<std::string, std::u16string> m_texts;
+    std::map<std::string, std::unique_ptr<MemoryAttributeSet>> m_sets;
 };
 
 } // namespace TestSupport
