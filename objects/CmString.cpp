@@ -88,12 +88,7 @@ bool CmString::writeTo(IObjectArchive& archive) const
 
 bool CmString::storeAttributes(IAttributeSet& attributes) const
 {
-    if (isWide()) {
-        const auto* text = static_cast<const char16_t*>(rawBuffer());
-        return attributes.setWideString(kTextAttribute, text ? text : u"", true);
-    }
-    const auto* text = static_cast<const char*>(rawBuffer());
-    return attributes.setString(kTextAttribute, text ? text : "", true);
+    return attributes.setText(kTextAttribute, *this);
 }
 
 bool CmString::restoreAttributes(IAttributeSet& attributes)
