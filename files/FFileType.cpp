@@ -1,7 +1,7 @@
 #include "files/FFileType.h"
 
 #include "files/FileTypeRecord.h"
-#include "files/detail/StringRecord.h"
+#include "objects/StringRecord.h"
 
 #include "core/FStreamer.h"
 #include "objects/IAttributeSet.h"
@@ -166,8 +166,8 @@ bool FFileType::isEqual(const CmObject* other) const
 bool FFileType::writeTo(IObjectArchive& archive) const
 {
     FStreamer& streamer = archive.getStreamer();
-    return streamer.writeInt32(std::int32_t(m_macType)) && StringRecord::write(streamer, m_dosExtension)
-        && StringRecord::write(streamer, m_unixExtension) && StringRecord::write(streamer, m_name);
+    return streamer.writeInt32(std::int32_t(m_macType)) && writeString(streamer, m_dosExtension)
+        && writeString(streamer, m_unixExtension) && writeString(streamer, m_name);
 }
 
 bool FFileType::readFrom(IObjectArchive& archive)
@@ -177,8 +177,8 @@ bool FFileType::readFrom(IObjectArchive& archive)
     if (!streamer.readInt32(macType))
         return false;
     m_macType = std::uint32_t(macType);
-    const bool textsRead = StringRecord::read(streamer, m_dosExtension) && StringRecord::read(streamer, m_unixExtension)
-        && StringRecord::read(streamer, m_name);
+    const bool textsRead = readString(m_dosExtension, streamer) && readString(m_unixExtension, streamer)
+        && readString(m_name, streamer);
     // Stored texts come from elsewhere: keep the lower-case promise.
     m_dosExtension.toLower();
     m_unixExtension.toLower();

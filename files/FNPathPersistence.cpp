@@ -1,6 +1,6 @@
 #include "files/FNPath.h"
 
-#include "files/detail/StringRecord.h"
+#include "objects/StringRecord.h"
 
 #include "core/FStreamer.h"
 #include "objects/IAttributeSet.h"
@@ -25,9 +25,9 @@ void backslashesToSlashes(String& folder)
 bool FNPath::writeTo(IObjectArchive& archive) const
 {
     FStreamer& streamer = archive.getStreamer();
-    return StringRecord::write(streamer, getName()) && peekFileType().writeTo(archive)
+    return writeString(streamer, getName()) && peekFileType().writeTo(archive)
         && streamer.writeInt32(kCurrentFormat) && streamer.writeInt16(getKind())
-        && StringRecord::write(streamer, getFolder());
+        && writeString(streamer, getFolder());
 }
 
 bool FNPath::readFrom(IObjectArchive& archive)
@@ -35,14 +35,14 @@ bool FNPath::readFrom(IObjectArchive& archive)
     FStreamer& streamer = archive.getStreamer();
     std::int32_t format = 0;
     std::int16_t kind = 0;
-    if (!StringRecord::read(streamer, nameField()) || !fileTypeField().readFrom(archive) || !streamer.readInt32(format)
+    if (!readString(nameField(), streamer) || !fileTypeField().readFrom(archive) || !streamer.readInt32(format)
         || !streamer.readInt16(kind))
         return false;
     setKind(kind);
     folderField().assign(u"");
     bool read = true;
     if (format == kCurrentFormat || format == kBackslashFormat) {
-        read = StringRecord::read(streamer, folderField());
+        read = readString(folderField(), streamer);
         if (format == kBackslashFormat)
             backslashesToSlashes(folderField());
     } else if (format == 0) {
