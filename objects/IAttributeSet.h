@@ -32,6 +32,14 @@ public:
     // With a class name, an object not of that class gives empty and is passed over.
     [[nodiscard]] virtual IPtr<CmObject> nextObject(const char* name, const char* className) = 0;
 
+    // Sets the named object, replacing the value of an entry of that name: the set borrows it
+    // (ownership 0), takes over the caller's reference (1) or adds its own (2). A null object is
+    // not stored. True.
+    virtual bool setObject(const char* name, CmObject* object, std::int16_t ownership) = 0;
+    // The named object with one reference for the caller; empty when the name is absent, holds no
+    // object, or (with a class name) one not of that class.
+    [[nodiscard]] virtual IPtr<CmObject> getObject(const char* name, const char* className) = 0;
+
 protected:
     ~IAttributeSet() = default;
 };

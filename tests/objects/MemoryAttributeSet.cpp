@@ -10,6 +10,9 @@ MemoryAttributeSet::~MemoryAttributeSet()
         if (list.adopts)
             for (CmObject* object : list.objects)
                 object->release();
+    for (auto& [name, entry] : m_objects)
+        if (entry.second)
+            entry.first->release();
 }
 
 bool MemoryAttributeSet::setInt(const char* name, std::int64_t value, std::int32_t)
@@ -50,6 +53,29 @@ IPtr<CmObject> MemoryAttributeSet::nextObject(const char* name, const char* clas
     if (className && !object->isTypeOf(className))
         return {};
     return object;
+}
+
+bool MemoryAttributeSet::setObject(const char* name, CmObject* object, std::int16_t ownership)
+{
+    if (!object)
+        return true;
+    if (ownership == 2)
+        object->addRef();
+    const auto [entry, added] = m_objects.try_emplace(name, object, ownership == 1 || ownership == 2);
+    if (!added) {
+        if (entry->second.second)
+            entry->second.first->release();
+        entry->second = { object, ownership == 1 || ownership == 2 };
+    }
+    return true;
+}
+
+IPtr<CmObject> MemoryAttributeSet::getObject(const char* name, const char* className)
+{
+    const auto found = m_objects.find(name);
+    if (found == m_objects.end() || (className && !found->second.first->isTypeOf(className)))
+        return {};
+    return found->second.first;
 }
 
 std::vector<CmObject*> MemoryAttributeSet::listOf(const std::string& name) const
