@@ -76,7 +76,7 @@ bool CmBTree::add(CmObject* element)
     }
     enterElement(element);
     setSize(count() + 1);
-    changed();
+    noteChange();
     return true;
 }
 
@@ -217,7 +217,7 @@ void CmBTree::removeAtPosition(Position position)
         leaf->eraseWithRightChild(0);
     }
     setSize(count() - 1);
-    changed();
+    noteChange();
     rebalance(leaf);
     // Released last, so that whatever its destructor does finds the tree consistent.
     leaveElement(element);
@@ -286,7 +286,7 @@ void CmBTree::removeAll()
     walkInOrder(m_root.get(), collect);
     m_root.reset();
     setSize(0);
-    changed();
+    noteChange();
     for (CmObject* element : elements)
         leaveElement(element);
 }

@@ -93,7 +93,7 @@ private:
     // that took an element from the parent.
     bool borrowOrMergeRight(Node* node, Node* parent, std::int32_t index);
     bool borrowOrMergeLeft(Node* node, Node* parent, std::int32_t index);
-    void changed() { ++m_changeCount; }
+    void noteChange() { ++m_changeCount; }
 
     std::int32_t m_order;
     std::unique_ptr<Node> m_root;
