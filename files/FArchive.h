@@ -44,7 +44,10 @@ public:
     [[nodiscard]] Mode getMode() const { return m_mode; }
 
     // The shared forms.
-    [[nodiscard]] IPtr<CmObject> readObject(const char* expectedClassName) { return readObject(expectedClassName, true); }
+    [[nodiscard]] IPtr<CmObject> readObject(const char* expectedClassName)
+    {
+        return readObject(expectedClassName, true);
+    }
     [[nodiscard]] bool writeObject(const CmObject* object) { return writeObject(object, true); }
     using IObjectArchive::readObject;
     using IObjectArchive::writeObject;

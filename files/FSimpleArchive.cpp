@@ -29,8 +29,8 @@ private:
 
 } // namespace
 
-FSimpleArchive::FSimpleArchive(FStream& stream, Mode mode, const std::vector<const char*>& allowedClasses,
-    IArchiveErrorHandler* errorHandler)
+FSimpleArchive::FSimpleArchive(
+    FStream& stream, Mode mode, const std::vector<const char*>& allowedClasses, IArchiveErrorHandler* errorHandler)
     : FArchive(stream, mode, errorHandler)
 {
     if (mode != kReading)

@@ -71,8 +71,8 @@ private:
     void enter(const void* objectOrClass);
     [[nodiscard]] bool isAllowed(const MetaClass* record) const;
     [[nodiscard]] IPtr<CmObject> create(const MetaClass& record) const;
-    [[nodiscard]] IPtr<CmObject> readNew(const MetaClass& record, std::int16_t version, const char* expectedClassName,
-        bool shared);
+    [[nodiscard]] IPtr<CmObject> readNew(
+        const MetaClass& record, std::int16_t version, const char* expectedClassName, bool shared);
     [[nodiscard]] IPtr<CmObject> readReference(std::int32_t tag, const char* expectedClassName);
     [[nodiscard]] bool failWriting();
 

@@ -24,9 +24,9 @@ constexpr int kMaxObjects = 16;
 std::vector<const char*> allowedClasses()
 {
     std::vector<const char*> names;
-    for (const MetaClass* record : { &CmArray::kMetaClass, &CmOrderedArray::kMetaClass, &CmBTree::kMetaClass,
-             &CmBTreeDictionary::kMetaClass, &CmHashTable::kMetaClass, &CmAssociation::kMetaClass,
-             &CmBuffer::kMetaClass })
+    for (const MetaClass* record :
+        { &CmArray::kMetaClass, &CmOrderedArray::kMetaClass, &CmBTree::kMetaClass, &CmBTreeDictionary::kMetaClass,
+            &CmHashTable::kMetaClass, &CmAssociation::kMetaClass, &CmBuffer::kMetaClass })
         names.push_back(record->getName());
     return names;
 }

@@ -156,22 +156,22 @@ CmBTree::Position CmBTree::findInstance(const CmObject* object) const
     return {};
 }
 
-bool CmBTree::remove(const CmObject* object)
+bool CmBTree::removeFound(Position position)
 {
-    const Position position = findEqual(object);
     if (!position.node)
         return false;
     removeAtPosition(position);
     return true;
 }
 
+bool CmBTree::remove(const CmObject* object)
+{
+    return removeFound(findEqual(object));
+}
+
 bool CmBTree::removeInstance(const CmObject* object)
 {
-    const Position position = findInstance(object);
-    if (!position.node)
-        return false;
-    removeAtPosition(position);
-    return true;
+    return removeFound(findInstance(object));
 }
 
 bool CmBTree::removeAt(CmIterator& iterator)
@@ -231,8 +231,8 @@ void CmBTree::rebalance(Node* node)
             return;
         Node* parent = node->parent;
         const std::int32_t index = parent->indexOfChild(node);
-        const bool rotated = index < parent->count ? borrowOrMergeRight(node, parent, index)
-                                                   : borrowOrMergeLeft(node, parent, index);
+        const bool rotated
+            = index < parent->count ? borrowOrMergeRight(node, parent, index) : borrowOrMergeLeft(node, parent, index);
         if (rotated)
             return;
         node = parent;

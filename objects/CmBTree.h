@@ -86,6 +86,8 @@ private:
     [[nodiscard]] Position lowerBound(const CmObject* object) const;
     [[nodiscard]] Position findInstance(const CmObject* object) const;
     void splitIfFull(Node* node);
+    // removeAtPosition when the position holds an element; false otherwise.
+    bool removeFound(Position position);
     // Takes the element out of the tree and rebalances; the element leaves per the mode.
     void removeAtPosition(Position position);
     void rebalance(Node* node);

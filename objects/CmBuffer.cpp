@@ -63,7 +63,8 @@ bool CmBuffer::readBuffer(FStreamer& stream, Buffer& buffer, std::int64_t bytesL
     Buffer incoming;
     for (std::uint32_t done = 0; done < size;) {
         if (done == incoming.size()) {
-            const std::uint64_t grown = std::min<std::uint64_t>(size, std::max<std::uint64_t>(2ull * done, kFirstReadBlock));
+            const std::uint64_t grown
+                = std::min<std::uint64_t>(size, std::max<std::uint64_t>(2ull * done, kFirstReadBlock));
             if (!incoming.setSize(std::uint32_t(grown)))
                 return false;
         }

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-const MetaClass CmHashTable::kMetaClass(
-    "CmHashTable", &createCmObject<CmHashTable>, nullptr, &CmContainer::kMetaClass);
+const MetaClass CmHashTable::kMetaClass("CmHashTable", &createCmObject<CmHashTable>, nullptr, &CmContainer::kMetaClass);
 
 CmHashTable::CmHashTable(std::int32_t bucketCount)
     : m_buckets(std::size_t(std::max(bucketCount, 1)))

@@ -149,8 +149,7 @@ protected:
 private:
     [[nodiscard]] static CmAssociation* asAssociation(CmObject* element)
     {
-        return element && element->isTypeOf(CmAssociation::kClassName) ? static_cast<CmAssociation*>(element)
-                                                                        : nullptr;
+        return element && element->isTypeOf(CmAssociation::kClassName) ? static_cast<CmAssociation*>(element) : nullptr;
     }
     static void addReference(CmObject* key, CmObject* value)
     {

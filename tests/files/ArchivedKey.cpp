@@ -5,8 +5,7 @@
 
 namespace TestSupport {
 
-const MetaClass ArchivedKey::kMetaClass(
-    "ArchivedKey", &createCmObject<ArchivedKey>, nullptr, &CmObject::kMetaClass);
+const MetaClass ArchivedKey::kMetaClass("ArchivedKey", &createCmObject<ArchivedKey>, nullptr, &CmObject::kMetaClass);
 
 bool ArchivedKey::isEqual(const CmObject* other) const
 {

@@ -157,7 +157,8 @@ TEST(ContainerRoundTrip, ContainersSharedAcrossContainersComeBackAsOne)
     const auto table = adopt(new CmHashTable(3));
     table->setOwnership(CmContainer::kShares);
     ASSERT_TRUE(table->add(key));
-    for (CmObject* element : { static_cast<CmObject*>(tree), static_cast<CmObject*>(table), static_cast<CmObject*>(tree) })
+    for (CmObject* element :
+        { static_cast<CmObject*>(tree), static_cast<CmObject*>(table), static_cast<CmObject*>(tree) })
         ASSERT_TRUE(outer.add(element));
     const std::string bytes = written(outer);
 
