@@ -2,6 +2,7 @@
 
 #include "files/FNFileIterator.h"
 #include "files/FNPath.h"
+#include "files/IFileIteratorImpl.h"
 #include "files/RecursiveFileIterator.h"
 
 #include "core/String.h"
@@ -13,6 +14,15 @@
 // and nothing outside the tree is changed.
 
 namespace {
+
+// The class registry makes folder iterators for components by the interface's ID. Here, beside
+// the native iterators, so that every program using the native file system registers it.
+FUnknown* createFileIterator()
+{
+    return (new IFileIteratorImpl)->asFileIterator();
+}
+
+const MetaClass fileIteratorRecord(nullptr, &createFileIterator, IFileIterator::iid.bytes());
 
 IPtr<FNPath> copyOf(const FPath& path)
 {

@@ -2,6 +2,9 @@
 
 #include "files/FFileType.h"
 #include "files/FNFileSystem.h"
+#include "files/IFileIterator.h"
+
+#include "core/ClassFactory.h"
 
 #include "core/String.h"
 
@@ -166,6 +169,29 @@ TEST_F(NativeFileIterator, TheNativeFileSystemMakesIteratorsForNativePathsOnly)
     EXPECT_FALSE(fileSystem.createIterator(nullptr, false));
     FPath portable(u"/x/", FPath::kFolder);
     EXPECT_FALSE(fileSystem.createIterator(&portable, false));
+}
+
+TEST_F(NativeFileIterator, ComponentsIterateThroughTheInterfaceMadeByItsID)
+{
+    std::ofstream(at("only")) << "x";
+    // Made first: the iterator holds the folder until it goes.
+    FNPath folder = pathTo("", FPath::kFolder);
+    folder.setPosixPath(root.c_str());
+    const IPtr<FUnknown> created = ClassFactory::instance(true)->createByClassId(IFileIterator::iid);
+    const IPtr<IFileIterator> iterator = queryAs<IFileIterator>(created.get());
+    ASSERT_TRUE(iterator);
+    EXPECT_EQ(iterator->next(), nullptr);
+    EXPECT_EQ(iterator->rewind(), kNotInitialized);
+
+    FNFileSystem& system = fileSystem;
+    EXPECT_EQ(iterator->open(static_cast<FObject*>(&system), false), kInvalidArgument) << "not a path";
+    ASSERT_EQ(iterator->open(folder.asPath2(), false), kResultOk);
+    IPath2* entry = iterator->next();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(FNPath(entry).getPosixText(), at("only"));
+    EXPECT_EQ(iterator->next(), nullptr);
+    EXPECT_EQ(iterator->rewind(), kResultOk);
+    EXPECT_NE(iterator->next(), nullptr);
 }
 
 } // namespace
