@@ -1,9 +1,11 @@
 #include "files/FResourceArchive.h"
+#include "core/ClassFactory.h"
 #include "files/ApplicationEnvironment.h"
 #include "files/ArchiveFormatDesc.h"
 #include "files/FCompressionStream.h"
 #include "files/ZLibEngine.h"
 
+#include "files/ResourceArchiveFilter.h"
 #include "files/ResourceTrailer.h"
 
 #include "tests/files/CompressionTestSupport.h"
@@ -438,6 +440,62 @@ TEST_F(FResourceArchiveTest, CloneSharesTreeAndEngine)
     auto stream = twin->openStream(u"/k", 1);
     ASSERT_TRUE(stream);
     EXPECT_EQ(readAll(*stream), compressibleBytes(2000));
+}
+
+} // namespace
+
+namespace {
+
+class RecordingFilter : public ResourceArchiveFilter {
+public:
+    bool accept(const char16_t* /*path*/) override { return true; }
+    void willWrite(FResourceArchive& /*archive*/, FResourceEntry& entry) override
+    {
+        written.push_back(String(entry.getNameText()));
+    }
+    void onError(FResourceArchive& /*archive*/, FResourceEntry& /*entry*/, bool* /*abort*/) override { }
+
+    std::vector<String> written;
+};
+
+TEST_F(FResourceArchiveTest, TheFilterHearsOfMembersWrittenIntoTheArchiveOnly)
+{
+    FResourceArchive archive(file("f.zpk").string());
+    RecordingFilter filter;
+    archive.setFilter(&filter);
+    ASSERT_TRUE(archive.create(0, nullptr));
+    FMemoryStream source;
+    fillStream(source, "data");
+    auto* entry = static_cast<FResourceEntry*>(archive.makeNode(u"/one"));
+    ASSERT_TRUE(archive.addStream(&source, entry));
+    FMemoryStream elsewhere;
+    ASSERT_TRUE(archive.writeMember(&source, &elsewhere, entry));
+    ASSERT_EQ(filter.written.size(), 1u);
+    EXPECT_EQ(filter.written[0].compare(ConstString(u"one")), 0);
+}
+
+TEST(FResourceEntryTest, RegistryMakesFileEntriesAndClonesCopyEverything)
+{
+    auto made = ClassFactory::instance(true)->createByName("FResourceEntry");
+    auto* entry = castObject<FResourceEntry>(made);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->getFlags(), FResourceEntry::kFile);
+    EXPECT_TRUE(entry->isTypeOf("FFileArchiveNode"));
+    EXPECT_TRUE(entry->isTypeOf("CmILink"));
+    EXPECT_TRUE(castObject<FResourceArchive>(ClassFactory::instance(true)->createByName("FResourceArchive")));
+
+    entry->setName(u"n\u00e4me");
+    entry->setFlags(FResourceEntry::kFile | FResourceEntry::kCompressed);
+    entry->setPlacement(100, 20, 300);
+    auto copy = entry->clone();
+    const auto* twin = castObject<FResourceEntry>(copy);
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(twin->getFlags(), entry->getFlags());
+    EXPECT_EQ(twin->getOffset(), 100);
+    EXPECT_EQ(twin->getStoredSize(), 20);
+    EXPECT_EQ(twin->getUncompressedSize(), 300);
+    EXPECT_EQ(twin->getNameHash(), FFileArchive::hashName(u"n\u00e4me"));
+    EXPECT_TRUE(twin->isEqual(entry));
 }
 
 } // namespace
