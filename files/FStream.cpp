@@ -16,6 +16,7 @@ namespace {
 FStream::FStream(const FStream& other)
     : FObject()
     , FStreamer(other.getByteOrder())
+    , m_fileType(other.m_fileType)
 { }
 
 const MetaClass& FStream::classRecord()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/FFileType.h"
+
 #include "core/FObject.h"
 #include "core/FStreamer.h"
 #include "core/IBStream.h"
@@ -33,6 +35,10 @@ class FStream : public FObject, public FStreamer, public virtual IBStream {
     // Both the raw and the IBStream forms of seek and tell are callable on a stream.
     using FStreamer::seek;
     using FStreamer::tell;
+
+    // What the bytes are; empty on construction.
+    [[nodiscard]] const FFileType& getFileType() const { return m_fileType; }
+    void setFileType(const FFileType& type) { m_fileType.assign(type); }
 
     // To position 0.
     virtual void rewind() = 0;
@@ -85,6 +91,10 @@ class FStream : public FObject, public FStreamer, public virtual IBStream {
 
 protected:
     FStream() = default;
-    // For the copies subclasses make: the other's byte order; the content is the subclass's.
+    // For the copies subclasses make: the other's byte order and file type; the content is the
+    // subclass's.
     FStream(const FStream& other);
+
+private:
+    FFileType m_fileType;
 };

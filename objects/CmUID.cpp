@@ -68,7 +68,7 @@ bool CmUID::storeAttributes(IAttributeSet& attributes) const
 {
     String text;
     toString(text);
-    return attributes.setWideString(kGuidName, text.text16(), true);
+    return text.convertTo16Bit() && attributes.setText(kGuidName, text);
 }
 
 bool CmUID::restoreAttributes(IAttributeSet& attributes)

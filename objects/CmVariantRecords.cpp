@@ -103,10 +103,10 @@ bool CmVariant::storeAttributes(IAttributeSet& attributes) const
         attributes.setFloat(kFloatName, m_value.number);
         break;
     case kText8:
-        attributes.setString(kTextName, m_value.text8, true);
+        attributes.setText(kTextName, ConstString(m_value.text8));
         break;
     case kText16:
-        attributes.setWideString(kTextName, m_value.text16, true);
+        attributes.setText(kTextName, ConstString(m_value.text16));
         break;
     default:
         attributes.setInt(kIntegerName, m_value.integer, 0);

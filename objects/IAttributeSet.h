@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CmObject;
+class ConstString;
 class String;
 
 // The attribute set (named, typed values under 8-bit names) as library objects see it while they
@@ -28,10 +29,9 @@ public:
     // The named value as a double (an integer converted, a text read as a number); false, the value
     // unchanged, when the name is absent.
     [[nodiscard]] virtual bool getFloat(const char* name, double& value) = 0;
-    // Sets the named 8-bit or 16-bit text: a copy with copy true, otherwise the caller's text itself,
-    // which the caller keeps alive while the set is used. A null text removes the entry. True.
-    virtual bool setString(const char* name, const char* text, bool copy) = 0;
-    virtual bool setWideString(const char* name, const char16_t* text, bool copy) = 0;
+    // Sets the named text to a copy of the text, in its width; an existing entry of that name is
+    // overwritten. True.
+    virtual bool setText(const char* name, const ConstString& text) = 0;
     // Copies the named text into the string, in the width it was stored in; false, the string
     // unchanged, when the name is absent or holds no text.
     [[nodiscard]] virtual bool getText(const char* name, String& text) = 0;
@@ -51,6 +51,12 @@ public:
     // end of the list (the next call starts from the front again) or when the name holds no list.
     // With a class name, an object not of that class gives empty and is passed over.
     [[nodiscard]] virtual IPtr<CmObject> nextObject(const char* name, const char* className) = 0;
+    // Runs the object's storeAttributes into a new nested set and keeps that under the name; false,
+    // nothing kept, when the object answers false.
+    virtual bool storeObject(const char* name, const CmObject& object) = 0;
+    // Runs the object's restoreAttributes with the nested set under the name and answers its
+    // result; false when the name is absent or holds no nested set.
+    [[nodiscard]] virtual bool restoreObject(const char* name, CmObject& object) = 0;
 
 protected:
     ~IAttributeSet() = default;

@@ -1,5 +1,6 @@
 #include "objects/CmDelegatingUnknown.h"
 
+#include "core/ConstString.h"
 #include "objects/CmUID.h"
 #include "objects/IComponentSource.h"
 #include "objects/IModuleUse.h"
@@ -132,10 +133,10 @@ TEST(CmDelegatingUnknown, AttributeFormKeepsClassAndNestedState)
         EXPECT_EQ(componentOf(restored)->level(), 7);
 
         MemoryAttributeSet noState;
-        noState.setWideString("GUID", u"11111111222222223333333344444444", true);
+        noState.setText("GUID", ConstString(u"11111111222222223333333344444444"));
         EXPECT_FALSE(restored.restoreAttributes(noState)) << "a new instance, but no state to load";
         MemoryAttributeSet badId;
-        badId.setWideString("GUID", u"1111", true);
+        badId.setText("GUID", ConstString(u"1111"));
         CmDelegatingUnknown kept(component, nullptr);
         EXPECT_FALSE(kept.restoreAttributes(badId));
         EXPECT_EQ(kept.getInstance(), static_cast<FUnknown*>(component.get())) << "nothing changed";

@@ -1,6 +1,7 @@
 #include "objects/CmVariant.h"
 
 #include "core/AttributeVariant.h"
+#include "core/ConstString.h"
 #include "objects/CmDelegatingUnknown.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/MemoryAttributeSet.h"
@@ -182,25 +183,26 @@ TEST(CmVariantRecords, HostileAttributeFormsAreRefusedOrNormalised)
         EXPECT_FALSE(variant.isOwned()) << "nothing owned that the variant did not make";
         EXPECT_EQ(variant.getString(), nullptr);
         EXPECT_EQ(variant.getObject(), nullptr);
-        if (row.kind == CmVariant::kFloat)
+        if (row.kind == CmVariant::kFloat) {
             EXPECT_EQ(variant.getFloat(), 0.0);
+        }
     }
 
     MemoryAttributeSet missingType;
-    missingType.setString("str", "x", true);
+    missingType.setText("str", ConstString("x"));
     CmVariant variant(std::int64_t(1));
     EXPECT_FALSE(variant.restoreAttributes(missingType));
     EXPECT_TRUE(variant.isEmpty());
 
     MemoryAttributeSet wrongWidth;
     wrongWidth.setInt("type", CmVariant::kText16, 0);
-    wrongWidth.setString("str", "narrow", true);
+    wrongWidth.setText("str", ConstString("narrow"));
     ASSERT_TRUE(variant.restoreAttributes(wrongWidth));
     EXPECT_EQ(std::u16string(variant.getWideString()), u"narrow") << "the type decides the width";
 
     MemoryAttributeSet textAsNumber;
     textAsNumber.setInt("type", CmVariant::kFloat, 0);
-    textAsNumber.setString("fValue", "1e5", true);
+    textAsNumber.setText("fValue", ConstString("1e5"));
     ASSERT_TRUE(variant.restoreAttributes(textAsNumber));
     EXPECT_EQ(variant.getKind(), CmVariant::kFloat);
 }

@@ -36,6 +36,37 @@ bool MemoryAttributeSet::hasInt(const std::string& name) const
     return found != m_values.end() && std::holds_alternative<std::int64_t>(found->second);
 }
 
+bool MemoryAttributeSet::hasText(const std::string& name) const
+{
+    const auto found = m_values.find(name);
+    return found != m_values.end()
+        && (std::holds_alternative<std::string>(found->second)
+            || std::holds_alternative<std::u16string>(found->second));
+}
+
+bool MemoryAttributeSet::storeObject(const char* name, const CmObject& object)
+{
+    auto nested = std::make_unique<MemoryAttributeSet>();
+    if (!object.storeAttributes(*nested))
+        return false;
+    put(name, std::move(nested));
+    return true;
+}
+
+bool MemoryAttributeSet::restoreObject(const char* name, CmObject& object)
+{
+    MemoryAttributeSet* nested = nestedSet(name);
+    return nested && object.restoreAttributes(*nested);
+}
+
+MemoryAttributeSet* MemoryAttributeSet::nestedSet(const std::string& name) const
+{
+    const auto found = m_values.find(name);
+    const auto* nested
+        = found == m_values.end() ? nullptr : std::get_if<std::unique_ptr<MemoryAttributeSet>>(&found->second);
+    return nested ? nested->get() : nullptr;
+}
+
 bool MemoryAttributeSet::setInt(const char* name, std::int64_t value, std::int32_t)
 {
     put(name, value);
@@ -78,21 +109,16 @@ bool MemoryAttributeSet::getFloat(const char* name, double& value)
     return true;
 }
 
-bool MemoryAttributeSet::setString(const char* name, const char* text, bool)
+bool MemoryAttributeSet::setText(const char* name, const ConstString& text)
 {
-    if (text)
-        put(name, std::string(text));
-    else
-        erase(name);
-    return true;
-}
-
-bool MemoryAttributeSet::setWideString(const char* name, const char16_t* text, bool)
-{
-    if (text)
-        put(name, std::u16string(text));
-    else
-        erase(name);
+    const auto length = std::size_t(text.length());
+    if (text.isWide()) {
+        const auto* units = static_cast<const char16_t*>(text.rawBuffer());
+        put(name, units ? std::u16string(units, length) : std::u16string());
+    } else {
+        const auto* bytes = static_cast<const char*>(text.rawBuffer());
+        put(name, bytes ? std::string(bytes, length) : std::string());
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,9 +12,9 @@
 namespace TestSupport {
 
 // An attribute set kept in memory that answers as the attribute set's contract says: named
-// integers, doubles, texts and objects, and object lists that adopt or borrow by the flag they were
+// integers, doubles, texts, objects and nested sets, and object lists that adopt or borrow by the flag they were
 // made with, refuse objects of the other mode, and restart from the front after their end. Texts
-// are always copied (so it never shows whether a caller asked for a copy). Objects set with
+// keep their width. Objects set with
 // ownership 1 or 2 and adopting lists release their references when the set goes.
 class MemoryAttributeSet : public IAttributeSet {
 public:
@@ -26,16 +27,20 @@ public:
     [[nodiscard]] bool getInt(const char* name, std::int64_t& value) override;
     bool setFloat(const char* name, double value) override;
     [[nodiscard]] bool getFloat(const char* name, double& value) override;
-    bool setString(const char* name, const char* text, bool copy) override;
-    bool setWideString(const char* name, const char16_t* text, bool copy) override;
+    bool setText(const char* name, const ConstString& text) override;
     [[nodiscard]] bool getText(const char* name, String& text) override;
     bool setObject(const char* name, CmObject* object, std::int16_t ownership) override;
     [[nodiscard]] IPtr<CmObject> getObject(const char* name, const char* className) override;
     [[nodiscard]] bool appendObject(const char* name, CmObject* object, bool adopt) override;
     [[nodiscard]] IPtr<CmObject> nextObject(const char* name, const char* className) override;
+    bool storeObject(const char* name, const CmObject& object) override;
+    [[nodiscard]] bool restoreObject(const char* name, CmObject& object) override;
 
     [[nodiscard]] bool has(const std::string& name) const { return m_values.contains(name); }
     [[nodiscard]] bool hasInt(const std::string& name) const;
+    [[nodiscard]] bool hasText(const std::string& name) const;
+    // The nested set under the name, borrowed; null when there is none.
+    [[nodiscard]] MemoryAttributeSet* nestedSet(const std::string& name) const;
     // The objects of the named list, borrowed; empty when there is none.
     [[nodiscard]] std::vector<CmObject*> listOf(const std::string& name) const;
     // The named 8-bit (16-bit) text; empty when the name holds none of that width.
@@ -51,7 +56,8 @@ private:
     struct BorrowedObject {
         CmObject* object;
     };
-    using Value = std::variant<std::int64_t, double, std::string, std::u16string, IPtr<CmObject>, BorrowedObject>;
+    using Value = std::variant<std::int64_t, double, std::string, std::u16string, IPtr<CmObject>, BorrowedObject,
+        std::unique_ptr<MemoryAttributeSet>>;
     struct ObjectList {
         bool adopts = false;
         std::vector<CmObject*> objects;

@@ -1,0 +1,168 @@
+#include "files/FNFileSystem.h"
+
+#include "files/FFileStream.h"
+#include "files/FMessage.h"
+#include "files/FNPath.h"
+#include "files/IUrlPath.h"
+#include "files/Messenger.h"
+
+#include "core/String.h"
+#include "platform/NativeFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const MetaClass FNFileSystem::kMetaClass("FNFileSystem", nullptr, nullptr, &FFileSystem::kMetaClass);
+
+FNFileSystem& nativeFileSystem()
+{
+    // Never destroyed: streams and paths may still turn to it while the process ends.
+    static FNFileSystem& instance = []() -> FNFileSystem& {
+        auto* made = new FNFileSystem;
+        made->m_counted = false;
+        return *made;
+    }();
+    return instance;
+}
+
+namespace {
+
+// A stream of the mode over the path, or null with the error stored.
+IPtr<FFileStream> openFileStream(FNPath& path, std::int32_t mode, bool create, std::int32_t* error)
+{
+    auto stream = adopt(new FFileStream(mode));
+    stream->setPath(&path);
+    const std::string posix = path.getPosixText();
+    if (posix.empty())
+        return {};
+    const bool write = (mode & FFileSystem::kModeWriteBits) != 0;
+    if (mode & FFileSystem::kModeDirect) {
+        const int flags = (write ? O_RDWR : O_RDONLY) | (create ? O_CREAT : 0) | O_CLOEXEC;
+        const int descriptor = ::open(posix.c_str(), flags, 0666);
+        if (descriptor < 0) {
+            if (error)
+                *error = errno;
+            return {};
+        }
+        Platform::dropFileCache(descriptor);
+        stream->attachDescriptor(descriptor, create ? Platform::volumeBlockSize(descriptor) : 0);
+        return stream;
+    }
+    const char* fopenMode = create ? (write ? "wb+e" : "wbe") : (write ? "rb+e" : "rbe");
+    std::FILE* file = std::fopen(posix.c_str(), fopenMode);
+    if (!file) {
+        if (error)
+            *error = errno;
+        return {};
+    }
+    std::setvbuf(file, nullptr, _IOFBF, FNFileSystem::kStreamBufferBytes);
+    stream->attachFile(file);
+    return stream;
+}
+
+FStream* handOver(IPtr<FFileStream> stream)
+{
+    if (!stream)
+        return nullptr;
+    FFileStream* raw = stream.get();
+    raw->addRef();
+    return raw;
+}
+
+} // namespace
+
+IPtr<FNPath> FNFileSystem::toNativePath(FPath* path)
+{
+    if (!path)
+        return {};
+    if (path->isTypeOf(FNPath::kClassName))
+        return IPtr<FNPath>(static_cast<FNPath*>(path));
+    IUrlPath* url = path->asUrl();
+    if (!url || url->getProtocol().compare(ConstString(u"file")) != 0)
+        return {};
+    String text(url->getUrlPath());
+    if (!unescapeUrlText(text))
+        return {};
+    return adopt(new FNPath(text.text16(), FPath::kFile));
+}
+
+FStream* FNFileSystem::createStream(FPath* path, std::int32_t mode, std::int32_t* error)
+{
+    IPtr<FNPath> native = toNativePath(path);
+    if (!native || !createFolder(native.get()))
+        return nullptr;
+    IPtr<FFileStream> stream = openFileStream(*native, mode, true, error);
+    if (stream)
+        stream->setFileType(native->getFileType());
+    return handOver(stream);
+}
+
+FStream* FNFileSystem::openStream(FPath* path, std::int32_t mode, std::int32_t* error)
+{
+    IPtr<FNPath> native = toNativePath(path);
+    if (!native) {
+        IUrlPath* url = path && (mode & kModeReadBit) ? path->asUrl() : nullptr;
+        IUrlHandler* handler = url ? url->findHandler() : nullptr;
+        // The handler keeps its stream: the caller gets a reference of its own.
+        FStream* stream = handler && handler->open() ? handler->getStream() : nullptr;
+        if (stream)
+            stream->addRef();
+        return stream;
+    }
+    if (native->isFolder())
+        return nullptr;
+    return handOver(openFileStream(*native, mode, false, error));
+}
+
+bool FNFileSystem::closeStream(FStream* stream)
+{
+    if (!stream)
+        return false;
+    if (stream->isTypeOf(FFileStream::kClassName)) {
+        auto* file = static_cast<FFileStream*>(stream);
+        if (file->close() && file->hasWriteAccess())
+            notifyChange(FileSystemChange::kCreated, file->getPath(), nullptr);
+    }
+    stream->release();
+    return true;
+}
+
+std::int64_t FNFileSystem::getStreamFileSize(FStream* stream)
+{
+    if (!stream || !stream->isTypeOf(FFileStream::kClassName))
+        return 0;
+    auto* file = static_cast<FFileStream*>(stream);
+    if (file->getFile())
+        std::fflush(file->getFile());
+    struct stat info { };
+    return file->isOpen() && ::fstat(file->getDescriptor(), &info) == 0 ? std::int64_t(info.st_size) : 0;
+}
+
+void FNFileSystem::notifyChange(std::int32_t kind, FPath* path, FPath* otherPath)
+{
+    IMessenger* messenger = globalMessenger();
+    if (!messenger)
+        return;
+    auto nativeCopy = [](FPath* given) -> IPtr<FNPath> {
+        if (!given)
+            return {};
+        IPtr<CmObject> copy = given->clone();
+        return copy && copy->isTypeOf(FNPath::kClassName) ? IPtr<FNPath>(static_cast<FNPath*>(copy.get())) : nullptr;
+    };
+    IPtr<FNPath> changed = nativeCopy(path);
+    IPtr<FNPath> other = nativeCopy(otherPath);
+    IPtr<FNPath> subject = nativeCopy(path ? path : otherPath);
+    auto change = adopt(new FileSystemChange(kind, subject.get(), changed.get(), other.get()));
+    auto message = adopt(new FMessage(FileSystemChange::kMessageID));
+    message->setObject(FileSystemChange::kAttribute, change.get(), FMessage::Ownership::Share);
+    messenger->post(*this, std::move(message), false, 0);
+}
+
+IPtr<CmObject> FNFileSystem::clone() const
+{
+    auto copy = adopt(new FNFileSystem);
+    copy->m_creatorCode = m_creatorCode;
+    return copy;
+}

@@ -1,0 +1,1 @@
+add_fuzz_target(string_record_read SOURCES StringRecordReadFuzz.cpp LIBS objects)

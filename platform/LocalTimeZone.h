@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/CivilTime.h"
+#include "platform/PlatformApi.h"
+
+#include <cstdint>
+
+namespace Platform {
+
+// The local time zone from the system's time-zone data (the C library's, TZ honoured and read
+// again at every call). Callable from any thread, though a change of TZ while another thread
+// calls is the changer's race.
+
+// The local clock's date and time now. When the C library cannot place the current time, that of
+// second 1 after 1970-01-01 00:00 UTC.
+[[nodiscard]] PLATFORM_API CivilTime getCurrentLocalTime();
+
+// The daylight-saving shift, in seconds, in force at a moment given in local standard time (the
+// clock as it would read without daylight-saving time): 0 in standard time or when the C library
+// cannot place the moment; usually 3600 during daylight-saving time.
+[[nodiscard]] PLATFORM_API std::int32_t getDaylightShiftOfStandardTime(const CivilTime& standardTime);
+
+// The same for a moment given as the local clock reads it. A clock time that occurs twice (the
+// hour repeated when daylight-saving time ends) or never (the hour skipped when it begins) is
+// placed as the C library's mktime places it.
+[[nodiscard]] PLATFORM_API std::int32_t getDaylightShiftOfClockTime(const CivilTime& clockTime);
+
+} // namespace Platform
