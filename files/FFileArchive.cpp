@@ -1,15 +1,17 @@
 #include "files/FFileArchive.h"
 
 #include "files/FBufferedStream.h"
+#include "files/FFileArchiveIterator.h"
+#include "files/FFileStream.h"
 #include "files/FMemoryStream.h"
+#include "files/FNFileSystem.h"
 #include "files/ISizeableStream.h"
-#include "files/detail/ContainerFile.h"
 #include "files/detail/MemberName.h"
 
 #include <atomic>
 #include <utility>
 
-const MetaClass FFileArchive::kMetaClass("FFileArchive", nullptr, nullptr, &CmObject::kMetaClass);
+const MetaClass FFileArchive::kMetaClass("FFileArchive", nullptr, nullptr, &FFileSystem::kMetaClass);
 
 namespace {
 
@@ -24,6 +26,12 @@ template <typename Test> FFileArchiveNode* findChild(const FFileArchiveNode& fol
     return nullptr;
 }
 
+auto sameIgnoringCase(const ConstString& name)
+{
+    return [&name](
+               const FFileArchiveNode& child) { return child.getNameText().compare(name, CaseMode::Insensitive) == 0; };
+}
+
 FFileArchiveNode* findComponent(const FFileArchiveNode& folder, const String& component)
 {
     const std::int64_t hash = FFileArchive::hashName(String(component).text16());
@@ -31,11 +39,6 @@ FFileArchiveNode* findComponent(const FFileArchiveNode& folder, const String& co
             return child.getNameHash() == hash && child.getNameText().compare(component) == 0;
         }))
         return exact;
-    const auto sameIgnoringCase = [](const ConstString& name) {
-        return [&name](const FFileArchiveNode& child) {
-            return child.getNameText().compare(name, CaseMode::Insensitive) == 0;
-        };
-    };
     if (auto* anyCase = findChild(folder, sameIgnoringCase(component)))
         return anyCase;
     String trimmed(component);
@@ -44,16 +47,25 @@ FFileArchiveNode* findComponent(const FFileArchiveNode& folder, const String& co
     return findChild(folder, sameIgnoringCase(trimmed));
 }
 
+std::vector<String> componentsOf(const FPath& path)
+{
+    String text;
+    path.getFullPath(text);
+    return detail::splitMemberPath(text.text16());
+}
+
 } // namespace
 
-FFileArchive::FFileArchive(std::string containerPath)
-    : m_containerPath(std::move(containerPath))
+FFileArchive::FFileArchive(const FNPath& containerPath)
+    : m_containerPath(adopt(new FNPath(containerPath)))
+    , m_cacheFolder(std::make_shared<IPtr<FNPath>>())
     , m_flags(kBufferedContainer)
     , m_openEntryStreams(std::make_shared<std::atomic<std::int32_t>>(0))
 { }
 
 FFileArchive::FFileArchive(FStream* stream)
     : m_stream(stream)
+    , m_cacheFolder(std::make_shared<IPtr<FNPath>>())
     , m_flags(0)
     , m_openEntryStreams(std::make_shared<std::atomic<std::int32_t>>(0))
 { }
@@ -62,11 +74,23 @@ FFileArchive::FFileArchive(const FFileArchive& other)
     : m_containerPath(other.m_containerPath)
     , m_stream(other.m_stream)
     , m_root(other.m_root)
+    , m_cacheFolder(other.m_cacheFolder)
     , m_flags(other.m_flags)
     , m_openEntryStreams(other.m_openEntryStreams)
 { }
 
-FFileArchive::~FFileArchive() = default;
+FFileArchive::~FFileArchive()
+{
+    releaseStream();
+    FNPath* cache = *m_cacheFolder;
+    if (cache && m_cacheFolder.use_count() == 1 && !(m_flags & kStableCache))
+        nativeFileSystem().deleteFolder(cache, true);
+}
+
+IPtr<CmObject> FFileArchive::clone() const
+{
+    return adopt<CmObject>(new FFileArchive(*this));
+}
 
 void FFileArchive::setShowErrors(bool show)
 {
@@ -80,22 +104,38 @@ bool FFileArchive::getShowErrors()
 
 bool FFileArchive::open()
 {
-    if (!hasContainerPath())
+    if (!m_containerPath)
         return isOpen();
     close();
-    IPtr<FStream> file = detail::ContainerFile::open(m_containerPath, detail::ContainerFile::Access::Read);
-    if (!file)
+    FStream* opened = nativeFileSystem().openStream(m_containerPath, kModeRead, nullptr);
+    if (!opened)
         return false;
+    IPtr<FStream> file = adopt(opened);
     if (m_flags & kBufferedContainer)
         file = adopt<FStream>(new FBufferedStream(file, kBufferBytes, 0));
     m_stream = std::move(file);
     return true;
 }
 
+bool FFileArchive::rewrite(std::int32_t /*mode*/, FNPath* /*target*/, ProgressHook* /*hook*/)
+{
+    return false;
+}
+
+void FFileArchive::releaseStream()
+{
+    if (!m_containerPath || !m_stream)
+        return;
+    // A container written to is closed through the file system, which announces the change;
+    // one only read may still be read by member windows, which hold it.
+    if (m_stream->isTypeOf(FFileStream::kClassName) && static_cast<FFileStream*>(m_stream.get())->hasWriteAccess())
+        nativeFileSystem().closeStream(m_stream.take());
+    m_stream = nullptr;
+}
+
 bool FFileArchive::close()
 {
-    if (hasContainerPath())
-        m_stream = nullptr;
+    releaseStream();
     m_root = nullptr;
     return true;
 }
@@ -116,9 +156,9 @@ IPtr<FStream> FFileArchive::openNodeStream(const FFileArchiveNode& node)
         return adopt<FStream>(new FMemoryStream);
     IPtr<FStream> handle = m_stream;
     FFileArchiveSubStream::OpenCount count;
-    if ((m_flags & kOwnHandlePerEntry) && hasContainerPath()) {
-        if (auto own = detail::ContainerFile::open(m_containerPath, detail::ContainerFile::Access::Read)) {
-            handle = std::move(own);
+    if ((m_flags & kOwnHandlePerEntry) && m_containerPath) {
+        if (FStream* own = nativeFileSystem().openStream(m_containerPath, kModeRead, nullptr)) {
+            handle = adopt(own);
             count = m_openEntryStreams;
         }
     }
@@ -126,64 +166,10 @@ IPtr<FStream> FFileArchive::openNodeStream(const FFileArchiveNode& node)
     return adopt<FStream>(new FFileArchiveSubStream(std::move(handle), offset, size, std::move(count)));
 }
 
-FFileArchiveNode* FFileArchive::findLiveNode(const char16_t* path) const
-{
-    FFileArchiveNode* node = findNode(path);
-    return node && !node->hasState(FFileArchiveNode::kDeleted) ? node : nullptr;
-}
-
-IPtr<FStream> FFileArchive::openStream(const char16_t* path, std::int32_t mode)
-{
-    if (detail::isFolderPath(path) || !isOpen() || (mode & kModeWrite))
-        return {};
-    FFileArchiveNode* node = findLiveNode(path);
-    if (!node || node->isFolder() || node->hasState(FFileArchiveNode::kContentOutside))
-        return {};
-    return openNodeStream(*node);
-}
-
-bool FFileArchive::deleteFile(const char16_t* path)
-{
-    FFileArchiveNode* node = findNode(path);
-    if (!node)
-        return false;
-    node->addState(FFileArchiveNode::kDeleted);
-    return true;
-}
-
-bool FFileArchive::fileExists(const char16_t* path) const
-{
-    return findLiveNode(path) != nullptr;
-}
-
-bool FFileArchive::renameFile(const char16_t* path, const char16_t* newName)
-{
-    FFileArchiveNode* node = findLiveNode(path);
-    if (!node || node == m_root || !detail::isValidMemberName(String(newName)))
-        return false;
-    node->setName(newName);
-    return true;
-}
-
-std::int64_t FFileArchive::getFileSize(const char16_t* path) const
-{
-    const FFileArchiveNode* node = findLiveNode(path);
-    return node && !node->isFolder() ? node->getUncompressedSize() : 0;
-}
-
-std::int64_t FFileArchive::getStreamFileSize(FStream* stream) const
-{
-    std::int64_t size = 0;
-    auto sizeable = queryAs<ISizeableStream>(static_cast<FObject*>(stream));
-    if (!sizeable || sizeable->getStreamSize(&size) != kResultOk)
-        return 0;
-    return size;
-}
-
-FFileArchiveNode* FFileArchive::findNode(const char16_t* path) const
+FFileArchiveNode* FFileArchive::findNode(const FPath& path) const
 {
     FFileArchiveNode* node = m_root;
-    for (const String& component : detail::splitMemberPath(path)) {
+    for (const String& component : componentsOf(path)) {
         if (!node)
             break;
         node = findComponent(*node, component);
@@ -191,27 +177,34 @@ FFileArchiveNode* FFileArchive::findNode(const char16_t* path) const
     return node;
 }
 
-FFileArchiveNode* FFileArchive::makeNode(const char16_t* path)
+FFileArchiveNode* FFileArchive::findLiveNode(FPath* path) const
 {
-    const auto components = detail::splitMemberPath(path);
+    FFileArchiveNode* node = path ? findNode(*path) : nullptr;
+    return node && !node->hasState(FFileArchiveNode::kDeleted) ? node : nullptr;
+}
+
+FFileArchiveNode* FFileArchive::makeNode(const FPath& path)
+{
+    const auto components = componentsOf(path);
     for (const String& component : components)
         if (!detail::isValidMemberName(component))
             return nullptr;
     if (!m_root && !(m_root = createNode(true)))
         return nullptr;
-    const bool folderPath = detail::isFolderPath(path);
+    const bool folderPath = path.isFolder();
+    if (!folderPath && components.empty())
+        return nullptr;
     const std::size_t folderCount = folderPath ? components.size() : components.size() - 1;
     FFileArchiveNode* folder = m_root;
     for (std::size_t index = 0; index < folderCount; ++index) {
-        const String& name = components[index];
-        FFileArchiveNode* next = findChild(*folder, [&name](const FFileArchiveNode& child) {
+        FFileArchiveNode* next = findChild(*folder, [&name = components[index]](const FFileArchiveNode& child) {
             return child.isFolder() && child.getNameText().compare(name, CaseMode::Insensitive) == 0;
         });
         if (!next) {
             IPtr<FFileArchiveNode> created = createNode(true);
             if (!created)
                 return nullptr;
-            created->setName(String(name).text16());
+            created->setName(String(components[index]).text16());
             next = created;
             addNode(*folder, std::move(created));
         }
@@ -236,17 +229,17 @@ bool FFileArchive::addNode(FFileArchiveNode& folder, IPtr<FFileArchiveNode> node
     return true;
 }
 
-String FFileArchive::nodePath(const FFileArchiveNode& node)
+void FFileArchive::nodePath(const FFileArchiveNode& node, FPath& path)
 {
-    String path;
-    for (const FFileArchiveNode* step = &node; step && step->getParent(); step = step->getParent()) {
+    String folder(u"/");
+    for (const FFileArchiveNode* step = node.getParent(); step && step->getParent(); step = step->getParent()) {
         String part(step->getNameText());
-        if (step != &node || node.isFolder())
-            part.append(u"/");
-        path.insertAt(0, part.text16());
+        part.append(u"/");
+        folder.insertAt(1, part.text16());
     }
-    path.insertAt(0, u"/");
-    return path;
+    path.setFolder(folder.text16());
+    path.setName(node.getParent() ? String(node.getNameText()).text16() : u"");
+    path.setKind(node.isFolder() ? FPath::kFolder : FPath::kFile);
 }
 
 std::int32_t FFileArchive::countNodes(
@@ -281,13 +274,13 @@ std::int64_t FFileArchive::hashName(const char16_t* name)
 
 void FFileArchive::getArchiveName(String& name) const
 {
-    const std::size_t slash = m_containerPath.rfind('/');
-    const std::string file = slash == std::string::npos ? m_containerPath : m_containerPath.substr(slash + 1);
-    name = String();
-    name.fromUtf8(file.c_str());
+    name = m_containerPath ? m_containerPath->getName() : String();
 }
 
-IPtr<CmObject> FFileArchive::clone() const
+IPtr<FFileIterator> FFileArchive::createIterator(FPath* folder, bool /*resolveAliases*/)
 {
-    return adopt<CmObject>(new FFileArchive(*this));
+    FFileArchiveNode* node = findLiveNode(folder);
+    if (!node || !node->isFolder())
+        return {};
+    return adopt<FFileIterator>(new FFileArchiveIterator(folder, *node));
 }

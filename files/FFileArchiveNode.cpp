@@ -11,6 +11,7 @@ FFileArchiveNode::FFileArchiveNode(const FFileArchiveNode& other)
     : FFileArchiveNode()
 {
     m_state = other.m_state;
+    m_sourceFile = other.m_sourceFile;
 }
 
 bool FFileArchiveNode::isEqual(const CmObject* other) const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/IPtr.h"
 #include "core/String.h"
+#include "files/FNPath.h"
 #include "objects/CmILink.h"
 #include "objects/CmILinkedList.h"
 
@@ -60,12 +62,17 @@ class FFileArchiveNode : public CmILink {
     [[nodiscard]] bool hasState(std::uint8_t bits) const { return (m_state & bits) != 0; }
     void addState(std::uint8_t bits) { m_state = static_cast<std::uint8_t>(m_state | bits); }
 
+    // A local file that replaces the entry's content; null when there is none. Shared.
+    [[nodiscard]] FNPath* getSourceFile() const { return m_sourceFile; }
+    void setSourceFile(FNPath* file) { m_sourceFile = file; }
+
 protected:
-    // For the copies of subclasses: the state; no parent, no children.
+    // For the copies of subclasses: the state and source file; no parent, no children.
     FFileArchiveNode(const FFileArchiveNode& other);
 
 private:
     FFileArchiveNode* m_parent = nullptr;
     CmILinkedList m_children;
     std::uint8_t m_state = 0;
+    IPtr<FNPath> m_sourceFile;
 };

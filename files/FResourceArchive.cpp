@@ -1,6 +1,7 @@
 #include "files/FResourceArchive.h"
 
 #include "core/FComponentRegistry.h"
+#include "core/OneTimeProcedure.h"
 #include "core/SeekMode.h"
 #include "core/TranslatedString.h"
 #include "files/ApplicationEnvironment.h"
@@ -10,6 +11,7 @@
 #include "files/detail/MemberName.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -17,6 +19,9 @@ const MetaClass FResourceArchive::kMetaClass(
     "FResourceArchive", &createCmObject<FResourceArchive>, nullptr, &FFileArchive::kMetaClass);
 
 namespace {
+
+const OneTimeProcedure kRegistration(
+    OneTimeProcedure::Kind::kInit, &FResourceArchive::registerFileType, "FResourceArchive", 0);
 
 // Reads the records of a directory into the tree, refusing whatever does not fit the file.
 class DirectoryReader {
@@ -88,11 +93,11 @@ bool readHeaderLine(FStream& stream)
 } // namespace
 
 FResourceArchive::FResourceArchive()
-    : FFileArchive(std::string())
+    : FFileArchive(static_cast<FStream*>(nullptr))
 { }
 
-FResourceArchive::FResourceArchive(std::string containerPath)
-    : FFileArchive(std::move(containerPath))
+FResourceArchive::FResourceArchive(const FNPath& containerPath)
+    : FFileArchive(containerPath)
 { }
 
 FResourceArchive::FResourceArchive(FStream* stream)
@@ -112,16 +117,35 @@ IPtr<CmObject> FResourceArchive::clone() const
     return adopt<CmObject>(new FResourceArchive(*this));
 }
 
-IPtr<FResourceArchive> FResourceArchive::openPath(std::string containerPath)
+IPtr<FResourceArchive> FResourceArchive::openPath(const FNPath* containerPath)
 {
-    auto archive = adopt(new FResourceArchive(std::move(containerPath)));
+    if (!containerPath)
+        return {};
+    auto archive = adopt(new FResourceArchive(*containerPath));
     return archive->open() ? archive : nullptr;
 }
 
-bool FResourceArchive::isResourceHeader(const std::uint8_t* bytes, std::int32_t count)
+const FFileType& FResourceArchive::fileType()
 {
-    return bytes && count > kHeaderBytes && std::memcmp(bytes, kHeaderLine, kHeaderBytes) == 0
+    static const FFileType type(u"Tressvale Resource File", u"ZPKF", u"zpk", u"zpk", nullptr, nullptr);
+    return type;
+}
+
+const FFileType* FResourceArchive::isResourceHeader(const std::uint8_t* bytes, std::int32_t count)
+{
+    const bool header = bytes && count > kHeaderBytes && std::memcmp(bytes, kHeaderLine, kHeaderBytes) == 0
         && bytes[kHeaderBytes] == 0;
+    return header ? &fileType() : nullptr;
+}
+
+bool FResourceArchive::registerFileType()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FFileType::registerType(fileType());
+        FFileType::registerDetector(&isResourceHeader);
+    });
+    return true;
 }
 
 bool FResourceArchive::open()
@@ -206,22 +230,21 @@ bool FResourceArchive::setCompressionEngine(const FUID* classId)
     return m_engine != nullptr;
 }
 
-IPtr<FStream> FResourceArchive::openStream(const char16_t* path, std::int32_t mode)
+FStream* FResourceArchive::openStream(FPath* path, std::int32_t mode, std::int32_t* error)
 {
-    const FFileArchiveNode* node
-        = detail::isFolderPath(path) || (mode & kModeWrite) || !isOpen() ? nullptr : findNode(path);
-    const auto* entry
-        = node && node->isTypeOf(FResourceEntry::kClassName) ? static_cast<const FResourceEntry*>(node) : nullptr;
+    const bool reading = path && path->isFile() && !(mode & kModeWrite) && isOpen();
+    const FFileArchiveNode* node = reading ? findNode(*path) : nullptr;
+    const auto* entry = castObject<FResourceEntry>(const_cast<FFileArchiveNode*>(node));
     if (!entry || !entry->isCompressed() || entry->isFolder()
         || entry->hasState(FFileArchiveNode::kContentOutside | FFileArchiveNode::kDeleted))
-        return FFileArchive::openStream(path, mode);
+        return FFileArchive::openStream(path, mode, error);
     if (entry->getOffset() < 0 || entry->getStoredSize() <= 0)
-        return {};
+        return nullptr;
     IPtr<FStream> window = openNodeStream(*entry);
     if (!window)
-        return {};
+        return nullptr;
     auto member = adopt(new FCompressionStream(window.get(), m_engine.get()));
     if (!member->openForReading(entry->getUncompressedSize()))
-        return {};
-    return member;
+        return nullptr;
+    return member.take();
 }

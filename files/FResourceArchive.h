@@ -3,10 +3,10 @@
 #include "core/FUID.h"
 #include "files/FCompressionEngine.h"
 #include "files/FFileArchive.h"
+#include "files/FFileType.h"
 #include "files/FResourceEntry.h"
 
 #include <cstdint>
-#include <string>
 
 class ResourceArchiveFilter;
 struct ResourceTrailer;
@@ -45,22 +45,29 @@ class FResourceArchive : public FFileArchive {
     static constexpr std::int32_t kModeRecurse = 0x01;
     static constexpr std::int32_t kModeCompress = 0x02;
     static constexpr std::int32_t kModeSkipEmptyFolders = 0x04;
+    // The file-system mode the container is created with: read, write, keep.
+    static constexpr std::int32_t kModeCreateArchive = 7;
     static constexpr const char16_t* kEngineAlert = u"Resource File Error: Compression not supported!";
 
     // Without a container (what the class registry makes).
     FResourceArchive();
-    // Over the container file at the native path; nothing is opened.
-    explicit FResourceArchive(std::string containerPath);
+    // Over the container file at the path (copied); nothing is opened.
+    explicit FResourceArchive(const FNPath& containerPath);
     // Over the caller's stream (see FFileArchive).
     explicit FResourceArchive(FStream* stream);
     // Releases the engine; the filter is borrowed and left alone.
     ~FResourceArchive() override;
 
-    // A new archive over the path, opened; empty when it cannot be opened.
-    [[nodiscard]] static IPtr<FResourceArchive> openPath(std::string containerPath);
-    // Whether the bytes, read as zero-terminated text, are exactly the header line (the 25 header
-    // bytes and a zero byte).
-    [[nodiscard]] static bool isResourceHeader(const std::uint8_t* bytes, std::int32_t count);
+    // A new archive over the path, opened; empty when it cannot be opened or the path is null.
+    [[nodiscard]] static IPtr<FResourceArchive> openPath(const FNPath* containerPath);
+    // The resource-archive file type: "Tressvale Resource File", Mac type "ZPKF", extension "zpk".
+    [[nodiscard]] static const FFileType& fileType();
+    // The content detector: the file type when the bytes, read as zero-terminated text, are
+    // exactly the header line (the 25 header bytes and a zero byte); null otherwise.
+    [[nodiscard]] static const FFileType* isResourceHeader(const std::uint8_t* bytes, std::int32_t count);
+    // The init procedure "FResourceArchive": registers the file type and its detector, once per
+    // load. True.
+    static bool registerFileType();
 
     // Opens the container and reads the directory (see the class comment). With an engine ID in
     // the trailer that no registered engine has, shows the alert kEngineAlert (translated) while
@@ -72,7 +79,7 @@ class FResourceArchive : public FFileArchive {
     [[nodiscard]] IPtr<FFileArchiveNode> createNode(bool folder) override;
     // Reading a compressed member decompresses it through the archive's engine (or the default
     // engine when the archive has none); everything else is FFileArchive's.
-    [[nodiscard]] IPtr<FStream> openStream(const char16_t* path, std::int32_t mode) override;
+    [[nodiscard]] FStream* openStream(FPath* path, std::int32_t mode, std::int32_t* error) override;
 
     // Closes, takes the engine when the mode has kModeCompress (null ID: the first engine of the
     // category; none is no failure), creates the container file, writes the header line and
@@ -90,11 +97,12 @@ class FResourceArchive : public FFileArchive {
 
     // Writes the source, from its start, to the destination as the entry's stored bytes and sets
     // the entry's offset, sizes and compressed flag. Compressed when the archive has an engine and
-    // a trial on the source's first bytes shrinks it. False for null arguments, a failed
-    // compression, or a short write.
-    [[nodiscard]] bool writeMember(FStream* source, FStream* destination, FResourceEntry* entry);
+    // a trial on the source's first bytes shrinks it. A plain copy reports the bytes written to
+    // the hook (divided by its scale) and stops when it is cancelled. False for null arguments, a
+    // failed compression, a short write or a cancel.
+    [[nodiscard]] bool writeMember(FStream* source, FStream* destination, FResourceEntry* entry, ProgressHook* hook);
     // writeMember into the archive's own stream.
-    [[nodiscard]] bool addStream(FStream* source, FResourceEntry* entry);
+    [[nodiscard]] bool addStream(FStream* source, FResourceEntry* entry, ProgressHook* hook);
 
     // Borrowed; null without engine.
     [[nodiscard]] FCompressionEngine* getCompressionEngine() const { return m_engine; }
@@ -110,7 +118,7 @@ private:
     [[nodiscard]] bool readArchive();
     [[nodiscard]] bool takeEngineOf(const ResourceTrailer& trailer);
     void alertMissingEngine();
-    [[nodiscard]] bool copyPlain(FStream& source, FStream& destination, FResourceEntry& entry);
+    [[nodiscard]] bool copyPlain(FStream& source, FStream& destination, FResourceEntry& entry, ProgressHook* hook);
     // The records of the folder's children into the stream; -1 on a failure.
     [[nodiscard]] static std::int32_t writeEntries(
         const FFileArchiveNode& folder, FStream& stream, std::int16_t version, std::int32_t depth);

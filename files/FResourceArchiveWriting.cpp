@@ -1,11 +1,13 @@
 #include "files/FCompressionStream.h"
 #include "files/FMemoryStream.h"
+#include "files/FNFileSystem.h"
 #include "files/FResourceArchive.h"
+#include "files/ProgressHook.h"
 #include "files/ResourceArchiveFilter.h"
 #include "files/ResourceTrailer.h"
-#include "files/detail/ContainerFile.h"
 #include "files/detail/MemberName.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -14,11 +16,12 @@ bool FResourceArchive::create(std::int32_t mode, const FUID* engineClassId)
     close();
     if (mode & kModeCompress)
         setCompressionEngine(engineClassId);
-    if (!hasContainerPath())
+    if (!getContainerPath())
         return false;
-    IPtr<FStream> file = detail::ContainerFile::open(getContainerPath(), detail::ContainerFile::Access::Create);
-    if (!file)
+    FStream* created = nativeFileSystem().createStream(getContainerPath(), kModeCreateArchive, nullptr);
+    if (!created)
         return false;
+    IPtr<FStream> file = adopt(created);
     file->setByteOrder(FStreamer::kLittleEndian);
     if (file->writeString8(kHeaderLine, false) != kHeaderBytes)
         return false;
@@ -27,12 +30,12 @@ bool FResourceArchive::create(std::int32_t mode, const FUID* engineClassId)
     return true;
 }
 
-bool FResourceArchive::addStream(FStream* source, FResourceEntry* entry)
+bool FResourceArchive::addStream(FStream* source, FResourceEntry* entry, ProgressHook* hook)
 {
-    return writeMember(source, getStream(), entry);
+    return writeMember(source, getStream(), entry, hook);
 }
 
-bool FResourceArchive::writeMember(FStream* source, FStream* destination, FResourceEntry* entry)
+bool FResourceArchive::writeMember(FStream* source, FStream* destination, FResourceEntry* entry, ProgressHook* hook)
 {
     if (!source || !destination || !entry)
         return false;
@@ -42,14 +45,14 @@ bool FResourceArchive::writeMember(FStream* source, FStream* destination, FResou
     source->rewind();
     const std::int64_t offset = destination->tell();
     if (!compress)
-        return copyPlain(*source, *destination, *entry);
+        return copyPlain(*source, *destination, *entry, hook);
     const bool copied = FCompressionStream::compressCopy(source, destination, m_engine, kCompressionLevel);
     entry->setFlags(entry->getFlags() | FResourceEntry::kCompressed);
     entry->setPlacement(offset, destination->tell() - offset, source->tell());
     return copied;
 }
 
-bool FResourceArchive::copyPlain(FStream& source, FStream& destination, FResourceEntry& entry)
+bool FResourceArchive::copyPlain(FStream& source, FStream& destination, FResourceEntry& entry, ProgressHook* hook)
 {
     entry.setFlags(entry.getFlags() & ~FResourceEntry::kCompressed);
     const std::int64_t offset = destination.tell();
@@ -67,6 +70,13 @@ bool FResourceArchive::copyPlain(FStream& source, FStream& destination, FResourc
         if (written != read) {
             complete = false;
             break;
+        }
+        if (hook) {
+            hook->setPosition(double(total / std::max(hook->getScale(), 1)));
+            if (hook->isCanceled()) {
+                complete = false;
+                break;
+            }
         }
     }
     entry.setPlacement(offset, total, total);

@@ -1,9 +1,13 @@
 #include "files/FFileArchive.h"
 #include "files/FResourceArchive.h"
 
+#include "tests/files/ResourceArchiveTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+
+using namespace TestSupport;
 
 namespace {
 
@@ -25,7 +29,7 @@ protected:
     void SetUp() override
     {
         for (const char16_t* path : { u"/sub/file.txt", u"/sub/File.TXT", u"/sub/deeper/x", u"/top", u"/empty/" })
-            ASSERT_TRUE(m_archive.makeNode(path));
+            ASSERT_TRUE(m_archive.makeNode(member(path)));
     }
 
     FResourceArchive m_archive;
@@ -33,31 +37,31 @@ protected:
 
 TEST_F(FFileArchiveTreeTest, LookupsTryExactThenAnyCaseThenTrimmed)
 {
-    FFileArchiveNode* exact = m_archive.findNode(u"/sub/File.TXT");
+    FFileArchiveNode* exact = m_archive.findNode(member(u"/sub/File.TXT"));
     ASSERT_TRUE(exact);
-    EXPECT_EQ(FFileArchive::nodePath(*exact).compare(ConstString(u"/sub/File.TXT")), 0);
+    EXPECT_EQ(pathText(*exact).compare(ConstString(u"/sub/File.TXT")), 0);
     // The first child equal without regard to case is the lower-case one, made first.
-    FFileArchiveNode* anyCase = m_archive.findNode(u"/SUB/FILE.txt");
+    FFileArchiveNode* anyCase = m_archive.findNode(member(u"/SUB/FILE.txt"));
     ASSERT_TRUE(anyCase);
     EXPECT_EQ(anyCase->getNameText().compare(ConstString(u"file.txt")), 0);
-    FFileArchiveNode* trimmed = m_archive.findNode(u"/sub/ file.txt\t");
+    FFileArchiveNode* trimmed = m_archive.findNode(member(u"/sub/ file.txt\t"));
     EXPECT_EQ(trimmed, anyCase);
 
-    EXPECT_EQ(m_archive.findNode(u"/"), m_archive.getRoot());
-    EXPECT_EQ(m_archive.findNode(u""), m_archive.getRoot());
-    EXPECT_FALSE(m_archive.findNode(u"/nothing/x"));
+    EXPECT_EQ(m_archive.findNode(member(u"/")), m_archive.getRoot());
+    EXPECT_EQ(m_archive.findNode(member(u"")), m_archive.getRoot());
+    EXPECT_FALSE(m_archive.findNode(member(u"/nothing/x")));
     // A component without a match ends the search, even when a deeper one would match elsewhere.
-    EXPECT_FALSE(m_archive.findNode(u"/deeper/x"));
-    EXPECT_FALSE(m_archive.findNode(u"/sub/../top"));
+    EXPECT_FALSE(m_archive.findNode(member(u"/deeper/x")));
+    EXPECT_FALSE(m_archive.findNode(member(u"/sub/../top")));
 }
 
 TEST_F(FFileArchiveTreeTest, MadeNodesShareTheirFoldersAndKnowTheirPaths)
 {
-    EXPECT_EQ(m_archive.makeNode(u"/SUB/"), m_archive.findNode(u"/sub/"));
-    FFileArchiveNode* deeper = m_archive.findNode(u"/sub/deeper/");
+    EXPECT_EQ(m_archive.makeNode(member(u"/SUB/")), m_archive.findNode(member(u"/sub/")));
+    FFileArchiveNode* deeper = m_archive.findNode(member(u"/sub/deeper/"));
     ASSERT_TRUE(deeper && deeper->isFolder());
-    EXPECT_EQ(FFileArchive::nodePath(*deeper).compare(ConstString(u"/sub/deeper/")), 0);
-    EXPECT_EQ(FFileArchive::nodePath(*m_archive.getRoot()).compare(ConstString(u"/")), 0);
+    EXPECT_EQ(pathText(*deeper).compare(ConstString(u"/sub/deeper")), 0);
+    EXPECT_EQ(pathText(*m_archive.getRoot()).compare(ConstString(u"/")), 0);
 
     std::int64_t total = 0;
     EXPECT_EQ(FFileArchive::countNodes(*m_archive.getRoot(), false, true, &total), 4);
@@ -68,49 +72,49 @@ TEST_F(FFileArchiveTreeTest, MadeNodesShareTheirFoldersAndKnowTheirPaths)
 
 TEST_F(FFileArchiveTreeTest, NodesCompareByKindThenNameIgnoringCase)
 {
-    FFileArchiveNode* lower = m_archive.findNode(u"/sub/file.txt");
-    FFileArchiveNode* upper = m_archive.findNode(u"/sub/File.TXT");
-    FFileArchiveNode* folder = m_archive.findNode(u"/sub/deeper/");
+    FFileArchiveNode* lower = m_archive.findNode(member(u"/sub/file.txt"));
+    FFileArchiveNode* upper = m_archive.findNode(member(u"/sub/File.TXT"));
+    FFileArchiveNode* folder = m_archive.findNode(member(u"/sub/deeper/"));
     EXPECT_TRUE(lower->isEqual(upper));
     EXPECT_EQ(lower->compare(upper), 0);
     EXPECT_FALSE(lower->isEqual(folder));
     EXPECT_LT(folder->compare(lower), 0);
     EXPECT_GT(lower->compare(folder), 0);
 
-    FFileArchiveNode* sub = m_archive.findNode(u"/sub/");
+    FFileArchiveNode* sub = m_archive.findNode(member(u"/sub/"));
     EXPECT_TRUE(sub->removeChild(*upper)); // the first equal one goes: file.txt
-    EXPECT_EQ(m_archive.findNode(u"/sub/FILE.TXT")->getNameText().compare(ConstString(u"File.TXT")), 0);
+    EXPECT_EQ(m_archive.findNode(member(u"/sub/FILE.TXT"))->getNameText().compare(ConstString(u"File.TXT")), 0);
 }
 
 TEST_F(FFileArchiveTreeTest, ExistenceDeletionAndRenaming)
 {
-    EXPECT_TRUE(m_archive.fileExists(u"/empty/"));
-    EXPECT_TRUE(m_archive.fileExists(u"/top"));
-    EXPECT_TRUE(m_archive.renameFile(u"/top", u"bottom"));
-    EXPECT_FALSE(m_archive.fileExists(u"/top"));
-    EXPECT_TRUE(m_archive.fileExists(u"/bottom"));
+    EXPECT_TRUE(exists(m_archive, u"/empty/"));
+    EXPECT_TRUE(exists(m_archive, u"/top"));
+    EXPECT_TRUE(renameMember(m_archive, u"/top", u"bottom"));
+    EXPECT_FALSE(exists(m_archive, u"/top"));
+    EXPECT_TRUE(exists(m_archive, u"/bottom"));
     for (const char16_t* bad : { u"..", u".", u"", u"a/b", u"a\\b" })
-        EXPECT_FALSE(m_archive.renameFile(u"/bottom", bad));
-    EXPECT_FALSE(m_archive.renameFile(u"/", u"root"));
-    EXPECT_TRUE(m_archive.deleteFile(u"/bottom"));
-    EXPECT_FALSE(m_archive.fileExists(u"/bottom"));
-    EXPECT_FALSE(m_archive.renameFile(u"/bottom", u"again"));
+        EXPECT_FALSE(renameMember(m_archive, u"/bottom", bad));
+    EXPECT_FALSE(renameMember(m_archive, u"/", u"root"));
+    EXPECT_TRUE(removeMember(m_archive, u"/bottom"));
+    EXPECT_FALSE(exists(m_archive, u"/bottom"));
+    EXPECT_FALSE(renameMember(m_archive, u"/bottom", u"again"));
 }
 
 TEST(FFileArchiveTest, MakingNodesRefusesComponentsThatLeaveTheTree)
 {
     FResourceArchive archive;
     for (const char16_t* bad : { u"/a/../b", u"/./a", u"/a\\b", u"..", u"/x/../" })
-        EXPECT_FALSE(archive.makeNode(bad)) << static_cast<int>(bad[1]);
-    EXPECT_FALSE(archive.findNode(u"/a"));
+        EXPECT_FALSE(archive.makeNode(member(bad))) << static_cast<int>(bad[1]);
+    EXPECT_FALSE(archive.findNode(member(u"/a")));
 }
 
 TEST(FFileArchiveTest, ClosedArchivesOpenNothing)
 {
-    FResourceArchive archive("/nonexistent/folder/archive.zpk");
+    FResourceArchive archive(nativePath("/nonexistent/folder/archive.zpk"));
     EXPECT_FALSE(archive.open());
-    EXPECT_FALSE(archive.openStream(u"/a", 1));
-    EXPECT_EQ(archive.getFileSize(u"/a"), 0);
+    EXPECT_FALSE(openMember(archive, u"/a"));
+    EXPECT_EQ(sizeOf(archive, u"/a"), 0);
     String name;
     archive.getArchiveName(name);
     EXPECT_EQ(name.compare(ConstString(u"archive.zpk")), 0);

@@ -31,11 +31,11 @@ TEST(FResourceArchiveConcurrency, EightThreadsReadDifferentMembers)
     }
     const auto path = folder.path() / "threads.zpk";
     ASSERT_TRUE(writeArchive(path, true, members));
-    auto archive = FResourceArchive::openPath(path.string());
+    auto archive = openArchive(path);
     ASSERT_TRUE(archive);
     archive->setFlags(archive->getFlags() | FFileArchive::kOwnHandlePerEntry);
     {
-        auto probe = archive->openStream(u"/m/0", 1);
+        auto probe = openMember(*archive, u"/m/0");
         ASSERT_TRUE(probe);
         EXPECT_EQ(archive->countOpenEntryStreams(), 1);
     }
@@ -48,7 +48,7 @@ TEST(FResourceArchiveConcurrency, EightThreadsReadDifferentMembers)
             while (!go)
                 std::this_thread::yield();
             for (int round = 0; round < 3; ++round) {
-                auto stream = archive->openStream(members[std::size_t(index)].first.c_str(), 1);
+                auto stream = openMember(*archive, members[std::size_t(index)].first.c_str());
                 if (stream && readAll(*stream) == members[std::size_t(index)].second)
                     ++matches;
             }

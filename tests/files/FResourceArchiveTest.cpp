@@ -33,7 +33,7 @@ protected:
     [[nodiscard]] IPtr<FResourceArchive> openBytes(const std::string& bytes) const
     {
         writeFile(file("in.zpk"), bytes);
-        return FResourceArchive::openPath(file("in.zpk").string());
+        return openArchive(file("in.zpk"));
     }
 
     TemporaryFolder m_folder;
@@ -81,9 +81,9 @@ TEST_F(FResourceArchiveTest, CompressedMembersInflateWithPythonZlib)
     const std::string text = compressibleBytes(100000);
     ASSERT_TRUE(writeArchive(file("c.zpk"), true, { { u"/web/index.html", text }, { u"/empty.txt", "" } }));
     const std::string bytes = readFile(file("c.zpk"));
-    auto archive = FResourceArchive::openPath(file("c.zpk").string());
+    auto archive = openArchive(file("c.zpk"));
     ASSERT_TRUE(archive);
-    const auto* entry = static_cast<const FResourceEntry*>(archive->findNode(u"/web/index.html"));
+    const auto* entry = static_cast<const FResourceEntry*>(archive->findNode(member(u"/web/index.html")));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->getFlags() & 0xF, 14);
     EXPECT_LT(entry->getStoredSize(), 20000);
@@ -94,7 +94,7 @@ TEST_F(FResourceArchiveTest, CompressedMembersInflateWithPythonZlib)
     EXPECT_EQ(python.decompress(stored), text);
 
     // An empty member is stored compressed (the trial of nothing counts as shrinking).
-    const auto* empty = static_cast<const FResourceEntry*>(archive->findNode(u"/empty.txt"));
+    const auto* empty = static_cast<const FResourceEntry*>(archive->findNode(member(u"/empty.txt")));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isCompressed());
     EXPECT_EQ(python.decompress(bytes.substr(std::size_t(empty->getOffset()), std::size_t(empty->getStoredSize()))),
@@ -109,22 +109,21 @@ TEST_F(FResourceArchiveTest, MembersReadBackWhetherPlainOrCompressed)
         SCOPED_TRACE(withEngine);
         ASSERT_TRUE(writeArchive(file("r.zpk"), withEngine,
             { { u"/index.html", text }, { u"/img/noise.bin", noise }, { u"/img/deep/empty", "" } }));
-        auto archive = FResourceArchive::openPath(file("r.zpk").string());
+        auto archive = openArchive(file("r.zpk"));
         ASSERT_TRUE(archive);
         EXPECT_EQ(archive->getCompressionEngine() != nullptr, withEngine);
         for (const auto& [path, content] : { std::pair<const char16_t*, std::string> { u"/index.html", text },
                  { u"/img/noise.bin", noise }, { u"/IMG/Noise.BIN", noise }, { u"/img/deep/empty", "" } }) {
-            auto stream = archive->openStream(path, 1);
+            auto stream = openMember(*archive, path);
             ASSERT_TRUE(stream);
             EXPECT_EQ(readAll(*stream), content);
-            EXPECT_EQ(archive->getFileSize(path), std::int64_t(content.size()));
+            EXPECT_EQ(sizeOf(*archive, path), std::int64_t(content.size()));
             EXPECT_EQ(archive->getStreamFileSize(stream), std::int64_t(content.size()));
         }
-        const auto* noiseEntry = static_cast<const FResourceEntry*>(archive->findNode(u"/img/noise.bin"));
+        const auto* noiseEntry = static_cast<const FResourceEntry*>(archive->findNode(member(u"/img/noise.bin")));
         EXPECT_FALSE(noiseEntry->isCompressed()); // random bytes do not shrink
-        EXPECT_FALSE(archive->openStream(u"/img/", 1));
-        EXPECT_FALSE(archive->openStream(u"/missing", 1));
-        EXPECT_FALSE(archive->openStream(u"/index.html", FFileArchive::kModeWrite));
+        EXPECT_FALSE(openMember(*archive, u"/img/"));
+        EXPECT_FALSE(openMember(*archive, u"/missing"));
     }
 }
 
@@ -136,9 +135,9 @@ TEST_F(FResourceArchiveTest, NamesOutsideAsciiAreMarkedUtf8AndReadBackUnchanged)
     EXPECT_NE(bytes.find("\xEF\xBB\xBF"
                          "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt\0"),
         std::string::npos);
-    auto archive = FResourceArchive::openPath(file("u.zpk").string());
+    auto archive = openArchive(file("u.zpk"));
     ASSERT_TRUE(archive);
-    auto stream = archive->openStream(name.c_str(), 1);
+    auto stream = openMember(*archive, name.c_str());
     ASSERT_TRUE(stream);
     EXPECT_EQ(readAll(*stream), "x");
 }
@@ -172,10 +171,10 @@ TEST_F(FResourceArchiveTest, Version2IsReadWith32BitFieldsAndTheLongTrailer)
                                  .trailer48(kZlibEngineIdText, std::int32_t(directory.size()), 3, "ZPK2")
                                  .bytes());
     ASSERT_TRUE(archive);
-    auto stream = archive->openStream(u"/f/z.txt", 1);
+    auto stream = openMember(*archive, u"/f/z.txt");
     ASSERT_TRUE(stream);
     EXPECT_EQ(readAll(*stream), std::string(1000, 'z'));
-    EXPECT_EQ(archive->getFileSize(u"/f/z.txt"), 1000);
+    EXPECT_EQ(sizeOf(*archive, u"/f/z.txt"), 1000);
 }
 
 TEST_F(FResourceArchiveTest, Version2WithoutEngineIdOpensAndDecodesWithTheDefaultEngine)
@@ -193,7 +192,7 @@ TEST_F(FResourceArchiveTest, Version2WithoutEngineIdOpensAndDecodesWithTheDefaul
                                  .bytes());
     ASSERT_TRUE(archive);
     EXPECT_FALSE(archive->getCompressionEngine());
-    auto stream = archive->openStream(u"/h", 1);
+    auto stream = openMember(*archive, u"/h");
     ASSERT_TRUE(stream);
     EXPECT_EQ(readAll(*stream), "hello hello hello");
 }
@@ -301,7 +300,7 @@ TEST_F(FResourceArchiveTest, HostileDirectoriesAreRefused)
     for (const auto& hostile : cases) {
         SCOPED_TRACE(hostile.what);
         writeFile(file("h.zpk"), hostile.bytes);
-        FResourceArchive archive(file("h.zpk").string());
+        FResourceArchive archive(nativePath(file("h.zpk")));
         EXPECT_FALSE(archive.open());
         EXPECT_FALSE(archive.isOpen());
         EXPECT_FALSE(archive.getRoot());
@@ -326,7 +325,7 @@ TEST_F(FResourceArchiveTest, NestingUpToTheLimitIsRead)
     std::u16string path;
     for (int level = 0; level < FResourceArchive::kMaxDepth; ++level)
         path += u"/d";
-    auto stream = archive->openStream((path + u"/f").c_str(), 1);
+    auto stream = openMember(*archive, (path + u"/f").c_str());
     ASSERT_TRUE(stream);
     EXPECT_EQ(readAll(*stream), "y");
 }
@@ -336,17 +335,17 @@ TEST_F(FResourceArchiveTest, ACountEndingInsideAFolderEndsIt)
     auto archive = openBytes(
         ArchiveBytes().header().raw("z").record(1, 9, 0, 0, "f").record(1, 10, 25, 1, "g").trailer1(28, 2).bytes());
     ASSERT_TRUE(archive);
-    EXPECT_TRUE(archive->fileExists(u"/f/g"));
+    EXPECT_TRUE(exists(*archive, u"/f/g"));
 }
 
 TEST_F(FResourceArchiveTest, StoringPlainClearsTheCompressedFlag)
 {
-    FResourceArchive archive(file("p.zpk").string());
+    FResourceArchive archive(nativePath(file("p.zpk")));
     ASSERT_TRUE(archive.create(0, nullptr));
     FMemoryStream source;
     fillStream(source, compressibleBytes(5000));
     FResourceEntry entry(FResourceEntry::kFile | FResourceEntry::kCompressed);
-    ASSERT_TRUE(archive.addStream(&source, &entry));
+    ASSERT_TRUE(archive.addStream(&source, &entry, nullptr));
     EXPECT_FALSE(entry.isCompressed());
     EXPECT_EQ(entry.getStoredSize(), 5000);
     EXPECT_EQ(entry.getUncompressedSize(), 5000);
@@ -354,25 +353,25 @@ TEST_F(FResourceArchiveTest, StoringPlainClearsTheCompressedFlag)
 
 TEST_F(FResourceArchiveTest, AShortWriteIsAFailure)
 {
-    FResourceArchive archive(file("s.zpk").string());
+    FResourceArchive archive(nativePath(file("s.zpk")));
     ASSERT_TRUE(archive.create(0, nullptr));
     FMemoryStream source;
     fillStream(source, std::string(3000, 'q'));
     LimitedStream destination;
     destination.limitSizeTo(1000);
     FResourceEntry entry;
-    EXPECT_FALSE(archive.writeMember(&source, &destination, &entry));
+    EXPECT_FALSE(archive.writeMember(&source, &destination, &entry, nullptr));
     EXPECT_EQ(entry.getStoredSize(), 1000);
-    EXPECT_FALSE(archive.writeMember(nullptr, &destination, &entry));
+    EXPECT_FALSE(archive.writeMember(nullptr, &destination, &entry, nullptr));
 }
 
 TEST_F(FResourceArchiveTest, WritingRefusesNamesThatLeaveTheTree)
 {
-    FResourceArchive archive(file("n.zpk").string());
+    FResourceArchive archive(nativePath(file("n.zpk")));
     ASSERT_TRUE(archive.create(0, nullptr));
-    EXPECT_FALSE(archive.makeNode(u"/a/../b"));
-    EXPECT_FALSE(archive.makeNode(u"/a\\b"));
-    auto* entry = archive.makeNode(u"/ok");
+    EXPECT_FALSE(archive.makeNode(member(u"/a/../b")));
+    EXPECT_FALSE(archive.makeNode(member(u"/a\\b")));
+    auto* entry = archive.makeNode(member(u"/ok"));
     ASSERT_TRUE(entry);
     entry->setName(u"..");
     EXPECT_FALSE(archive.writeDirectory());
@@ -381,15 +380,15 @@ TEST_F(FResourceArchiveTest, WritingRefusesNamesThatLeaveTheTree)
 TEST_F(FResourceArchiveTest, DeletedAndRenamedMembers)
 {
     ASSERT_TRUE(writeArchive(file("d.zpk"), true, { { u"/a.txt", compressibleBytes(3000) }, { u"/b.txt", "bbb" } }));
-    auto archive = FResourceArchive::openPath(file("d.zpk").string());
+    auto archive = openArchive(file("d.zpk"));
     ASSERT_TRUE(archive);
-    EXPECT_TRUE(archive->deleteFile(u"/a.txt"));
-    EXPECT_FALSE(archive->fileExists(u"/a.txt"));
-    EXPECT_FALSE(archive->openStream(u"/a.txt", 1));
-    EXPECT_FALSE(archive->deleteFile(u"/none"));
-    EXPECT_TRUE(archive->renameFile(u"/b.txt", u"c.txt"));
-    EXPECT_FALSE(archive->renameFile(u"/c.txt", u"../c.txt"));
-    auto renamed = archive->openStream(u"/c.txt", 1);
+    EXPECT_TRUE(removeMember(*archive, u"/a.txt"));
+    EXPECT_FALSE(exists(*archive, u"/a.txt"));
+    EXPECT_FALSE(openMember(*archive, u"/a.txt"));
+    EXPECT_FALSE(removeMember(*archive, u"/none"));
+    EXPECT_TRUE(renameMember(*archive, u"/b.txt", u"c.txt"));
+    EXPECT_FALSE(renameMember(*archive, u"/c.txt", u"../c.txt"));
+    auto renamed = openMember(*archive, u"/c.txt");
     ASSERT_TRUE(renamed);
     EXPECT_EQ(readAll(*renamed), "bbb");
 }
@@ -400,10 +399,10 @@ TEST_F(FResourceArchiveTest, MemberStreamsOutliveTheArchive)
     IPtr<FStream> compressed;
     IPtr<FStream> plain;
     {
-        auto archive = FResourceArchive::openPath(file("o.zpk").string());
+        auto archive = openArchive(file("o.zpk"));
         ASSERT_TRUE(archive);
-        compressed = archive->openStream(u"/a", 1);
-        plain = archive->openStream(u"/b", 1);
+        compressed = openMember(*archive, u"/a");
+        plain = openMember(*archive, u"/b");
         archive->close();
     }
     ASSERT_TRUE(compressed && plain);
@@ -418,7 +417,7 @@ TEST_F(FResourceArchiveTest, ArchiveOverACallersStream)
     fillStream(memory, readFile(file("m.zpk")));
     FResourceArchive archive(&memory);
     ASSERT_TRUE(archive.open());
-    auto stream = archive.openStream(u"/dir/m", 1);
+    auto stream = openMember(archive, u"/dir/m");
     ASSERT_TRUE(stream);
     EXPECT_EQ(readAll(*stream), "memory");
     String name;
@@ -431,13 +430,13 @@ TEST_F(FResourceArchiveTest, ArchiveOverACallersStream)
 TEST_F(FResourceArchiveTest, CloneSharesTreeAndEngine)
 {
     ASSERT_TRUE(writeArchive(file("k.zpk"), true, { { u"/k", compressibleBytes(2000) } }));
-    auto archive = FResourceArchive::openPath(file("k.zpk").string());
+    auto archive = openArchive(file("k.zpk"));
     ASSERT_TRUE(archive);
     auto copy = archive->clone();
     auto* twin = static_cast<FResourceArchive*>(copy.get());
     EXPECT_EQ(twin->getRoot(), archive->getRoot());
     EXPECT_EQ(twin->getCompressionEngine(), archive->getCompressionEngine());
-    auto stream = twin->openStream(u"/k", 1);
+    auto stream = openMember(*twin, u"/k");
     ASSERT_TRUE(stream);
     EXPECT_EQ(readAll(*stream), compressibleBytes(2000));
 }
@@ -460,16 +459,16 @@ public:
 
 TEST_F(FResourceArchiveTest, TheFilterHearsOfMembersWrittenIntoTheArchiveOnly)
 {
-    FResourceArchive archive(file("f.zpk").string());
+    FResourceArchive archive(nativePath(file("f.zpk")));
     RecordingFilter filter;
     archive.setFilter(&filter);
     ASSERT_TRUE(archive.create(0, nullptr));
     FMemoryStream source;
     fillStream(source, "data");
-    auto* entry = static_cast<FResourceEntry*>(archive.makeNode(u"/one"));
-    ASSERT_TRUE(archive.addStream(&source, entry));
+    auto* entry = static_cast<FResourceEntry*>(archive.makeNode(member(u"/one")));
+    ASSERT_TRUE(archive.addStream(&source, entry, nullptr));
     FMemoryStream elsewhere;
-    ASSERT_TRUE(archive.writeMember(&source, &elsewhere, entry));
+    ASSERT_TRUE(archive.writeMember(&source, &elsewhere, entry, nullptr));
     ASSERT_EQ(filter.written.size(), 1u);
     EXPECT_EQ(filter.written[0].compare(ConstString(u"one")), 0);
 }

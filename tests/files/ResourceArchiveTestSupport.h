@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FNPath.h"
 #include "files/FResourceArchive.h"
 #include "files/ZLibEngine.h"
 
@@ -79,6 +80,67 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// A path inside an archive: a folder when the text ends in "/".
+inline FPath member(const char16_t* text)
+{
+    const std::u16string_view view(text);
+    return FPath(text, !view.empty() && view.back() == u'/' ? FPath::kFolder : FPath::kFile);
+}
+
+inline FNPath nativePath(const std::filesystem::path& path, std::int16_t kind = FPath::kFile)
+{
+    FNPath native(kind);
+    native.setPosixPath(path.string().c_str());
+    return native;
+}
+
+inline IPtr<FResourceArchive> openArchive(const std::filesystem::path& path)
+{
+    const FNPath native = nativePath(path);
+    return FResourceArchive::openPath(&native);
+}
+
+// The member opened for reading through the file-system interface.
+inline IPtr<FStream> openMember(FFileSystem& archive, const char16_t* text, std::int32_t mode = FFileSystem::kModeRead)
+{
+    FPath path = member(text);
+    return adopt(archive.openStream(&path, mode, nullptr));
+}
+
+inline std::int64_t sizeOf(FFileSystem& archive, const char16_t* text)
+{
+    FPath path = member(text);
+    return archive.getFileSize(&path);
+}
+
+inline bool exists(FFileSystem& archive, const char16_t* text)
+{
+    FPath path = member(text);
+    return archive.fileExists(&path);
+}
+
+inline bool removeMember(FFileSystem& archive, const char16_t* text)
+{
+    FPath path = member(text);
+    return archive.deleteFile(&path);
+}
+
+inline bool renameMember(FFileSystem& archive, const char16_t* text, const char16_t* newName)
+{
+    FPath path = member(text);
+    return archive.renameFile(&path, newName);
+}
+
+// The full text of the node's path.
+inline String pathText(const FFileArchiveNode& node)
+{
+    FPath path;
+    FFileArchive::nodePath(node, path);
+    String text;
+    path.getFullPath(text);
+    return text;
+}
+
 // Everything the stream gives from its position on.
 inline std::string readAll(FStream& stream)
 {
@@ -95,15 +157,15 @@ inline bool writeArchive(const std::filesystem::path& path, bool withEngine,
 {
     if (withEngine && !ZLib::ZLibEngine::registerEngine())
         return false;
-    FResourceArchive archive(path.string());
+    FResourceArchive archive(nativePath(path));
     const FUID engineId = ZLib::ZLibEngine::kClassId;
     if (!archive.create(withEngine ? FResourceArchive::kModeCompress : 0, &engineId))
         return false;
     for (const auto& [memberPath, content] : members) {
         FMemoryStream source;
         fillStream(source, content);
-        auto* entry = static_cast<FResourceEntry*>(archive.makeNode(memberPath.c_str()));
-        if (!entry || !archive.addStream(&source, entry))
+        auto* entry = static_cast<FResourceEntry*>(archive.makeNode(member(memberPath.c_str())));
+        if (!entry || !archive.addStream(&source, entry, nullptr))
             return false;
     }
     return archive.writeDirectory();
