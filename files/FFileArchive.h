@@ -48,6 +48,8 @@ class FFileArchive : public FFileSystem {
     // Open-mode bits: writing, and (added for a member with a source file) keeping the content.
     static constexpr std::int32_t kModeWrite = 0x02;
     static constexpr std::int32_t kModeKeepContent = 0x04;
+    // The deepest folder nesting read from a directory or an import folder.
+    static constexpr std::int32_t kMaxDepth = 64;
     // The longest local path of a member, in UTF-16 units.
     static constexpr std::int32_t kMaxLocalPathLength = 1024;
 
@@ -74,7 +76,8 @@ class FFileArchive : public FFileSystem {
     virtual bool close();
     [[nodiscard]] bool isOpen() const { return m_stream != nullptr; }
     // Overlays members with the files of the folder beside the container named like it without
-    // its extension (with addMissing, files not in the archive become members). False for an
+    // its extension (with addMissing, files not in the archive become members). Links, names
+    // that cannot name a member and folders deeper than kMaxDepth are passed over. False for an
     // archive over a stream or when that folder does not exist.
     virtual bool importFolder(bool addMissing);
     // Copies the member to a file of its name inside the target folder (a native path),
@@ -185,6 +188,7 @@ private:
     [[nodiscard]] bool exportNode(
         const FFileArchiveNode& node, FNPath& destination, ProgressHook* hook, ProgressHook::CancelFlag* cancel);
     void releaseStream();
+    void importEntries(FNPath& folder, const String& memberFolder, bool addMissing, std::int32_t depth);
 
     IPtr<FNPath> m_containerPath;
     IPtr<FStream> m_stream;

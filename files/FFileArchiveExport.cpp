@@ -2,10 +2,13 @@
 
 #include "files/FNFileSystem.h"
 #include "files/detail/MemberName.h"
+#include "platform/NativeFiles.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,11 +60,52 @@ bool namesOnlyMembers(const FPath& path)
 
 } // namespace
 
-bool FFileArchive::importFolder(bool /*addMissing*/)
+bool FFileArchive::importFolder(bool addMissing)
 {
-    // Walking the import folder needs the native folder iteration, which this system lacks so
-    // far; nothing is imported.
-    return false;
+    if (!m_containerPath)
+        return false;
+    String stem;
+    m_containerPath->getNameWithoutExtension(stem, false);
+    FNPath folder(FPath::kFolder);
+    folder.setFolder(String(m_containerPath->getFolder()).text16());
+    folder.setName(stem.text16());
+    if (stem.isEmpty() || !nativeFileSystem().folderExists(&folder))
+        return false;
+    importEntries(folder, String(u"/"), addMissing, 0);
+    return true;
+}
+
+void FFileArchive::importEntries(FNPath& folder, const String& memberFolder, bool addMissing, std::int32_t depth)
+{
+    std::vector<std::string> names;
+    if (depth >= kMaxDepth || !Platform::listFolder(folder.getPosixText().c_str(), names))
+        return;
+    for (const std::string& utf8 : names) {
+        String name;
+        // Names that could not name a member stay outside the archive.
+        if (!name.fromUtf8(utf8.c_str()) || !detail::isValidMemberName(name))
+            continue;
+        FNPath child(name.text16(), folder, FPath::kFile);
+        child.setKind(-1);
+        // Links are not followed: a source file lies inside the import folder.
+        if (!nativeFileSystem().updatePathKind(child) || child.isLink())
+            continue;
+        String memberPath(memberFolder);
+        memberPath.append(name);
+        if (child.isFolder()) {
+            memberPath.append(u"/");
+            importEntries(child, memberPath, addMissing, depth + 1);
+            continue;
+        }
+        FPath entry(memberPath.text16(), FPath::kFile);
+        FFileArchiveNode* node = findNode(entry);
+        if (!node && addMissing)
+            node = makeNode(entry);
+        if (!node || node->isFolder())
+            continue;
+        node->addState(FFileArchiveNode::kContentOutside);
+        node->setSourceFile(adopt(new FNPath(child)));
+    }
 }
 
 bool FFileArchive::setSourceFile(FPath* entryPath, FNPath* file)

@@ -39,7 +39,6 @@ class FResourceArchive : public FFileArchive {
     static constexpr float kCompressionLevel = 0.5f;
     static constexpr std::int32_t kCopyChunkBytes = 65536;
     static constexpr std::int32_t kDirectoryCapacity = 4096;
-    static constexpr std::int32_t kMaxDepth = 64;
     // create modes: recurse into sub-folders and leave out folders without files (both read by
     // the build from a folder), compress the members.
     static constexpr std::int32_t kModeRecurse = 0x01;

@@ -229,6 +229,31 @@ TEST_F(FFileArchiveFilesTest, ASourceFileReplacesTheContentAndStaysOnDelete)
     EXPECT_FALSE(m_archive->setSourceFile(&folder, source));
 }
 
+TEST_F(FFileArchiveFilesTest, ImportOverlaysMembersWithTheFolderBesideTheContainer)
+{
+    EXPECT_FALSE(m_archive->importFolder(true)); // no folder "data" yet
+    std::filesystem::create_directories(local("data") / "sub");
+    std::filesystem::create_directories(local("data") / "extra");
+    writeFile(local("data") / "sub" / "b.txt", "imported");
+    writeFile(local("data") / "extra" / "new.txt", "new");
+    writeFile(local("data") / "back\\slash", "refused");
+    writeFile(local("secret"), "outside");
+    std::filesystem::create_symlink(local("secret"), local("data") / "link.txt");
+
+    ASSERT_TRUE(m_archive->importFolder(false));
+    auto replaced = openMember(*m_archive, u"/sub/b.txt");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(readAll(*replaced), "imported");
+    EXPECT_FALSE(exists(*m_archive, u"/extra/new.txt"));
+
+    ASSERT_TRUE(m_archive->importFolder(true));
+    auto added = openMember(*m_archive, u"/extra/new.txt");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(readAll(*added), "new");
+    EXPECT_FALSE(exists(*m_archive, u"/link.txt"));
+    EXPECT_EQ(FFileArchive::countNodes(*m_archive->getRoot(), false, true, nullptr), 4);
+}
+
 TEST(FResourceArchiveRegistrationTest, TheFileTypeAndItsDetectorAreRegistered)
 {
     EXPECT_TRUE(FResourceArchive::registerFileType());
