@@ -3,6 +3,7 @@
 // must end without a crash, a hang or an allocation the input does not justify.
 
 #include "files/FMemoryStream.h"
+#include "files/FPath.h"
 #include "files/FResourceArchive.h"
 #include "files/ZLibEngine.h"
 
@@ -20,8 +21,9 @@ void readMembers(FResourceArchive& archive, const FFileArchiveNode& folder)
             readMembers(archive, *child);
             continue;
         }
-        const String path = FFileArchive::nodePath(*child);
-        auto stream = archive.openStream(String(path).text16(), 1);
+        FPath path;
+        FFileArchive::nodePath(*child, path);
+        auto stream = adopt(archive.openStream(&path, FFileSystem::kModeRead, nullptr));
         // Deflate expands about a thousand times at most; a bound keeps bombs short.
         for (std::int64_t total = 0; stream && total < (std::int64_t(4) << 20);) {
             const std::int64_t read = stream->readRaw(piece.data(), std::int32_t(piece.size()));
