@@ -48,16 +48,6 @@ std::int32_t scaleFor(std::int64_t total)
     return scale;
 }
 
-bool namesOnlyMembers(const FPath& path)
-{
-    String text;
-    path.getFullPath(text);
-    for (const String& component : detail::splitMemberPath(text.text16()))
-        if (!detail::isValidMemberName(component))
-            return false;
-    return true;
-}
-
 } // namespace
 
 bool FFileArchive::importFolder(bool addMissing)
@@ -123,7 +113,7 @@ bool FFileArchive::setSourceFile(FPath* entryPath, FNPath* file)
 bool FFileArchive::extractFile(FPath* entryPath, FPath* targetFolder, ProgressHook* hook)
 {
     auto* target = castObject<FNPath>(targetFolder);
-    if (!target || !entryPath || !entryPath->isFile() || !namesOnlyMembers(*entryPath))
+    if (!target || !entryPath || !entryPath->isFile() || !detail::namesOnlyMembers(*entryPath))
         return false;
     FNPath file(String(entryPath->getName()).text16(), *target, FPath::kFile);
     return copyFileBetween(*this, *entryPath, nativeFileSystem(), file, hook, true, nullptr) != nullptr;
@@ -133,7 +123,7 @@ bool FFileArchive::exportFolder(FPath* folderPath, FPath* targetFolder, Progress
 {
     auto* target = castObject<FNPath>(targetFolder);
     const FFileArchiveNode* node = folderPath && folderPath->isFolder() ? findLiveNode(folderPath) : nullptr;
-    if (!target || !node || !namesOnlyMembers(*folderPath))
+    if (!target || !node || !detail::namesOnlyMembers(*folderPath))
         return false;
     FNPath destination(*target);
     if (!folderPath->getName().isEmpty()) {

@@ -13,16 +13,6 @@ constexpr const char16_t* kCacheFolderName = u"File Archive";
 // Stable cache folders are told apart by a hash of the container's full path.
 constexpr std::uint32_t kCacheHashTableSize = 65535;
 
-bool pathNamesMembers(const FPath& path)
-{
-    String text;
-    path.getFullPath(text);
-    for (const String& component : detail::splitMemberPath(text.text16()))
-        if (!detail::isValidMemberName(component))
-            return false;
-    return true;
-}
-
 } // namespace
 
 const FNPath& FFileArchive::getCacheFolder()
@@ -59,7 +49,7 @@ IPtr<FNPath> FFileArchive::getLocalPath(const FPath& path, const FFileArchiveNod
 {
     if (node && node->getSourceFile())
         return IPtr<FNPath>(node->getSourceFile());
-    if (!pathNamesMembers(path))
+    if (!detail::namesOnlyMembers(path))
         return {};
     String text;
     getCacheFolder().getFullPath(text);

@@ -1,5 +1,7 @@
 #include "files/detail/MemberName.h"
 
+#include "files/FPath.h"
+
 #include <string>
 
 namespace detail {
@@ -34,10 +36,14 @@ std::vector<String> splitMemberPath(const char16_t* path)
     return components;
 }
 
-bool isFolderPath(const char16_t* path)
+bool namesOnlyMembers(const FPath& path)
 {
-    const std::u16string_view text(path ? path : u"");
-    return text.empty() || text.back() == u'/';
+    String text;
+    path.getFullPath(text);
+    for (const String& component : splitMemberPath(text.text16()))
+        if (!isValidMemberName(component))
+            return false;
+    return true;
 }
 
 } // namespace detail

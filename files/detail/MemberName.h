@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class FPath;
+
 namespace detail {
 
 // Whether a name may be the name of an archive member: not empty, not "." or "..", and free of
@@ -15,7 +17,7 @@ namespace detail {
 // The non-empty components of a path inside an archive, split at "/".
 [[nodiscard]] std::vector<String> splitMemberPath(const char16_t* path);
 
-// A folder path ends in "/" (the root is "/" or empty); any other path names a file.
-[[nodiscard]] bool isFolderPath(const char16_t* path);
+// Every component of the path's full text is a valid member name.
+[[nodiscard]] bool namesOnlyMembers(const FPath& path);
 
 } // namespace detail
