@@ -24,6 +24,10 @@ class FFileArchiveSubStream : public FStreamProxy {
     FFileArchiveSubStream(IPtr<FStream> handle, std::int64_t start, std::int64_t size, OpenCount openCount);
     ~FFileArchiveSubStream() override;
 
+    // Empty: a copy would share this window's container handle, which another thread could then
+    // move under it.
+    [[nodiscard]] IPtr<CmObject> clone() const override { return {}; }
+
 private:
     IPtr<FStream> m_handle;
     OpenCount m_openCount;

@@ -119,6 +119,9 @@ TEST_F(FResourceArchiveTest, MembersReadBackWhetherPlainOrCompressed)
             EXPECT_EQ(readAll(*stream), content);
             EXPECT_EQ(sizeOf(*archive, path), std::int64_t(content.size()));
             EXPECT_EQ(archive->getStreamFileSize(stream), std::int64_t(content.size()));
+            if (!content.empty()) { // an empty member is a stream of its own
+                EXPECT_FALSE(stream->clone()) << "a copy would share the member's container handle";
+            }
         }
         const auto* noiseEntry = static_cast<const FResourceEntry*>(archive->findNode(member(u"/img/noise.bin")));
         EXPECT_FALSE(noiseEntry->isCompressed()); // random bytes do not shrink
