@@ -92,7 +92,8 @@ public:
             const std::size_t slash = member.first.find(u'/', prefix.size());
             const std::u16string child = member.first.substr(0, slash);
             if (seen.insert(child).second)
-                walk->items.push_back(adopt(new FPath(child.c_str(), slash == std::u16string::npos ? FPath::kFile : FPath::kFolder)));
+                walk->items.push_back(
+                    adopt(new FPath(child.c_str(), slash == std::u16string::npos ? FPath::kFile : FPath::kFolder)));
         }
         return walk;
     }
@@ -140,7 +141,9 @@ private:
         std::int64_t writeRaw(const void*, std::int32_t) override { return -1; }
         std::int64_t seek(std::int64_t position, std::int32_t mode) override
         {
-            const std::int64_t base = mode == kSeekFromCurrent ? m_position : mode == kSeekFromEnd ? std::int64_t(m_bytes.size()) : 0;
+            const std::int64_t base = mode == kSeekFromCurrent ? m_position
+                : mode == kSeekFromEnd                         ? std::int64_t(m_bytes.size())
+                                                               : 0;
             m_position = std::clamp<std::int64_t>(base + position, 0, std::int64_t(m_bytes.size()));
             return m_position;
         }
