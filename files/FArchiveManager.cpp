@@ -176,12 +176,20 @@ void FArchiveManager::purge()
 
 void FArchiveManager::listMounted(CmContainer& container) const
 {
+    // A container that holds no references would keep freed paths.
+    if (container.getOwnership() == CmContainer::kNone)
+        return;
+    const bool adopting = container.getOwnership() == CmContainer::kAdopts;
     std::lock_guard lock(m_mutex);
     for (const IPtr<ArchiveEntry>& entry : m_entries) {
         if (isVfs(entry->getScheme()))
             continue;
         auto path = adopt(new FNPath(entry->getVolumeText().text16(), FPath::kFolder));
-        container.add(path.get());
+        // An adopting container takes over a reference of its own.
+        if (adopting)
+            path->addRef();
+        if (!container.add(path.get()) && adopting)
+            path->release();
     }
 }
 

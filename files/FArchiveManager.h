@@ -68,7 +68,8 @@ class FArchiveManager : public CmObject {
     // Unmounts (FRemovableFileSystem::unmount) and removes every removable file system that is
     // mounted once and has no stream open.
     void purge();
-    // Adds a folder path scheme "://" key for every mounted archive except "vfs" ones.
+    // Adds a folder path scheme "://" key for every mounted archive except "vfs" ones, in mount
+    // order. The container must adopt or share its elements; one that holds none gets nothing.
     void listMounted(CmContainer& container) const;
 
     // --- URLs.
