@@ -20,3 +20,10 @@ elseif(SANITIZE STREQUAL "thread")
 elseif(NOT SANITIZE STREQUAL "")
   message(FATAL_ERROR "SANITIZE must be '', 'address' or 'thread', not '${SANITIZE}'")
 endif()
+
+# Fuzz builds (clang): every library gets libFuzzer's coverage instrumentation, so that the fuzzer
+# sees the parsers it drives and not only the target's own file.
+option(FUZZ_WITH_LIBFUZZER "Link fuzz targets with libFuzzer (clang only)" OFF)
+if(FUZZ_WITH_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,8 +1,19 @@
 #include "core/FRwLock.h"
 
+#include "core/PlatformRwLock.h"
+
 #include <cassert>
 
-FRwLock::FRwLock(const char*) { }
+FRwLock::FRwLock(const char*, Kind kind)
+    : m_platform(kind == Kind::Platform ? std::make_unique<PlatformRwLock>() : nullptr)
+{ }
+
+FRwLock::~FRwLock() = default;
+
+bool FRwLock::isValid() const
+{
+    return !m_platform || m_platform->isValid();
+}
 
 bool FRwLock::isWriterLocked() const
 {
@@ -11,6 +22,8 @@ bool FRwLock::isWriterLocked() const
 
 void FRwLock::lockRead()
 {
+    if (m_platform)
+        return m_platform->lockRead();
     std::unique_lock lock(m_guard);
     ++m_waitingReaders;
     m_readersMayGo.wait(lock, [this] { return m_writers <= 0 || isWriterLocked(); });
@@ -20,6 +33,8 @@ void FRwLock::lockRead()
 
 void FRwLock::unlockRead()
 {
+    if (m_platform)
+        return m_platform->unlockRead();
     std::lock_guard lock(m_guard);
     assert(m_readers > 0 && "unlockRead needs a matching lockRead");
     --m_readers;
@@ -29,6 +44,8 @@ void FRwLock::unlockRead()
 
 void FRwLock::lockWrite()
 {
+    if (m_platform)
+        return m_platform->lockWrite();
     std::unique_lock lock(m_guard);
     ++m_waitingWriters;
     // The writer re-enters whatever read locks it took meanwhile: while it writes, every reader
@@ -41,6 +58,8 @@ void FRwLock::lockWrite()
 
 void FRwLock::unlockWrite()
 {
+    if (m_platform)
+        return m_platform->unlockWrite();
     std::lock_guard lock(m_guard);
     assert(isWriterLocked() && "unlockWrite belongs on the thread that holds the write lock");
     --m_writers;

@@ -27,8 +27,8 @@ void ApplicationEnvironment::setProductInfo(const ProductInfo& productInfo, cons
     m_productInfo = productInfo;
     static_cast<void>(m_productInfo.productName.convertTo16Bit(CodePage::System));
     const std::shared_ptr<const Platform::Bundle> bundle = getOwnBundle();
-    m_folders = ApplicationFolderPaths::compute(applicationName, bundle ? bundle->getFolder() : std::string(),
-        Platform::applicationSupportFolder(), m_productInfo.makerName);
+    ApplicationFolderPaths::compute(m_folders, applicationName, bundle ? bundle->getFolder() : std::string(),
+        Platform::preferencesFolder(), Platform::applicationSupportFolder(), m_productInfo.makerName);
 }
 
 void ApplicationEnvironment::setFourthProductText(const String& text)

@@ -4,10 +4,12 @@
 #include "files/IAlertDialog.h"
 #include "files/ICommandManager.h"
 #include "files/IEventQueue.h"
+#include "files/IPathBrowser.h"
 #include "files/IWaitStatus.h"
 #include "files/NoAlertDialog.h"
 #include "files/NoCommandManager.h"
 #include "files/NoEventQueue.h"
+#include "files/NoPathBrowser.h"
 #include "files/NoWaitStatus.h"
 #include "files/ProductInfo.h"
 #include "files/detail/ServiceSlot.h"
@@ -48,6 +50,7 @@ public:
     [[nodiscard]] IEventQueue* getEventQueue() const { return m_eventQueue.get(); }
     [[nodiscard]] ICommandManager* getCommandManager() const { return m_commandManager.get(); }
     [[nodiscard]] Alert::IDialog* getAlertDialog() const { return m_alertDialog.get(); }
+    [[nodiscard]] PathBrowser::IDialog* getPathBrowser() const { return m_pathBrowser.get(); }
 
     // The environment keeps its own reference to the service and releases the one it replaces;
     // the service already installed changes nothing; null installs a new do-nothing service.
@@ -55,6 +58,7 @@ public:
     void setEventQueue(IEventQueue* service) { m_eventQueue.set(service); }
     void setCommandManager(ICommandManager* service) { m_commandManager.set(service); }
     void setAlertDialog(Alert::IDialog* service) { m_alertDialog.set(service); }
+    void setPathBrowser(PathBrowser::IDialog* service) { m_pathBrowser.set(service); }
 
     // The event queue's answer.
     [[nodiscard]] bool processEvents() { return m_eventQueue.get()->processEvents(); }
@@ -70,5 +74,6 @@ private:
     ServiceSlot<IEventQueue, NoEventQueue> m_eventQueue;
     ServiceSlot<ICommandManager, NoCommandManager> m_commandManager;
     ServiceSlot<Alert::IDialog, Alert::NoDialog> m_alertDialog;
+    ServiceSlot<PathBrowser::IDialog, PathBrowser::NoDialog> m_pathBrowser;
     std::shared_ptr<void> m_sharedService;
 };

@@ -1,17 +1,28 @@
 #pragma once
 
+#include "files/FNPath.h"
+
 #include "core/String.h"
 
-// The application's own folders, as path texts in "/" form; a folder text ends in "/". Empty
-// until the product information is set, and for a folder that cannot be found.
+// The application's own folders as native paths of kind folder. Empty paths until the product
+// information is set, and for a folder that cannot be found.
 struct ApplicationFolders {
+    ApplicationFolders()
+        : moduleName(FPath::kFolder)
+        , bundleContents(FPath::kFolder)
+        , applicationPreferences(FPath::kFolder)
+        , applicationSupport(FPath::kFolder)
+    { }
+    ApplicationFolders(const ApplicationFolders& other) = delete;
+    ApplicationFolders& operator=(const ApplicationFolders& other) = delete;
+
     String applicationName;
-    // The name of the module's bundle folder alone ("X.bundle"): a relative name, no folder.
-    String moduleName;
+    // The module's bundle folder by its name alone ("X.bundle"): a relative path, no folder text.
+    FNPath moduleName;
     // The bundle's Contents folder.
-    String bundleContents;
-    // The user's preferences folder for this application.
-    String applicationPreferences;
-    // The folder for the maker's application-support files.
-    String applicationSupport;
+    FNPath bundleContents;
+    // The user's preferences folder for this application (never created here).
+    FNPath applicationPreferences;
+    // The maker's folder in the application-support folder.
+    FNPath applicationSupport;
 };

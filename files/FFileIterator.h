@@ -18,7 +18,10 @@ class FFileIterator : public CmObject {
     [[nodiscard]] virtual FPath* current() { return nullptr; }
     [[nodiscard]] virtual FPath* next() { return nullptr; }
     virtual void rewind() { }
+    // The last answered entry stands for a link's target: walks answer it but never descend.
+    [[nodiscard]] virtual bool isThroughLink() const { return false; }
     [[nodiscard]] FPath* getFolder() const { return m_folder.get(); }
+    void setFolder(FPath* folder) { m_folder = folder; }
 
     [[nodiscard]] IPtr<CmObject> clone() const override;
 

@@ -128,7 +128,8 @@ std::int32_t FFileSystem::countItems(FPath* folder, bool countFolders, bool recu
                 *totalSize += std::uint64_t(std::max<std::int64_t>(getFileSize(entry), 0));
             continue;
         }
-        if (recursive) {
+        // A link's target is counted, never descended: link cycles end.
+        if (recursive && !iterator->isThroughLink()) {
             // The entry is the iterator's and changes with the next step: walk a copy.
             IPtr<CmObject> subfolder = entry->clone();
             count += countItems(static_cast<FPath*>(subfolder.get()), countFolders, recursive, totalSize);

@@ -2,11 +2,9 @@
 
 #include "files/FArchiveManager.h"
 #include "files/FFileStream.h"
-#include "files/FMessage.h"
 #include "files/FNPath.h"
 #include "files/ISizeableStream.h"
 #include "files/IUrlPath.h"
-#include "files/Messenger.h"
 #include "files/detail/ArchiveTarget.h"
 
 #include "core/String.h"
@@ -157,29 +155,10 @@ std::int64_t FNFileSystem::getStreamFileSize(FStream* stream)
     return file->isOpen() && ::fstat(file->getDescriptor(), &info) == 0 ? std::int64_t(info.st_size) : 0;
 }
 
-void FNFileSystem::notifyChange(std::int32_t kind, FPath* path, FPath* otherPath)
-{
-    IMessenger* messenger = globalMessenger();
-    if (!messenger)
-        return;
-    auto nativeCopy = [](FPath* given) -> IPtr<FNPath> {
-        if (!given)
-            return {};
-        IPtr<CmObject> copy = given->clone();
-        return copy && copy->isTypeOf(FNPath::kClassName) ? IPtr<FNPath>(static_cast<FNPath*>(copy.get())) : nullptr;
-    };
-    IPtr<FNPath> changed = nativeCopy(path);
-    IPtr<FNPath> other = nativeCopy(otherPath);
-    IPtr<FNPath> subject = nativeCopy(path ? path : otherPath);
-    auto change = adopt(new FileSystemChange(kind, subject.get(), changed.get(), other.get()));
-    auto message = adopt(new FMessage(FileSystemChange::kMessageID));
-    message->setObject(FileSystemChange::kAttribute, change.get(), FMessage::Ownership::Share);
-    messenger->post(*this, std::move(message), false, 0);
-}
-
 IPtr<CmObject> FNFileSystem::clone() const
 {
     auto copy = adopt(new FNFileSystem);
     copy->m_creatorCode = m_creatorCode;
+    copy->m_changeListeners = m_changeListeners;
     return copy;
 }

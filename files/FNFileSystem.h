@@ -1,12 +1,19 @@
 #pragma once
 
 #include "files/FFileSystem.h"
+#include "files/FileSysChange.h"
 #include "files/FileSystemChange.h"
 
+#include "core/ITChangeListener.h"
+
 #include <cstdint>
+#include <list>
 #include <string>
 
+class CmContainer;
 class ConstString;
+class CmTime;
+class FFileType;
 class FNPath;
 
 // The file system of the machine itself: POSIX calls on real files and folders. One process-wide
@@ -82,9 +89,56 @@ class FNFileSystem : public FFileSystem {
     bool getVolumeName(FPath* path, String& name) override;
     // The archive's answer for a path inside one; false otherwise.
     [[nodiscard]] bool isRemovable(FPath* path) override;
-    // Archive URLs only: a walk of the folder inside the archive whose paths are archive URLs.
+    // A native iterator on the folder; with resolve aliases, links answer their targets. In an
+    // archive: a walk of the folder inside it whose paths are archive URLs.
     [[nodiscard]] IPtr<FFileIterator> createIterator(FPath* folder, bool resolveAliases) override;
+    // Local time of the last content change and of the item's birth (the status change where the
+    // file system keeps no birth time). False, both untouched, when the item cannot be examined.
+    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created);
+    // Copies the change listeners (with their marks) and the creator code.
     [[nodiscard]] IPtr<CmObject> clone() const override;
+    // "PathChanged" with a change record: delivered to the change listeners, true. Anything else:
+    // false.
+    [[nodiscard]] bool handleMessage(FMessage& message) override;
+
+    // --- Folder walks. None descends through a link.
+    [[nodiscard]] bool isFolderEmpty(FPath* folder);
+    // Deletes every sub-folder that holds (after this) nothing; true when the folder is now
+    // empty. The folder itself stays.
+    bool removeEmptyFolders(FPath* folder);
+    // Copies the source's files and, while depth allows (-1: no limit), its sub-folders into the
+    // destination folder. Links to files are copied as their targets; links to folders are left
+    // out, as is a destination inside the source. Failed items are passed over.
+    void copyFolder(FPath* source, FPath* destination, std::int32_t depth);
+    // Makes under the destination every folder found under the source, without files (never the
+    // destination itself when it lies inside the source). False when a walked folder cannot be
+    // placed under the source.
+    bool copyFolderStructure(FPath* source, FPath* destination);
+    // Adds a copy of every item named exactly so, in the folder and below, to the container (which
+    // must adopt or share its elements); true when the container then holds any element.
+    bool findFiles(const char16_t* name, FPath* folder, CmContainer& result);
+
+    // --- Trash and names.
+    // Moves the item into the user's trash (the freedesktop.org layout), with its information
+    // record. A name already in the trash gets " hour-minute-second" before its extension.
+    bool moveToTrash(FPath* path);
+    // The path takes the type and its extension (replacing the old one); the item is renamed to
+    // match. True.
+    bool changeFileType(FPath* path, const FFileType& type);
+    // The path takes the exact name of the first item of its folder whose name equals it ignoring
+    // case; false when there is none.
+    bool matchNameCase(FPath* path);
+    // "%.3f %s" of the size in "Bytes", "KB", "MB" or "GB", dividing by 1024 while above 1024 and
+    // not past largestUnit (1 to 4; any other: no limit). False, the text untouched, for an empty or
+    // missing item.
+    bool getFileSizeText(FPath* path, String& text, std::int32_t largestUnit);
+
+    // --- Change listeners (main thread). A listener removed during a delivery is not called
+    // again in it. The list holds no references.
+    using ChangeListener = Core::ITChangeListener<DuoMedia::FileSysChange>;
+    // Nothing changes for a listener already listed.
+    void addChangeListener(ChangeListener* listener);
+    void removeChangeListener(ChangeListener* listener);
 
     // --- Native operations.
     // An existing directory; the path's kind becomes folder.
@@ -121,6 +175,16 @@ private:
     // copyFile when a side lies in an archive: the caller's destination, or null.
     [[nodiscard]] IPtr<FPath> copyWithArchive(FPath* source, FPath* destination, ProgressHook* hook);
 
+    struct ListenerEntry {
+        ChangeListener* listener;
+        bool removed;
+    };
+
+    void deliverChange(const DuoMedia::FileSysChange& change);
+    void copyFolderExcept(FPath& source, FPath& destination, std::int32_t depth, const FPath* excluded);
+
+    std::list<ListenerEntry> m_changeListeners;
+    std::int32_t m_deliveryDepth = 0;
     std::uint32_t m_creatorCode = kNoCreator;
     bool m_counted = true;
 };

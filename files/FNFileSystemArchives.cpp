@@ -1,7 +1,6 @@
 #include "files/FNFileSystem.h"
 
 #include "files/FArchiveManager.h"
-#include "files/FFileIterator.h"
 #include "files/detail/ArchiveTarget.h"
 
 // The native file system's answers for paths inside mounted archives.
@@ -43,11 +42,4 @@ bool FNFileSystem::isRemovable(FPath* path)
         return false;
     detail::ArchiveTarget archive = detail::findArchiveTarget(path);
     return archive && archive.fileSystem->isRemovable(archive.innerPath.get());
-}
-
-IPtr<FFileIterator> FNFileSystem::createIterator(FPath* folder, bool)
-{
-    if (!FArchiveManager::isArchiveUrl(folder))
-        return {};
-    return FArchiveManager::instance()->createIterator(folder);
 }

@@ -1,5 +1,6 @@
 #include "files/FNPath.h"
 
+#include "files/ApplicationEnvironment.h"
 #include "files/FNFileSystem.h"
 #include "files/FStream.h"
 #include "files/SpecialFolders.h"
@@ -228,8 +229,13 @@ void FNPath::completeFolderText()
 bool FNPath::setWellKnownFolder(WellKnownFolder which, const char16_t* subfolder, bool create)
 {
     FNPath base(kFolder);
+    const ApplicationFolders& applicationFolders = ApplicationEnvironment::instance().getFolders();
     if (which == WellKnownFolder::TemporaryItems)
         base.assign(SpecialFolders::getTemporaryItemsFolder());
+    else if (which == WellKnownFolder::Preferences)
+        base.assign(applicationFolders.applicationPreferences);
+    else if (which == WellKnownFolder::BundleContents)
+        base.assign(applicationFolders.bundleContents);
     String full;
     base.getFullPath(full);
     // No such folder here: no folder text, rather than the root in its place.

@@ -47,7 +47,7 @@ bool CmArray::writeTo(IObjectArchive& archive) const
 bool CmArray::readFrom(IObjectArchive& archive)
 {
     std::int32_t delta = 0;
-    if (!archive.getStreamer().readInt32(delta))
+    if (!archive.getStreamer().readInt32(delta) || delta > kMaxReadDelta)
         return false;
     slots().setDelta(delta);
     return CmContainer::readFrom(archive);

@@ -11,11 +11,15 @@
 // attribute form are CmContainer's; remove finds the identical pointer.
 //
 // Binary record: the int32 growth step (a negative one written as 10), then the container record;
-// reading appends and makes room for every element read, whatever the step.
+// reading appends and makes room for every element read, whatever the step. A step above
+// kMaxReadDelta is refused on reading, so that bytes from outside cannot make a later add
+// allocate without bound.
 //
 // Threads: one at a time (see CmContainer).
 class CmArray : public Objects::detail::ArrayContainer {
     DECLARE_CMOBJECT_CLASS(CmArray, ArrayContainer, "CmArray")
+
+    static constexpr std::int32_t kMaxReadDelta = 1 << 20;
 
     // The capacity is allocated at once (a negative one gives 0).
     explicit CmArray(std::int32_t initialCapacity = 0, std::int32_t delta = kDefaultDelta);

@@ -138,6 +138,8 @@ class CmContainer : public CmObject {
     // Reads the mode written so (a value outside the modes reads as kNone); false, the mode
     // unchanged, on a short read.
     [[nodiscard]] bool readOwnership(FStreamer& stream);
+    // Whether a container in the mode releases what leaves it (kAdopts, kShares).
+    [[nodiscard]] static bool keepsReferences(std::int16_t mode);
     [[nodiscard]] std::int16_t getOwnership() const { return m_ownership; }
     void setOwnership(std::int16_t mode) { m_ownership = mode; }
 
@@ -151,11 +153,14 @@ protected:
     // Adds an element read from an archive or attribute set (the mode is kNone meanwhile); add()
     // here. Containers with a fixed capacity make room instead of refusing.
     [[nodiscard]] virtual bool addRead(CmObject* element);
+    // Adds the element of another container being copied: a clone in kAdopts, the element itself
+    // otherwise. Containers whose elements own further objects copy them their own way.
+    [[nodiscard]] virtual bool addCopyOf(CmObject* element);
+    // Adds an element read back (addRead), keeping the reference the reader handed out when the
+    // mode read (keptMode) keeps references.
+    [[nodiscard]] virtual bool addReadElement(IPtr<CmObject> element, std::int16_t keptMode);
 
 private:
-    [[nodiscard]] bool addCopyOf(CmObject* element);
-    [[nodiscard]] bool addReadElement(IPtr<CmObject> element, std::int16_t keptMode);
-
     std::int32_t m_size = 0;
     std::int16_t m_ownership = kNone;
 };

@@ -19,12 +19,12 @@ std::int16_t validMode(std::int64_t mode)
                                                                         : CmContainer::kNone;
 }
 
-bool keepsReferences(std::int16_t mode)
-{
-    return mode == CmContainer::kAdopts || mode == CmContainer::kShares;
-}
-
 } // namespace
+
+bool CmContainer::keepsReferences(std::int16_t mode)
+{
+    return mode == kAdopts || mode == kShares;
+}
 
 bool CmContainer::writeOwnership(FStreamer& stream) const
 {

@@ -2,6 +2,8 @@
 
 #include "core/IPtr.h"
 
+#include <cstdint>
+
 class CmObject;
 class FStreamer;
 
@@ -23,7 +25,12 @@ public:
     // Reads one object written so: the object, with one reference for the caller, or empty for a
     // null object and for every failure (unreadable stream, unknown or refused class, a
     // back-reference that is out of range or, when a class name is expected, of another class).
+    // The archive keeps a reference of its own to every object it handed out until it is
+    // destroyed, so objects read may borrow the objects they read in turn.
     [[nodiscard]] virtual IPtr<CmObject> readObject(const char* expectedClassName, bool shared) = 0;
+    // While reading: how many bytes the stream still holds, for bounding a length read from it
+    // before anything is allocated; -1 when the stream cannot tell.
+    [[nodiscard]] virtual std::int64_t getBytesLeft() { return -1; }
 
 protected:
     ~IObjectArchive() = default;

@@ -1,33 +1,13 @@
 #include "platform/ApplicationDataFolders.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/HomeFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 namespace Platform {
 
 namespace {
-
-std::string absoluteVariable(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && value[0] == '/' ? std::string(value) : std::string();
-}
-
-std::string accountHomeFolder()
-{
-    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
-        return {};
-    return found->pw_dir[0] == '/' ? std::string(found->pw_dir) : std::string();
-}
 
 std::string withSlash(std::string folder)
 {
@@ -39,13 +19,26 @@ std::string withSlash(std::string folder)
 // The variable's folder, else the home folder followed by the fallback.
 std::string userFolder(const char* variable, const char* homeFallback)
 {
-    std::string folder = absoluteVariable(variable);
+    std::string folder = absoluteFolderVariable(variable);
     if (!folder.empty())
         return withSlash(std::move(folder));
-    std::string home = absoluteVariable("HOME");
-    if (home.empty())
-        home = accountHomeFolder();
+    std::string home = homeFolder();
     return home.empty() ? std::string() : withSlash(std::move(home)) + homeFallback;
+}
+
+// The folder, made with its missing parents when missing (itself mode 0700); empty when that fails.
+std::string ensureFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return {};
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return folder;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return {};
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    return error ? std::string() : folder;
 }
 
 } // namespace
@@ -57,17 +50,18 @@ std::string preferencesFolder()
 
 std::string applicationSupportFolder()
 {
-    const std::string folder = userFolder("XDG_DATA_HOME", ".local/share/");
-    if (folder.empty())
+    return ensureFolder(userFolder("XDG_DATA_HOME", ".local/share/"));
+}
+
+std::string trashFolder()
+{
+    const std::string data = userFolder("XDG_DATA_HOME", ".local/share/");
+    if (data.empty())
         return {};
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
-        return folder;
-    std::filesystem::create_directories(folder, error);
-    if (error)
+    const std::string trash = data + "Trash/";
+    if (ensureFolder(trash + "files/").empty() || ensureFolder(trash + "info/").empty())
         return {};
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-    return error ? std::string() : folder;
+    return trash;
 }
 
 } // namespace Platform

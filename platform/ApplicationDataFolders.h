@@ -18,4 +18,8 @@ namespace Platform {
 // missing parents (the folder itself mode 0700); empty when that fails.
 [[nodiscard]] PLATFORM_API std::string applicationSupportFolder();
 
+// The user's trash (freedesktop.org layout): the data folder's "Trash/", whose "files/" and "info/"
+// are made (mode 0700) when missing; empty when that fails.
+[[nodiscard]] PLATFORM_API std::string trashFolder();
+
 } // namespace Platform

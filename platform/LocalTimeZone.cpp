@@ -66,6 +66,16 @@ CivilTime getCurrentLocalTime()
     return fromFields(fields);
 }
 
+std::optional<CivilTime> getLocalTimeOf(std::int64_t unixSeconds)
+{
+    tzset();
+    const auto instant = static_cast<std::time_t>(unixSeconds);
+    std::tm fields {};
+    if (localtime_r(&instant, &fields) == nullptr)
+        return std::nullopt;
+    return fromFields(fields);
+}
+
 std::int32_t getDaylightShiftOfStandardTime(const CivilTime& standardTime)
 {
     tzset();

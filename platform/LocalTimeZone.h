@@ -4,6 +4,7 @@
 #include "platform/PlatformApi.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Platform {
 
@@ -14,6 +15,9 @@ namespace Platform {
 // The local clock's date and time now. When the C library cannot place the current time, that of
 // second 1 after 1970-01-01 00:00 UTC.
 [[nodiscard]] PLATFORM_API CivilTime getCurrentLocalTime();
+// The local clock's date and time at a moment in seconds since 1970-01-01 00:00 UTC; none when the
+// C library cannot place it.
+[[nodiscard]] PLATFORM_API std::optional<CivilTime> getLocalTimeOf(std::int64_t unixSeconds);
 
 // The daylight-saving shift, in seconds, in force at a moment given in local standard time (the
 // clock as it would read without daylight-saving time): 0 in standard time or when the C library

@@ -1,5 +1,7 @@
 #include "platform/NativeFiles.h"
 
+#include "platform/HomeFolder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -25,24 +26,6 @@ bool ensurePrivateFolder(const std::string& folder)
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         return false;
     return (info.st_mode & 0077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
-}
-
-std::string homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return home;
-    struct passwd entry { };
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return {};
-}
-
-std::string absoluteVariable(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value == '/' ? std::string(value) : std::string();
 }
 
 } // namespace
@@ -90,9 +73,9 @@ bool listFolder(const char* folder, std::vector<std::string>& names)
 
 std::string temporaryItemsFolder()
 {
-    std::string base = absoluteVariable("XDG_RUNTIME_DIR");
+    std::string base = absoluteFolderVariable("XDG_RUNTIME_DIR");
     if (base.empty()) {
-        base = absoluteVariable("XDG_CACHE_HOME");
+        base = absoluteFolderVariable("XDG_CACHE_HOME");
         if (base.empty()) {
             const std::string home = homeFolder();
             if (home.empty())

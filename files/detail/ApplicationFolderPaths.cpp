@@ -1,31 +1,48 @@
 #include "files/detail/ApplicationFolderPaths.h"
 
+#include "files/FNFileSystem.h"
 #include "files/detail/SystemText.h"
 
 #include <string>
 
 namespace ApplicationFolderPaths {
 
-ApplicationFolders compute(const String& applicationName, std::string_view bundleFolder, std::string_view supportFolder,
-    const String& makerName)
+namespace {
+
+// The folder text read as a folder, then the name inside it; stays empty for an empty folder, and
+// for a name that would not stay inside it.
+void setFolderWithin(FNPath& path, std::string_view folder, String name)
 {
-    ApplicationFolders folders;
+    if (folder.empty() || name.isEmpty() || name.compare(ConstString(u".")) == 0
+        || name.compare(ConstString(u"..")) == 0)
+        return;
+    path.setFullPath(textFromSystemBytes(folder).text16(), FPath::kFolder);
+    path.descend(name.text16(), FPath::kFolder);
+}
+
+} // namespace
+
+void compute(ApplicationFolders& folders, const String& applicationName, std::string_view bundleFolder,
+    std::string_view preferencesFolder, std::string_view supportFolder, const String& makerName)
+{
     folders.applicationName = applicationName;
     while (bundleFolder.size() > 1 && bundleFolder.back() == '/')
         bundleFolder.remove_suffix(1);
     if (!bundleFolder.empty()) {
-        folders.moduleName = textFromSystemBytes(bundleFolder.substr(bundleFolder.rfind('/') + 1));
-        folders.bundleContents = textFromSystemBytes(bundleFolder);
-        if (bundleFolder != "/")
-            folders.bundleContents.append("/");
-        folders.bundleContents.append("Contents/");
+        folders.moduleName.setFullPath(
+            textFromSystemBytes(bundleFolder.substr(bundleFolder.rfind('/') + 1)).text16(), FPath::kFolder);
+        folders.bundleContents.setFullPath(textFromSystemBytes(bundleFolder).text16(), FPath::kFolder);
+        folders.bundleContents.descend(u"Contents", FPath::kFolder);
     }
-    if (!supportFolder.empty()) {
-        folders.applicationSupport = textFromSystemBytes(supportFolder);
-        if (!makerName.isEmpty())
-            folders.applicationSupport.append(makerName).append("/");
+    String validName(applicationName);
+    (void)nativeFileSystem().makeValidName(validName, 0, true);
+    setFolderWithin(folders.applicationPreferences, preferencesFolder, validName);
+    if (makerName.isEmpty()) {
+        if (!supportFolder.empty())
+            folders.applicationSupport.setFullPath(textFromSystemBytes(supportFolder).text16(), FPath::kFolder);
+    } else {
+        setFolderWithin(folders.applicationSupport, supportFolder, makerName);
     }
-    return folders;
 }
 
 } // namespace ApplicationFolderPaths

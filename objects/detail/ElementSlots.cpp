@@ -49,10 +49,18 @@ bool ElementSlots::makeRoom()
 
 bool ElementSlots::makeRoomForRead()
 {
-    if (makeRoom())
+    if (m_count < capacity())
         return true;
-    const std::int64_t grown = std::min(capacity() + std::max<std::int64_t>(capacity(), kMinReadGrowth), kMaxCapacity);
-    if (grown <= capacity())
+    const std::int64_t current = capacity();
+    std::int64_t stepped = current;
+    if (m_delta == kDoubling)
+        stepped = current == 0 ? kFirstDoubledCapacity : current * 2;
+    else if (m_delta > 0)
+        stepped = current + m_delta;
+    // Never more than doubling: a step read from a stream cannot allocate ahead of the elements.
+    const std::int64_t doubled = current + std::max<std::int64_t>(current, kMinReadGrowth);
+    const std::int64_t grown = std::min(stepped > current ? std::min(stepped, doubled) : doubled, kMaxCapacity);
+    if (grown <= current)
         return false;
     grow(grown);
     return true;

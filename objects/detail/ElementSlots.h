@@ -36,8 +36,8 @@ public:
     // Room for one more element: grows by the step when full. False when the step allows no
     // growth or the capacity would leave int32.
     [[nodiscard]] bool makeRoom();
-    // Room for one more element read back from storage: as makeRoom, but an array whose step
-    // allows no growth grows anyway, by as many slots as it has (at least 16).
+    // Room for one more element read back from storage: as makeRoom, but never by more than the
+    // slots it has (at least 16), and an array whose step allows no growth grows by that much.
     [[nodiscard]] bool makeRoomForRead();
 
     // Stores the element at the index (0 to count), moving those from there up by one. Needs room.

@@ -1,20 +1,44 @@
 #include "core/FRwLock.h"
+#include "core/LockError.h"
 
 #include "tests/core/Eventually.h"
+#include "tests/core/LockErrorRecorder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using TestSupport::eventually;
+using TestSupport::LockErrorRecorder;
 
-TEST(FRwLockConcurrency, WriterReentersAndReadsWhileOthersWaitForEveryLevel)
+namespace {
+
+// Every behaviour below holds for both kinds; neither reports an error on correct use.
+class FRwLockConcurrency : public ::testing::TestWithParam<FRwLock::Kind> {
+protected:
+    FRwLock lock { "FRwLock", GetParam() };
+    LockErrorRecorder recorder;
+
+    void TearDown() override { EXPECT_THAT(recorder.codes(), IsEmpty()); }
+};
+
+} // namespace
+
+void PrintTo(FRwLock::Kind kind, std::ostream* out)
 {
-    FRwLock lock;
+    *out << (kind == FRwLock::Kind::Counted ? "Counted" : "Platform");
+}
+
+TEST_P(FRwLockConcurrency, WriterReentersAndReadsWhileOthersWaitForEveryLevel)
+{
     EXPECT_TRUE(lock.isValid());
     lock.lockWrite();
     lock.lockRead();
@@ -39,9 +63,8 @@ TEST(FRwLockConcurrency, WriterReentersAndReadsWhileOthersWaitForEveryLevel)
     EXPECT_TRUE(otherRead.load());
 }
 
-TEST(FRwLockConcurrency, ReadersShareAndAWriterWaitsForThemAll)
+TEST_P(FRwLockConcurrency, ReadersShareAndAWriterWaitsForThemAll)
 {
-    FRwLock lock;
     std::atomic<int> reading = 0;
     std::atomic<bool> release = false;
     std::vector<std::thread> readers;
@@ -74,9 +97,8 @@ TEST(FRwLockConcurrency, ReadersShareAndAWriterWaitsForThemAll)
     EXPECT_EQ(readersSeenByWriter.load(), 0);
 }
 
-TEST(FRwLockConcurrency, WritersExcludeEveryoneUnderLoad)
+TEST_P(FRwLockConcurrency, WritersExcludeEveryoneUnderLoad)
 {
-    FRwLock lock;
     long first = 0, second = 0; // a writer keeps them equal; readers must never see them differ
     std::atomic<int> tornReads = 0;
     std::vector<std::thread> threads;
@@ -107,4 +129,55 @@ TEST(FRwLockConcurrency, WritersExcludeEveryoneUnderLoad)
     EXPECT_EQ(tornReads.load(), 0);
     EXPECT_EQ(first, 6000);
     EXPECT_EQ(second, 6000);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, FRwLockConcurrency,
+    ::testing::Values(FRwLock::Kind::Counted, FRwLock::Kind::Platform),
+    [](const auto& info) { return info.param == FRwLock::Kind::Counted ? "Counted" : "Platform"; });
+
+TEST(PlatformRwLockConcurrency, AThreadEndingWhileHoldingALockReportsItOnce)
+{
+    // Never destroyed: a thread that no longer exists holds it.
+    static FRwLock* const abandoned = new FRwLock("FRwLock", FRwLock::Kind::Platform);
+    FRwLock released("FRwLock", FRwLock::Kind::Platform);
+    LockErrorRecorder recorder;
+
+    std::thread([&] {
+        released.lockWrite();
+        released.unlockWrite();
+    }).join();
+    EXPECT_THAT(recorder.codes(), IsEmpty());
+
+    std::thread([&] {
+        abandoned->lockRead();
+        abandoned->lockRead();
+        released.lockWrite();
+        released.unlockWrite();
+    }).join();
+    EXPECT_THAT(recorder.codes(), ElementsAre(kLockNotHeld));
+
+    released.lockWrite(); // the ended thread's balanced holds left nothing behind
+    released.unlockWrite();
+    EXPECT_THAT(recorder.codes(), ElementsAre(kLockNotHeld));
+}
+
+TEST(PlatformRwLockConcurrency, OnlyTheHoldingThreadReleasesItsHold)
+{
+    FRwLock lock("FRwLock", FRwLock::Kind::Platform);
+    LockErrorRecorder recorder;
+    lock.lockWrite();
+    std::atomic<bool> read = false;
+    std::thread other([&] {
+        lock.unlockWrite();
+        lock.lockRead();
+        read = true;
+        lock.unlockRead();
+    });
+    ASSERT_TRUE(eventually([&] { return !recorder.codes().empty(); }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(read.load()) << "the other thread's release must not free this thread's write";
+    lock.unlockWrite();
+    other.join();
+    EXPECT_TRUE(read.load());
+    EXPECT_THAT(recorder.codes(), ElementsAre(kLockNotHeld));
 }

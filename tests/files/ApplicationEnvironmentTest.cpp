@@ -30,6 +30,18 @@ public:
     bool processEvents() override { return false; }
 };
 
+// Chooses the start path it is given.
+class ChoosingBrowser final : public Core::Reference<PathBrowser::IDialog> {
+public:
+    PathBrowser::Selection select(const PathBrowser::Request& request) override
+    {
+        PathBrowser::Selection chosen;
+        if (request.start)
+            chosen.add(request.start);
+        return chosen;
+    }
+};
+
 } // namespace
 
 TEST(ApplicationEnvironment, ServicesDoNothingUntilAHostInstallsThem)
@@ -49,6 +61,21 @@ TEST(ApplicationEnvironment, ServicesDoNothingUntilAHostInstallsThem)
     EXPECT_EQ(commands->interpretCommand(1), 0);
     EXPECT_EQ(commands->getCommandKey(1), 0);
     EXPECT_FALSE(environment.getSharedService());
+    PathBrowser::Request request;
+    request.start = IPtr<FNPath>::adopt(new FNPath(u"/x/y.txt", FPath::kFile));
+    EXPECT_TRUE(environment.getPathBrowser()->select(request).isEmpty());
+}
+
+TEST(ApplicationEnvironment, APathBrowserInstalledAnswersUntilNullRestoresTheEmptyOne)
+{
+    ApplicationEnvironment environment;
+    environment.setPathBrowser(IPtr<PathBrowser::IDialog>::adopt(new ChoosingBrowser));
+    PathBrowser::Request request;
+    request.start = IPtr<FNPath>::adopt(new FNPath(u"/x/y.txt", FPath::kFile));
+    const PathBrowser::Selection chosen = environment.getPathBrowser()->select(request);
+    ASSERT_EQ(chosen.size(), 1u);
+    environment.setPathBrowser(nullptr);
+    EXPECT_TRUE(environment.getPathBrowser()->select(request).isEmpty());
 }
 
 TEST(ApplicationEnvironment, InstallingHoldsOneReferenceAndNullRestoresDoingNothing)
@@ -88,11 +115,13 @@ TEST(ApplicationEnvironment, FirstProductInfoSticksAndFindsTheFolders)
     TestSupport::TemporaryFolder data;
     ASSERT_FALSE(data.path().empty());
     TestSupport::EnvironmentScope dataHome("XDG_DATA_HOME", data.path().c_str());
+    TestSupport::TemporaryFolder config;
+    TestSupport::EnvironmentScope configHome("XDG_CONFIG_HOME", config.path().c_str());
     ApplicationEnvironment environment;
     EXPECT_EQ(TestSupport::utf8Of(environment.getProductInfo().productName), "Uninitialized");
     EXPECT_EQ(TestSupport::utf8Of(environment.getProductInfo().productVersion), "Uninitialized");
     EXPECT_EQ(TestSupport::utf8Of(environment.getProductInfo().makerName), "Tressvale");
-    EXPECT_TRUE(environment.getFolders().bundleContents.isEmpty());
+    EXPECT_TRUE(environment.getFolders().bundleContents.getPosixText().empty());
 
     ProductInfo first("Remote\x8A", "1.0.8", "third", "Tressvale"); // Mac Roman a-umlaut
     first.fourthText = "fourth";
@@ -104,9 +133,10 @@ TEST(ApplicationEnvironment, FirstProductInfoSticksAndFindsTheFolders)
     EXPECT_EQ(TestSupport::utf8Of(info.fourthText), "fourth");
     EXPECT_EQ(TestSupport::utf8Of(environment.getFolders().applicationName), "Remote App");
     const std::string bundle = getOwnBundle()->getFolder();
-    EXPECT_EQ(TestSupport::utf8Of(environment.getFolders().bundleContents), bundle + "/Contents/");
-    EXPECT_EQ(TestSupport::utf8Of(environment.getFolders().moduleName), bundle.substr(bundle.rfind('/') + 1));
-    EXPECT_EQ(TestSupport::utf8Of(environment.getFolders().applicationSupport), data.path().string() + "/Tressvale/");
+    EXPECT_EQ(environment.getFolders().bundleContents.getPosixText(), bundle + "/Contents");
+    EXPECT_EQ(environment.getFolders().moduleName.getPosixText(), bundle.substr(bundle.rfind('/') + 1));
+    EXPECT_EQ(environment.getFolders().applicationSupport.getPosixText(), data.path().string() + "/Tressvale");
+    EXPECT_EQ(environment.getFolders().applicationPreferences.getPosixText(), config.path().string() + "/Remote App");
 
     environment.setProductInfo(ProductInfo("Other", "2.0", "", "Else"), "Other App");
     EXPECT_EQ(TestSupport::utf8Of(environment.getProductInfo().productName), "Remote\xC3\xA4");

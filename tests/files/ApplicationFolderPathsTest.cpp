@@ -6,33 +6,71 @@
 
 #include <string>
 
-TEST(ApplicationFolderPaths, FoldersStartFromTheBundleAndTheSupportFolder)
+namespace {
+
+struct Expected {
+    const char* moduleName;
+    const char* bundleContents;
+    const char* preferences;
+    const char* support;
+};
+
+void expectFolders(const ApplicationFolders& folders, const Expected& expected)
 {
-    const ApplicationFolders folders
-        = ApplicationFolderPaths::compute("Remote", "/A/B/X.bundle", "/s/share/", "Tressvale");
+    EXPECT_EQ(folders.moduleName.getPosixText(), expected.moduleName);
+    EXPECT_EQ(folders.bundleContents.getPosixText(), expected.bundleContents);
+    EXPECT_EQ(folders.applicationPreferences.getPosixText(), expected.preferences);
+    EXPECT_EQ(folders.applicationSupport.getPosixText(), expected.support);
+    for (const FNPath* folder :
+        { &folders.moduleName, &folders.bundleContents, &folders.applicationPreferences, &folders.applicationSupport })
+        EXPECT_TRUE(folder->isFolder());
+}
+
+} // namespace
+
+TEST(ApplicationFolderPaths, FoldersStartFromTheBundlePreferencesAndSupportFolders)
+{
+    ApplicationFolders folders;
+    ApplicationFolderPaths::compute(folders, "Remote", "/A/B/X.bundle", "/p/config/", "/s/share/", "Tressvale");
     EXPECT_EQ(TestSupport::utf8Of(folders.applicationName), "Remote");
-    EXPECT_EQ(TestSupport::utf8Of(folders.moduleName), "X.bundle");
-    EXPECT_EQ(TestSupport::utf8Of(folders.bundleContents), "/A/B/X.bundle/Contents/");
-    EXPECT_EQ(TestSupport::utf8Of(folders.applicationSupport), "/s/share/Tressvale/");
-    EXPECT_EQ(TestSupport::utf8Of(folders.applicationPreferences), "");
+    expectFolders(folders, { "X.bundle", "/A/B/X.bundle/Contents", "/p/config/Remote", "/s/share/Tressvale" });
+    EXPECT_TRUE(folders.moduleName.getFolder().isEmpty()) << "the bundle's name alone";
 }
 
 TEST(ApplicationFolderPaths, MissingFoldersStayEmpty)
 {
-    const ApplicationFolders folders = ApplicationFolderPaths::compute("Remote", "", "", "Tressvale");
-    EXPECT_TRUE(folders.moduleName.isEmpty());
-    EXPECT_TRUE(folders.bundleContents.isEmpty());
-    EXPECT_TRUE(folders.applicationSupport.isEmpty());
-    const ApplicationFolders root = ApplicationFolderPaths::compute("Remote", "/", "/s/", "");
-    EXPECT_EQ(TestSupport::utf8Of(root.bundleContents), "/Contents/");
-    EXPECT_EQ(TestSupport::utf8Of(root.applicationSupport), "/s/"); // no maker: the support folder itself
+    ApplicationFolders folders;
+    ApplicationFolderPaths::compute(folders, "Remote", "", "", "", "Tressvale");
+    expectFolders(folders, { "", "", "", "" });
+    ApplicationFolders root;
+    ApplicationFolderPaths::compute(root, "Remote", "/", "/p/", "/s/", "");
+    EXPECT_EQ(root.bundleContents.getPosixText(), "/Contents");
+    EXPECT_EQ(root.applicationSupport.getPosixText(), "/s"); // no maker: the support folder itself
+}
+
+TEST(ApplicationFolderPaths, TheApplicationNameIsMadeAValidFolderNameThatStaysInside)
+{
+    struct Case {
+        const char16_t* name;
+        const char* preferences;
+    };
+    const Case cases[] = {
+        { u"  My/App*?  ", "/p/My_App__" },
+        { u"..", "" },
+        { u"   ", "" },
+    };
+    for (const Case& test : cases) {
+        ApplicationFolders folders;
+        ApplicationFolderPaths::compute(folders, String(test.name), "", "/p/", "", "");
+        EXPECT_EQ(folders.applicationPreferences.getPosixText(), test.preferences);
+    }
 }
 
 TEST(ApplicationFolderPaths, NamesAreReadAsUtf8)
 {
-    const ApplicationFolders folders
-        = ApplicationFolderPaths::compute("Remote", "/A/Caf\xC3\xA9.bundle/", "/s/", String(u"M\u00FCller"));
-    EXPECT_EQ(TestSupport::utf8Of(folders.moduleName), "Caf\xC3\xA9.bundle");
-    EXPECT_EQ(TestSupport::utf8Of(folders.bundleContents), "/A/Caf\xC3\xA9.bundle/Contents/");
-    EXPECT_EQ(TestSupport::utf8Of(folders.applicationSupport), "/s/M\xC3\xBCller/");
+    ApplicationFolders folders;
+    ApplicationFolderPaths::compute(folders, "Remote", "/A/Caf\xC3\xA9.bundle/", "/p/", "/s/", String(u"M\u00FCller"));
+    EXPECT_EQ(folders.moduleName.getPosixText(), "Caf\xC3\xA9.bundle");
+    EXPECT_EQ(folders.bundleContents.getPosixText(), "/A/Caf\xC3\xA9.bundle/Contents");
+    EXPECT_EQ(folders.applicationSupport.getPosixText(), "/s/M\xC3\xBCller");
 }

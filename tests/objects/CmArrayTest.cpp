@@ -320,3 +320,28 @@ TEST(CmArrayArchive, ReadingAppendsAndNeverTrustsTheCount)
     EXPECT_FALSE(array.readFrom(noStep));
     EXPECT_EQ(array.count(), 2);
 }
+
+namespace {
+
+TEST(CmArrayReading, AStepFromTheStreamNeverAllocatesAheadOfTheElements)
+{
+    const auto element = TestSupport::newNumber(1);
+    std::vector<std::uint8_t> bytes;
+    TestSupport::appendInt32(bytes, CmArray::kMaxReadDelta);
+    TestSupport::appendInt16(bytes, CmContainer::kShares);
+    TestSupport::appendInt32(bytes, 1);
+    TestSupport::appendInt32(bytes, 1);
+    TestSupport::MemoryArchive archive(bytes, { element });
+    CmArray array;
+    ASSERT_TRUE(array.readFrom(archive));
+    EXPECT_EQ(array.count(), 1);
+    EXPECT_EQ(array.size(), 16);
+
+    bytes[0] += 1;
+    TestSupport::MemoryArchive tooLarge(bytes, { element });
+    CmArray refused;
+    EXPECT_FALSE(refused.readFrom(tooLarge));
+    EXPECT_EQ(refused.count(), 0);
+}
+
+} // namespace

@@ -10,7 +10,7 @@ namespace TestSupport {
 // A component that is no FObject: it answers FUnknown and IPersistentState only, saves its level
 // as the integer "level" and loads it back (a set without "level" is refused). Counts its living
 // instances, so that tests see every reference given back.
-class PlainComponent : public IPersistentState {
+class PlainComponent final : public IPersistentState {
 public:
     static constexpr FUID kClassId { 0x11111111, 0x22222222, 0x33333333, 0x44444444 };
 

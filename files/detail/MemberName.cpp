@@ -1,0 +1,49 @@
+#include "files/detail/MemberName.h"
+
+#include "files/FPath.h"
+
+#include <string>
+
+namespace detail {
+
+bool isValidMemberName(const char16_t* name, std::int32_t length)
+{
+    const std::u16string_view text(name ? name : u"", name ? static_cast<std::size_t>(length) : 0);
+    if (text.empty() || text == u"." || text == u"..")
+        return false;
+    return text.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
+}
+
+bool isValidMemberName(const ConstString& name)
+{
+    if (name.isEmpty())
+        return false;
+    String copy(name);
+    return isValidMemberName(copy.text16(), copy.length());
+}
+
+std::vector<String> splitMemberPath(const char16_t* path)
+{
+    std::vector<String> components;
+    const std::u16string_view text(path ? path : u"");
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(u'/', start), text.size());
+        if (end > start)
+            components.emplace_back(text.data() + start, static_cast<std::int32_t>(end - start), false);
+        start = end + 1;
+    }
+    return components;
+}
+
+bool namesOnlyMembers(const FPath& path)
+{
+    String text;
+    path.getFullPath(text);
+    for (const String& component : splitMemberPath(text.text16()))
+        if (!isValidMemberName(component))
+            return false;
+    return true;
+}
+
+} // namespace detail

@@ -1,0 +1,26 @@
+#include "objects/CmBTreeDictionary.h"
+
+const MetaClass CmBTreeDictionary::kMetaClass(
+    "CmBTreeDictionary", &createCmObject<CmBTreeDictionary>, nullptr, &CmBTree::kMetaClass);
+
+CmBTreeDictionary::CmBTreeDictionary(std::int32_t order)
+    : DictionaryContainer(order)
+{ }
+
+// The copies are made here, not by the base tree, so that the dictionary's copy rule applies.
+CmBTreeDictionary::CmBTreeDictionary(const CmBTreeDictionary& other)
+    : DictionaryContainer(other.getOrder())
+{
+    copyFrom(other);
+}
+
+CmBTreeDictionary::CmBTreeDictionary(const CmContainer& source)
+    : DictionaryContainer(kMinimumOrder)
+{
+    copyFrom(source);
+}
+
+IPtr<CmObject> CmBTreeDictionary::clone() const
+{
+    return adopt<CmObject>(new CmBTreeDictionary(*this));
+}
