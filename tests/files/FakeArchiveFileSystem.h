@@ -4,6 +4,7 @@
 #include "files/FFileSystem.h"
 #include "files/FPath.h"
 #include "files/FStream.h"
+#include "tests/files/StreamTestSupport.h"
 
 #include "core/SeekMode.h"
 #include "core/String.h"
@@ -159,15 +160,5 @@ private:
     Members m_members;
     std::atomic<int>* m_alive;
 };
-
-// Reads a whole stream into a string.
-inline std::string readAll(FStream& stream)
-{
-    std::string bytes;
-    char chunk[256];
-    for (std::int64_t count; (count = stream.readRaw(chunk, sizeof chunk)) > 0;)
-        bytes.append(chunk, std::size_t(count));
-    return bytes;
-}
 
 } // namespace TestSupport
