@@ -1,6 +1,9 @@
 # add_subsystem(NAME [DEPENDS lib...] [PACKAGES target...])
 # One static library per subsystem folder, built from every .cpp below it.
 # Headers are included by folder, as "core/FObject.h", from the source root.
+# Class records and init procedures register themselves from static objects, and the linker drops
+# a member of a static library that nothing references: a module that must offer every class
+# (the plug-in) links these libraries with $<LINK_LIBRARY:WHOLE_ARCHIVE,...>.
 function(add_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PACKAGES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

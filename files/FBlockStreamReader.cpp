@@ -14,6 +14,14 @@ FBlockStreamReader::FBlockStreamReader(FStream* inner, std::int32_t blockSize)
         m_block.setSize(static_cast<std::uint32_t>(blockSize));
 }
 
+IPtr<CmObject> FBlockStreamReader::clone() const
+{
+    auto copy = adopt(new FBlockStreamReader(*this));
+    if (copy->m_block.size() != m_block.size())
+        return {};
+    return copy;
+}
+
 void FBlockStreamReader::rewind()
 {
     seek(0, kSeekFromStart);

@@ -18,6 +18,10 @@ class FBlockStreamReader : public FStream {
     // Positioned where the inner stream is. A block size below 1 passes every read through.
     FBlockStreamReader(FStream* inner, std::int32_t blockSize);
 
+    // A reader on the same inner stream with a copy of the block held and the position; empty
+    // when the block's memory cannot be had.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
+
     void rewind() override;
     // Flushes the inner stream and drops the bytes held; the position becomes the inner one.
     void flush() override;
@@ -35,6 +39,8 @@ class FBlockStreamReader : public FStream {
     std::int64_t tell() override { return m_position; }
 
 private:
+    FBlockStreamReader(const FBlockStreamReader& other) = default;
+
     // Copies up to count bytes held from the read index on; the count copied.
     std::int32_t takeHeld(std::uint8_t* destination, std::int32_t count);
 

@@ -3,6 +3,11 @@
 #include "core/Buffer.h"
 #include "core/SeekMode.h"
 
+IPtr<CmObject> FBufferStream::clone() const
+{
+    return adopt<CmObject>(new FBufferStream(*this));
+}
+
 void FBufferStream::rewind()
 {
     m_buffer.setFillSize(0);

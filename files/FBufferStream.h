@@ -18,6 +18,9 @@ class FBufferStream : public FStream {
         : m_buffer(buffer)
     { }
 
+    // A stream on the same Buffer, and so at the same position.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
+
     // Fill size 0.
     void rewind() override;
 
@@ -35,5 +38,7 @@ class FBufferStream : public FStream {
     std::int64_t tell() override;
 
 private:
+    FBufferStream(const FBufferStream& other) = default;
+
     Buffer& m_buffer;
 };

@@ -14,6 +14,16 @@ FBufferedStream::FBufferedStream(FStream* inner, std::uint32_t blockSize, std::u
     setStream(inner);
 }
 
+FBufferedStream::FBufferedStream(const FBufferedStream& other)
+    : FStream(other)
+    , m_inner(other.m_inner)
+    , m_block(other.m_block)
+    , m_blockIndex(other.m_blockIndex)
+    , m_position(other.m_position)
+    , m_size(other.m_size)
+    , m_flags(other.m_flags & static_cast<std::uint8_t>(~kChanged))
+{ }
+
 FBufferedStream::~FBufferedStream()
 {
     if ((m_flags & kWritable) && m_inner) {
@@ -60,6 +70,14 @@ bool FBufferedStream::isBlockInStream() const
 std::int64_t FBufferedStream::blockStart(std::int64_t index) const
 {
     return index * std::int64_t(m_block.size());
+}
+
+IPtr<CmObject> FBufferedStream::clone() const
+{
+    auto copy = adopt(new FBufferedStream(*this));
+    if (copy->m_block.size() != m_block.size())
+        return {};
+    return copy;
 }
 
 ResultCode FBufferedStream::queryInterface(const TUID& iid, void** object)

@@ -47,6 +47,11 @@ class FBufferedStream : public FStream {
     [[nodiscard]] std::uint32_t getBlockSize() const { return m_block.size(); }
     [[nodiscard]] std::int64_t getSize() const { return m_size; }
 
+    // A stream on the same inner stream with a copy of the block, size, position and flags;
+    // empty when the block's memory cannot be had. A changed block stays this stream's to write
+    // back: the copy writes back only what is written to it.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
+
     // The inner stream's interfaces; kResultFalse without inner stream.
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
 
@@ -65,6 +70,8 @@ class FBufferedStream : public FStream {
     std::int64_t tell() override { return m_position; }
 
 protected:
+    FBufferedStream(const FBufferedStream& other);
+
     // Called before each piece of a transfer, reading or not; nothing here.
     virtual void enterBlock(bool reading);
 

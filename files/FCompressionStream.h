@@ -20,7 +20,9 @@
 // reads answer -1 once the good bytes before the fault were read. Either way isOk answers false
 // from then on.
 //
-// Holds one reference to the inner stream and to the engine. Not locked: one thread at a time.
+// Holds one reference to the inner stream and to the engine. Not cloned (clone answers empty):
+// the coder state has one owner, and nothing copies a compression stream. Not locked: one thread
+// at a time.
 class FCompressionStream : public FStream, public ISizeableStream {
     DECLARE_FOBJECT_CLASS(FCompressionStream, FStream, "FCompressionStream")
     DECLARE_FOBJECT_REFCOUNT(FObject)

@@ -14,6 +14,14 @@ FDoubleBufferedStream::FDoubleBufferedStream(FStream* inner, std::uint32_t block
     m_writeBlockIndex = m_blockIndex;
 }
 
+IPtr<CmObject> FDoubleBufferedStream::clone() const
+{
+    auto copy = adopt(new FDoubleBufferedStream(*this));
+    if (copy->m_block.size() != m_block.size() || copy->m_secondBlock.size() != m_secondBlock.size())
+        return {};
+    return copy;
+}
+
 void FDoubleBufferedStream::enterBlock(bool reading)
 {
     const std::int64_t index = m_position / m_block.size();

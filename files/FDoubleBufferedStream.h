@@ -14,6 +14,9 @@ public:
     // As FBufferedStream, with the second block of the same size.
     FDoubleBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags);
 
+    // As FBufferedStream's, with a copy of the second block too.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
+
     std::int64_t readRaw(void* buffer, std::int32_t count) override;
 
 protected:
@@ -22,6 +25,8 @@ protected:
     void enterBlock(bool reading) override;
 
 private:
+    FDoubleBufferedStream(const FDoubleBufferedStream& other) = default;
+
     // Copies from the second block; the count copied, 0 at the end of its bytes.
     std::int64_t readSecondBlock(std::uint8_t* destination, std::int32_t count);
 

@@ -3,7 +3,6 @@
 #include "files/FNFileSystem.h"
 #include "files/FPath.h"
 
-#include "core/MetaClass.h"
 #include "core/SeekMode.h"
 #include "core/String.h"
 #include "platform/NativeFiles.h"
@@ -12,14 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const MetaClass FFileStream::kMetaClass("FFileStream", &createCmObject<FFileStream>, nullptr, &FStream::kMetaClass);
+
 namespace {
-
-FUnknown* createFileStream()
-{
-    return static_cast<FObject*>(new FFileStream(0));
-}
-
-[[maybe_unused]] const MetaClass& kEnteredRecord = FFileStream::classRecord();
 
 int lastErrorOr(int fallback)
 {
@@ -27,12 +21,6 @@ int lastErrorOr(int fallback)
 }
 
 } // namespace
-
-const MetaClass& FFileStream::classRecord()
-{
-    static const MetaClass record("FFileStream", &createFileStream, nullptr, &FStream::classRecord());
-    return record;
-}
 
 FFileStream::FFileStream(std::int32_t mode)
     : m_mode(mode)

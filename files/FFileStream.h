@@ -19,9 +19,11 @@ class String;
 // The first error seen is kept until clearError. Closing a stream opened with write access tells
 // the native file system that the file was written.
 //
+// Not cloned (clone answers empty): the open file has one owner, and nothing copies a file stream.
+//
 // Threads: one thread at a time.
 class FFileStream : public FStream, public ISizeableStream {
-    DECLARE_FOBJECT_CLASS(FFileStream, FStream, "FFileStream")
+    DECLARE_CMOBJECT_CLASS(FFileStream, FStream, "FFileStream")
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
     // Space reserved ahead in direct mode.
@@ -32,7 +34,6 @@ class FFileStream : public FStream, public ISizeableStream {
     FFileStream(const FFileStream&) = delete;
     FFileStream& operator=(const FFileStream&) = delete;
 
-    [[nodiscard]] static const MetaClass& classRecord();
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
 
     // Set by the file system when it opens the file. The stream holds a reference to the path.

@@ -1,17 +1,14 @@
 #include "files/FMemoryStream.h"
 
-#include "core/MetaClass.h"
 #include "core/SeekMode.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+const MetaClass FMemoryStream::kMetaClass(
+    "FMemoryStream", &createCmObject<FMemoryStream>, nullptr, &FStream::kMetaClass);
 
-FUnknown* createStream()
-{
-    return static_cast<FObject*>(new FMemoryStream);
-}
+namespace {
 
 // Components create a memory stream by the interface ID and get that view.
 FUnknown* createStreamInterface()
@@ -20,7 +17,6 @@ FUnknown* createStreamInterface()
 }
 
 const MetaClass kInterfaceRecord(nullptr, &createStreamInterface, IMemoryStream::iid.bytes());
-[[maybe_unused]] const MetaClass& kEnteredRecord = FMemoryStream::classRecord();
 
 std::int64_t roundUpToGrowthStep(std::int64_t size)
 {
@@ -36,12 +32,6 @@ FMemoryStream::FMemoryStream(void* memory, std::int32_t length)
     m_memory = static_cast<std::uint8_t*>(memory);
     m_capacity = length;
     m_size = length;
-}
-
-const MetaClass& FMemoryStream::classRecord()
-{
-    static const MetaClass record("FMemoryStream", &createStream, nullptr, &FStream::classRecord());
-    return record;
 }
 
 ResultCode FMemoryStream::queryInterface(const TUID& iid, void** object)

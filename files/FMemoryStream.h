@@ -24,7 +24,7 @@
 // The class registry creates an empty growable stream by the name "FMemoryStream" and, as its
 // IMemoryStream view, by the IMemoryStream ID. Not locked: one thread at a time.
 class FMemoryStream : public FStream, public IMemoryStream, public ISizeableStream {
-    DECLARE_FOBJECT_CLASS(FMemoryStream, FStream, "FMemoryStream")
+    DECLARE_CMOBJECT_CLASS(FMemoryStream, FStream, "FMemoryStream")
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
     static constexpr std::int64_t kGrowthStep = 4096;
@@ -39,8 +39,6 @@ class FMemoryStream : public FStream, public IMemoryStream, public ISizeableStre
     // Own memory holding a copy of the other's bytes, its byte order, positioned at its end.
     explicit FMemoryStream(const FMemoryStream& other);
     FMemoryStream& operator=(const FMemoryStream&) = delete;
-
-    [[nodiscard]] static const MetaClass& classRecord();
 
     // IMemoryStream and ISizeableStream, then FStream's interfaces.
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
@@ -77,13 +75,16 @@ class FMemoryStream : public FStream, public IMemoryStream, public ISizeableStre
     // size is kept for the caller to read.
     [[nodiscard]] void* detachData();
 
-    // The content as written for an object archive: an int32 byte count, then the bytes.
-    // False when a byte was not written, or the content is too large for the count.
-    [[nodiscard]] bool writeContent(FStream& archive);
+    // --- CmObject.
+    // A new growable stream holding a copy of the content, positioned at its end.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
+    // The content in an object archive: an int32 byte count, then the bytes. False when a byte
+    // was not written, or the content is too large for the count.
+    [[nodiscard]] bool writeTo(IObjectArchive& archive) const override;
     // Reads content written so and replaces this stream's content with it, positioned at 0. A
     // count of 0 changes nothing. False, this stream unchanged, when the count cannot be read, is
-    // negative, or the archive holds fewer bytes than it says.
-    [[nodiscard]] bool readContent(FStream& archive);
+    // negative, is more than the archive has left, or the archive holds fewer bytes than it says.
+    [[nodiscard]] bool readFrom(IObjectArchive& archive) override;
 
     // --- FStream.
     void rewind() override { m_position = 0; }

@@ -1,6 +1,7 @@
 #include "files/FMemoryStream.h"
 
 #include "core/SeekMode.h"
+#include "objects/IObjectArchive.h"
 
 #include <algorithm>
 #include <limits>
@@ -70,25 +71,34 @@ bool FMemoryStream::copyTo(FStream& destination)
     return writeInPieces(destination, m_memory, contentSize(*this));
 }
 
-bool FMemoryStream::writeContent(FStream& archive)
+IPtr<CmObject> FMemoryStream::clone() const
 {
-    const std::int64_t size = contentSize(*this);
-    if (size > kMaxWrite || !archive.writeInt32(static_cast<std::int32_t>(size)))
-        return false;
-    return writeInPieces(archive, m_memory, size);
+    return adopt<CmObject>(new FMemoryStream(*this));
 }
 
-bool FMemoryStream::readContent(FStream& archive)
+bool FMemoryStream::writeTo(IObjectArchive& archive) const
 {
+    FStreamer& stream = archive.getStreamer();
+    const std::int64_t size = contentSize(*this);
+    if (size > kMaxWrite || !stream.writeInt32(static_cast<std::int32_t>(size)))
+        return false;
+    return writeInPieces(stream, m_memory, size);
+}
+
+bool FMemoryStream::readFrom(IObjectArchive& archive)
+{
+    FStreamer& stream = archive.getStreamer();
     std::int32_t count = 0;
-    if (!archive.readInt32(count) || count < 0)
+    if (!stream.readInt32(count) || count < 0)
         return false;
     if (count == 0)
         return true;
+    if (const std::int64_t left = archive.getBytesLeft(); left >= 0 && count > left)
+        return false;
     // Gathered apart first: memory grows only with bytes that really came, and a short archive
     // leaves this stream as it was.
     FMemoryStream incoming;
-    if (!copyStream(archive, incoming, static_cast<std::uint32_t>(count)) || !setSize(count))
+    if (!copyStream(stream, incoming, static_cast<std::uint32_t>(count)) || !setSize(count))
         return false;
     rewind();
     const bool written = writeInPieces(*this, incoming.m_memory, count);

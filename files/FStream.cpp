@@ -1,35 +1,28 @@
 #include "files/FStream.h"
 
-#include "core/MetaClass.h"
 #include "core/SeekMode.h"
 
 #include <limits>
 #include <string>
 
-namespace {
-
-// Entered at load, like every class record.
-[[maybe_unused]] const MetaClass& kEnteredRecord = FStream::classRecord();
-
-} // namespace
+const MetaClass FStream::kMetaClass("FStream", nullptr, nullptr, &CmObject::kMetaClass);
 
 FStream::FStream(const FStream& other)
-    : FObject()
+    : CmObject()
     , FStreamer(other.getByteOrder())
     , m_fileType(other.m_fileType)
 { }
-
-const MetaClass& FStream::classRecord()
-{
-    static const MetaClass record("FStream", nullptr);
-    return record;
-}
 
 ResultCode FStream::queryInterface(const TUID& iid, void** object)
 {
     if (answerQuery<IBStream>(this, iid, object))
         return kResultOk;
-    return FObject::queryInterface(iid, object);
+    return CmObject::queryInterface(iid, object);
+}
+
+IPtr<CmObject> FStream::clone() const
+{
+    return {};
 }
 
 bool FStream::copyFrom(FStream& source, std::uint32_t count)

@@ -2,35 +2,39 @@
 
 #include "files/FFileType.h"
 
-#include "core/FObject.h"
 #include "core/FStreamer.h"
 #include "core/IBStream.h"
+#include "objects/CmObject.h"
 
 #include <cstdint>
 
 class Buffer;
-class MetaClass;
 
-// The base of every byte stream. One object is at once an FObject (reference counted, class-name
-// tests), an FStreamer (typed reading and writing over the four raw operations each stream class
-// supplies: readRaw, writeRaw, seek, tell) and the IBStream that components and the host are
-// handed. It adds what every stream shares: chunked copying and comparison, reading a text line,
-// writing UTF-16 text.
+// The base of every byte stream. One object is at once a CmObject (reference counted, class-name
+// tests, created by class name, held in containers and archives), an FStreamer (typed reading and
+// writing over the four raw operations each stream class supplies: readRaw, writeRaw, seek, tell)
+// and the IBStream that components and the host are handed. It adds what every stream shares:
+// chunked copying and comparison, reading a text line, writing UTF-16 text.
 //
 // A new stream has count 1, owned by its creator, and little-endian byte order. Not locked: one
 // thread at a time per stream.
-class FStream : public FObject, public FStreamer, public virtual IBStream {
-    DECLARE_FOBJECT_CLASS(FStream, FObject, "FStream")
+//
+// The class record "FStream" is abstract (no create function); stream classes without a record
+// of their own answer it from getMetaClass.
+class FStream : public CmObject, public FStreamer, public virtual IBStream {
+    DECLARE_CMOBJECT_CLASS(FStream, CmObject, "FStream")
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
     // The copying and comparing operations move the bytes in chunks of this size.
     static constexpr std::int32_t kChunkBytes = 1024;
 
-    // The class-registry record "FStream": abstract, no create function.
-    [[nodiscard]] static const MetaClass& classRecord();
-
-    // IBStream, then FObject's interfaces.
+    // IBStream, then CmObject's interfaces.
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+
+    // Empty here: a stream is not copyable unless its class says how (an open file or a
+    // connection has no second owner). Classes that can be copied override it and hand back a
+    // stream of the same class with the same file type and byte order.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
 
     // Both the raw and the IBStream forms of seek and tell are callable on a stream.
     using FStreamer::seek;
@@ -82,7 +86,7 @@ class FStream : public FObject, public FStreamer, public virtual IBStream {
 
     // Copies count bytes from the source's position on into the destination. False when the
     // source ends first or the destination takes fewer bytes than it is given.
-    [[nodiscard]] static bool copyStream(FStream& source, FStream& destination, std::uint32_t count);
+    [[nodiscard]] static bool copyStream(FStreamer& source, FStreamer& destination, std::uint32_t count);
     // Rewinds the source when it is not at 0 and copies everything from there to its end. False
     // when the destination takes fewer bytes than it is given.
     [[nodiscard]] static bool copyWhole(FStream& destination, FStream& source);

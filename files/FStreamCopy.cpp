@@ -10,7 +10,7 @@ using Chunk = std::array<std::uint8_t, FStream::kChunkBytes>;
 
 // Fills up to count bytes of the chunk, reading again after a short read: a stream may answer in
 // pieces (network, buffered streams), and a short piece is not yet the end.
-std::int32_t readChunk(FStream& stream, Chunk& chunk, std::int32_t count)
+std::int32_t readChunk(FStreamer& stream, Chunk& chunk, std::int32_t count)
 {
     std::int32_t filled = 0;
     while (filled < count) {
@@ -30,7 +30,7 @@ void rewindWhenMoved(FStream& stream)
 
 } // namespace
 
-bool FStream::copyStream(FStream& source, FStream& destination, std::uint32_t count)
+bool FStream::copyStream(FStreamer& source, FStreamer& destination, std::uint32_t count)
 {
     Chunk chunk;
     for (std::uint32_t left = count; left > 0;) {

@@ -11,6 +11,11 @@ std::int32_t FStreamCounter::getSize() const
     return static_cast<std::int32_t>(std::min<std::int64_t>(m_size, std::numeric_limits<std::int32_t>::max()));
 }
 
+IPtr<CmObject> FStreamCounter::clone() const
+{
+    return adopt<CmObject>(new FStreamCounter(*this));
+}
+
 void FStreamCounter::rewind()
 {
     m_position = 0;

@@ -17,6 +17,9 @@ class FStreamCounter : public FStream {
     // The highest position reached, as 32 bits (saturated).
     [[nodiscard]] std::int32_t getSize() const;
 
+    // A counter with the same size and position.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
+
     // Position and size 0: the counter starts over.
     void rewind() override;
 
@@ -32,6 +35,8 @@ class FStreamCounter : public FStream {
     std::int64_t tell() override { return m_position; }
 
 private:
+    FStreamCounter(const FStreamCounter& other) = default;
+
     std::int64_t m_size = 0;
     std::int64_t m_position = 0;
 };

@@ -1,21 +1,11 @@
 #include "files/FStreamProxy.h"
 
-#include "core/MetaClass.h"
 #include "core/SeekMode.h"
 #include "files/detail/SaturatingAdd.h"
 
 #include <algorithm>
 
-namespace {
-
-FUnknown* createProxy()
-{
-    return static_cast<FObject*>(new FStreamProxy);
-}
-
-[[maybe_unused]] const MetaClass& kEnteredRecord = FStreamProxy::classRecord();
-
-} // namespace
+const MetaClass FStreamProxy::kMetaClass("FStreamProxy", &createCmObject<FStreamProxy>, nullptr, &FStream::kMetaClass);
 
 FStreamProxy::FStreamProxy(FStream* inner, std::int64_t start, std::int64_t size)
     : m_inner(inner)
@@ -27,10 +17,9 @@ FStreamProxy::FStreamProxy(FStream* inner, std::int64_t start, std::int64_t size
         setByteOrder(inner->getByteOrder());
 }
 
-const MetaClass& FStreamProxy::classRecord()
+IPtr<CmObject> FStreamProxy::clone() const
 {
-    static const MetaClass record("FStreamProxy", &createProxy, nullptr, &FStream::classRecord());
-    return record;
+    return adopt<CmObject>(new FStreamProxy(*this));
 }
 
 ResultCode FStreamProxy::queryInterface(const TUID& iid, void** object)

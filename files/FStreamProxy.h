@@ -14,19 +14,18 @@
 // without inner stream (as the class registry makes "FStreamProxy") answers -1 to every
 // transfer and position. Not locked: one thread at a time for the window and its inner stream.
 class FStreamProxy : public FStream, public ISizeableStream {
-    DECLARE_FOBJECT_CLASS(FStreamProxy, FStream, "FStreamProxy")
+    DECLARE_CMOBJECT_CLASS(FStreamProxy, FStream, "FStreamProxy")
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
     FStreamProxy() = default;
     // size <= 0: the window runs to the inner stream's end. Takes the inner stream's byte order.
     FStreamProxy(FStream* inner, std::int64_t start, std::int64_t size);
 
-    // The class-registry record "FStreamProxy" (parent "FStream"), which makes a window without
-    // inner stream.
-    [[nodiscard]] static const MetaClass& classRecord();
-
     // ISizeableStream, then FStream's interfaces.
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+
+    // A window on the same inner stream with the same start, size and position.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
 
     // To the window's start.
     void rewind() override { m_current = m_start; }
@@ -51,6 +50,10 @@ class FStreamProxy : public FStream, public ISizeableStream {
     [[nodiscard]] ResultCode getStreamSize(std::int64_t* size) override;
     // kNotImplemented: a window's size is fixed.
     [[nodiscard]] ResultCode setStreamSize(std::int64_t size) override;
+
+protected:
+    // The same window, file type and byte order.
+    FStreamProxy(const FStreamProxy& other) = default;
 
 private:
     // Seeks the inner stream to the current position, transfers, and follows the inner position.

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the simple object archive's reader, as archives arrive from files and
-// other machines, with every container class allowed. Whatever the bytes say, reading must end
-// cleanly; each object read is then walked and written out again while the archive lives.
+// other machines, with every container class and the memory stream allowed. Whatever the bytes
+// say, reading must end cleanly; each object read is then walked and written out again while the
+// archive lives.
 
 #include "files/FMemoryStream.h"
 #include "files/FSimpleArchive.h"
@@ -28,7 +29,7 @@ std::vector<const char*> allowedClasses()
     std::vector<const char*> names;
     for (const MetaClass* record : { &CmArray::kMetaClass, &CmOrderedArray::kMetaClass, &CmBTree::kMetaClass,
              &CmBTreeDictionary::kMetaClass, &CmHashTable::kMetaClass, &CmAssociation::kMetaClass,
-             &CmBuffer::kMetaClass, &CmDLinkedList::kMetaClass, &CmDictionary::kMetaClass })
+             &CmBuffer::kMetaClass, &CmDLinkedList::kMetaClass, &CmDictionary::kMetaClass, &FMemoryStream::kMetaClass })
         names.push_back(record->getName());
     return names;
 }

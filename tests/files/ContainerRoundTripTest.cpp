@@ -11,6 +11,7 @@
 #include "objects/CmQueue.h"
 #include "objects/CmStack.h"
 #include "tests/files/ArchivedKey.h"
+#include "tests/files/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ const ContainerKind kContainerKinds[] = {
 
 std::vector<const char*> allowedClasses()
 {
-    std::vector<const char*> allowed { "ArchivedKey", "CmAssociation", "CmBTreeDictionary", "CmDictionary" };
+    std::vector<const char*> allowed { "ArchivedKey", "CmAssociation", "CmBTreeDictionary", "CmDictionary",
+        "FMemoryStream" };
     for (const ContainerKind& kind : kContainerKinds)
         allowed.push_back(kind.className);
     return allowed;
@@ -191,6 +193,41 @@ TEST(ContainerRoundTrip, ContainersSharedAcrossContainersComeBackAsOne)
     const auto* readTree = static_cast<CmBTree*>(read->at(0));
     const auto* readTable = static_cast<CmHashTable*>(read->at(1));
     EXPECT_EQ(readTree->at(0), readTable->at(0));
+}
+
+TEST(ContainerRoundTrip, MemoryStreamsComeBackWithTheirBytes)
+{
+    const std::string content("stream\0bytes", 12);
+    CmArray outer;
+    outer.setOwnership(CmContainer::kAdopts);
+    auto* filled = new FMemoryStream;
+    filled->writeRaw(content.data(), std::int32_t(content.size()));
+    ASSERT_TRUE(outer.add(filled));
+    ASSERT_TRUE(outer.add(new FMemoryStream));
+    const std::string bytes = written(outer);
+
+    FMemoryStream stream;
+    fillStream(stream, bytes);
+    FSimpleArchive archive(stream, FArchive::kReading, allowedClasses());
+    const auto object = archive.readObject(CmArray::kClassName);
+    ASSERT_TRUE(object) << archive.getStatus();
+    EXPECT_EQ(stream.tell(), std::int64_t(bytes.size()));
+    const auto* read = static_cast<CmArray*>(object.get());
+    ASSERT_EQ(read->count(), 2);
+    for (std::int32_t i = 0; i < 2; ++i)
+        ASSERT_STREQ(read->at(i)->getClassName(), FMemoryStream::kClassName);
+    const auto* readFilled = static_cast<FMemoryStream*>(read->at(0));
+    ASSERT_EQ(readFilled->getSize(), std::int64_t(content.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(readFilled->getData()), content.size()), content);
+    EXPECT_EQ(static_cast<FMemoryStream*>(read->at(1))->getSize(), 0);
+
+    // Cut inside the first stream's bytes: its count is more than what follows, and is refused.
+    const std::string cut = bytes.substr(0, bytes.find("stream") + 6);
+    FMemoryStream cutStream;
+    fillStream(cutStream, cut);
+    FSimpleArchive cutArchive(cutStream, FArchive::kReading, allowedClasses());
+    EXPECT_FALSE(cutArchive.readObject(CmArray::kClassName));
+    EXPECT_EQ(cutArchive.getStatus(), FArchive::kStreamFailure);
 }
 
 } // namespace

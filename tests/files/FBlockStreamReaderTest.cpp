@@ -36,6 +36,22 @@ protected:
     CountingStream m_inner;
 };
 
+TEST_F(FBlockStreamReaderTest, ACloneReadsOnFromTheSameBlockAndPosition)
+{
+    auto reader = adopt(new FBlockStreamReader(&m_inner, 4096));
+    EXPECT_EQ(readBytes(*reader, 10), m_bytes.substr(0, 10));
+    const int reads = m_inner.m_reads;
+    IPtr<CmObject> made = reader->clone();
+    ASSERT_TRUE(made && made->isA(FBlockStreamReader::kClassName));
+    auto& clone = static_cast<FBlockStreamReader&>(*made);
+    reader = nullptr; // the clone holds the inner stream on its own
+    EXPECT_EQ(clone.tell(), 10);
+    EXPECT_EQ(readBytes(clone, 100), m_bytes.substr(10, 100));
+    EXPECT_EQ(m_inner.m_reads, reads); // served from the copied block
+    EXPECT_EQ(clone.seek(5000, kSeekFromStart), 5000);
+    EXPECT_EQ(readBytes(clone, 10), m_bytes.substr(5000, 10));
+}
+
 TEST_F(FBlockStreamReaderTest, StepsBackWithinTheBlockWithoutTheInnerStream)
 {
     auto reader = adopt(new FBlockStreamReader(&m_inner, 4096));

@@ -25,6 +25,23 @@ TEST(FBufferStream, WritesAtTheFillSizeAndGrowsTheBuffer)
     EXPECT_EQ(stream.tell(), 3);
 }
 
+TEST(FBufferStream, ACloneWorksOnTheSameBuffer)
+{
+    Buffer buffer;
+    FBufferStream stream(buffer);
+    stream.setByteOrder(FStreamer::kBigEndian);
+    EXPECT_EQ(stream.writeRaw("ab", 2), 2);
+    const IPtr<CmObject> made = stream.clone();
+    ASSERT_TRUE(made && made->isA(FBufferStream::kClassName));
+    auto& clone = static_cast<FBufferStream&>(*made);
+    EXPECT_EQ(clone.getByteOrder(), FStreamer::kBigEndian);
+    EXPECT_EQ(clone.tell(), 2);
+    EXPECT_EQ(clone.writeRaw("cd", 2), 2);
+    // The position is the Buffer's fill size, so both streams move.
+    EXPECT_EQ(stream.tell(), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 4), "abcd");
+}
+
 TEST(FBufferStream, ReadsUpToTheBuffersSizeAndStartsOverAfterTheEnd)
 {
     Buffer buffer("abcdef", 6);

@@ -168,6 +168,44 @@ TEST(FBufferedStreams, BehaveLikeMemory)
     }
 }
 
+TEST_F(FBufferedStreamTest, ACloneReadsTheSameBytesAndNeverWritesBackTheOriginalsBlock)
+{
+    auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    EXPECT_EQ(stream->writeRaw("old", 3), 3);
+    IPtr<CmObject> made = stream->clone();
+    auto* clone = dynamic_cast<FBufferedStream*>(made.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->tell(), 3);
+    EXPECT_EQ(clone->getSize(), 10000);
+    EXPECT_EQ(readBytes(*clone, 5), m_bytes.substr(3, 5));
+    clone->seek(0, kSeekFromStart);
+    EXPECT_EQ(readBytes(*clone, 3), "old"); // the copied block, changes included
+
+    stream->seek(0, kSeekFromStart);
+    EXPECT_EQ(stream->writeRaw("NEW", 3), 3);
+    stream = nullptr;
+    ASSERT_EQ(contentOf(m_inner).substr(0, 3), "NEW");
+    // The clone wrote nothing: the block it holds is no change of its own to write back.
+    made = nullptr;
+    EXPECT_EQ(contentOf(m_inner).substr(0, 3), "NEW");
+    EXPECT_EQ(contentOf(m_inner).substr(3), m_bytes.substr(3));
+}
+
+TEST_F(FBufferedStreamTest, ADoubleBufferedCloneKeepsBothBlocks)
+{
+    auto stream = adopt(new FDoubleBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    EXPECT_EQ(stream->writeRaw("NEW", 3), 3);
+    stream->seek(8192, kSeekFromStart);
+    EXPECT_EQ(stream->writeRaw("X", 1), 1); // block 0 written back and kept as the second block
+    const IPtr<CmObject> made = stream->clone();
+    auto* clone = dynamic_cast<FDoubleBufferedStream*>(made.get());
+    ASSERT_NE(clone, nullptr);
+    clone->seek(0, kSeekFromStart);
+    EXPECT_EQ(readBytes(*clone, 5), "NEW" + m_bytes.substr(3, 2));
+    clone->seek(8192, kSeekFromStart);
+    EXPECT_EQ(readBytes(*clone, 2), "X" + m_bytes.substr(8193, 1));
+}
+
 TEST_F(FBufferedStreamTest, DoubleBufferedReadsLeaveTheWriteBlockAlone)
 {
     auto stream = adopt(new FDoubleBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));

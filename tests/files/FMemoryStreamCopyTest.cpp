@@ -1,6 +1,8 @@
 #include "files/FMemoryStream.h"
 
 #include "files/FBufferStream.h"
+#include "files/FFileType.h"
+#include "files/FSimpleArchive.h"
 
 #include "core/Buffer.h"
 #include "core/SeekMode.h"
@@ -41,6 +43,27 @@ TEST(FMemoryStreamCopy, ACopyIsPositionedAtItsEnd)
     FMemoryStream emptyCopy(neverWritten);
     EXPECT_EQ(emptyCopy.getSize(), 0);
     EXPECT_EQ(emptyCopy.getData(), nullptr);
+}
+
+TEST(FMemoryStreamCopy, ACloneOfACallersMemoryGrowsInItsOwn)
+{
+    char memory[] = { 'f', 'i', 'x', 'e', 'd' };
+    FMemoryStream original(memory, sizeof memory);
+    original.setByteOrder(FStreamer::kBigEndian);
+    original.setFileType(FFileType(0x54455854u));
+    const IPtr<CmObject> made = original.clone();
+    ASSERT_TRUE(made && made->isA(FMemoryStream::kClassName));
+    auto& clone = static_cast<FMemoryStream&>(*made);
+    EXPECT_EQ(contentOf(clone), "fixed");
+    EXPECT_EQ(clone.tell(), 5); // original at 0, the clone at its end
+    EXPECT_EQ(clone.getByteOrder(), FStreamer::kBigEndian);
+    EXPECT_EQ(clone.getFileType().getMacType(), 0x54455854u);
+
+    EXPECT_EQ(clone.writeRaw(" and grown", 10), 10);
+    EXPECT_TRUE(clone.isOk());
+    EXPECT_EQ(contentOf(clone), "fixed and grown");
+    EXPECT_EQ(std::string(memory, sizeof memory), "fixed");
+    EXPECT_EQ(original.getSize(), 5);
 }
 
 TEST(FMemoryStreamCopy, AssignCopiesTheBytesAndTheByteOrder)
@@ -135,44 +158,57 @@ TEST(FMemoryStreamCopy, CopyToWritesTheWholeContentFromTheStart)
     EXPECT_TRUE(empty.copyTo(destination));
 }
 
+// The content alone, as writeTo puts it on an archive's stream.
+bool writeThrough(const FMemoryStream& stream, FStream& archiveStream)
+{
+    FSimpleArchive archive(archiveStream, FArchive::kWriting);
+    return stream.writeTo(archive);
+}
+
+bool readThrough(FMemoryStream& stream, FStream& archiveStream)
+{
+    FSimpleArchive archive(archiveStream, FArchive::kReading);
+    return stream.readFrom(archive);
+}
+
 TEST(FMemoryStreamCopy, WritesContentAsACountAndTheBytes)
 {
     for (const std::int16_t byteOrder : { FStreamer::kLittleEndian, FStreamer::kBigEndian }) {
         FMemoryStream archive;
         archive.setByteOrder(byteOrder);
         FMemoryStream empty;
-        EXPECT_TRUE(empty.writeContent(archive));
+        EXPECT_TRUE(writeThrough(empty, archive));
         EXPECT_EQ(contentOf(archive), countBytes(0, byteOrder));
 
         FMemoryStream stream;
         fillStream(stream, std::string("a\0b", 3));
         stream.seek(2, kSeekFromStart); // the position does not matter
-        EXPECT_TRUE(stream.writeContent(archive));
+        EXPECT_TRUE(writeThrough(stream, archive));
         EXPECT_EQ(contentOf(archive), countBytes(0, byteOrder) + countBytes(3, byteOrder) + std::string("a\0b", 3));
 
         archive.rewind();
         FMemoryStream target;
         fillStream(target, "unchanged by an empty content");
-        EXPECT_TRUE(target.readContent(archive));
+        EXPECT_TRUE(readThrough(target, archive));
         EXPECT_EQ(contentOf(target), "unchanged by an empty content");
-        EXPECT_TRUE(target.readContent(archive));
+        EXPECT_TRUE(readThrough(target, archive));
         EXPECT_EQ(contentOf(target), std::string("a\0b", 3));
         EXPECT_EQ(target.tell(), 0);
     }
 }
 
-TEST(FMemoryStreamCopy, WriteContentReportsAnArchiveThatTakesLess)
+TEST(FMemoryStreamCopy, WriteToReportsAnArchiveThatTakesLess)
 {
     FMemoryStream stream;
     fillStream(stream, "twelve bytes");
     for (const std::int64_t room : { 0, 3, 10 }) {
         LimitedStream archive;
         archive.limitSizeTo(room);
-        EXPECT_FALSE(stream.writeContent(archive)) << room;
+        EXPECT_FALSE(writeThrough(stream, archive)) << room;
     }
 }
 
-TEST(FMemoryStreamCopy, ReadContentRefusesCountsTheArchiveCannotHold)
+TEST(FMemoryStreamCopy, ReadFromRefusesCountsTheArchiveCannotHold)
 {
     const std::vector<std::string> archives = {
         countBytes(16, FStreamer::kLittleEndian) + "abc", // more than is left
@@ -187,23 +223,50 @@ TEST(FMemoryStreamCopy, ReadContentRefusesCountsTheArchiveCannotHold)
         FMemoryStream target;
         fillStream(target, "kept");
         target.seek(2, kSeekFromStart);
-        EXPECT_FALSE(target.readContent(archive)) << bytes.size();
+        EXPECT_FALSE(readThrough(target, archive)) << bytes.size();
         EXPECT_EQ(contentOf(target), "kept");
         EXPECT_EQ(target.tell(), 2);
         EXPECT_TRUE(target.isOk());
     }
 }
 
-TEST(FMemoryStreamCopy, ReadContentTakesAnArchiveThatAnswersInPieces)
+// A stream that cannot tell its size: the archive knows no bytes left, so only the short read
+// stops a count larger than what follows.
+class UnsizedStream : public LimitedStream {
+public:
+    ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (iidEqual(iid, ISizeableStream::iid)) {
+            *object = nullptr;
+            return kNoInterface;
+        }
+        return LimitedStream::queryInterface(iid, object);
+    }
+};
+
+TEST(FMemoryStreamCopy, ReadFromTakesAnArchiveThatAnswersInPiecesAndFailsAShortOne)
 {
     const std::string bytes(3000, 'p');
-    LimitedStream archive;
-    fillStream(archive, countBytes(3000, FStreamer::kLittleEndian) + bytes + "next");
-    archive.limitReadsTo(7);
-    FMemoryStream target;
-    ASSERT_TRUE(target.readContent(archive));
-    EXPECT_EQ(contentOf(target), bytes);
-    EXPECT_EQ(archive.tell(), 3004);
+    for (const bool sized : { true, false }) {
+        UnsizedStream unsized;
+        LimitedStream plain;
+        LimitedStream& archive = sized ? plain : unsized;
+        fillStream(archive, countBytes(3000, FStreamer::kLittleEndian) + bytes + "next");
+        archive.limitReadsTo(7);
+        FMemoryStream target;
+        ASSERT_TRUE(readThrough(target, archive)) << sized;
+        EXPECT_EQ(contentOf(target), bytes);
+        EXPECT_EQ(archive.tell(), 3004);
+
+        UnsizedStream shortUnsized;
+        LimitedStream shortPlain;
+        LimitedStream& shortArchive = sized ? shortPlain : shortUnsized;
+        fillStream(shortArchive, countBytes(3000, FStreamer::kLittleEndian) + bytes.substr(1));
+        FMemoryStream kept;
+        fillStream(kept, "kept");
+        EXPECT_FALSE(readThrough(kept, shortArchive)) << sized;
+        EXPECT_EQ(contentOf(kept), "kept");
+    }
 }
 
 } // namespace

@@ -336,9 +336,11 @@ TEST(FMemoryStream, TheClassRegistryCreatesItByNameAndByInterfaceId)
     ClassFactory* factory = ClassFactory::instance(true);
     ASSERT_NE(factory, nullptr);
     const MetaClass* record = factory->findByName("FMemoryStream");
-    ASSERT_EQ(record, &FMemoryStream::classRecord());
-    EXPECT_EQ(record->getParent(), &FStream::classRecord());
-    EXPECT_TRUE(record->isDerivedFrom("FStream"));
+    ASSERT_EQ(record, &FMemoryStream::kMetaClass);
+    EXPECT_EQ(record->getParent(), &FStream::kMetaClass);
+    EXPECT_TRUE(record->isDerivedFrom("CmObject"));
+    EXPECT_EQ(FStream::kMetaClass.getParent(), &CmObject::kMetaClass);
+    EXPECT_EQ(factory->findByName("FStream"), &FStream::kMetaClass);
 
     IPtr<FUnknown> byName = factory->createByName("FMemoryStream");
     auto* stream = castObject<FMemoryStream>(byName);

@@ -8,6 +8,21 @@
 
 namespace {
 
+TEST(FStreamCounter, ACloneCountsOnFromTheSameSizeAndPosition)
+{
+    FStreamCounter counter;
+    EXPECT_EQ(counter.writeRaw("0123456789", 10), 10);
+    counter.seek(4, kSeekFromStart);
+    const IPtr<CmObject> made = counter.clone();
+    ASSERT_TRUE(made && made->isA(FStreamCounter::kClassName));
+    auto& clone = static_cast<FStreamCounter&>(*made);
+    EXPECT_EQ(clone.getCount(), 4);
+    EXPECT_EQ(clone.getSize(), 10);
+    EXPECT_EQ(clone.writeRaw("abcdefghijkl", 12), 12);
+    EXPECT_EQ(clone.getSize(), 16);
+    EXPECT_EQ(counter.getSize(), 10);
+}
+
 TEST(FStreamCounter, CountsWhatIsWritten)
 {
     FStreamCounter counter;

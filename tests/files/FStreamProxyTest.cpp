@@ -31,6 +31,23 @@ protected:
     FMemoryStream m_inner;
 };
 
+TEST_F(FStreamProxyTest, ACloneShowsTheSameWindowFromTheSamePosition)
+{
+    FStreamProxy proxy(&m_inner, 100, 50);
+    EXPECT_EQ(readBytes(proxy, 10), m_bytes.substr(100, 10));
+    const IPtr<CmObject> made = proxy.clone();
+    ASSERT_TRUE(made && made->isA(FStreamProxy::kClassName));
+    auto& clone = static_cast<FStreamProxy&>(*made);
+    EXPECT_EQ(clone.tell(), 10);
+    EXPECT_EQ(readBytes(clone, 80), m_bytes.substr(110, 40));
+    // Each keeps its own position on the shared inner stream.
+    EXPECT_EQ(readBytes(proxy, 5), m_bytes.substr(110, 5));
+    std::int64_t size = 0;
+    ASSERT_EQ(clone.getStreamSize(&size), kResultOk);
+    EXPECT_EQ(size, 50);
+    EXPECT_EQ(clone.getMetaClass(), &FStreamProxy::kMetaClass);
+}
+
 TEST_F(FStreamProxyTest, SizedWindowKeepsToItsBytes)
 {
     FStreamProxy proxy(&m_inner, 100, 50);

@@ -1,7 +1,13 @@
 #include "files/FStream.h"
 
+#include "files/FBlockStreamReader.h"
 #include "files/FBufferStream.h"
+#include "files/FBufferedStream.h"
+#include "files/FCompressionStream.h"
+#include "files/FFileStream.h"
 #include "files/FMemoryStream.h"
+#include "files/FStreamCounter.h"
+#include "files/FStreamProxy.h"
 
 #include "core/Buffer.h"
 #include "core/IBStreamer.h"
@@ -155,10 +161,13 @@ TEST(FStream, AnswersItsClassNames)
         { memoryStream, "FMemoryStream", false, true },
         { memoryStream, "FStream", false, false },
         { memoryStream, "FStream", true, true },
+        { memoryStream, "CmObject", false, false },
+        { memoryStream, "CmObject", true, true },
         { memoryStream, "FObject", true, true },
         { memoryStream, "FBufferStream", true, false },
         { bufferStream, "FBufferStream", false, true },
         { bufferStream, "FStream", true, true },
+        { bufferStream, "CmObject", true, true },
         { bufferStream, "FMemoryStream", true, false },
         { bufferStream, "fstream", true, false },
         { bufferStream, nullptr, true, false },
@@ -168,6 +177,52 @@ TEST(FStream, AnswersItsClassNames)
             << c.object.getClassName() << " " << (c.name ? c.name : "null") << " " << c.withBases;
     EXPECT_STREQ(memoryStream.getClassName(), "FMemoryStream");
     EXPECT_STREQ(bufferStream.getClassName(), "FBufferStream");
+}
+
+TEST(FStream, StreamsAnswerTheirClassRecordsAndCloneOnlyWhatCanBeShared)
+{
+    Buffer buffer;
+    FMemoryStream inner;
+    const auto memory = adopt(new FMemoryStream);
+    const auto file = adopt(new FFileStream);
+    const auto proxy = adopt(new FStreamProxy(&inner, 0, 0));
+    const auto bufferStream = adopt(new FBufferStream(buffer));
+    const auto counter = adopt(new FStreamCounter);
+    const auto buffered = adopt(new FBufferedStream(&inner, 4096, 0));
+    const auto reader = adopt(new FBlockStreamReader(&inner, 512));
+    const auto compression = adopt(new FCompressionStream(&inner, nullptr));
+    const auto limited = adopt(new LimitedStream); // a subclass answers its base's record
+    // cloneClass: the class of the clone; null when the stream cannot be cloned.
+    struct Case {
+        const FStream& stream;
+        const MetaClass& record;
+        const char* cloneClass;
+    };
+    const Case cases[] = {
+        { *memory, FMemoryStream::kMetaClass, "FMemoryStream" },
+        { *file, FFileStream::kMetaClass, nullptr },
+        { *proxy, FStreamProxy::kMetaClass, "FStreamProxy" },
+        { *bufferStream, FStream::kMetaClass, "FBufferStream" },
+        { *counter, FStream::kMetaClass, "FStreamCounter" },
+        { *buffered, FStream::kMetaClass, "FBufferedStream" },
+        { *reader, FStream::kMetaClass, "FBlockStreamReader" },
+        { *compression, FStream::kMetaClass, nullptr },
+        // A subclass without a clone of its own clones into its base.
+        { *limited, FMemoryStream::kMetaClass, "FMemoryStream" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.stream.getMetaClass(), &c.record) << c.stream.getClassName();
+        EXPECT_TRUE(c.record.isDerivedFrom(CmObject::kClassName));
+        EXPECT_TRUE(c.stream.isTypeOf(CmObject::kClassName, true));
+        const IPtr<CmObject> clone = c.stream.clone();
+        ASSERT_EQ(bool(clone), c.cloneClass != nullptr) << c.stream.getClassName();
+        if (clone) {
+            EXPECT_NE(clone.get(), &c.stream);
+            EXPECT_STREQ(clone->getClassName(), c.cloneClass);
+        }
+    }
+    EXPECT_EQ(FStream::kMetaClass.getParent(), &CmObject::kMetaClass);
+    EXPECT_EQ(FStream::kMetaClass.getCreateFunction(), nullptr);
 }
 
 TEST(FStream, WritesWideTextAsItLiesInMemory)
