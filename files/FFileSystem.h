@@ -47,6 +47,8 @@ class FFileSystem : public CmObject {
         FPath* source, FPath* destination, ProgressHook* hook, std::int32_t* error);
     virtual bool createFolder(FPath* path);
     virtual bool setCurrentFolder(FPath* path);
+    // The name of the volume that holds the path into name; false here.
+    virtual bool getVolumeName(FPath* path, String& name);
     virtual bool deleteFolder(FPath* path, bool recursive);
     [[nodiscard]] virtual std::int64_t getFileSize(FPath* path);
     [[nodiscard]] virtual std::int64_t getStreamFileSize(FStream* stream);

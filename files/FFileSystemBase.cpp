@@ -69,6 +69,11 @@ bool FFileSystem::setCurrentFolder(FPath*)
     return false;
 }
 
+bool FFileSystem::getVolumeName(FPath*, String&)
+{
+    return false;
+}
+
 bool FFileSystem::deleteFolder(FPath*, bool)
 {
     return false;

@@ -1,8 +1,11 @@
 #include "files/FNFileSystem.h"
 
+#include "files/FArchiveManager.h"
 #include "files/FFileStream.h"
 #include "files/FNPath.h"
+#include "files/ISizeableStream.h"
 #include "files/IUrlPath.h"
+#include "files/detail/ArchiveTarget.h"
 
 #include "core/String.h"
 #include "platform/NativeFiles.h"
@@ -73,7 +76,8 @@ FStream* handOver(IPtr<FFileStream> stream)
 
 IPtr<FNPath> FNFileSystem::toNativePath(FPath* path)
 {
-    if (!path)
+    // A path inside an archive never reaches the disk as a relative name.
+    if (!path || FArchiveManager::isArchiveUrl(path))
         return {};
     if (path->isTypeOf(FNPath::kClassName))
         return IPtr<FNPath>(static_cast<FNPath*>(path));
@@ -99,6 +103,13 @@ FStream* FNFileSystem::createStream(FPath* path, std::int32_t mode, std::int32_t
 
 FStream* FNFileSystem::openStream(FPath* path, std::int32_t mode, std::int32_t* error)
 {
+    if (FArchiveManager::isArchiveUrl(path)) {
+        // Archive members are read only.
+        if (mode & (kModeDirect | kModeWriteBits))
+            return nullptr;
+        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        return archive ? archive.fileSystem->openStream(archive.innerPath.get(), kModeRead, nullptr) : nullptr;
+    }
     IPtr<FNPath> native = toNativePath(path);
     if (!native) {
         IUrlPath* url = path && (mode & kModeReadBit) ? path->asUrl() : nullptr;
@@ -129,8 +140,14 @@ bool FNFileSystem::closeStream(FStream* stream)
 
 std::int64_t FNFileSystem::getStreamFileSize(FStream* stream)
 {
-    if (!stream || !stream->isTypeOf(FFileStream::kClassName))
+    if (!stream)
         return 0;
+    if (!stream->isTypeOf(FFileStream::kClassName)) {
+        // Archive members and other streams that know their size.
+        std::int64_t size = 0;
+        IPtr<ISizeableStream> sizeable = queryAs<ISizeableStream>(static_cast<FObject*>(stream));
+        return sizeable && sizeable->getStreamSize(&size) == kResultOk ? size : 0;
+    }
     auto* file = static_cast<FFileStream*>(stream);
     if (file->getFile())
         std::fflush(file->getFile());

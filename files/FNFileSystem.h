@@ -18,7 +18,12 @@ class FNPath;
 
 // The file system of the machine itself: POSIX calls on real files and folders. One process-wide
 // instance (nativeFileSystem()), whose reference counting does nothing. It accepts native paths
-// (FNPath) and "file" URLs; other paths get the neutral answers. Every create, write, delete, move
+// (FNPath) and "file" URLs; other paths get the neutral answers.
+//
+// Paths whose folder text begins with an archive scheme (FArchiveManager::isArchiveUrl) go to the
+// mounted archive's file system, read only: opening (not for writing, not direct), existence,
+// sizes, copying from or into it, iteration and volume names. Every other operation refuses them,
+// so such a path never reaches the disk. Every create, write, delete, move
 // and rename is announced with notifyChange, which posts "PathChanged" to this object through the
 // global messenger, delivered on the main thread.
 //
@@ -80,7 +85,12 @@ class FNFileSystem : public FFileSystem {
     bool makeValidName(String& name, char16_t replacement, bool trim) override;
     [[nodiscard]] bool isWritable(FPath* path) override;
     bool setWritable(FPath* path, bool writable) override;
-    // A native iterator on the folder; with resolve aliases, links answer their targets.
+    // Archive URLs only: the archive's volume name (FArchiveManager::getVolumeName).
+    bool getVolumeName(FPath* path, String& name) override;
+    // The archive's answer for a path inside one; false otherwise.
+    [[nodiscard]] bool isRemovable(FPath* path) override;
+    // A native iterator on the folder; with resolve aliases, links answer their targets. In an
+    // archive: a walk of the folder inside it whose paths are archive URLs.
     [[nodiscard]] IPtr<FFileIterator> createIterator(FPath* folder, bool resolveAliases) override;
     // Local time of the last content change and of the item's birth (the status change where the
     // file system keeps no birth time). False, both untouched, when the item cannot be examined.
@@ -156,11 +166,14 @@ class FNFileSystem : public FFileSystem {
     static String& getErrorText(std::int32_t error, String& text);
 
     // The native path for a path: the same object for a native path, a new one for a "file" URL,
-    // null for anything else.
+    // null for anything else (archive URLs included).
     [[nodiscard]] static IPtr<FNPath> toNativePath(FPath* path);
 
 private:
     friend FNFileSystem& nativeFileSystem();
+
+    // copyFile when a side lies in an archive: the caller's destination, or null.
+    [[nodiscard]] IPtr<FPath> copyWithArchive(FPath* source, FPath* destination, ProgressHook* hook);
 
     struct ListenerEntry {
         ChangeListener* listener;

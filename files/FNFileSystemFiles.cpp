@@ -1,6 +1,8 @@
 #include "files/FNFileSystem.h"
 
+#include "files/FArchiveManager.h"
 #include "files/FNPath.h"
+#include "files/detail/ArchiveTarget.h"
 
 #include "core/String.h"
 #include "platform/NativeFiles.h"
@@ -52,6 +54,10 @@ bool FNFileSystem::deleteFile(FPath* path)
 
 bool FNFileSystem::fileExists(FPath* path)
 {
+    if (FArchiveManager::isArchiveUrl(path)) {
+        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        return archive && archive.innerPath->isFile() && archive.fileSystem->fileExists(archive.innerPath.get());
+    }
     IPtr<FNPath> native = toNativePath(path);
     const std::string posix = native ? native->getPosixText() : std::string();
     if (posix.empty())
@@ -65,6 +71,10 @@ bool FNFileSystem::fileExists(FPath* path)
 
 bool FNFileSystem::folderExists(FPath* path)
 {
+    if (FArchiveManager::isArchiveUrl(path)) {
+        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        return archive && archive.innerPath->isFolder() && archive.fileSystem->fileExists(archive.innerPath.get());
+    }
     IPtr<FNPath> native = toNativePath(path);
     const std::string posix = native ? native->getPosixText() : std::string();
     struct stat info { };
@@ -121,6 +131,8 @@ bool FNFileSystem::moveFile(FPath* source, FPath* destination, bool updateSource
 
 IPtr<FPath> FNFileSystem::copyFile(FPath* source, FPath* destination, ProgressHook* hook, std::int32_t*)
 {
+    if (FArchiveManager::isArchiveUrl(source) || FArchiveManager::isArchiveUrl(destination))
+        return copyWithArchive(source, destination, hook);
     if (!source || !destination || !source->isTypeOf(FNPath::kClassName) || !destination->isTypeOf(FNPath::kClassName)
         || source->isFolder() || folderExists(source))
         return {};
@@ -193,6 +205,10 @@ bool FNFileSystem::deleteFolder(FPath* path, bool recursive)
 
 std::int64_t FNFileSystem::getFileSize(FPath* path)
 {
+    if (FArchiveManager::isArchiveUrl(path)) {
+        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        return archive ? archive.fileSystem->getFileSize(archive.innerPath.get()) : 0;
+    }
     IPtr<FNPath> native = toNativePath(path);
     const std::string posix = native ? native->getPosixText() : std::string();
     struct stat info { };

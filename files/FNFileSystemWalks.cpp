@@ -1,5 +1,6 @@
 #include "files/FNFileSystem.h"
 
+#include "files/FArchiveManager.h"
 #include "files/FNFileIterator.h"
 #include "files/FNPath.h"
 #include "files/IFileIteratorImpl.h"
@@ -39,6 +40,8 @@ bool isDescendable(const FPath& entry, const FFileIterator& iterator)
 
 IPtr<FFileIterator> FNFileSystem::createIterator(FPath* folder, bool resolveAliases)
 {
+    if (FArchiveManager::isArchiveUrl(folder))
+        return FArchiveManager::instance()->createIterator(folder);
     IPtr<FNPath> native = toNativePath(folder);
     if (!native)
         return {};

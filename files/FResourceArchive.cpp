@@ -7,6 +7,7 @@
 #include "files/ApplicationEnvironment.h"
 #include "files/FCompressionStream.h"
 #include "files/FStreamProxy.h"
+#include "files/FVfsHandler.h"
 #include "files/ResourceTrailer.h"
 #include "files/detail/MemberName.h"
 
@@ -22,6 +23,12 @@ namespace {
 
 const OneTimeProcedure kRegistration(
     OneTimeProcedure::Kind::kInit, &FResourceArchive::registerFileType, "FResourceArchive", 0);
+
+// Serves resource archive files as virtual file systems.
+IPtr<FFileSystem> openAsFileSystem(FNPath& archiveFile)
+{
+    return FResourceArchive::openPath(&archiveFile);
+}
 
 // Reads the records of a directory into the tree, refusing whatever does not fit the file.
 class DirectoryReader {
@@ -144,6 +151,7 @@ bool FResourceArchive::registerFileType()
     std::call_once(once, [] {
         FFileType::registerType(fileType());
         FFileType::registerDetector(&isResourceHeader);
+        (void)FVfsHandler::registerHandler(fileType(), &openAsFileSystem);
     });
     return true;
 }

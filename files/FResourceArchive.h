@@ -64,8 +64,8 @@ class FResourceArchive : public FFileArchive {
     // The content detector: the file type when the bytes, read as zero-terminated text, are
     // exactly the header line (the 25 header bytes and a zero byte); null otherwise.
     [[nodiscard]] static const FFileType* isResourceHeader(const std::uint8_t* bytes, std::int32_t count);
-    // The init procedure "FResourceArchive": registers the file type and its detector, once per
-    // load. True.
+    // The init procedure "FResourceArchive": registers the file type, its detector and openPath as
+    // the virtual file systems' handler of the type, once per load. True.
     static bool registerFileType();
 
     // Opens the container and reads the directory (see the class comment). With an engine ID in

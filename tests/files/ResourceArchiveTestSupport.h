@@ -141,15 +141,6 @@ inline String pathText(const FFileArchiveNode& node)
     return text;
 }
 
-// Everything the stream gives from its position on.
-inline std::string readAll(FStream& stream)
-{
-    std::string all;
-    for (std::string piece; !(piece = readBytes(stream, 4096)).empty();)
-        all += piece;
-    return all;
-}
-
 // Writes an archive at the path with the members (path inside, content), compressed when an
 // engine is asked for. False when any step fails.
 inline bool writeArchive(const std::filesystem::path& path, bool withEngine,

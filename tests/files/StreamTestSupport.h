@@ -33,6 +33,15 @@ inline std::string readBytes(FStream& stream, std::int32_t count)
     return bytes;
 }
 
+// Everything the stream gives from its position on.
+inline std::string readAll(FStream& stream)
+{
+    std::string all;
+    for (std::string piece; !(piece = readBytes(stream, 4096)).empty();)
+        all += piece;
+    return all;
+}
+
 // A memory stream that answers reads in pieces of at most a given size and takes at most a
 // given number of bytes in all, as network streams and full media do. Lives on the test's stack.
 class LimitedStream : public FMemoryStream {

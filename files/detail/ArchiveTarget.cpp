@@ -1,0 +1,16 @@
+#include "files/detail/ArchiveTarget.h"
+
+#include "files/FArchiveManager.h"
+
+namespace detail {
+
+ArchiveTarget findArchiveTarget(FPath* path)
+{
+    ArchiveTarget target;
+    target.fileSystem = FArchiveManager::instance()->resolve(path);
+    if (target.fileSystem)
+        target.innerPath = FArchiveManager::getInnerPath(path);
+    return target;
+}
+
+} // namespace detail
