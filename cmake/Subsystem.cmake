@@ -1,6 +1,6 @@
 # add_subsystem(NAME [DEPENDS lib...] [PACKAGES target...])
 # One static library per subsystem folder, built from every .cpp below it.
-# Headers are included by folder, as "core/FObject.h", from the source root.
+# Headers are included by folder, as "core/base/FObject.h", from the source root.
 # Class records and init procedures register themselves from static objects, and the linker drops
 # a member of a static library that nothing references: a module that must offer every class
 # (the plug-in) links these libraries with $<LINK_LIBRARY:WHOLE_ARCHIVE,...>.

@@ -2,7 +2,7 @@
 
 #include "files/FNPath.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 // The application's own folders as native paths of kind folder. Empty paths until the product
 // information is set, and for a folder that cannot be found.

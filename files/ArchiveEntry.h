@@ -2,7 +2,7 @@
 
 #include "files/FFileSystem.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "files/Base64.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <algorithm>
 #include <array>

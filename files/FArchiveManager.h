@@ -2,7 +2,7 @@
 
 #include "files/ArchiveEntry.h"
 
-#include "core/FUID.h"
+#include "core/base/FUID.h"
 
 #include <cstdint>
 #include <mutex>

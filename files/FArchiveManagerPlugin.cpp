@@ -8,7 +8,7 @@
 #include "files/IVfsArchive.h"
 #include "files/IVfsPlugin.h"
 
-#include "core/FComponentRegistry.h"
+#include "core/base/FComponentRegistry.h"
 
 namespace {
 

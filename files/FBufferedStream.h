@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Buffer.h"
-#include "core/IPtr.h"
+#include "core/base/IPtr.h"
+#include "core/memory/Buffer.h"
 #include "files/FStream.h"
 
 #include <cstdint>

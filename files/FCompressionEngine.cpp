@@ -1,6 +1,6 @@
 #include "files/FCompressionEngine.h"
 
-#include "core/FUID.h"
+#include "core/base/FUID.h"
 
 std::unique_ptr<ICompressor> FCompressionEngine::createCompressor()
 {

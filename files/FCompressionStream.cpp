@@ -1,7 +1,7 @@
 #include "files/FCompressionStream.h"
 
-#include "core/FComponentRegistry.h"
-#include "core/SeekMode.h"
+#include "core/base/FComponentRegistry.h"
+#include "core/streaming/SeekMode.h"
 #include "files/detail/SaturatingAdd.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/IPtr.h"
-#include "core/String.h"
+#include "core/base/IPtr.h"
+#include "core/text/String.h"
 #include "files/FNPath.h"
 #include "objects/CmILink.h"
 #include "objects/CmILinkedList.h"

@@ -4,7 +4,7 @@
 #include "files/FFileSystem.h"
 #include "files/FNPath.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 // Walks a folder inside a mounted archive and gives archive URLs: the mount's prefix (scheme
 // "://" key) followed by the path the archive's own iterator gives. Holds the archive's file

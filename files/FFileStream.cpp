@@ -3,8 +3,8 @@
 #include "files/FNFileSystem.h"
 #include "files/FPath.h"
 
-#include "core/SeekMode.h"
-#include "core/String.h"
+#include "core/streaming/SeekMode.h"
+#include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
 #include <cerrno>

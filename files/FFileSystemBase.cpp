@@ -4,8 +4,8 @@
 #include "files/FPath.h"
 #include "files/FStream.h"
 
-#include "core/FormatByteSize.h"
-#include "core/String.h"
+#include "core/text/FormatByteSize.h"
+#include "core/text/String.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "files/FStream.h"
 #include "files/ProgressHook.h"
 
-#include "core/String.h"
-#include "core/TranslatedString.h"
+#include "core/text/String.h"
+#include "core/text/TranslatedString.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "files/FileTypeRecord.h"
 #include "objects/StringRecord.h"
 
-#include "core/FStreamer.h"
+#include "core/streaming/FStreamer.h"
 #include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"
 
@@ -177,8 +177,8 @@ bool FFileType::readFrom(IObjectArchive& archive)
     if (!streamer.readInt32(macType))
         return false;
     m_macType = std::uint32_t(macType);
-    const bool textsRead = readString(m_dosExtension, streamer) && readString(m_unixExtension, streamer)
-        && readString(m_name, streamer);
+    const bool textsRead
+        = readString(m_dosExtension, streamer) && readString(m_unixExtension, streamer) && readString(m_name, streamer);
     // Stored texts come from elsewhere: keep the lower-case promise.
     m_dosExtension.toLower();
     m_unixExtension.toLower();

@@ -1,6 +1,6 @@
 #include "files/FMemoryStream.h"
 
-#include "core/SeekMode.h"
+#include "core/streaming/SeekMode.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "files/FNFileIterator.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
 #include <climits>

@@ -7,7 +7,7 @@
 #include "files/IUrlPath.h"
 #include "files/detail/ArchiveTarget.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
 #include <cerrno>

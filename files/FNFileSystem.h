@@ -4,7 +4,7 @@
 #include "files/FileSysChange.h"
 #include "files/FileSystemChange.h"
 
-#include "core/ITChangeListener.h"
+#include "core/base/ITChangeListener.h"
 
 #include <cstdint>
 #include <list>

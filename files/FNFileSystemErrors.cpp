@@ -1,7 +1,7 @@
 #include "files/FNFileSystem.h"
 
-#include "core/String.h"
-#include "core/TranslatedString.h"
+#include "core/text/String.h"
+#include "core/text/TranslatedString.h"
 #include "platform/NativeFiles.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "files/FNPath.h"
 #include "files/detail/ArchiveTarget.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
 #include <cerrno>

@@ -2,8 +2,8 @@
 
 #include "files/FNPath.h"
 
-#include "core/String.h"
-#include "core/TranslatedString.h"
+#include "core/text/String.h"
+#include "core/text/TranslatedString.h"
 #include "objects/CmDate.h"
 #include "objects/CmTime.h"
 #include "platform/LocalTimeZone.h"

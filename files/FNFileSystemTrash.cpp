@@ -3,7 +3,7 @@
 #include "files/FFileType.h"
 #include "files/FNPath.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "objects/CmTime.h"
 #include "platform/ApplicationDataFolders.h"
 #include "platform/LocalTimeZone.h"

@@ -6,7 +6,7 @@
 #include "files/IFileIteratorImpl.h"
 #include "files/RecursiveFileIterator.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "objects/CmContainer.h"
 
 #include <vector>

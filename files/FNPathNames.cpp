@@ -3,7 +3,7 @@
 #include "files/FNFileSystem.h"
 #include "files/UniqueFilenameAlgorithm.h"
 
-#include "core/TranslatedString.h"
+#include "core/text/TranslatedString.h"
 
 // Unique names and relative paths of native paths.
 

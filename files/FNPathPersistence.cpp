@@ -2,7 +2,7 @@
 
 #include "objects/StringRecord.h"
 
-#include "core/FStreamer.h"
+#include "core/streaming/FStreamer.h"
 #include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"
 
@@ -25,9 +25,8 @@ void backslashesToSlashes(String& folder)
 bool FNPath::writeTo(IObjectArchive& archive) const
 {
     FStreamer& streamer = archive.getStreamer();
-    return writeString(streamer, getName()) && peekFileType().writeTo(archive)
-        && streamer.writeInt32(kCurrentFormat) && streamer.writeInt16(getKind())
-        && writeString(streamer, getFolder());
+    return writeString(streamer, getName()) && peekFileType().writeTo(archive) && streamer.writeInt32(kCurrentFormat)
+        && streamer.writeInt16(getKind()) && writeString(streamer, getFolder());
 }
 
 bool FNPath::readFrom(IObjectArchive& archive)

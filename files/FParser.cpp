@@ -1,7 +1,7 @@
 #include "files/FParser.h"
 
-#include "core/SeekMode.h"
-#include "core/String.h"
+#include "core/streaming/SeekMode.h"
+#include "core/text/String.h"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 #include "files/FFileType.h"
 #include "files/IPath2.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "objects/CmObject.h"
 
 #include <cstdint>

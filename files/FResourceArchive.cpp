@@ -1,9 +1,9 @@
 #include "files/FResourceArchive.h"
 
-#include "core/FComponentRegistry.h"
-#include "core/OneTimeProcedure.h"
-#include "core/SeekMode.h"
-#include "core/TranslatedString.h"
+#include "core/base/FComponentRegistry.h"
+#include "core/base/OneTimeProcedure.h"
+#include "core/streaming/SeekMode.h"
+#include "core/text/TranslatedString.h"
 #include "files/ApplicationEnvironment.h"
 #include "files/FCompressionStream.h"
 #include "files/FStreamProxy.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FUID.h"
+#include "core/base/FUID.h"
 #include "files/FCompressionEngine.h"
 #include "files/FFileArchive.h"
 #include "files/FFileType.h"

@@ -1,6 +1,6 @@
 #include "files/FResourceEntry.h"
 
-#include "core/SeekMode.h"
+#include "core/streaming/SeekMode.h"
 #include "files/FFileArchive.h"
 #include "files/FStream.h"
 

@@ -1,6 +1,6 @@
 #include "files/FSimpleArchive.h"
 
-#include "core/ClassFactory.h"
+#include "core/base/ClassFactory.h"
 #include "files/FStream.h"
 #include "files/ISizeableStream.h"
 #include "objects/CmObject.h"

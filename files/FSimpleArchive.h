@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MetaClass.h"
+#include "core/base/MetaClass.h"
 #include "files/FArchive.h"
 
 #include <cstdint>

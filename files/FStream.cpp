@@ -1,6 +1,6 @@
 #include "files/FStream.h"
 
-#include "core/SeekMode.h"
+#include "core/streaming/SeekMode.h"
 
 #include <limits>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "files/FFileType.h"
 
-#include "core/FStreamer.h"
-#include "core/IBStream.h"
+#include "core/streaming/FStreamer.h"
+#include "core/streaming/IBStream.h"
 #include "objects/CmObject.h"
 
 #include <cstdint>

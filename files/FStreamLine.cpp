@@ -1,7 +1,7 @@
 #include "files/FStream.h"
 
-#include "core/Buffer.h"
-#include "core/SeekMode.h"
+#include "core/memory/Buffer.h"
+#include "core/streaming/SeekMode.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 #include "files/FStreamProxy.h"
 
-#include "core/SeekMode.h"
+#include "core/streaming/SeekMode.h"
 #include "files/detail/SaturatingAdd.h"
 
 #include <algorithm>

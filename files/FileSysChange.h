@@ -2,7 +2,7 @@
 
 #include "files/IPath2.h"
 
-#include "core/IPtr.h"
+#include "core/base/IPtr.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "files/FStream.h"
 
-#include "core/SeekMode.h"
+#include "core/streaming/SeekMode.h"
 
 #include <array>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/IReference.h"
-#include "core/String.h"
+#include "core/base/IReference.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/IReference.h"
+#include "core/base/IReference.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/IReference.h"
+#include "core/base/IReference.h"
 
 // The host's queue of user-interface events. Installed in the application environment; called on
 // the main thread.

@@ -2,7 +2,7 @@
 
 #include "files/IPath2.h"
 
-#include "core/FUnknown.h"
+#include "core/base/FUnknown.h"
 
 // Folder iteration as components see it. Made through the class registry by this interface's ID.
 class IFileIterator : public FUnknown {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FUnknown.h"
+#include "core/base/FUnknown.h"
 
 // Marks a stream that holds its bytes in memory: answering the query says so. It has no
 // operations of its own. The class registry creates an empty growable memory stream by this ID.

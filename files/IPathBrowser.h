@@ -3,10 +3,10 @@
 #include "files/FFileType.h"
 #include "files/FNPath.h"
 
-#include "core/IPtr.h"
-#include "core/IReference.h"
-#include "core/String.h"
+#include "core/base/IPtr.h"
+#include "core/base/IReference.h"
 #include "core/structures/TreeSet.h"
+#include "core/text/String.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FUnknown.h"
+#include "core/base/FUnknown.h"
 
 // The start and stop of a component that runs for a while: initialize with the context it works
 // in (borrowed, may be null), terminate when its work ends. Both answer kResultOk on success.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/FUnknown.h"
-#include "core/InterfaceIds.h"
+#include "core/base/FUnknown.h"
+#include "core/base/InterfaceIds.h"
 
 #include <cstdint>
 

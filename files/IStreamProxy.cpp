@@ -1,6 +1,6 @@
 #include "files/IStreamProxy.h"
 
-#include "core/SeekMode.h"
+#include "core/streaming/SeekMode.h"
 
 IStreamProxy::IStreamProxy(IBStream* wrapped)
     : m_wrapped(wrapped)

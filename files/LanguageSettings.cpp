@@ -1,6 +1,6 @@
 #include "files/LanguageSettings.h"
 
-#include "core/CodePage.h"
+#include "core/text/CodePage.h"
 #include "files/OwnBundle.h"
 #include "files/detail/SystemText.h"
 #include "platform/UserLocale.h"

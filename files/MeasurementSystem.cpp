@@ -1,6 +1,6 @@
 #include "files/MeasurementSystem.h"
 
-#include "core/ConstString.h"
+#include "core/text/ConstString.h"
 #include "platform/UserLocale.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/IPtr.h"
+#include "core/base/IPtr.h"
 
 #include <cstdint>
 

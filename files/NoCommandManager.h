@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Reference.h"
+#include "core/base/Reference.h"
 #include "files/ICommandManager.h"
 
 // Knows no commands: the application environment's command manager until a host installs its own.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Reference.h"
+#include "core/base/Reference.h"
 #include "files/IEventQueue.h"
 
 // Has no events: the application environment's event queue until a host installs its own.

@@ -2,7 +2,7 @@
 
 #include "files/IPathBrowser.h"
 
-#include "core/Reference.h"
+#include "core/base/Reference.h"
 
 namespace PathBrowser {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Reference.h"
+#include "core/base/Reference.h"
 #include "files/IWaitStatus.h"
 
 namespace UI {

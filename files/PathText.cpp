@@ -1,6 +1,6 @@
 #include "files/PathText.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <algorithm>
 

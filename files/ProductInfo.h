@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 // The texts that name the product the system runs in.
 struct ProductInfo {

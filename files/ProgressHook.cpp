@@ -2,7 +2,7 @@
 
 #include "files/UValue.h"
 
-#include "core/FObject.h"
+#include "core/base/FObject.h"
 
 ProgressHook::ProgressHook()
     : m_flag(adopt(new UValue))

@@ -2,7 +2,7 @@
 
 #include "files/FNFileSystem.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 namespace {
 

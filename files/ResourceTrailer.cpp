@@ -1,6 +1,6 @@
 #include "files/ResourceTrailer.h"
 
-#include "core/SeekMode.h"
+#include "core/streaming/SeekMode.h"
 #include "files/ArchiveFormatDesc.h"
 #include "files/FStream.h"
 

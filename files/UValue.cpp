@@ -1,6 +1,6 @@
 #include "files/UValue.h"
 
-#include "core/ConstString.h"
+#include "core/text/ConstString.h"
 
 const MetaClass UValue::kMetaClass("UValue", &createCmObject<UValue>, nullptr, &CmObject::kMetaClass);
 

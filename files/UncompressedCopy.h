@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/IBStream.h"
-#include "core/IPtr.h"
+#include "core/base/IPtr.h"
+#include "core/streaming/IBStream.h"
 
 // Holds the decompressed bytes of a compression stream in memory while it lives, so that code
 // that needs a seekable stream can read a compressed member. Used on the stack:

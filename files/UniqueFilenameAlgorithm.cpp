@@ -1,6 +1,6 @@
 #include "files/UniqueFilenameAlgorithm.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "files/IUrlPath.h"
 
-#include "core/String.h"
 #include "core/detail/HexDigits.h"
+#include "core/text/String.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "files/ZLibCompressor.h"
 
-#include "core/IBStream.h"
+#include "core/streaming/IBStream.h"
 #include "files/ZLibEngine.h"
 
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "files/FMemoryStream.h"
 #include "files/FParser.h"
 
-#include "core/Buffer.h"
-#include "core/String.h"
+#include "core/memory/Buffer.h"
+#include "core/text/String.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Reads arbitrary bytes with every reading form of the binary streamer, in an order the input
 // chooses. Whatever the bytes say, reads must fail cleanly and allocate only what is bounded.
 
-#include "core/IBStreamer.h"
-#include "core/StreamChunkSize.h"
+#include "core/streaming/IBStreamer.h"
+#include "core/streaming/StreamChunkSize.h"
 
 #include "tests/core/MemoryByteStream.h"
 

@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a run of string records. Whatever the bytes say, a read must fail
 // cleanly or give a text that writes and reads back to the same text and width.
 
-#include "core/IBStreamer.h"
-#include "core/String.h"
+#include "core/streaming/IBStreamer.h"
+#include "core/text/String.h"
 #include "objects/StringRecord.h"
 
 #include "tests/core/MemoryByteStream.h"

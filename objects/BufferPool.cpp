@@ -1,6 +1,6 @@
 #include "objects/BufferPool.h"
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 
 #include <mutex>
 #include <utility>

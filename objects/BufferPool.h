@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FLock.h"
-#include "core/FObject.h"
-#include "core/IPtr.h"
+#include "core/base/FObject.h"
+#include "core/base/IPtr.h"
+#include "core/threads/FLock.h"
 #include "objects/CmBuffer.h"
 
 #include <atomic>

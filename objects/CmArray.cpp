@@ -1,6 +1,6 @@
 #include "objects/CmArray.h"
 
-#include "core/FStreamer.h"
+#include "core/streaming/FStreamer.h"
 #include "objects/CmArrayIterator.h"
 #include "objects/IObjectArchive.h"
 #include "objects/detail/ContainerWalk.h"

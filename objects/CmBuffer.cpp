@@ -1,6 +1,6 @@
 #include "objects/CmBuffer.h"
 
-#include "core/FStreamer.h"
+#include "core/streaming/FStreamer.h"
 #include "objects/IObjectArchive.h"
 
 #include <algorithm>

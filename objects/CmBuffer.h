@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Buffer.h"
+#include "core/memory/Buffer.h"
 #include "objects/CmObject.h"
 
 #include <cstdint>

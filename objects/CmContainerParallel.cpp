@@ -1,6 +1,6 @@
 #include "objects/CmContainer.h"
 
-#include "core/CpuInfo.h"
+#include "core/system/CpuInfo.h"
 #include "objects/CmObjectPredicate.h"
 #include "objects/ConcurrencyIteratorThread.h"
 #include "objects/detail/ContainerWalk.h"

@@ -1,6 +1,6 @@
 #include "objects/CmContainer.h"
 
-#include "core/FStreamer.h"
+#include "core/streaming/FStreamer.h"
 #include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"
 #include "objects/detail/ContainerWalk.h"

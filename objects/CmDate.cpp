@@ -1,7 +1,7 @@
 #include "objects/CmDate.h"
 
-#include "core/FStreamer.h"
-#include "core/String.h"
+#include "core/streaming/FStreamer.h"
+#include "core/text/String.h"
 #include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"
 #include "objects/detail/DayNumbers.h"

@@ -1,6 +1,6 @@
 #include "objects/CmDate.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "platform/LocaleDateFormat.h"
 
 namespace {

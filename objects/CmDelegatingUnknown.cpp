@@ -1,9 +1,9 @@
 #include "objects/CmDelegatingUnknown.h"
 
-#include "core/ClassFactory.h"
-#include "core/IAttributes.h"
-#include "core/IPersistentState.h"
-#include "core/String.h"
+#include "core/base/ClassFactory.h"
+#include "core/base/IPersistentState.h"
+#include "core/text/IAttributes.h"
+#include "core/text/String.h"
 #include "objects/CmContainer.h"
 #include "objects/CmUID.h"
 #include "objects/IAttributeSet.h"

@@ -2,7 +2,7 @@
 
 #include "objects/CmObject.h"
 
-#include "core/IPtr.h"
+#include "core/base/IPtr.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FObject.h"
-#include "core/IPtr.h"
-#include "core/MetaClass.h"
+#include "core/base/FObject.h"
+#include "core/base/IPtr.h"
+#include "core/base/MetaClass.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FString.h"
-#include "core/IString.h"
-#include "core/IStringResult.h"
+#include "core/text/FString.h"
+#include "core/text/IString.h"
+#include "core/text/IStringResult.h"
 #include "objects/CmObject.h"
 
 #include <cstdint>

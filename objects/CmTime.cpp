@@ -1,6 +1,6 @@
 #include "objects/CmTime.h"
 
-#include "core/FStreamer.h"
+#include "core/streaming/FStreamer.h"
 #include "objects/CmDate.h"
 #include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"

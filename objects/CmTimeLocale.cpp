@@ -1,6 +1,6 @@
 #include "objects/CmTime.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "objects/CmDate.h"
 #include "objects/detail/ClockTime.h"
 #include "objects/detail/DayNumbers.h"

@@ -1,8 +1,8 @@
 #include "objects/CmUID.h"
 
-#include "core/FStreamer.h"
-#include "core/String.h"
 #include "core/detail/HexDigits.h"
+#include "core/streaming/FStreamer.h"
+#include "core/text/String.h"
 #include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FUID.h"
+#include "core/base/FUID.h"
 #include "objects/CmObject.h"
 
 #include <compare>

@@ -1,7 +1,7 @@
 #include "objects/CmVariant.h"
 
-#include "core/IString.h"
-#include "core/String.h"
+#include "core/text/IString.h"
+#include "core/text/String.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "objects/CmVariant.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <cmath>
 #include <cstring>

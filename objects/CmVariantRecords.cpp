@@ -1,7 +1,7 @@
 #include "objects/CmVariant.h"
 
-#include "core/AttributeVariant.h"
-#include "core/String.h"
+#include "core/text/AttributeVariant.h"
+#include "core/text/String.h"
 #include "objects/CmContainer.h"
 #include "objects/IAttributeSet.h"
 #include "objects/detail/TextCopy.h"

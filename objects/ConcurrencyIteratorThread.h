@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FThread.h"
+#include "core/threads/FThread.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TranslatedString.h"
+#include "core/text/TranslatedString.h"
 
 // The unit words of duration texts ("2 hours 5 minutes"), translated on first use.
 namespace DurationUnitWords {

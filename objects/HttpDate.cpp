@@ -1,6 +1,6 @@
 #include "objects/HttpDate.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "objects/CmDate.h"
 #include "objects/CmTime.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FUID.h"
-#include "core/FUnknown.h"
-#include "core/IPtr.h"
+#include "core/base/FUID.h"
+#include "core/base/FUnknown.h"
+#include "core/base/IPtr.h"
 
 // Where the object library gets plain component instances by class ID. The component registry
 // implements it and installs itself (CmDelegatingUnknown::setComponentSource).

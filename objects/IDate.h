@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FUnknown.h"
+#include "core/base/FUnknown.h"
 
 #include <cstdint>
 

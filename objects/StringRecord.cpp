@@ -1,8 +1,8 @@
 #include "objects/StringRecord.h"
 
-#include "core/FStreamer.h"
-#include "core/SeekMode.h"
-#include "core/String.h"
+#include "core/streaming/FStreamer.h"
+#include "core/streaming/SeekMode.h"
+#include "core/text/String.h"
 #include "objects/IObjectArchive.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "core/IPtr.h"
-#include "core/UpdateHandler.h"
+#include "core/base/IPtr.h"
+#include "core/base/UpdateHandler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TContainer.h"
+#include "core/containers/TContainer.h"
 
 #include <algorithm>
 #include <cstdint>

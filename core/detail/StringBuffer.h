@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ConstString.h"
 #include "core/detail/TextWidth.h"
+#include "core/text/ConstString.h"
 
 #include <algorithm>
 #include <cstddef>

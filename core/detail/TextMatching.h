@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ConstString.h"
+#include "core/text/ConstString.h"
 #include "platform/Unicode.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ConstString.h"
-#include "core/String.h"
+#include "core/text/ConstString.h"
+#include "core/text/String.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UpdateHandler.h"
+#include "core/base/UpdateHandler.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/IsEqual.h"
+#include "core/containers/IsEqual.h"
 #include "core/structures/STLRandomAccessListBridge.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Hash.h"
-#include "core/IsEqual.h"
+#include "core/containers/Hash.h"
+#include "core/containers/IsEqual.h"
 #include "core/structures/STLSetBridge.h"
 
 #include <unordered_set>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ITIterable.h"
+#include "core/containers/ITIterable.h"
 #include "core/structures/STLIterator.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ITIterator.h"
+#include "core/containers/ITIterator.h"
 
 #include <type_traits>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/IsLess.h"
+#include "core/containers/IsLess.h"
 #include "core/structures/STLSetBridge.h"
 
 #include <set>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/IPtr.h"
+#include "core/base/IPtr.h"
 
 // One user-interface service of the application environment: always holds a service, a new
 // do-nothing one (DoNothing) when none is given.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FObject.h"
+#include "core/base/FObject.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 // Runs a check with two ASCII texts in every combination of widths (8/8, 16/16, 8/16, 16/8),
 // naming the combination for the failure message.

@@ -4,8 +4,8 @@
 // instantiates these for its own kind:
 //     INSTANTIATE_TYPED_TEST_SUITE_P(TLinkedList, LinkedListBehaviour, ListKind<TLinkedList>);
 
-#include "core/FObject.h"
-#include "core/IPtr.h"
+#include "core/base/FObject.h"
+#include "core/base/IPtr.h"
 
 #include "tests/core/ContainerChecks.h"
 #include "tests/core/ReferenceCount.h"

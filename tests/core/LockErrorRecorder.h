@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LockError.h"
+#include "core/threads/LockError.h"
 
 #include <cstdint>
 #include <mutex>

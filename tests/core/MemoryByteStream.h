@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/IBStream.h"
-#include "core/SeekMode.h"
+#include "core/streaming/IBStream.h"
+#include "core/streaming/SeekMode.h"
 
 #include <algorithm>
 #include <cstdint>

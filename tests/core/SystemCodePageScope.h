@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CodePage.h"
+#include "core/text/CodePage.h"
 
 // Sets the system code page for one test and restores the previous one afterwards.
 class SystemCodePageScope {

@@ -1,6 +1,6 @@
 #include "tests/files/ArchivedKey.h"
 
-#include "core/FStreamer.h"
+#include "core/streaming/FStreamer.h"
 #include "objects/IObjectArchive.h"
 
 namespace TestSupport {

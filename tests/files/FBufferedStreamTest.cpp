@@ -1,6 +1,6 @@
 #include "files/FBufferedStream.h"
 
-#include "core/SeekMode.h"
+#include "core/streaming/SeekMode.h"
 #include "files/FDoubleBufferedStream.h"
 
 #include "tests/files/CompressionTestSupport.h"

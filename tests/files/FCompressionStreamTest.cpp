@@ -1,6 +1,6 @@
 #include "files/FCompressionStream.h"
 
-#include "core/SeekMode.h"
+#include "core/streaming/SeekMode.h"
 #include "files/ZLibEngine.h"
 
 #include "tests/files/CompressionTestSupport.h"

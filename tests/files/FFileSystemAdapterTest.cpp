@@ -5,7 +5,7 @@
 #include "files/FNFileSystem.h"
 #include "files/FNPath.h"
 
-#include "core/FComponentRegistry.h"
+#include "core/base/FComponentRegistry.h"
 
 #include "FakeArchiveFileSystem.h"
 #include "FakeVfsComponent.h"

@@ -4,8 +4,8 @@
 #include "files/FFileType.h"
 #include "files/FSimpleArchive.h"
 
-#include "core/Buffer.h"
-#include "core/SeekMode.h"
+#include "core/memory/Buffer.h"
+#include "core/streaming/SeekMode.h"
 
 #include "tests/files/StreamTestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "files/FMemoryStream.h"
 
-#include "core/ClassFactory.h"
-#include "core/MetaClass.h"
-#include "core/SeekMode.h"
+#include "core/base/ClassFactory.h"
+#include "core/base/MetaClass.h"
+#include "core/streaming/SeekMode.h"
 
 #include "tests/files/StreamTestSupport.h"
 

@@ -4,9 +4,9 @@
 #include "files/FNFileSystem.h"
 #include "files/IFileIterator.h"
 
-#include "core/ClassFactory.h"
+#include "core/base/ClassFactory.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include "tests/files/NativeFolderFixture.h"
 

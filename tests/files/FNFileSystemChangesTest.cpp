@@ -4,7 +4,7 @@
 #include "files/FNPath.h"
 #include "files/FileSystemChange.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <gtest/gtest.h>
 

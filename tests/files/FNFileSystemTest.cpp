@@ -3,7 +3,7 @@
 #include "files/FFileStream.h"
 #include "files/ProgressHook.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include "tests/files/NativeFolderFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "files/FFileType.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "objects/CmDate.h"
 #include "objects/CmTime.h"
 

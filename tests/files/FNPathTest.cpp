@@ -2,7 +2,7 @@
 
 #include "files/UniqueFilenameAlgorithm.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include "tests/files/NativeFolderFixture.h"
 #include "tests/objects/MemoryArchive.h"

@@ -2,7 +2,7 @@
 
 #include "files/FMemoryStream.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include "tests/core/MemoryByteStream.h"
 #include "tests/files/StreamTestSupport.h"

@@ -1,5 +1,5 @@
 #include "files/FResourceArchive.h"
-#include "core/ClassFactory.h"
+#include "core/base/ClassFactory.h"
 #include "files/ApplicationEnvironment.h"
 #include "files/ArchiveFormatDesc.h"
 #include "files/FCompressionStream.h"

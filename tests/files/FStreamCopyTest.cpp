@@ -3,8 +3,8 @@
 #include "files/FBufferStream.h"
 #include "files/FMemoryStream.h"
 
-#include "core/Buffer.h"
-#include "core/SeekMode.h"
+#include "core/memory/Buffer.h"
+#include "core/streaming/SeekMode.h"
 
 #include "tests/files/StreamTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "files/FMemoryStream.h"
 
-#include "core/Buffer.h"
+#include "core/memory/Buffer.h"
 
 #include "tests/files/StreamTestSupport.h"
 

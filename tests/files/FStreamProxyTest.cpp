@@ -1,7 +1,7 @@
 #include "files/FStreamProxy.h"
 
-#include "core/ClassFactory.h"
-#include "core/SeekMode.h"
+#include "core/base/ClassFactory.h"
+#include "core/streaming/SeekMode.h"
 
 #include "tests/files/StreamTestSupport.h"
 

@@ -9,9 +9,9 @@
 #include "files/FStreamCounter.h"
 #include "files/FStreamProxy.h"
 
-#include "core/Buffer.h"
-#include "core/IBStreamer.h"
-#include "core/SeekMode.h"
+#include "core/memory/Buffer.h"
+#include "core/streaming/IBStreamer.h"
+#include "core/streaming/SeekMode.h"
 
 #include "tests/files/StreamTestSupport.h"
 

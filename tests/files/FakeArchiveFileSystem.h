@@ -6,8 +6,8 @@
 #include "files/FStream.h"
 #include "tests/files/StreamTestSupport.h"
 
-#include "core/SeekMode.h"
-#include "core/String.h"
+#include "core/streaming/SeekMode.h"
+#include "core/text/String.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,7 +7,7 @@
 #include "files/IVfsIterator.h"
 #include "files/IVfsPlugin.h"
 
-#include "core/FObject.h"
+#include "core/base/FObject.h"
 
 #include <cstring>
 #include <map>

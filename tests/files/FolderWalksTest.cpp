@@ -1,7 +1,7 @@
 #include "files/FNFileSystem.h"
 #include "files/RecursiveFileIterator.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "objects/CmArray.h"
 
 #include "tests/files/NativeFolderFixture.h"

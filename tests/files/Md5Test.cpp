@@ -1,6 +1,6 @@
 #include "files/Md5.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "files/IUrlPath.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "files/ZLibEngine.h"
 
-#include "core/FComponentRegistry.h"
-#include "core/OneTimeProcedure.h"
+#include "core/base/FComponentRegistry.h"
+#include "core/base/OneTimeProcedure.h"
 #include "files/FCompressionStream.h"
 #include "files/ZLibCompressor.h"
 

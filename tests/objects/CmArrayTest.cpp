@@ -1,6 +1,6 @@
 #include "objects/CmArray.h"
 
-#include "core/ClassFactory.h"
+#include "core/base/ClassFactory.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/objects/ObjectRows.h"

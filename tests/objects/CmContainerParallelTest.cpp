@@ -1,6 +1,6 @@
 #include "objects/CmContainer.h"
 
-#include "core/CpuInfo.h"
+#include "core/system/CpuInfo.h"
 #include "objects/CmArray.h"
 #include "objects/CmObjectPredicate.h"
 #include "tests/core/ImpossibleStackScope.h"

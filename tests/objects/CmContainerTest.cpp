@@ -1,7 +1,7 @@
 #include "objects/CmContainer.h"
 
-#include "core/ClassFactory.h"
-#include "core/IBStreamer.h"
+#include "core/base/ClassFactory.h"
+#include "core/streaming/IBStreamer.h"
 #include "objects/CmLinkedList.h"
 #include "tests/core/MemoryByteStream.h"
 #include "tests/core/ReferenceCount.h"

@@ -1,6 +1,6 @@
 #include "objects/CmDelegatingUnknown.h"
 
-#include "core/ConstString.h"
+#include "core/text/ConstString.h"
 #include "objects/CmUID.h"
 #include "objects/IComponentSource.h"
 #include "objects/IModuleUse.h"

@@ -1,7 +1,7 @@
 #include "objects/CmObject.h"
 
-#include "core/ClassFactory.h"
-#include "core/UpdateHandler.h"
+#include "core/base/ClassFactory.h"
+#include "core/base/UpdateHandler.h"
 #include "core/structures/ArrayList.h"
 #include "core/structures/HashSet.h"
 #include "core/structures/TreeSet.h"

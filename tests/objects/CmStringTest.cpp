@@ -1,6 +1,6 @@
 #include "objects/CmString.h"
 
-#include "core/ClassFactory.h"
+#include "core/base/ClassFactory.h"
 #include "objects/CmArray.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/MemoryArchive.h"

@@ -1,7 +1,7 @@
 #include "objects/CmTime.h"
 
-#include "core/ClassFactory.h"
-#include "core/String.h"
+#include "core/base/ClassFactory.h"
+#include "core/text/String.h"
 #include "objects/CmDate.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/MemoryArchive.h"

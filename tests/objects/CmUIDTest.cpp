@@ -1,6 +1,6 @@
 #include "objects/CmUID.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "objects/CmOrderedArray.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/objects/MemoryAttributeSet.h"

@@ -1,7 +1,7 @@
 #include "objects/CmVariant.h"
 
-#include "core/AttributeVariant.h"
-#include "core/ConstString.h"
+#include "core/text/AttributeVariant.h"
+#include "core/text/ConstString.h"
 #include "objects/CmDelegatingUnknown.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/MemoryAttributeSet.h"

@@ -1,7 +1,7 @@
 #include "objects/CmVariant.h"
 
-#include "core/String.h"
-#include "core/StringObject.h"
+#include "core/text/String.h"
+#include "core/text/StringObject.h"
 #include "objects/CmDelegatingUnknown.h"
 #include "objects/CmOrderedArray.h"
 #include "tests/core/ReferenceCount.h"

@@ -1,7 +1,7 @@
 #include "tests/objects/FakeAttributes.h"
 
-#include "core/AttributeVariant.h"
-#include "core/FStreamer.h"
+#include "core/streaming/FStreamer.h"
+#include "core/text/AttributeVariant.h"
 #include "objects/IObjectArchive.h"
 
 namespace TestSupport {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/IAttributes.h"
+#include "core/text/IAttributes.h"
 #include "objects/CmObject.h"
 
 #include <map>

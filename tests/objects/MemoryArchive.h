@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/IBStreamer.h"
+#include "core/streaming/IBStreamer.h"
 #include "objects/IObjectArchive.h"
 #include "tests/core/MemoryByteStream.h"
 

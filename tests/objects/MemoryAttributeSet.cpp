@@ -1,6 +1,6 @@
 #include "tests/objects/MemoryAttributeSet.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "objects/CmContainer.h"
 #include "objects/CmObject.h"
 

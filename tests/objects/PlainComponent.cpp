@@ -1,7 +1,7 @@
 #include "tests/objects/PlainComponent.h"
 
-#include "core/AttributeVariant.h"
-#include "core/IAttributes.h"
+#include "core/text/AttributeVariant.h"
+#include "core/text/IAttributes.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/IPersistentState.h"
+#include "core/base/IPersistentState.h"
 
 #include <atomic>
 #include <cstdint>

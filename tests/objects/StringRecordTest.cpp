@@ -1,7 +1,7 @@
 #include "objects/StringRecord.h"
 
-#include "core/IBStreamer.h"
-#include "core/String.h"
+#include "core/streaming/IBStreamer.h"
+#include "core/text/String.h"
 #include "objects/CmObject.h"
 #include "tests/core/MemoryByteStream.h"
 #include "tests/objects/MemoryArchive.h"

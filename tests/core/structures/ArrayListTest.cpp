@@ -1,6 +1,6 @@
 #include "core/structures/ArrayList.h"
 
-#include "core/IsEqualInstance.h"
+#include "core/containers/IsEqualInstance.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/core/structures/Tracked.h"
 

@@ -1,6 +1,6 @@
 #include "core/structures/HashMap.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/core/structures/Tracked.h"
 

@@ -1,6 +1,6 @@
 #include "core/structures/HashSet.h"
 
-#include "core/UniformHash.h"
+#include "core/containers/UniformHash.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/core/structures/Tracked.h"
 

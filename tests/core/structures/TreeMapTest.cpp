@@ -1,7 +1,7 @@
 #include "core/structures/TreeMap.h"
 
-#include "core/FUID.h"
-#include "core/String.h"
+#include "core/base/FUID.h"
+#include "core/text/String.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/core/structures/Tracked.h"
 

@@ -1,6 +1,6 @@
 #include "core/structures/TreeSet.h"
 
-#include "core/IsLessInstance.h"
+#include "core/containers/IsLessInstance.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/core/structures/Tracked.h"
 

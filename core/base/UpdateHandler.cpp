@@ -1,0 +1,233 @@
+#include "core/base/UpdateHandler.h"
+
+#include "core/base/IPtr.h"
+#include "core/base/Singleton.h"
+#include "core/detail/UpdateHandlerDelivery.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+namespace {
+
+// Borrowed: the caller holds the object.
+FUnknown* identityOf(FUnknown* object)
+{
+    return queryAs<FUnknown>(object).get();
+}
+
+void callUpdateDone(FUnknown* identity, std::int32_t message)
+{
+    if (message == IDependent::kMessageDestroyed)
+        return;
+    if (FObject* object = FObject::fromUnknown(identity))
+        object->updateDone(message);
+}
+
+// Called under the lock while the change was still queued: the object's destructor, which cancels
+// its changes under the same lock, has not finished, so the object is still there. A count that is
+// not positive after adding ours means that its destruction has begun. An FObject's count is reached
+// without a virtual call, since its destructors may be rewriting its virtual table on another thread.
+bool holdIfAlive(const Update::DeferedChange& change)
+{
+    if (!change.asObject) {
+        change.object->addRef();
+        return true;
+    }
+    if (static_cast<std::int32_t>(change.asObject->FObject::addRef()) > 0)
+        return true;
+    change.asObject->FObject::release();
+    return false;
+}
+
+void letGo(const Update::DeferedChange& change)
+{
+    if (change.asObject)
+        change.asObject->FObject::release();
+    else
+        change.object->release();
+}
+
+} // namespace
+
+UpdateHandler* UpdateHandler::instance(bool create)
+{
+    return singletonInstance(s_instance, create);
+}
+
+UpdateHandler::UpdateHandler()
+{
+    IUpdateHandler* none = nullptr;
+    globalUpdateHandler.compare_exchange_strong(none, this);
+}
+
+UpdateHandler::~UpdateHandler()
+{
+    IUpdateHandler* self = this;
+    globalUpdateHandler.compare_exchange_strong(self, nullptr);
+}
+
+ResultCode UpdateHandler::queryInterface(const TUID& iid, void** object)
+{
+    if (answerQuery<IUpdateHandler>(this, iid, object) || answerQuery<IUpdateManager>(this, iid, object))
+        return kResultOk;
+    return FObject::queryInterface(iid, object);
+}
+
+ResultCode UpdateHandler::addDependent(FUnknown* object, IDependent* dependent)
+{
+    FUnknown* identity = identityOf(object);
+    if (!identity || !dependent)
+        return kResultFalse;
+    std::lock_guard locked(m_lock);
+    return bucketOf(identity).add({ identity, dependent }) ? kResultOk : kResultFalse;
+}
+
+ResultCode UpdateHandler::removeDependent(FUnknown* object, IDependent* dependent)
+{
+    FUnknown* identity = identityOf(object);
+    if (!identity && !dependent)
+        return kResultFalse;
+    std::lock_guard locked(m_lock);
+    if (dependent)
+        clearFromDeliveriesLocked(identity, dependent);
+    if (!identity) {
+        for (Bucket& bucket : m_buckets)
+            for (std::int32_t i = bucket.count() - 1; i >= 0; --i)
+                if (bucket.at(i).dependent == dependent)
+                    bucket.removeAt(i);
+        return kResultOk;
+    }
+    Bucket& bucket = bucketOf(identity);
+    bool othersRemain = false;
+    const std::int32_t first = bucket.indexOf({ identity, nullptr });
+    for (std::int32_t i = first; i >= 0 && i < bucket.count() && bucket.at(i).object == identity;) {
+        if (!dependent || bucket.at(i).dependent == dependent) {
+            bucket.removeAt(i);
+        } else {
+            othersRemain = true;
+            ++i;
+        }
+    }
+    if (!othersRemain)
+        cancelLocked(identity);
+    return kResultOk;
+}
+
+ResultCode UpdateHandler::triggerUpdates(FUnknown* object, std::int32_t message)
+{
+    return doTriggerUpdates(object, message, UpdateDone::kCall);
+}
+
+ResultCode UpdateHandler::doTriggerUpdates(FUnknown* object, std::int32_t message, UpdateDone updateDone)
+{
+    FUnknown* identity = identityOf(object);
+    return identity ? deliver(identity, message, updateDone) : kResultFalse;
+}
+
+ResultCode UpdateHandler::deferUpdates(FUnknown* object, std::int32_t message)
+{
+    FUnknown* identity = identityOf(object);
+    if (!identity)
+        return kResultFalse;
+    std::lock_guard locked(m_lock);
+    if (!hasDependentsLocked(identity)) {
+        callUpdateDone(identity, message);
+        return kResultOk;
+    }
+    const Update::DeferedChange change { identity, FObject::fromUnknown(identity), message, m_round };
+    if (std::find(m_deferred.begin(), m_deferred.end(), change) == m_deferred.end())
+        m_deferred.push_back(change);
+    return kResultOk;
+}
+
+ResultCode UpdateHandler::cancelUpdates(FUnknown* object)
+{
+    FUnknown* identity = identityOf(object);
+    if (!identity)
+        return kResultFalse;
+    std::lock_guard locked(m_lock);
+    cancelLocked(identity);
+    return kResultOk;
+}
+
+ResultCode UpdateHandler::triggerDeferredUpdates(FUnknown* object)
+{
+    if (!object) {
+        deliverDeferred(nullptr);
+    } else if (FUnknown* identity = identityOf(object)) {
+        deliverDeferred(identity);
+    }
+    return kResultOk;
+}
+
+UpdateHandler::Bucket& UpdateHandler::bucketOf(FUnknown* identity)
+{
+    return m_buckets[(reinterpret_cast<std::uintptr_t>(identity) >> 12) & (kBucketCount - 1)];
+}
+
+bool UpdateHandler::hasDependentsLocked(FUnknown* identity)
+{
+    return bucketOf(identity).contains({ identity, nullptr });
+}
+
+bool UpdateHandler::isInProgressLocked(FUnknown* identity) const
+{
+    return std::any_of(m_inProgress.begin(), m_inProgress.end(),
+        [identity](const Update::UpdateData& record) { return record.object == identity; });
+}
+
+void UpdateHandler::cancelLocked(FUnknown* identity)
+{
+    m_deferred.remove_if([identity](const Update::DeferedChange& change) { return change.object == identity; });
+}
+
+void UpdateHandler::clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent)
+{
+    for (Update::UpdateData& record : m_inProgress) {
+        if (identity && record.object != identity)
+            continue;
+        for (std::int32_t i = 0; i < record.count; ++i)
+            if (record.dependents[i] == dependent)
+                std::atomic_ref(record.dependents[i]).store(nullptr);
+    }
+}
+
+ResultCode UpdateHandler::deliver(FUnknown* identity, std::int32_t message, UpdateDone updateDone)
+{
+    const bool hadDependents = Delivery(*this, identity).tell(message);
+    if (updateDone == UpdateDone::kCall)
+        callUpdateDone(identity, message);
+    return hadDependents ? kResultOk : kResultFalse;
+}
+
+void UpdateHandler::deliverDeferred(FUnknown* only)
+{
+    std::uint64_t round;
+    {
+        std::lock_guard locked(m_lock);
+        round = m_round++;
+    }
+    for (;;) {
+        Update::DeferedChange taken;
+        {
+            std::lock_guard locked(m_lock);
+            const auto change = std::find_if(m_deferred.begin(), m_deferred.end(),
+                [&](const auto& queued) { return queued.round <= round && (!only || queued.object == only); });
+            if (change == m_deferred.end())
+                return;
+            if (isInProgressLocked(change->object)) {
+                // Not told inside its own delivery: the next round takes it, from the end of the queue.
+                change->round = m_round;
+                m_deferred.splice(m_deferred.end(), m_deferred, change);
+                continue;
+            }
+            taken = *change;
+            m_deferred.erase(change);
+            if (!holdIfAlive(taken))
+                continue;
+        }
+        static_cast<void>(deliver(taken.object, taken.message, UpdateDone::kCall));
+        letGo(taken);
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/base/FObject.h"
+#include "core/base/IUpdateHandler.h"
+#include "core/base/IUpdateManager.h"
+#include "core/containers/TOrderedArray.h"
+#include "core/detail/UpdateRecords.h"
+#include "core/threads/FLock.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+
+// The process's registry of dependents: remembers which IDependent wants to hear of which object's
+// changes, tells them at once (triggerUpdates), or queues a change once (deferUpdates) until the
+// main thread's timer delivers the queue (triggerDeferredUpdates). Dependents are stored outside
+// the objects, under each object's FUnknown identity, so any interface pointer of an object reaches
+// the same dependents; no reference is held on objects or dependents.
+//
+// The first handler made becomes globalUpdateHandler, through which every FObject reaches it, and
+// withdraws from it when destroyed.
+//
+// Threads: every operation may be called from any thread. Dependents and updateDone are called on
+// the thread that delivers, without the handler's lock held: they may add and remove dependents,
+// change other objects and defer changes. A dependent removed during a delivery on the same thread
+// is not called afterwards; one added is called from the next delivery on. From another thread,
+// removal stops every call that has not begun yet; a dependent therefore stays alive until no
+// delivery to it can still be running.
+//
+// Results: kResultOk, or kResultFalse for a null argument or an object without identity (one that
+// does not answer FUnknown).
+class UpdateHandler : public FObject, public IUpdateHandler, public IUpdateManager {
+    DECLARE_FOBJECT_CLASS(UpdateHandler, FObject, "UpdateHandler")
+    DECLARE_FOBJECT_REFCOUNT(FObject)
+
+    enum class UpdateDone { kCall, kSuppress };
+    static constexpr std::size_t kBucketCount = 256;
+    // A delivery to at most this many dependents allocates nothing for its copy of them.
+    static constexpr std::int32_t kInlineDependents = 1024;
+
+    // The process's handler, borrowed; null when it was never made (create false) or the module
+    // unloaded.
+    [[nodiscard]] static UpdateHandler* instance(bool create);
+
+    UpdateHandler();
+    ~UpdateHandler() override;
+
+    // Answers IUpdateHandler and IUpdateManager, everything else as FObject.
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+
+    using FObject::addDependent;
+    using FObject::removeDependent;
+
+    // Adding a pair twice makes two entries: the dependent hears each change twice.
+    [[nodiscard]] ResultCode addDependent(FUnknown* object, IDependent* dependent) override;
+    // With both: removes every entry of the pair. With a null dependent: every dependent of the
+    // object. With a null object: the dependent from every object. An object left without
+    // dependents loses its queued deferred changes. kResultFalse when both are null.
+    [[nodiscard]] ResultCode removeDependent(FUnknown* object, IDependent* dependent) override;
+    // doTriggerUpdates calling updateDone.
+    [[nodiscard]] ResultCode triggerUpdates(FUnknown* object, std::int32_t message) override;
+    // Queues the pair for deferred delivery unless it is queued already. An object without
+    // dependents queues nothing: its updateDone is called at once (not for kMessageDestroyed),
+    // under the handler's lock.
+    [[nodiscard]] ResultCode deferUpdates(FUnknown* object, std::int32_t message) override;
+    // Drops every queued deferred change of the object. FObject's destructor calls it.
+    [[nodiscard]] ResultCode cancelUpdates(FUnknown* object) override;
+    // Delivers the queued changes of the object, or of every object when it is null, in the order
+    // queued. One call delivers the changes queued before it began: those deferred meanwhile
+    // (also by the dependents it tells) wait for the next call, as do changes of an object whose
+    // delivery is under way, which go to the end of the queue. An object whose destruction has begun
+    // is never told of. Always kResultOk.
+    [[nodiscard]] ResultCode triggerDeferredUpdates(FUnknown* object) override;
+
+    // Tells every dependent of the object, in the order they were added, then calls the object's
+    // updateDone unless the message is kMessageDestroyed or updateDone is kSuppress (also when it
+    // has no dependents). kResultFalse when the object had no dependents or no identity.
+    [[nodiscard]] ResultCode doTriggerUpdates(FUnknown* object, std::int32_t message, UpdateDone updateDone);
+
+private:
+    class Delivery;
+    using Bucket = TOrderedArray<Update::Dependency>;
+
+    [[nodiscard]] Bucket& bucketOf(FUnknown* identity);
+    [[nodiscard]] bool hasDependentsLocked(FUnknown* identity);
+    [[nodiscard]] bool isInProgressLocked(FUnknown* identity) const;
+    void cancelLocked(FUnknown* identity);
+    void clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent);
+    [[nodiscard]] ResultCode deliver(FUnknown* identity, std::int32_t message, UpdateDone updateDone);
+    void deliverDeferred(FUnknown* only);
+
+    FLock m_lock { "FLock" };
+    std::array<Bucket, kBucketCount> m_buckets;
+    std::list<Update::DeferedChange> m_deferred;
+    std::list<Update::UpdateData> m_inProgress;
+    std::uint64_t m_round = 0;
+
+    static inline std::atomic<UpdateHandler*> s_instance = nullptr;
+};

@@ -1,0 +1,15 @@
+#include "core/containers/Hash.h"
+
+#include "core/detail/TextWidth.h"
+
+namespace Core {
+
+std::size_t hashText(const ConstString& text)
+{
+    const TextWidth::Operand16 wide(text);
+    if (wide.isValid())
+        return std::hash<std::u16string_view> {}(wide.view());
+    return std::hash<std::string_view> {}(TextWidth::view8(text));
+}
+
+} // namespace Core

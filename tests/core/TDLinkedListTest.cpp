@@ -1,5 +1,0 @@
-#include "core/TDLinkedList.h"
-
-#include "tests/core/LinkedListBehaviour.h"
-
-INSTANTIATE_TYPED_TEST_SUITE_P(TDLinkedList, LinkedListBehaviour, ListKind<TDLinkedList>);
