@@ -11,19 +11,6 @@ using namespace TestSupport;
 
 namespace {
 
-// "key:value ..." of a dictionary of Numbers, in iteration order.
-std::string pairsOf(const CmContainer& dictionary)
-{
-    std::string row;
-    const auto iterator = dictionary.newIterator();
-    while (!iterator->done()) {
-        const auto* association = static_cast<const CmAssociation*>(iterator->next());
-        row += (row.empty() ? "" : " ") + std::to_string(static_cast<Number*>(association->getKey())->key()) + ":"
-            + std::to_string(static_cast<Number*>(association->getValue())->key());
-    }
-    return row;
-}
-
 TEST(CmAssociation, EqualityOrderAndHashAreTheKeys)
 {
     const auto key = newNumber(4);

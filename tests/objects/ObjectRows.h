@@ -1,5 +1,6 @@
 #pragma once
 
+#include "objects/CmAssociation.h"
 #include "objects/CmContainer.h"
 #include "tests/objects/Number.h"
 
@@ -40,6 +41,19 @@ inline std::string rowOf(const CmContainer& container)
         const auto* number = dynamic_cast<const Number*>(iterator->next());
         row += (row.empty() ? "" : " ")
             + (number ? std::to_string(number->key()) + "." + std::to_string(number->tag()) : std::string("?"));
+    }
+    return row;
+}
+
+// "key:value ..." of a dictionary of Numbers, in iteration order.
+inline std::string pairsOf(const CmContainer& dictionary)
+{
+    std::string row;
+    const auto iterator = dictionary.newIterator();
+    while (!iterator->done()) {
+        const auto* association = static_cast<const CmAssociation*>(iterator->next());
+        row += (row.empty() ? "" : " ") + std::to_string(static_cast<Number*>(association->getKey())->key()) + ":"
+            + std::to_string(static_cast<Number*>(association->getValue())->key());
     }
     return row;
 }
