@@ -55,7 +55,8 @@ std::string errorName(int error)
 {
     if (const char* name = ::strerrorname_np(error))
         return name;
-    return "E" + std::to_string(error);
+    std::string unnamed(1, 'E');
+    return unnamed.append(std::to_string(error));
 }
 
 bool listFolder(const char* folder, std::vector<std::string>& names)
