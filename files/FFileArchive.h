@@ -118,6 +118,9 @@ class FFileArchive : public FFileSystem {
     // The size of a member's local copy; a file member's size as read from it (its uncompressed
     // size); 0 for folders and missing members.
     [[nodiscard]] std::int64_t getFileSize(FPath* path) override;
+    // The native times of the member's local copy when it has one, else of the container file;
+    // false for a missing member and for an archive over a stream.
+    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
     // The size of a stream this archive handed out (any stream that can tell its size); 0
     // otherwise.
     [[nodiscard]] std::int64_t getStreamFileSize(FStream* stream) override;

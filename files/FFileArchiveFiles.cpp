@@ -162,6 +162,15 @@ std::int64_t FFileArchive::getFileSize(FPath* path)
     return local ? nativeFileSystem().getFileSize(local) : 0;
 }
 
+bool FFileArchive::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
+{
+    FFileArchiveNode* node = findLiveNode(path);
+    if (!node)
+        return false;
+    IPtr<FNPath> file = node->hasState(FFileArchiveNode::kContentOutside) ? getLocalPath(*path, node) : m_containerPath;
+    return file && nativeFileSystem().getFileTimes(file, modified, created);
+}
+
 std::int64_t FFileArchive::getStreamFileSize(FStream* stream)
 {
     std::int64_t size = 0;

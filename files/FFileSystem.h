@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CmTime;
 class FFileIterator;
 class FPath;
 class FStream;
@@ -50,6 +51,9 @@ class FFileSystem : public CmObject {
     // The name of the volume that holds the path into name; false here.
     virtual bool getVolumeName(FPath* path, String& name);
     virtual bool deleteFolder(FPath* path, bool recursive);
+    // The time of the last content change into modified, the creation time into created. Here:
+    // true, both unchanged.
+    virtual bool getFileTimes(FPath* path, CmTime& modified, CmTime& created);
     [[nodiscard]] virtual std::int64_t getFileSize(FPath* path);
     [[nodiscard]] virtual std::int64_t getStreamFileSize(FStream* stream);
     [[nodiscard]] virtual bool isRemovable(FPath* path);

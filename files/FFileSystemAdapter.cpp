@@ -127,6 +127,11 @@ bool FFileSystemAdapter::deleteFolder(FPath*, bool)
     return false;
 }
 
+bool FFileSystemAdapter::getFileTimes(FPath*, CmTime&, CmTime&)
+{
+    return false;
+}
+
 std::int64_t FFileSystemAdapter::getFileSize(FPath* path)
 {
     if (!can(kReadable))

@@ -46,6 +46,8 @@ public:
     bool setCurrentFolder(FPath* path) override;
     bool getVolumeName(FPath* path, String& name) override;
     bool deleteFolder(FPath* path, bool recursive) override;
+    // Not offered: false.
+    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
     // -1 without the readable capability, 0 when the component fails.
     [[nodiscard]] std::int64_t getFileSize(FPath* path) override;
     [[nodiscard]] std::int64_t getStreamFileSize(FStream* stream) override;

@@ -79,6 +79,11 @@ bool FFileSystem::deleteFolder(FPath*, bool)
     return false;
 }
 
+bool FFileSystem::getFileTimes(FPath*, CmTime&, CmTime&)
+{
+    return true;
+}
+
 std::int64_t FFileSystem::getFileSize(FPath*)
 {
     return 0;

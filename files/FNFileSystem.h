@@ -22,7 +22,7 @@ class FNPath;
 //
 // Paths whose folder text begins with an archive scheme (FArchiveManager::isArchiveUrl) go to the
 // mounted archive's file system, read only: opening (not for writing, not direct), existence,
-// sizes, copying from or into it, iteration and volume names. Every other operation refuses them,
+// sizes, times, copying from or into it, iteration and volume names. Every other operation refuses them,
 // so such a path never reaches the disk. Every create, write, delete, move
 // and rename is announced with notifyChange, which posts "PathChanged" to this object through the
 // global messenger, delivered on the main thread.
@@ -93,8 +93,9 @@ class FNFileSystem : public FFileSystem {
     // archive: a walk of the folder inside it whose paths are archive URLs.
     [[nodiscard]] IPtr<FFileIterator> createIterator(FPath* folder, bool resolveAliases) override;
     // Local time of the last content change and of the item's birth (the status change where the
-    // file system keeps no birth time). False, both untouched, when the item cannot be examined.
-    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created);
+    // file system keeps no birth time). In an archive: the archive's answer. False, both
+    // untouched, when the item cannot be examined.
+    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
     // Copies the change listeners (with their marks) and the creator code.
     [[nodiscard]] IPtr<CmObject> clone() const override;
     // "PathChanged" with a change record: delivered to the change listeners, true. Anything else:

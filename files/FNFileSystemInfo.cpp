@@ -1,6 +1,8 @@
 #include "files/FNFileSystem.h"
 
+#include "files/FArchiveManager.h"
 #include "files/FNPath.h"
+#include "files/detail/ArchiveTarget.h"
 
 #include "core/text/String.h"
 #include "core/text/TranslatedString.h"
@@ -35,6 +37,10 @@ bool toLocalTime(std::int64_t unixSeconds, CmTime& time)
 
 bool FNFileSystem::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
 {
+    if (FArchiveManager::isArchiveUrl(path)) {
+        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        return archive && archive.fileSystem->getFileTimes(archive.innerPath.get(), modified, created);
+    }
     IPtr<FNPath> native = toNativePath(path);
     const std::string posix = native ? native->getPosixText() : std::string();
     struct statx info { };

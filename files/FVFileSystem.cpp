@@ -194,6 +194,12 @@ bool FVFileSystem::deleteFolder(FPath* path, bool recursive)
     return inner && m_inner->deleteFolder(inner.get(), recursive);
 }
 
+bool FVFileSystem::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
+{
+    IPtr<FPath> inner = m_inner ? toInnerPath(path) : nullptr;
+    return inner && m_inner->getFileTimes(inner.get(), modified, created);
+}
+
 std::int64_t FVFileSystem::getFileSize(FPath* path)
 {
     IPtr<FPath> inner = m_inner ? toInnerPath(path) : nullptr;

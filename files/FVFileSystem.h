@@ -56,6 +56,7 @@ class FVFileSystem : public FFileSystem {
     bool setCurrentFolder(FPath* path) override;
     bool getVolumeName(FPath* path, String& name) override;
     bool deleteFolder(FPath* path, bool recursive) override;
+    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
     [[nodiscard]] std::int64_t getFileSize(FPath* path) override;
     [[nodiscard]] std::int64_t getStreamFileSize(FStream* stream) override;
     bool makeValidName(String& name, char16_t replacement, bool trim) override;

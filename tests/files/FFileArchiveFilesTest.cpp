@@ -6,6 +6,7 @@
 #include "files/ProgressHook.h"
 
 #include "tests/files/CompressionTestSupport.h"
+#include "tests/files/FileTimesSupport.h"
 #include "tests/files/ResourceArchiveTestSupport.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -227,6 +228,43 @@ TEST_F(FFileArchiveFilesTest, ASourceFileReplacesTheContentAndStaysOnDelete)
     EXPECT_TRUE(std::filesystem::exists(local("replacement.txt")));
     FPath folder = member(u"/sub/");
     EXPECT_FALSE(m_archive->setSourceFile(&folder, source));
+}
+
+TEST_F(FFileArchiveFilesTest, TimesAreTheContainersUntilTheMemberHasALocalCopy)
+{
+    useLocalCache();
+    // 2020-02-03 and 2021-03-04: told apart from each other and from the moment of the test.
+    ASSERT_TRUE(setModificationTime(container(), 1580702706));
+    FNPath containerPath = nativePath(container());
+    const auto containerTimes = fileTimesOf(nativeFileSystem(), &containerPath);
+    ASSERT_TRUE(containerTimes);
+    FPath file = member(u"/sub/b.txt");
+    FPath folder = member(u"/sub/");
+    EXPECT_EQ(fileTimesOf(*m_archive, &file), containerTimes);
+    EXPECT_EQ(fileTimesOf(*m_archive, &folder), containerTimes);
+
+    auto written = openMember(*m_archive, u"/sub/b.txt", FFileSystem::kModeReadWrite);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(m_archive->closeStream(written.take()));
+    ASSERT_TRUE(setModificationTime(local("cache") / "sub" / "b.txt", 1614830706));
+    FNPath copyPath = nativePath(local("cache") / "sub" / "b.txt");
+    const auto copyTimes = fileTimesOf(nativeFileSystem(), &copyPath);
+    ASSERT_TRUE(copyTimes);
+    EXPECT_NE(copyTimes->modified, containerTimes->modified);
+    EXPECT_EQ(fileTimesOf(*m_archive, &file), copyTimes);
+
+    // No member, no times: the out-values stay as they were.
+    CmTime modified(1, 2, 3);
+    CmTime created(4, 5, 6);
+    for (const char16_t* text : { u"/none.txt", u"/../data.zpk" }) {
+        FPath missing = member(text);
+        EXPECT_FALSE(m_archive->getFileTimes(&missing, modified, created));
+    }
+    ASSERT_TRUE(removeMember(*m_archive, u"/a.txt"));
+    FPath removed = member(u"/a.txt");
+    EXPECT_FALSE(m_archive->getFileTimes(&removed, modified, created));
+    EXPECT_EQ(modified.getSeconds(), CmTime(1, 2, 3).getSeconds());
+    EXPECT_EQ(created.getSeconds(), CmTime(4, 5, 6).getSeconds());
 }
 
 TEST_F(FFileArchiveFilesTest, ImportOverlaysMembersWithTheFolderBesideTheContainer)

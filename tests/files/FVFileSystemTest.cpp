@@ -5,6 +5,7 @@
 #include "files/ProgressHook.h"
 
 #include "FakeArchiveFileSystem.h"
+#include "FileTimesSupport.h"
 #include "NativeFolderFixture.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,11 @@ TEST_F(FVFileSystemFolderTest, VirtualPathsStartAtTheRootFolder)
     EXPECT_TRUE(vfs.closeStream(stream));
 
     FNPath nativeItem = pathTo("data/a/b.txt");
+    ASSERT_TRUE(TestSupport::setModificationTime(at("data/a/b.txt"), 1580702706));
+    const auto innerTimes = TestSupport::fileTimesOf(fileSystem, &nativeItem);
+    ASSERT_TRUE(innerTimes);
+    EXPECT_EQ(TestSupport::fileTimesOf(vfs, &file), innerTimes);
+
     IPtr<FPath> back = vfs.toVirtualPath(&nativeItem);
     ASSERT_TRUE(back);
     EXPECT_EQ(utf8Of(*back), "/a/b.txt");
@@ -70,6 +76,7 @@ TEST_F(FVFileSystemFolderTest, NeverLeavesItsRoot)
         EXPECT_FALSE(vfs.fileExists(&escape));
         EXPECT_EQ(vfs.openStream(&escape, FFileSystem::kModeRead, nullptr), nullptr);
         EXPECT_FALSE(vfs.deleteFile(&escape));
+        EXPECT_FALSE(TestSupport::fileTimesOf(vfs, &escape));
     }
     EXPECT_EQ(contentOf(at("secret.txt")), "outside");
 }

@@ -6,6 +6,7 @@
 
 #include "tests/files/CompressionTestSupport.h"
 #include "tests/files/FakeArchiveFileSystem.h"
+#include "tests/files/FileTimesSupport.h"
 #include "tests/files/NativeFolderFixture.h"
 #include "tests/files/ResourceArchiveTestSupport.h"
 
@@ -60,6 +61,20 @@ TEST_F(ResourceArchiveMountTest, MembersAnswerByUrlWithTheirUncompressedSize)
     EXPECT_EQ(readAll(*stream), page);
     EXPECT_TRUE(fileSystem.closeStream(stream));
     EXPECT_EQ(fileSystem.openStream(&index, FFileSystem::kModeReadWrite, nullptr), nullptr);
+}
+
+TEST_F(ResourceArchiveMountTest, MembersAnswerTheTimesOfTheContainerByUrl)
+{
+    ASSERT_TRUE(setModificationTime(at("app.zpk"), 1580702706));
+    FNPath container = nativePath(at("app.zpk"));
+    const auto containerTimes = fileTimesOf(fileSystem, &container);
+    ASSERT_TRUE(containerTimes);
+    FNPath css(u"zpk://webapp/css/site.css", FPath::kFile);
+    EXPECT_EQ(fileTimesOf(fileSystem, &css), containerTimes);
+    FNPath missing(u"zpk://webapp/none.html", FPath::kFile);
+    FNPath unmounted(u"zpk://elsewhere/index.html", FPath::kFile);
+    EXPECT_FALSE(fileTimesOf(fileSystem, &missing));
+    EXPECT_FALSE(fileTimesOf(fileSystem, &unmounted));
 }
 
 TEST_F(ResourceArchiveMountTest, FoldersIterateAsArchiveUrls)
