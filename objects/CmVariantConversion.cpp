@@ -2,6 +2,8 @@
 
 #include "core/text/IString.h"
 #include "core/text/String.h"
+#include "objects/CmDate.h"
+#include "objects/CmTime.h"
 
 #include <cmath>
 #include <cstring>
@@ -45,8 +47,25 @@ double floatOfText8(const char* text)
 }
 
 // The text of an object that holds one (a string object answers IString), in its width.
+// The short locale date, a blank and the short locale time.
+bool textOfTime(const CmTime& time, String& text)
+{
+    CmDate date;
+    time.getDate(date);
+    String dateText;
+    String timeText;
+    if (!date.getLocaleText(dateText, CmDate::kShortStyle) || !time.getLocaleText(timeText, CmTime::kShortStyle))
+        return false;
+    text.assign(dateText);
+    text.append(u" ");
+    text.append(timeText);
+    return true;
+}
+
 bool textOfObject(CmObject* object, String& text)
 {
+    if (const auto* time = castObject<CmTime>(object))
+        return textOfTime(*time, text);
     const IPtr<IString> holder = queryAs<IString>(object);
     if (!holder)
         return false;

@@ -2,12 +2,15 @@
 
 #include "core/text/String.h"
 #include "core/text/StringObject.h"
+#include "objects/CmDate.h"
 #include "objects/CmDelegatingUnknown.h"
 #include "objects/CmOrderedArray.h"
+#include "objects/CmTime.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/Number.h"
 #include "tests/objects/PlainComponent.h"
 #include "tests/support/CommaLocale.h"
+#include "tests/support/EnvironmentScope.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,14 @@ TEST(CmVariant, TextsKeepTheirWidthAndStringObjectsGiveTheirText)
     EXPECT_EQ(textOf(variant), u"held") << "an object that answers IString";
     const IPtr<Number> number = newNumber(3);
     EXPECT_EQ(textOf(CmVariant(static_cast<FObject*>(number.get()))), std::nullopt);
+}
+
+TEST(CmVariant, ATimeGivesItsShortLocaleDateAndTime)
+{
+    const EnvironmentScope zone("TZ", "America/New_York");
+    const EnvironmentScope locale("LC_ALL", "en_US.UTF-8");
+    const IPtr<CmTime> time = adopt(new CmTime(CmDate(4, 7, 2001), 15, 4, 0));
+    EXPECT_EQ(textOf(CmVariant(static_cast<FObject*>(time.get()))), u"7/4/01 3:04\u202FPM");
 }
 
 TEST(CmVariant, VariantsSortInOrderedArrays)
