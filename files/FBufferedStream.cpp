@@ -1,6 +1,7 @@
 #include "files/FBufferedStream.h"
 
 #include "core/streaming/SeekMode.h"
+#include "files/FFileStream.h"
 #include "files/ISizeableStream.h"
 #include "files/detail/SaturatingAdd.h"
 
@@ -30,6 +31,20 @@ FBufferedStream::~FBufferedStream()
         writeBack();
         truncateInner();
     }
+}
+
+IPtr<FBufferedStream> FBufferedStream::create(FFileStream* file, std::uint32_t blockSize)
+{
+    return adopt(new FBufferedStream(file, adjustBlockSize(file, blockSize), kWritable));
+}
+
+std::uint32_t FBufferedStream::adjustBlockSize(FStream* stream, std::uint32_t blockSize)
+{
+    const FFileStream* file = stream ? castObject<FFileStream>(static_cast<FObject*>(stream)) : nullptr;
+    if (!file || file->getBlockSize() <= 0)
+        return blockSize;
+    const auto fileBlockSize = static_cast<std::uint32_t>(file->getBlockSize());
+    return blockSize < fileBlockSize || blockSize % fileBlockSize != 0 ? fileBlockSize : blockSize;
 }
 
 void FBufferedStream::prepareBlock(Buffer& block, std::uint32_t blockSize)

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class FFileStream;
+
 // Keeps one block of an inner stream in memory: reads and writes go to the block, and a changed
 // block is written back, whole, when the position moves to another block, on flush and when the
 // stream is destroyed. Destroying a written stream then cuts the inner stream (when it can be
@@ -35,6 +37,12 @@ class FBufferedStream : public FStream {
     // flags: kWritable or 0. Positioned where the inner stream is.
     FBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags);
     ~FBufferedStream() override;
+
+    // A writable stream over the file with a block size that suits it (adjustBlockSize).
+    [[nodiscard]] static IPtr<FBufferedStream> create(FFileStream* file, std::uint32_t blockSize);
+    // The block size to buffer the stream with: a file stream's own block size (direct mode) when
+    // the requested one is smaller or not a multiple of it, else the requested one.
+    [[nodiscard]] static std::uint32_t adjustBlockSize(FStream* stream, std::uint32_t blockSize);
 
     // Writes a changed block back to the previous inner stream, then takes this one: its byte
     // order, its position as the position, its size (found by seeking to its end and back).
