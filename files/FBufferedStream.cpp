@@ -1,14 +1,16 @@
 #include "files/FBufferedStream.h"
 
 #include "core/streaming/SeekMode.h"
+#include "files/FFileStream.h"
 #include "files/ISizeableStream.h"
 #include "files/detail/SaturatingAdd.h"
 
 #include <algorithm>
 #include <cstring>
 
-FBufferedStream::FBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags)
+FBufferedStream::FBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags, BufferPool* pool)
     : m_flags(flags & kWritable)
+    , m_pool(pool)
 {
     prepareBlock(m_block, blockSize);
     setStream(inner);
@@ -22,6 +24,7 @@ FBufferedStream::FBufferedStream(const FBufferedStream& other)
     , m_position(other.m_position)
     , m_size(other.m_size)
     , m_flags(other.m_flags & static_cast<std::uint8_t>(~kChanged))
+    , m_pool(other.m_pool)
 { }
 
 FBufferedStream::~FBufferedStream()
@@ -30,12 +33,32 @@ FBufferedStream::~FBufferedStream()
         writeBack();
         truncateInner();
     }
+    if (m_pool)
+        m_pool->recycle(m_block);
+}
+
+IPtr<FBufferedStream> FBufferedStream::create(FFileStream* file, std::uint32_t blockSize)
+{
+    return adopt(new FBufferedStream(file, adjustBlockSize(file, blockSize), kWritable));
+}
+
+std::uint32_t FBufferedStream::adjustBlockSize(FStream* stream, std::uint32_t blockSize)
+{
+    const FFileStream* file = stream ? castObject<FFileStream>(static_cast<FObject*>(stream)) : nullptr;
+    if (!file || file->getBlockSize() <= 0)
+        return blockSize;
+    const auto fileBlockSize = static_cast<std::uint32_t>(file->getBlockSize());
+    return blockSize < fileBlockSize || blockSize % fileBlockSize != 0 ? fileBlockSize : blockSize;
 }
 
 void FBufferedStream::prepareBlock(Buffer& block, std::uint32_t blockSize)
 {
-    if (blockSize > 0 && block.grow(blockSize))
+    if (blockSize == 0)
+        return;
+    if (m_pool ? m_pool->acquire(block, blockSize) : block.grow(blockSize)) {
+        block.setFillSize(0);
         block.fill(0);
+    }
 }
 
 void FBufferedStream::setStream(FStream* inner)

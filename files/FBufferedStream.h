@@ -3,8 +3,11 @@
 #include "core/base/IPtr.h"
 #include "core/memory/Buffer.h"
 #include "files/FStream.h"
+#include "objects/BufferPool.h"
 
 #include <cstdint>
+
+class FFileStream;
 
 // Keeps one block of an inner stream in memory: reads and writes go to the block, and a changed
 // block is written back, whole, when the position moves to another block, on flush and when the
@@ -32,9 +35,17 @@ class FBufferedStream : public FStream {
 
     // No inner stream, no block.
     FBufferedStream() = default;
-    // flags: kWritable or 0. Positioned where the inner stream is.
-    FBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags);
+    // flags: kWritable or 0. Positioned where the inner stream is. With a pool, the block's memory
+    // comes from it (a spare block may be larger: the block size is then its size) and goes back
+    // to it when the stream ends; the stream holds a reference to the pool.
+    FBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags, BufferPool* pool = nullptr);
     ~FBufferedStream() override;
+
+    // A writable stream over the file with a block size that suits it (adjustBlockSize).
+    [[nodiscard]] static IPtr<FBufferedStream> create(FFileStream* file, std::uint32_t blockSize);
+    // The block size to buffer the stream with: a file stream's own block size (direct mode) when
+    // the requested one is smaller or not a multiple of it, else the requested one.
+    [[nodiscard]] static std::uint32_t adjustBlockSize(FStream* stream, std::uint32_t blockSize);
 
     // Writes a changed block back to the previous inner stream, then takes this one: its byte
     // order, its position as the position, its size (found by seeking to its end and back).
@@ -81,8 +92,9 @@ protected:
     // Writes the block back when changed (error flag when short), then empties it (fill size 0,
     // memory zeroed) so that its next use loads it again.
     void writeBack();
-    // Grows the block buffer to the block size (a multiple of its growth step) and zeroes it.
-    static void prepareBlock(Buffer& block, std::uint32_t blockSize);
+    // Gives the block buffer memory for the block size, from the pool or grown to a multiple of
+    // its growth step, and zeroes it (pooled memory holds an earlier stream's bytes).
+    void prepareBlock(Buffer& block, std::uint32_t blockSize);
     [[nodiscard]] std::int64_t blockStart(std::int64_t index) const;
 
     IPtr<FStream> m_inner;
@@ -91,6 +103,7 @@ protected:
     std::int64_t m_position = 0;
     std::int64_t m_size = 0;
     std::uint8_t m_flags = 0;
+    IPtr<BufferPool> m_pool;
 
 private:
     // Cuts a sizeable inner stream back to this stream's size.

@@ -6,6 +6,7 @@
 #include "files/FMemoryStream.h"
 #include "files/FStreamCounter.h"
 #include "files/ZLibEngine.h"
+#include "files/detail/ProgressCount.h"
 
 #include <memory>
 #include <vector>
@@ -87,7 +88,8 @@ float FCompressionStream::estimateRatio(IBStream* source, FCompressionEngine* en
     return static_cast<float>(counter->getCount()) / static_cast<float>(total);
 }
 
-bool FCompressionStream::compressCopy(IBStream* source, IBStream* destination, FCompressionEngine* engine, float level)
+bool FCompressionStream::compressCopy(
+    IBStream* source, IBStream* destination, FCompressionEngine* engine, ProgressHook* hook, float level)
 {
     if (source == nullptr)
         return false;
@@ -95,18 +97,22 @@ bool FCompressionStream::compressCopy(IBStream* source, IBStream* destination, F
     if (!compressed->openForWriting(level))
         return false;
     std::vector<std::uint8_t> piece(ZLib::kBufferBytes);
+    detail::ProgressCount progress(hook);
     for (;;) {
         const std::int32_t read = readSome(source, piece.data(), static_cast<std::int32_t>(piece.size()));
         if (read <= 0)
             break;
         if (compressed->writeRaw(piece.data(), read) != read)
             return false;
+        // Cancelled: releasing the stream still completes what went out.
+        if (!progress.add(read))
+            return false;
     }
     return compressed->finish();
 }
 
 bool FCompressionStream::decompressCopy(
-    IBStream* source, IBStream* destination, FCompressionEngine* engine, std::int32_t bufferBytes)
+    IBStream* source, IBStream* destination, FCompressionEngine* engine, ProgressHook* hook, std::int32_t bufferBytes)
 {
     if (destination == nullptr)
         return false;
@@ -114,13 +120,14 @@ bool FCompressionStream::decompressCopy(
     if (!compressed->openForReading(-1))
         return false;
     std::vector<std::uint8_t> piece(std::size_t(bufferBytes < 1 ? ZLib::kBufferBytes : bufferBytes));
+    detail::ProgressCount progress(hook);
     for (;;) {
         const std::int64_t read = compressed->readRaw(piece.data(), static_cast<std::int32_t>(piece.size()));
         if (read < 0)
             return false;
         if (read == 0)
             return true;
-        if (!writeAll(destination, piece.data(), static_cast<std::int32_t>(read)))
+        if (!writeAll(destination, piece.data(), static_cast<std::int32_t>(read)) || !progress.add(read))
             return false;
     }
 }

@@ -5,6 +5,8 @@
 #include "files/ISizeableStream.h"
 
 #include <cstdint>
+
+class ProgressHook;
 #include <memory>
 
 // A stream that compresses what is written to it into an inner stream, or decompresses what it
@@ -64,14 +66,17 @@ class FCompressionStream : public FStream, public ISizeableStream {
     // source from its position on.
     [[nodiscard]] static float estimateRatio(IBStream* source, FCompressionEngine* engine, float level);
     // Compresses everything from the source's position on into the destination (64 KiB at a
-    // time). False when the compression cannot start, or any piece or the completion failed.
+    // time). With a hook, the bytes read so far (divided by its scale) are its position after
+    // each piece, and a cancel stops the copy. False when the compression cannot start, any piece
+    // or the completion failed, or the copy was cancelled.
     [[nodiscard]] static bool compressCopy(
-        IBStream* source, IBStream* destination, FCompressionEngine* engine, float level);
+        IBStream* source, IBStream* destination, FCompressionEngine* engine, ProgressHook* hook, float level);
     // Decompresses the compressed source into the destination, bufferBytes at a time (65536 for
-    // less than 1). False when the data cannot be decompressed to its end or the destination does
-    // not take every byte.
-    [[nodiscard]] static bool decompressCopy(
-        IBStream* source, IBStream* destination, FCompressionEngine* engine, std::int32_t bufferBytes);
+    // less than 1). With a hook, the bytes written so far (divided by its scale) are its position
+    // after each piece, and a cancel stops the copy. False when the data cannot be decompressed
+    // to its end, the destination does not take every byte, or the copy was cancelled.
+    [[nodiscard]] static bool decompressCopy(IBStream* source, IBStream* destination, FCompressionEngine* engine,
+        ProgressHook* hook, std::int32_t bufferBytes);
     // For a compression stream: a new memory stream holding its whole remaining uncompressed
     // content, at position 0; empty when the content is damaged or larger than
     // kMaxMemoryCopyBytes (as announced or as found). For any other object its IBStream, with a

@@ -6,12 +6,19 @@
 #include <algorithm>
 #include <cstring>
 
-FDoubleBufferedStream::FDoubleBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags)
-    : FBufferedStream(inner, blockSize, flags)
+FDoubleBufferedStream::FDoubleBufferedStream(
+    FStream* inner, std::uint32_t blockSize, std::uint8_t flags, BufferPool* pool)
+    : FBufferedStream(inner, blockSize, flags, pool)
 {
     prepareBlock(m_secondBlock, m_block.size());
     m_flags |= kKeepBlockOnSeek;
     m_writeBlockIndex = m_blockIndex;
+}
+
+FDoubleBufferedStream::~FDoubleBufferedStream()
+{
+    if (m_pool)
+        m_pool->recycle(m_secondBlock);
 }
 
 IPtr<CmObject> FDoubleBufferedStream::clone() const

@@ -11,8 +11,10 @@
 // the second block. Not locked.
 class FDoubleBufferedStream : public FBufferedStream {
 public:
-    // As FBufferedStream, with the second block of the same size.
-    FDoubleBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags);
+    // As FBufferedStream, with the second block of the same size (from the pool too, when given).
+    FDoubleBufferedStream(FStream* inner, std::uint32_t blockSize, std::uint8_t flags, BufferPool* pool = nullptr);
+    // Gives the second block back to the pool, when there is one.
+    ~FDoubleBufferedStream() override;
 
     // As FBufferedStream's, with a copy of the second block too.
     [[nodiscard]] IPtr<CmObject> clone() const override;

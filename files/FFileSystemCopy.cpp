@@ -3,11 +3,11 @@
 #include "files/FPath.h"
 #include "files/FStream.h"
 #include "files/ProgressHook.h"
+#include "files/detail/ProgressCount.h"
 
 #include "core/text/String.h"
 #include "core/text/TranslatedString.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -23,12 +23,12 @@ public:
         if (!hook || sourceSystem.getFileSize(&source) < 1)
             return;
         m_hook = hook;
-        m_scale = std::max(hook->getScale(), 1);
+        m_count = detail::ProgressCount(hook);
         if (!hook->getCancelFlag())
             hook->setCancelFlag(&m_localFlag);
         hook->begin();
         hook->setMinimum(0);
-        hook->setMaximum(double(sourceSystem.getFileSize(&source) / m_scale));
+        hook->setMaximum(double(sourceSystem.getFileSize(&source) / m_count.scale()));
         hook->setPosition(0);
         String text(copyingFileText.get());
         text.append(source.getName());
@@ -46,20 +46,12 @@ public:
     CopyProgress& operator=(const CopyProgress&) = delete;
 
     // Reports the bytes written; false when the copy is to stop.
-    bool add(std::int64_t written)
-    {
-        if (!m_hook)
-            return true;
-        m_total += written;
-        m_hook->setPosition(double(m_total / m_scale));
-        return !m_hook->isCanceled();
-    }
+    bool add(std::int64_t written) { return m_count.add(written); }
 
 private:
     ProgressHook* m_hook = nullptr;
     ProgressHook::CancelFlag m_localFlag { 0 };
-    std::int32_t m_scale = 1;
-    std::int64_t m_total = 0;
+    detail::ProgressCount m_count { nullptr };
 };
 
 // True when every byte arrived; a failing read is a failure, not the end of the source.

@@ -6,9 +6,10 @@
 #include "files/ResourceArchiveFilter.h"
 #include "files/ResourceTrailer.h"
 #include "files/detail/MemberName.h"
+#include "files/detail/ProgressCount.h"
 
-#include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 bool FResourceArchive::create(std::int32_t mode, const FUID* engineClassId)
@@ -46,7 +47,7 @@ bool FResourceArchive::writeMember(FStream* source, FStream* destination, FResou
     const std::int64_t offset = destination->tell();
     if (!compress)
         return copyPlain(*source, *destination, *entry, hook);
-    const bool copied = FCompressionStream::compressCopy(source, destination, m_engine, kCompressionLevel);
+    const bool copied = FCompressionStream::compressCopy(source, destination, m_engine, hook, kCompressionLevel);
     entry->setFlags(entry->getFlags() | FResourceEntry::kCompressed);
     entry->setPlacement(offset, destination->tell() - offset, source->tell());
     return copied;
@@ -58,6 +59,7 @@ bool FResourceArchive::copyPlain(FStream& source, FStream& destination, FResourc
     const std::int64_t offset = destination.tell();
     std::vector<char> chunk(kCopyChunkBytes);
     std::int64_t total = 0;
+    detail::ProgressCount progress(hook);
     bool complete = true;
     for (;;) {
         const std::int64_t read = source.readRaw(chunk.data(), kCopyChunkBytes);
@@ -71,12 +73,9 @@ bool FResourceArchive::copyPlain(FStream& source, FStream& destination, FResourc
             complete = false;
             break;
         }
-        if (hook) {
-            hook->setPosition(double(total / std::max(hook->getScale(), 1)));
-            if (hook->isCanceled()) {
-                complete = false;
-                break;
-            }
+        if (!progress.add(written)) {
+            complete = false;
+            break;
         }
     }
     entry.setPlacement(offset, total, total);

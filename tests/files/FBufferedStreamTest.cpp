@@ -229,3 +229,43 @@ TEST_F(FBufferedStreamTest, DoubleBufferedReadsLeaveTheWriteBlockAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FBufferedStreamPool, BlocksComeFromThePoolAndGoBackZeroed)
+{
+    auto pool = adopt(new BufferPool);
+    Buffer used(8192, 0xAA);
+    pool->recycle(used);
+    FMemoryStream inner;
+    {
+        auto stream = adopt(new FBufferedStream(&inner, 4096, FBufferedStream::kWritable, pool.get()));
+        EXPECT_EQ(pool->spareCount(), 0);
+        // The spare block was larger: its whole size is the block size.
+        EXPECT_EQ(stream->getBlockSize(), 8192u);
+        stream->seek(100, kSeekFromStart);
+        EXPECT_EQ(stream->writeRaw("x", 1), 1);
+        stream->rewind();
+        // The gap reads as zeros, not as the earlier owner's bytes.
+        EXPECT_EQ(readBytes(*stream, 101), std::string(100, '\0') + "x");
+    }
+    EXPECT_EQ(contentOf(inner), std::string(100, '\0') + "x");
+    EXPECT_EQ(pool->spareCount(), 1);
+
+    inner.rewind();
+    {
+        auto stream = adopt(new FDoubleBufferedStream(&inner, 4096, 0, pool.get()));
+        EXPECT_EQ(pool->spareCount(), 0);
+        auto copy = stream->clone();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(readBytes(*stream, 200), std::string(100, '\0') + "x");
+    }
+    // Both blocks of the stream and both of its clone.
+    EXPECT_EQ(pool->spareCount(), 4);
+
+    auto unpooled = adopt(new FBufferedStream(&inner, 4096, 0));
+    EXPECT_EQ(unpooled->getBlockSize(), 4096u);
+    EXPECT_EQ(pool->spareCount(), 4);
+}
+
+} // namespace

@@ -3,16 +3,20 @@
 #include "files/UncompressedCopy.h"
 
 #include "tests/files/CompressionTestSupport.h"
+#include "tests/files/RecordingProgressHook.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using TestSupport::compressHere;
 using TestSupport::contentOf;
 using TestSupport::fillStream;
 using TestSupport::LimitedStream;
 using TestSupport::randomBytes;
+using TestSupport::RecordingProgressHook;
 using TestSupport::zlibEngine;
 
 namespace {
@@ -75,12 +79,12 @@ TEST(FCompressionCopy, CopiesRoundTrip)
     fillStream(source, data);
     source.limitReadsTo(10000);
     FMemoryStream compressed;
-    ASSERT_TRUE(FCompressionStream::compressCopy(&source, &compressed, zlibEngine(), 1.0f));
+    ASSERT_TRUE(FCompressionStream::compressCopy(&source, &compressed, zlibEngine(), nullptr, 1.0f));
     EXPECT_LT(compressed.getSize(), std::int64_t(data.size()));
 
     compressed.rewind();
     FMemoryStream restored;
-    ASSERT_TRUE(FCompressionStream::decompressCopy(&compressed, &restored, zlibEngine(), 777));
+    ASSERT_TRUE(FCompressionStream::decompressCopy(&compressed, &restored, zlibEngine(), nullptr, 777));
     EXPECT_EQ(contentOf(restored), data);
 }
 
@@ -91,17 +95,58 @@ TEST(FCompressionCopy, CopiesReportFailures)
     fillStream(source, data);
     LimitedStream small;
     small.limitSizeTo(500);
-    EXPECT_FALSE(FCompressionStream::compressCopy(&source, &small, zlibEngine(), 0.5f));
+    EXPECT_FALSE(FCompressionStream::compressCopy(&source, &small, zlibEngine(), nullptr, 0.5f));
 
     FMemoryStream compressed;
     fillStream(compressed, compressHere(data, 0.5f));
     LimitedStream full;
     full.limitSizeTo(50000);
-    EXPECT_FALSE(FCompressionStream::decompressCopy(&compressed, &full, zlibEngine(), 0));
+    EXPECT_FALSE(FCompressionStream::decompressCopy(&compressed, &full, zlibEngine(), nullptr, 0));
 
     FMemoryStream empty;
     FMemoryStream destination;
-    EXPECT_FALSE(FCompressionStream::decompressCopy(&empty, &destination, zlibEngine(), 0));
+    EXPECT_FALSE(FCompressionStream::decompressCopy(&empty, &destination, zlibEngine(), nullptr, 0));
+}
+
+TEST(FCompressionCopy, CopiesReportProgressUpToTheTotal)
+{
+    const std::string data = randomBytes(100000, 10) + std::string(100000, 'p');
+    FMemoryStream source;
+    fillStream(source, data);
+    FMemoryStream compressed;
+    auto hook = adopt(new RecordingProgressHook);
+    hook->setScale(1000);
+    ASSERT_TRUE(FCompressionStream::compressCopy(&source, &compressed, zlibEngine(), hook, 0.5f));
+    // 64 KiB pieces read, counted in thousands of bytes.
+    EXPECT_EQ(hook->positions, (std::vector<double> { 65.0, 131.0, 196.0, 200.0 }));
+
+    compressed.rewind();
+    FMemoryStream restored;
+    auto restoring = adopt(new RecordingProgressHook);
+    ASSERT_TRUE(FCompressionStream::decompressCopy(&compressed, &restored, zlibEngine(), restoring, 50000));
+    EXPECT_EQ(contentOf(restored), data);
+    ASSERT_FALSE(restoring->positions.empty());
+    EXPECT_EQ(restoring->positions.back(), 200000.0);
+    EXPECT_TRUE(std::is_sorted(restoring->positions.begin(), restoring->positions.end()));
+}
+
+TEST(FCompressionCopy, ACancelStopsTheCopyAsAFailure)
+{
+    const std::string data = randomBytes(300000, 11);
+    FMemoryStream source;
+    fillStream(source, data);
+    FMemoryStream compressed;
+    auto hook = adopt(new RecordingProgressHook(2));
+    EXPECT_FALSE(FCompressionStream::compressCopy(&source, &compressed, zlibEngine(), hook, 0.5f));
+    EXPECT_EQ(hook->positions.size(), 2u);
+    EXPECT_EQ(source.tell(), 2 * 65536);
+
+    FMemoryStream whole;
+    fillStream(whole, compressHere(data, 0.5f));
+    FMemoryStream restored;
+    auto restoring = adopt(new RecordingProgressHook(1));
+    EXPECT_FALSE(FCompressionStream::decompressCopy(&whole, &restored, zlibEngine(), restoring, 1000));
+    EXPECT_EQ(restored.getSize(), 1000);
 }
 
 TEST(FCompressionCopy, MemoryStreamHoldsTheWholeContent)

@@ -106,7 +106,7 @@ TEST(FCompressionStream, HostileDataEndsInAnError)
         FMemoryStream source;
         fillStream(source, hostile[i]);
         FMemoryStream destination;
-        EXPECT_FALSE(FCompressionStream::decompressCopy(&source, &destination, zlibEngine(), 0)) << i;
+        EXPECT_FALSE(FCompressionStream::decompressCopy(&source, &destination, zlibEngine(), nullptr, 0)) << i;
     }
     // Every cut short of the end, the header and the check value included.
     for (std::size_t length = 1; length < valid.size(); ++length) {

@@ -10,6 +10,7 @@
 
 #include "tests/files/CompressionTestSupport.h"
 #include "tests/files/PythonZlib.h"
+#include "tests/files/RecordingProgressHook.h"
 #include "tests/files/ResourceArchiveTestSupport.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -352,6 +353,30 @@ TEST_F(FResourceArchiveTest, StoringPlainClearsTheCompressedFlag)
     EXPECT_FALSE(entry.isCompressed());
     EXPECT_EQ(entry.getStoredSize(), 5000);
     EXPECT_EQ(entry.getUncompressedSize(), 5000);
+}
+
+TEST_F(FResourceArchiveTest, WritingAMemberReportsProgressAndStopsOnCancel)
+{
+    ASSERT_TRUE(ZLib::ZLibEngine::registerEngine());
+    const FUID engineId = ZLib::ZLibEngine::kClassId;
+    for (const bool compressed : { true, false }) {
+        FResourceArchive archive(nativePath(file("h.zpk")));
+        ASSERT_TRUE(archive.create(compressed ? FResourceArchive::kModeCompress : 0, &engineId));
+        FMemoryStream source;
+        fillStream(source, compressibleBytes(200000));
+        FResourceEntry entry;
+        auto hook = adopt(new RecordingProgressHook);
+        ASSERT_TRUE(archive.addStream(&source, &entry, hook)) << compressed;
+        EXPECT_EQ(entry.isCompressed(), compressed);
+        ASSERT_FALSE(hook->positions.empty());
+        EXPECT_EQ(hook->positions.back(), 200000.0) << compressed;
+
+        source.rewind();
+        FResourceEntry cancelled;
+        auto cancelling = adopt(new RecordingProgressHook(1));
+        EXPECT_FALSE(archive.addStream(&source, &cancelled, cancelling)) << compressed;
+        EXPECT_EQ(cancelling->positions.size(), 1u);
+    }
 }
 
 TEST_F(FResourceArchiveTest, AShortWriteIsAFailure)
