@@ -101,7 +101,8 @@ bool readString(String& string, FStreamer& stream)
         text += kMarkBytes;
         end = count - 4;
     }
-    const std::int32_t length = text[end] == 0 ? end : end + 1;
+    // Texts end at their first zero, as everywhere else in the system; bytes behind it are padding.
+    const auto length = std::int32_t(::strnlen(text, std::size_t(end) + 1));
     string.assign(text, length, false);
     if (string.length() != length)
         return false;

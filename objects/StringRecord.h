@@ -29,8 +29,8 @@ inline constexpr std::int32_t kMaxRecordBytes = 50000;
 [[nodiscard]] bool writeString(IObjectArchive& archive, const String& string);
 
 // Reads one record into the string: 8-bit text as it was written, a record marked UTF-8 (EF BB BF
-// at its end, or at its start) as 16-bit text. A trailing zero is not part of the text; a record
-// without one is read whole. Failures:
+// at its end, or at its start) as 16-bit text. The text ends at its first zero byte (a trailing zero
+// is not part of it); a record without one is read whole. Failures:
 // - the length cannot be read, or is above kMaxRecordBytes: the record is passed over, the string
 //   is unchanged;
 // - the bytes cannot be read or stored: the string is left empty;

@@ -114,6 +114,8 @@ TEST(StringRecord, ReadsHandMadeRecords)
         { "no terminating zero", record(3, { 'a', 'b', 'c' }), false, String("abc") },
         { "three bytes are never UTF-8", record(3, { 0xEF, 0xBB, 0xBF }), false, String("\xEF\xBB\xBF") },
         { "mark only", record(4, { 0, 0xEF, 0xBB, 0xBF }), true, String(u"") },
+        { "zero inside: the text ends there", record(5, { 'a', 'b', 0, 'c', 'd' }), false, String("ab") },
+        { "zero inside UTF-8", record(8, { 0xC3, 0xA9, 0, 'x', 0, 0xEF, 0xBB, 0xBF }), true, String(u"\u00e9") },
         { "negative length", record(-7, {}), false, String("") },
         { "zero length", record(0, {}), false, String("") },
     };
