@@ -3,9 +3,9 @@
 // end (end of data or a failure), never produce more than the reads asked for, and a failure
 // must stay a failure.
 
-#include "files/FCompressionStream.h"
-#include "files/FMemoryStream.h"
-#include "files/ZLibEngine.h"
+#include "files/compression/FCompressionStream.h"
+#include "files/compression/ZLibEngine.h"
+#include "files/streams/FMemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>

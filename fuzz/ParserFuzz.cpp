@@ -3,8 +3,8 @@
 // bytes say, every operation must end cleanly and no text may pass the limit. Then the stream's
 // own line reader goes over the same bytes.
 
-#include "files/FMemoryStream.h"
-#include "files/FParser.h"
+#include "files/streams/FMemoryStream.h"
+#include "files/text/FParser.h"
 
 #include "core/memory/Buffer.h"
 #include "core/text/String.h"

@@ -2,10 +2,10 @@
 // reads every member of a directory that was accepted. Whatever the bytes say, opening and reading
 // must end without a crash, a hang or an allocation the input does not justify.
 
-#include "files/FMemoryStream.h"
-#include "files/FPath.h"
-#include "files/FResourceArchive.h"
-#include "files/ZLibEngine.h"
+#include "files/archives/FResourceArchive.h"
+#include "files/compression/ZLibEngine.h"
+#include "files/paths/FPath.h"
+#include "files/streams/FMemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // say, reading must end cleanly; each object read is then walked and written out again while the
 // archive lives.
 
-#include "files/FMemoryStream.h"
-#include "files/FSimpleArchive.h"
+#include "files/archives/FSimpleArchive.h"
+#include "files/streams/FMemoryStream.h"
 #include "objects/CmArray.h"
 #include "objects/CmAssociation.h"
 #include "objects/CmBTree.h"

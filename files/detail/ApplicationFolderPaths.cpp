@@ -1,7 +1,7 @@
 #include "files/detail/ApplicationFolderPaths.h"
 
-#include "files/FNFileSystem.h"
 #include "files/detail/SystemText.h"
+#include "files/filesystem/FNFileSystem.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/ApplicationFolders.h"
+#include "files/environment/ApplicationFolders.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #include "files/detail/ArchiveTarget.h"
 
-#include "files/FArchiveManager.h"
+#include "files/archives/FArchiveManager.h"
 
 namespace detail {
 

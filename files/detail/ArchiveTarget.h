@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/FFileSystem.h"
-#include "files/FPath.h"
+#include "files/filesystem/FFileSystem.h"
+#include "files/paths/FPath.h"
 
 namespace detail {
 

@@ -1,6 +1,6 @@
 #include "files/detail/MemberName.h"
 
-#include "files/FPath.h"
+#include "files/paths/FPath.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/ProgressHook.h"
+#include "files/progress/ProgressHook.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/FCompressionStream.h"
-#include "files/ZLibEngine.h"
+#include "files/compression/FCompressionStream.h"
+#include "files/compression/ZLibEngine.h"
 
 #include "tests/files/StreamTestSupport.h"
 

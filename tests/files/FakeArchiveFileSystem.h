@@ -1,9 +1,9 @@
 #pragma once
 
-#include "files/FFileIterator.h"
-#include "files/FFileSystem.h"
-#include "files/FPath.h"
-#include "files/FStream.h"
+#include "files/filesystem/FFileIterator.h"
+#include "files/filesystem/FFileSystem.h"
+#include "files/paths/FPath.h"
+#include "files/streams/FStream.h"
 #include "tests/files/StreamTestSupport.h"
 
 #include "core/streaming/SeekMode.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "files/FMemoryStream.h"
-#include "files/FileTypeRecord.h"
-#include "files/IPath2.h"
-#include "files/IVfsArchive.h"
-#include "files/IVfsIterator.h"
-#include "files/IVfsPlugin.h"
+#include "files/filesystem/IVfsArchive.h"
+#include "files/filesystem/IVfsIterator.h"
+#include "files/filesystem/IVfsPlugin.h"
+#include "files/paths/FileTypeRecord.h"
+#include "files/paths/IPath2.h"
+#include "files/streams/FMemoryStream.h"
 
 #include "core/base/FObject.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/FFileSystem.h"
+#include "files/filesystem/FFileSystem.h"
 #include "objects/CmTime.h"
 
 #include <fcntl.h>

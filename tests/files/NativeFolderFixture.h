@@ -1,10 +1,10 @@
 #pragma once
 
-#include "files/FMessage.h"
-#include "files/FNFileSystem.h"
-#include "files/FNPath.h"
-#include "files/FileSystemChange.h"
-#include "files/Messenger.h"
+#include "files/filesystem/FNFileSystem.h"
+#include "files/filesystem/FileSystemChange.h"
+#include "files/messages/FMessage.h"
+#include "files/messages/Messenger.h"
+#include "files/paths/FNPath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "files/FNPath.h"
-#include "files/FResourceArchive.h"
-#include "files/ZLibEngine.h"
+#include "files/archives/FResourceArchive.h"
+#include "files/compression/ZLibEngine.h"
+#include "files/paths/FNPath.h"
 
 #include "tests/files/StreamTestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/FMemoryStream.h"
+#include "files/streams/FMemoryStream.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,0 +1,258 @@
+#include "files/archives/FResourceArchive.h"
+
+#include "core/base/FComponentRegistry.h"
+#include "core/base/OneTimeProcedure.h"
+#include "core/streaming/SeekMode.h"
+#include "core/text/TranslatedString.h"
+#include "files/archives/ResourceTrailer.h"
+#include "files/compression/FCompressionStream.h"
+#include "files/detail/MemberName.h"
+#include "files/environment/ApplicationEnvironment.h"
+#include "files/filesystem/FVfsHandler.h"
+#include "files/streams/FStreamProxy.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+
+const MetaClass FResourceArchive::kMetaClass(
+    "FResourceArchive", &createCmObject<FResourceArchive>, nullptr, &FFileArchive::kMetaClass);
+
+namespace {
+
+const OneTimeProcedure kRegistration(
+    OneTimeProcedure::Kind::kInit, &FResourceArchive::registerFileType, "FResourceArchive", 0);
+
+// Serves resource archive files as virtual file systems.
+IPtr<FFileSystem> openAsFileSystem(FNPath& archiveFile)
+{
+    return FResourceArchive::openPath(&archiveFile);
+}
+
+// Reads the records of a directory into the tree, refusing whatever does not fit the file.
+class DirectoryReader {
+public:
+    DirectoryReader(FResourceArchive& archive, FStream& directory, std::int16_t version, std::int64_t dataEnd,
+        std::int32_t entryCount)
+        : m_archive(archive)
+        , m_directory(directory)
+        , m_version(version)
+        , m_dataEnd(dataEnd)
+        , m_remaining(entryCount)
+    { }
+
+    // The children of the folder, up to its folder-end record or the last record; the root
+    // (depth 0) has no folder end.
+    [[nodiscard]] bool readFolder(FFileArchiveNode& folder, std::int32_t depth)
+    {
+        while (m_remaining > 0) {
+            auto entry = adopt(new FResourceEntry);
+            if (!entry->read(m_directory, m_version))
+                return false;
+            --m_remaining;
+            if (entry->isFolder() && entry->getNameText().compare(ConstString(FResourceEntry::kFolderEnd)) == 0)
+                return depth > 0;
+            if (!detail::isValidMemberName(entry->getNameText()))
+                return false;
+            if (entry->isFolder()) {
+                if (depth >= FResourceArchive::kMaxDepth || !readFolder(*entry, depth + 1))
+                    return false;
+            } else if (!liesInData(*entry)) {
+                return false;
+            }
+            m_archive.addNode(folder, std::move(entry));
+        }
+        return true;
+    }
+
+private:
+    [[nodiscard]] bool liesInData(const FResourceEntry& entry) const
+    {
+        const std::int64_t offset = entry.getOffset();
+        const std::int64_t size = entry.getStoredSize();
+        return offset >= FResourceArchive::kHeaderBytes && offset <= m_dataEnd && size >= 0
+            && size <= m_dataEnd - offset && entry.getUncompressedSize() >= 0;
+    }
+
+    FResourceArchive& m_archive;
+    FStream& m_directory;
+    std::int16_t m_version;
+    std::int64_t m_dataEnd;
+    std::int32_t m_remaining;
+};
+
+// The fewest bytes a record of the version takes: flags, offset, stored size, an empty name.
+std::int64_t smallestRecordBytes(std::int16_t version)
+{
+    return version > 2 ? 4 + 8 + 8 + 1 : 4 + 4 + 4 + 1;
+}
+
+bool readHeaderLine(FStream& stream)
+{
+    char line[254] = {};
+    if (stream.seek(0, kSeekFromStart) != 0)
+        return false;
+    stream.readLine8(line, sizeof line);
+    return std::string(line) + "\r\n" == FResourceArchive::kHeaderLine;
+}
+
+} // namespace
+
+FResourceArchive::FResourceArchive()
+    : FFileArchive(static_cast<FStream*>(nullptr))
+{ }
+
+FResourceArchive::FResourceArchive(const FNPath& containerPath)
+    : FFileArchive(containerPath)
+{ }
+
+FResourceArchive::FResourceArchive(FStream* stream)
+    : FFileArchive(stream)
+{ }
+
+FResourceArchive::FResourceArchive(const FResourceArchive& other)
+    : FFileArchive(other)
+    , m_engine(other.m_engine)
+    , m_filter(other.m_filter)
+{ }
+
+FResourceArchive::~FResourceArchive() = default;
+
+IPtr<CmObject> FResourceArchive::clone() const
+{
+    return adopt<CmObject>(new FResourceArchive(*this));
+}
+
+IPtr<FResourceArchive> FResourceArchive::openPath(const FNPath* containerPath)
+{
+    if (!containerPath)
+        return {};
+    auto archive = adopt(new FResourceArchive(*containerPath));
+    return archive->open() ? archive : nullptr;
+}
+
+const FFileType& FResourceArchive::fileType()
+{
+    static const FFileType type(u"Tressvale Resource File", u"ZPKF", u"zpk", u"zpk", nullptr, nullptr);
+    return type;
+}
+
+const FFileType* FResourceArchive::isResourceHeader(const std::uint8_t* bytes, std::int32_t count)
+{
+    const bool header = bytes && count > kHeaderBytes && std::memcmp(bytes, kHeaderLine, kHeaderBytes) == 0
+        && bytes[kHeaderBytes] == 0;
+    return header ? &fileType() : nullptr;
+}
+
+bool FResourceArchive::registerFileType()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FFileType::registerType(fileType());
+        FFileType::registerDetector(&isResourceHeader);
+        (void)FVfsHandler::registerHandler(fileType(), &openAsFileSystem);
+    });
+    return true;
+}
+
+bool FResourceArchive::open()
+{
+    if (!FFileArchive::open())
+        return false;
+    getStream()->setByteOrder(FStreamer::kLittleEndian);
+    if (!readArchive()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool FResourceArchive::readArchive()
+{
+    FStream& stream = *getStream();
+    ResourceTrailer trailer;
+    if (!readHeaderLine(stream) || !trailer.read(stream))
+        return false;
+    const std::int16_t version = ResourceTrailer::versionOf(trailer.type);
+    const std::int64_t fileSize = stream.seek(0, kSeekFromEnd);
+    const std::int64_t dataEnd = fileSize - trailer.trailerSize - std::int64_t(trailer.directorySize);
+    if (trailer.trailerSize != ResourceTrailer::sizeForVersion(version) || trailer.directorySize < 0
+        || trailer.entryCount < 0 || dataEnd < kHeaderBytes
+        || trailer.entryCount > trailer.directorySize / smallestRecordBytes(version))
+        return false;
+    if (!takeEngineOf(trailer))
+        return false;
+    auto root = createNode(true);
+    setRoot(root);
+    if (trailer.entryCount == 0)
+        return true;
+    auto directory = adopt(new FStreamProxy(&stream, dataEnd, trailer.directorySize));
+    DirectoryReader reader(*this, *directory, version, dataEnd, trailer.entryCount);
+    return reader.readFolder(*root, 0);
+}
+
+bool FResourceArchive::takeEngineOf(const ResourceTrailer& trailer)
+{
+    FUID engineId;
+    if (!trailer.hasEngine() || !trailer.getEngineID(engineId))
+        return true;
+    if (setCompressionEngine(&engineId))
+        return true;
+    alertMissingEngine();
+    return false;
+}
+
+void FResourceArchive::alertMissingEngine()
+{
+    static const TranslatedString kText(kEngineAlert);
+    if (!getShowErrors())
+        return;
+    Alert::Record alert;
+    alert.message = String(kText.get());
+    if (Alert::IDialog* dialog = ApplicationEnvironment::instance().getAlertDialog())
+        dialog->show(alert);
+}
+
+bool FResourceArchive::close()
+{
+    m_engine = nullptr;
+    return FFileArchive::close();
+}
+
+IPtr<FFileArchiveNode> FResourceArchive::createNode(bool folder)
+{
+    return adopt<FFileArchiveNode>(new FResourceEntry(folder ? FResourceEntry::kFolder : FResourceEntry::kFile));
+}
+
+bool FResourceArchive::setCompressionEngine(const FUID* classId)
+{
+    m_engine = nullptr;
+    const FComponentRegistry* registry = globalComponentRegistry();
+    if (!registry)
+        return false;
+    FUnknown* context = static_cast<FObject*>(this);
+    const IPtr<FUnknown> made = classId ? registry->createInstanceByClassID(context, *classId)
+                                        : registry->createInstance(context, FCompressionEngine::kCategory, 0);
+    m_engine = castObject<FCompressionEngine>(made);
+    return m_engine != nullptr;
+}
+
+FStream* FResourceArchive::openStream(FPath* path, std::int32_t mode, std::int32_t* error)
+{
+    const bool reading = path && path->isFile() && !(mode & kModeWrite) && isOpen();
+    const FFileArchiveNode* node = reading ? findNode(*path) : nullptr;
+    const auto* entry = castObject<FResourceEntry>(const_cast<FFileArchiveNode*>(node));
+    if (!entry || !entry->isCompressed() || entry->isFolder()
+        || entry->hasState(FFileArchiveNode::kContentOutside | FFileArchiveNode::kDeleted))
+        return FFileArchive::openStream(path, mode, error);
+    if (entry->getOffset() < 0 || entry->getStoredSize() <= 0)
+        return nullptr;
+    IPtr<FStream> window = openNodeStream(*entry);
+    if (!window)
+        return nullptr;
+    auto member = adopt(new FCompressionStream(window.get(), m_engine.get()));
+    if (!member->openForReading(entry->getUncompressedSize()))
+        return nullptr;
+    return member.take();
+}

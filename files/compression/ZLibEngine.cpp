@@ -1,0 +1,50 @@
+#include "files/compression/ZLibEngine.h"
+
+#include "core/base/FComponentRegistry.h"
+#include "core/base/OneTimeProcedure.h"
+#include "files/compression/ZLibCompressor.h"
+#include "files/compression/ZLibDecompressor.h"
+
+namespace {
+
+const OneTimeProcedure kRegistration(
+    OneTimeProcedure::Kind::kInit, &ZLib::ZLibEngine::registerEngine, "ZLibCompressor", 0);
+
+} // namespace
+
+namespace ZLib {
+
+std::unique_ptr<ICompressor> ZLibEngine::createCompressor()
+{
+    return std::make_unique<ZLibCompressor>();
+}
+
+std::unique_ptr<IDecompressor> ZLibEngine::createDecompressor()
+{
+    return std::make_unique<ZLibDecompressor>();
+}
+
+void ZLibEngine::getClassID(FUID& classId) const
+{
+    classId = kClassId;
+}
+
+IPtr<CmObject> ZLibEngine::clone() const
+{
+    return adopt<CmObject>(new ZLibEngine);
+}
+
+FUnknown* ZLibEngine::create(FUnknown*)
+{
+    return static_cast<FObject*>(new ZLibEngine);
+}
+
+bool ZLibEngine::registerEngine()
+{
+    FComponentRegistry* registry = globalComponentRegistry();
+    return registry != nullptr
+        && registry->registerComponent(
+            FCompressionEngine::kCategory, kComponentName, kCardinality, &ZLibEngine::create, kClassId);
+}
+
+} // namespace ZLib

@@ -1,0 +1,37 @@
+#include "files/environment/ApplicationEnvironment.h"
+
+#include "files/detail/ApplicationFolderPaths.h"
+#include "files/environment/OwnBundle.h"
+#include "platform/ApplicationDataFolders.h"
+
+namespace {
+
+constexpr const char* kUninitialized = "Uninitialized";
+
+} // namespace
+
+ApplicationEnvironment& ApplicationEnvironment::instance()
+{
+    static ApplicationEnvironment environment;
+    return environment;
+}
+
+ApplicationEnvironment::ApplicationEnvironment()
+    : m_productInfo(kUninitialized, kUninitialized, String(), "Tressvale")
+{ }
+
+void ApplicationEnvironment::setProductInfo(const ProductInfo& productInfo, const String& applicationName)
+{
+    if (m_productInfo.productName.compare(ConstString(kUninitialized)) != 0)
+        return;
+    m_productInfo = productInfo;
+    static_cast<void>(m_productInfo.productName.convertTo16Bit(CodePage::System));
+    const std::shared_ptr<const Platform::Bundle> bundle = getOwnBundle();
+    ApplicationFolderPaths::compute(m_folders, applicationName, bundle ? bundle->getFolder() : std::string(),
+        Platform::preferencesFolder(), Platform::applicationSupportFolder(), m_productInfo.makerName);
+}
+
+void ApplicationEnvironment::setFourthProductText(const String& text)
+{
+    m_productInfo.fourthText = text;
+}

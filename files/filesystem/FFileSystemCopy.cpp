@@ -1,0 +1,106 @@
+#include "files/filesystem/FFileSystem.h"
+
+#include "files/detail/ProgressCount.h"
+#include "files/paths/FPath.h"
+#include "files/progress/ProgressHook.h"
+#include "files/streams/FStream.h"
+
+#include "core/text/String.h"
+#include "core/text/TranslatedString.h"
+
+#include <vector>
+
+namespace {
+
+const TranslatedString copyingFileText(u"Copying File: ");
+
+// Drives the hook through one copy: range, text, position, and a cancel flag of its own when the
+// caller attached none.
+class CopyProgress {
+public:
+    CopyProgress(ProgressHook* hook, FFileSystem& sourceSystem, FPath& source)
+    {
+        if (!hook || sourceSystem.getFileSize(&source) < 1)
+            return;
+        m_hook = hook;
+        m_count = detail::ProgressCount(hook);
+        if (!hook->getCancelFlag())
+            hook->setCancelFlag(&m_localFlag);
+        hook->begin();
+        hook->setMinimum(0);
+        hook->setMaximum(double(sourceSystem.getFileSize(&source) / m_count.scale()));
+        hook->setPosition(0);
+        String text(copyingFileText.get());
+        text.append(source.getName());
+        hook->setText(text.text16());
+    }
+    ~CopyProgress()
+    {
+        if (!m_hook)
+            return;
+        if (m_hook->getCancelFlag() == &m_localFlag)
+            m_hook->setCancelFlag(nullptr);
+        m_hook->end();
+    }
+    CopyProgress(const CopyProgress&) = delete;
+    CopyProgress& operator=(const CopyProgress&) = delete;
+
+    // Reports the bytes written; false when the copy is to stop.
+    bool add(std::int64_t written) { return m_count.add(written); }
+
+private:
+    ProgressHook* m_hook = nullptr;
+    ProgressHook::CancelFlag m_localFlag { 0 };
+    detail::ProgressCount m_count { nullptr };
+};
+
+// True when every byte arrived; a failing read is a failure, not the end of the source.
+bool copyChunks(FStream& from, FStream& to, CopyProgress& progress)
+{
+    std::vector<std::uint8_t> chunk(FFileSystem::kCopyChunkBytes);
+    for (;;) {
+        const std::int64_t read = from.readRaw(chunk.data(), FFileSystem::kCopyChunkBytes);
+        if (read < 0 || (read == 0 && !from.isOk()))
+            return false;
+        if (read == 0)
+            return true;
+        if (to.writeRaw(chunk.data(), std::int32_t(read)) != read)
+            return false;
+        if (!progress.add(read))
+            return false;
+    }
+}
+
+} // namespace
+
+IPtr<FPath> FFileSystem::copyFileBetween(FFileSystem& sourceSystem, FPath& source, FFileSystem& destinationSystem,
+    FPath& destination, ProgressHook* hook, bool overwrite, std::int32_t* error)
+{
+    if (!sourceSystem.fileExists(&source))
+        return {};
+    if (!overwrite && destinationSystem.fileExists(&destination))
+        return {};
+    FStream* from = sourceSystem.openStream(&source, kModeRead, error);
+    if (!from)
+        return {};
+    FStream* to = destinationSystem.createStream(&destination, kModeCreate, error);
+    if (!to) {
+        sourceSystem.closeStream(from);
+        return {};
+    }
+    bool copied = false;
+    {
+        CopyProgress progress(hook, sourceSystem, source);
+        copied = copyChunks(*from, *to, progress);
+        // Written bytes must reach the disk before the copy counts as done.
+        to->flush();
+        copied = copied && to->isOk();
+    }
+    sourceSystem.closeStream(from);
+    destinationSystem.closeStream(to);
+    if (!copied) {
+        destinationSystem.deleteFile(&destination);
+        return {};
+    }
+    return IPtr<FPath>(&destination);
+}

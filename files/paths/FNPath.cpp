@@ -1,0 +1,256 @@
+#include "files/paths/FNPath.h"
+
+#include "files/environment/ApplicationEnvironment.h"
+#include "files/filesystem/FNFileSystem.h"
+#include "files/paths/SpecialFolders.h"
+#include "files/streams/FStream.h"
+
+#include <algorithm>
+
+const MetaClass FNPath::kMetaClass("FNPath", &createCmObject<FNPath>, nullptr, &FPath::kMetaClass);
+
+namespace {
+
+// The class registry makes native paths for the path interfaces' IDs.
+FUnknown* createPathInterface()
+{
+    auto* path = new FNPath(FPath::kFile);
+    return path->asPath2();
+}
+
+const MetaClass pathRecord(nullptr, &createPathInterface, IPath2::pathIid.bytes());
+const MetaClass path2Record(nullptr, &createPathInterface, IPath2::iid.bytes());
+
+String utf16Of(const char* utf8)
+{
+    String text;
+    if (!text.fromUtf8(utf8))
+        text = String(utf8, CodePage::System);
+    return text;
+}
+
+} // namespace
+
+FNPath::FNPath(std::int16_t kind)
+{
+    setKind(kind);
+}
+
+FNPath::FNPath(const char16_t* posixText, std::int16_t kind)
+{
+    setKind(kind);
+    String utf8(posixText ? posixText : u"");
+    if (utf8.convertTo8Bit(CodePage::UTF8))
+        setPosixPath(utf8.text8());
+}
+
+FNPath::FNPath(const char16_t* name, const FPath& parent, std::int16_t kind)
+    : FPath(name, u"", kind)
+{
+    String folder(parent.getFolder());
+    folder.append(parent.getName()).append(u'/');
+    folderField() = folder;
+}
+
+FNPath::FNPath(const char16_t* name, WellKnownFolder folder, std::int16_t kind, const char16_t* subfolder, bool create)
+    : FPath(name, u"", kind)
+{
+    setWellKnownFolder(folder, subfolder, create);
+}
+
+FNPath::FNPath(const FPath& base, const FPath& target)
+{
+    makeRelative(base, target);
+}
+
+FNPath::FNPath(const FPath& other)
+    : FPath(other)
+{
+    if (other.isTypeOf(kClassName))
+        m_volumeReference = static_cast<const FNPath&>(other).m_volumeReference;
+}
+
+FNPath::FNPath(const FNPath& other)
+    : FPath(other)
+    , m_volumeReference(other.m_volumeReference)
+{ }
+
+FNPath::FNPath(IPath2* other)
+    : FPath(other)
+{ }
+
+void FNPath::assign(const FNPath& other)
+{
+    FPath::assign(other);
+    m_volumeReference = other.m_volumeReference;
+}
+
+void FNPath::setPosixPath(const char* utf8)
+{
+    if (!utf8)
+        return;
+    String text = utf16Of(utf8);
+    text.normalize(0);
+    text.replaceChars(u"\\", u'/');
+    if (text.isCharAt(1, u':') && ConstString::isAlphaChar(text.charAt16(0)))
+        text.toUpperAt(0);
+    if (text.startsWith(ConstString(u"./")))
+        text.remove(0, 2);
+    if (text.length() > 1 && text.isCharAt(text.length() - 1, u'/'))
+        text.remove(text.length() - 1);
+    if (isRootText(text)) {
+        folderField() = text;
+        nameField().assign(u"");
+        setKind(kFolder);
+        return;
+    }
+    const std::int32_t slash = text.findPrev(-1, u'/');
+    nameField().assign(u"");
+    text.extract(nameField(), slash + 1);
+    folderField() = text;
+    folderField().remove(slash + 1);
+}
+
+std::int32_t FNPath::getPosixPath(char* buffer, std::int32_t size) const
+{
+    String full;
+    getFullPath(full);
+    if (buffer && size > 0)
+        buffer[0] = 0;
+    if (full.length() >= kMaxPosixLength || !buffer || size <= 0)
+        return full.length();
+    String utf8(full);
+    if (utf8.convertTo8Bit(CodePage::UTF8) && utf8.length() < size)
+        std::copy_n(utf8.text8(), utf8.length() + 1, buffer);
+    return full.length();
+}
+
+std::string FNPath::getPosixText() const
+{
+    char buffer[kMaxPosixLength];
+    getPosixPath(buffer, kMaxPosixLength);
+    return buffer;
+}
+
+void FNPath::makeValid(char16_t replacement)
+{
+    nativeFileSystem().makeValidName(nameField(), replacement, true);
+    FNFileSystem::makeValidFolderText(folderField(), replacement);
+}
+
+void FNPath::setFullPath(const char16_t* text, std::int16_t kind)
+{
+    setKind(kind);
+    String utf8(text ? text : u"");
+    if (utf8.convertTo8Bit(CodePage::UTF8))
+        setPosixPath(utf8.text8());
+}
+
+void FNPath::setFullPathFromInterface(const char16_t* text, std::int32_t kind)
+{
+    if (kind >= 0) {
+        FPath::setFullPathFromInterface(text, kind);
+        return;
+    }
+    setFullPath(text, -1);
+    setKind(-1);
+    if (!nativeFileSystem().updatePathKind(*this) || getKind() < 0)
+        setKind(kFile);
+}
+
+bool FNPath::isAbsolute() const
+{
+    return nativeFileSystem().isAbsolute(*this);
+}
+
+bool FNPath::isRootText(const ConstString& text) const
+{
+    return nativeFileSystem().isRootText(text);
+}
+
+void FNPath::addTypeExtension(bool replace)
+{
+    const FFileType& type = peekFileType();
+    const String& extension = type.getDosExtension();
+    String present;
+    if ((type.isSet() && getExtension(present)) || extension.isEmpty())
+        return;
+    String name(getName());
+    if (replace)
+        getNameWithoutExtension(name, false);
+    const std::int32_t room = kMaxPosixLength - 1 - extension.length();
+    if (name.length() > room)
+        name.remove(std::max(room, 0));
+    name.append(u'.').append(extension);
+    nameField() = name;
+}
+
+void FNPath::determineFileType(bool allowContent)
+{
+    fileTypeField().clear();
+    if (getKind() == kFolder)
+        return;
+    String extension;
+    const bool hasExtension = getExtension(extension);
+    const FFileType* found = hasExtension ? FFileType::findByExtension(String(extension).text16()) : nullptr;
+    if (!found && allowContent) {
+        if (FStream* stream = nativeFileSystem().openStream(this, FFileSystem::kModeRead, nullptr)) {
+            found = FFileType::detect(*stream);
+            nativeFileSystem().closeStream(stream);
+        }
+    }
+    if (found) {
+        fileTypeField().assign(*found);
+        return;
+    }
+    if (!hasExtension)
+        extension.assign(u"???");
+    fileTypeField().setDosExtension(extension.text16());
+    fileTypeField().setUnixExtension(extension.text16());
+}
+
+bool FNPath::isEqual(const CmObject* other) const
+{
+    return other == this || (other && other->isTypeOf(kClassName) && compare(other) == 0);
+}
+
+IPtr<CmObject> FNPath::clone() const
+{
+    return adopt<CmObject>(new FNPath(*this));
+}
+
+void FNPath::completeFolderText()
+{
+    String& folder = folderField();
+    if (!folder.isEmpty() && !folder.isCharAt(folder.length() - 1, u'/') && !getName().isEmpty())
+        folder.append(u'/');
+}
+
+bool FNPath::setWellKnownFolder(WellKnownFolder which, const char16_t* subfolder, bool create)
+{
+    FNPath base(kFolder);
+    const ApplicationFolders& applicationFolders = ApplicationEnvironment::instance().getFolders();
+    if (which == WellKnownFolder::TemporaryItems)
+        base.assign(SpecialFolders::getTemporaryItemsFolder());
+    else if (which == WellKnownFolder::Preferences)
+        base.assign(applicationFolders.applicationPreferences);
+    else if (which == WellKnownFolder::BundleContents)
+        base.assign(applicationFolders.bundleContents);
+    String full;
+    base.getFullPath(full);
+    // No such folder here: no folder text, rather than the root in its place.
+    if (full.isEmpty()) {
+        folderField().assign(u"");
+        return false;
+    }
+    folderField() = full;
+    folderField().append(u'/');
+    base.setKind(kFolder);
+    if (!nativeFileSystem().folderExists(&base) && !(create && nativeFileSystem().createFolder(&base)))
+        return false;
+    if (!subfolder || !*subfolder)
+        return true;
+    folderField().append(subfolder).append(u'/');
+    FNPath sub(subfolder, base, kFolder);
+    return nativeFileSystem().folderExists(&sub) || (create && nativeFileSystem().createFolder(&sub));
+}

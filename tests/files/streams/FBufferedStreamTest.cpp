@@ -1,0 +1,271 @@
+#include "files/streams/FBufferedStream.h"
+
+#include "core/streaming/SeekMode.h"
+#include "files/streams/FDoubleBufferedStream.h"
+
+#include "tests/files/CompressionTestSupport.h"
+#include "tests/files/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+using TestSupport::contentOf;
+using TestSupport::fillStream;
+using TestSupport::LimitedStream;
+using TestSupport::randomBytes;
+using TestSupport::readBytes;
+
+namespace {
+
+class FBufferedStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { fillStream(m_inner, m_bytes); }
+
+    std::string m_bytes = randomBytes(10000, 20);
+    FMemoryStream m_inner;
+};
+
+TEST_F(FBufferedStreamTest, ReadOnlyStreamAnswersSeeksAndReads)
+{
+    auto stream = adopt(new FBufferedStream(&m_inner, 4096, 0));
+    EXPECT_EQ(stream->getBlockSize(), 4096u);
+    EXPECT_EQ(stream->getSize(), 10000);
+    EXPECT_EQ(stream->seek(20000, kSeekFromStart), 10000);
+    EXPECT_EQ(stream->seek(8000, kSeekFromStart), 8000);
+    EXPECT_EQ(readBytes(*stream, 5000), m_bytes.substr(8000));
+    EXPECT_EQ(readBytes(*stream, 10), "");
+
+    struct Case {
+        std::int64_t position;
+        std::int32_t count;
+    };
+    const Case cases[] = { { 0, 10000 }, { 4095, 2 }, { 4000, 5000 }, { 9999, 5 }, { 10000, 1 }, { 100, 0 } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stream->seek(c.position, kSeekFromStart), c.position);
+        EXPECT_EQ(readBytes(*stream, c.count), m_bytes.substr(std::size_t(c.position), std::size_t(c.count)))
+            << c.position;
+    }
+    EXPECT_EQ(stream->seek(-500, kSeekFromEnd), 9500);
+    EXPECT_EQ(stream->seek(-20000, kSeekFromCurrent), 0);
+    EXPECT_EQ(stream->writeRaw("x", 1), -1);
+    EXPECT_TRUE(stream->isOk());
+}
+
+TEST_F(FBufferedStreamTest, BlockSizeIsAWholeNumberOfPages)
+{
+    auto stream = adopt(new FBufferedStream(&m_inner, 5000, 0));
+    EXPECT_EQ(stream->getBlockSize(), 8192u);
+    EXPECT_EQ(readBytes(*stream, 10000), m_bytes);
+}
+
+TEST_F(FBufferedStreamTest, WritingPastTheEndGrowsToTheExactSize)
+{
+    {
+        auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+        EXPECT_EQ(stream->seek(12000, kSeekFromStart), 12000);
+        EXPECT_EQ(stream->writeRaw("tail", 4), 4);
+        EXPECT_EQ(stream->getSize(), 12004);
+        stream->flush();
+        // Whole blocks went out.
+        EXPECT_EQ(m_inner.getSize(), 12288);
+        stream->seek(9998, kSeekFromStart);
+        EXPECT_EQ(readBytes(*stream, 2), m_bytes.substr(9998));
+    }
+    EXPECT_EQ(contentOf(m_inner), m_bytes + std::string(2000, '\0') + "tail");
+}
+
+TEST_F(FBufferedStreamTest, WriteAcrossTheEndOfTheHeldBytesExtendsThem)
+{
+    FMemoryStream small;
+    fillStream(small, std::string(100, 'a'));
+    auto stream = adopt(new FBufferedStream(&small, 4096, FBufferedStream::kWritable));
+    EXPECT_EQ(readBytes(*stream, 10), std::string(10, 'a')); // loads the block: 100 bytes held
+    stream->seek(95, kSeekFromStart);
+    EXPECT_EQ(stream->writeRaw("0123456789", 10), 10);
+    stream->rewind();
+    EXPECT_EQ(readBytes(*stream, 200), std::string(95, 'a') + "0123456789");
+}
+
+TEST_F(FBufferedStreamTest, ShortWriteBackIsAnErrorForGood)
+{
+    LimitedStream inner;
+    inner.limitSizeTo(5000);
+    auto stream = adopt(new FBufferedStream(&inner, 4096, FBufferedStream::kWritable));
+    const std::string data = randomBytes(10000, 21);
+    EXPECT_EQ(stream->writeRaw(data.data(), 10000), -1);
+    EXPECT_FALSE(stream->isOk());
+    EXPECT_FALSE(stream->isValid());
+    EXPECT_EQ(stream->writeRaw("x", 1), -1);
+}
+
+TEST_F(FBufferedStreamTest, NegativeCountIsAnErrorForGood)
+{
+    auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    EXPECT_EQ(stream->writeRaw("x", -1), -1);
+    EXPECT_EQ(stream->writeRaw("x", 1), -1);
+    EXPECT_FALSE(stream->isOk());
+    EXPECT_EQ(readBytes(*stream, 5), m_bytes.substr(0, 5));
+}
+
+TEST_F(FBufferedStreamTest, InterfacesAreTheInnerStreams)
+{
+    auto stream = adopt(new FBufferedStream(&m_inner, 4096, 0));
+    IPtr<IBStream> asked = queryAs<IBStream>(static_cast<FObject*>(stream.get()));
+    EXPECT_EQ(asked.get(), static_cast<IBStream*>(&m_inner));
+    auto detached = adopt(new FBufferedStream);
+    void* object = &m_inner;
+    EXPECT_EQ(detached->queryInterface(IBStream::iid, &object), kResultFalse);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_FALSE(detached->isValid());
+    char byte = 0;
+    EXPECT_EQ(detached->readRaw(&byte, 1), -1);
+    EXPECT_EQ(detached->writeRaw(&byte, 1), -1);
+}
+
+// Random seeks, reads and writes give what a plain memory stream gives, and the inner stream
+// ends up holding exactly the same bytes.
+template <typename Stream> void checkAgainstMemory(std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const std::string initial = randomBytes(10000, seed);
+    FMemoryStream inner;
+    fillStream(inner, initial);
+    FMemoryStream model;
+    fillStream(model, initial);
+    {
+        auto stream = adopt(new Stream(&inner, 4096, FBufferedStream::kWritable));
+        for (int step = 0; step < 400; ++step) {
+            const std::int64_t size = model.getSize();
+            const auto position = std::int64_t(random() % std::uint32_t(size + 3000));
+            ASSERT_EQ(stream->seek(position, kSeekFromStart), position);
+            model.seek(position, kSeekFromStart);
+            const auto count = std::int32_t(random() % 9000);
+            if (random() % 2) {
+                const std::string data = randomBytes(std::size_t(count), random());
+                ASSERT_EQ(stream->writeRaw(data.data(), count), count);
+                model.writeRaw(data.data(), count);
+            } else {
+                ASSERT_EQ(readBytes(*stream, count), readBytes(model, count)) << step;
+                // Memory moves to its end when read past it; the buffered stream stays put.
+                if (position > size)
+                    model.seek(position, kSeekFromStart);
+            }
+            ASSERT_EQ(stream->tell(), model.tell()) << step;
+        }
+        EXPECT_TRUE(stream->isOk());
+    }
+    EXPECT_EQ(contentOf(inner), contentOf(model));
+}
+
+TEST(FBufferedStreams, BehaveLikeMemory)
+{
+    for (std::uint32_t seed : { 1u, 2u, 3u }) {
+        checkAgainstMemory<FBufferedStream>(seed);
+        checkAgainstMemory<FDoubleBufferedStream>(seed);
+    }
+}
+
+TEST_F(FBufferedStreamTest, ACloneReadsTheSameBytesAndNeverWritesBackTheOriginalsBlock)
+{
+    auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    EXPECT_EQ(stream->writeRaw("old", 3), 3);
+    IPtr<CmObject> made = stream->clone();
+    auto* clone = dynamic_cast<FBufferedStream*>(made.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->tell(), 3);
+    EXPECT_EQ(clone->getSize(), 10000);
+    EXPECT_EQ(readBytes(*clone, 5), m_bytes.substr(3, 5));
+    clone->seek(0, kSeekFromStart);
+    EXPECT_EQ(readBytes(*clone, 3), "old"); // the copied block, changes included
+
+    stream->seek(0, kSeekFromStart);
+    EXPECT_EQ(stream->writeRaw("NEW", 3), 3);
+    stream = nullptr;
+    ASSERT_EQ(contentOf(m_inner).substr(0, 3), "NEW");
+    // The clone wrote nothing: the block it holds is no change of its own to write back.
+    made = nullptr;
+    EXPECT_EQ(contentOf(m_inner).substr(0, 3), "NEW");
+    EXPECT_EQ(contentOf(m_inner).substr(3), m_bytes.substr(3));
+}
+
+TEST_F(FBufferedStreamTest, ADoubleBufferedCloneKeepsBothBlocks)
+{
+    auto stream = adopt(new FDoubleBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    EXPECT_EQ(stream->writeRaw("NEW", 3), 3);
+    stream->seek(8192, kSeekFromStart);
+    EXPECT_EQ(stream->writeRaw("X", 1), 1); // block 0 written back and kept as the second block
+    const IPtr<CmObject> made = stream->clone();
+    auto* clone = dynamic_cast<FDoubleBufferedStream*>(made.get());
+    ASSERT_NE(clone, nullptr);
+    clone->seek(0, kSeekFromStart);
+    EXPECT_EQ(readBytes(*clone, 5), "NEW" + m_bytes.substr(3, 2));
+    clone->seek(8192, kSeekFromStart);
+    EXPECT_EQ(readBytes(*clone, 2), "X" + m_bytes.substr(8193, 1));
+}
+
+TEST_F(FBufferedStreamTest, DoubleBufferedReadsLeaveTheWriteBlockAlone)
+{
+    auto stream = adopt(new FDoubleBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    EXPECT_EQ(readBytes(*stream, 10), m_bytes.substr(0, 10));
+    stream->seek(0, kSeekFromStart);
+    EXPECT_EQ(stream->writeRaw("NEW", 3), 3);
+    // Reads elsewhere do not write the block back.
+    stream->seek(9000, kSeekFromStart);
+    EXPECT_EQ(readBytes(*stream, 1000), m_bytes.substr(9000));
+    EXPECT_EQ(contentOf(m_inner).substr(0, 3), m_bytes.substr(0, 3));
+    stream->seek(0, kSeekFromStart);
+    EXPECT_EQ(readBytes(*stream, 5), "NEW" + m_bytes.substr(3, 2));
+    // A write in another block does; the block left stays readable, changes included.
+    stream->seek(8192, kSeekFromStart);
+    EXPECT_EQ(stream->writeRaw("X", 1), 1);
+    EXPECT_EQ(contentOf(m_inner).substr(0, 3), "NEW");
+    stream->seek(4094, kSeekFromStart);
+    EXPECT_EQ(readBytes(*stream, 4), m_bytes.substr(4094, 4));
+    stream->seek(0, kSeekFromStart);
+    EXPECT_EQ(readBytes(*stream, 3), "NEW");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FBufferedStreamPool, BlocksComeFromThePoolAndGoBackZeroed)
+{
+    auto pool = adopt(new BufferPool);
+    Buffer used(8192, 0xAA);
+    pool->recycle(used);
+    FMemoryStream inner;
+    {
+        auto stream = adopt(new FBufferedStream(&inner, 4096, FBufferedStream::kWritable, pool.get()));
+        EXPECT_EQ(pool->spareCount(), 0);
+        // The spare block was larger: its whole size is the block size.
+        EXPECT_EQ(stream->getBlockSize(), 8192u);
+        stream->seek(100, kSeekFromStart);
+        EXPECT_EQ(stream->writeRaw("x", 1), 1);
+        stream->rewind();
+        // The gap reads as zeros, not as the earlier owner's bytes.
+        EXPECT_EQ(readBytes(*stream, 101), std::string(100, '\0') + "x");
+    }
+    EXPECT_EQ(contentOf(inner), std::string(100, '\0') + "x");
+    EXPECT_EQ(pool->spareCount(), 1);
+
+    inner.rewind();
+    {
+        auto stream = adopt(new FDoubleBufferedStream(&inner, 4096, 0, pool.get()));
+        EXPECT_EQ(pool->spareCount(), 0);
+        auto copy = stream->clone();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(readBytes(*stream, 200), std::string(100, '\0') + "x");
+    }
+    // Both blocks of the stream and both of its clone.
+    EXPECT_EQ(pool->spareCount(), 4);
+
+    auto unpooled = adopt(new FBufferedStream(&inner, 4096, 0));
+    EXPECT_EQ(unpooled->getBlockSize(), 4096u);
+    EXPECT_EQ(pool->spareCount(), 4);
+}
+
+} // namespace
