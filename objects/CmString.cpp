@@ -18,36 +18,36 @@ const CmString* asCmString(const CmObject* object)
 const MetaClass CmString::kMetaClass("CmString", &createCmObject<CmString>, nullptr, &CmObject::kMetaClass);
 
 CmString::CmString()
-    : FString(nullptr)
+    : StringInterfaces(nullptr)
 { }
 
 CmString::CmString(const char* text, std::int32_t length, bool terminated)
-    : FString(nullptr)
+    : StringInterfaces(nullptr)
 {
     assign(text, length, terminated);
 }
 
 CmString::CmString(const char16_t* text, std::int32_t length, bool terminated)
-    : FString(nullptr)
+    : StringInterfaces(nullptr)
 {
     assign(text, length, terminated);
 }
 
 CmString::CmString(const ConstString& text)
-    : FString(nullptr)
+    : StringInterfaces(nullptr)
 {
     assign(text);
 }
 
 CmString::CmString(const CmString& other)
     : CmObject()
-    , FString(nullptr)
+    , StringInterfaces(nullptr)
 {
     assign(other);
 }
 
 CmString::CmString(const AttributeVariant& variant)
-    : FString(nullptr)
+    : StringInterfaces(nullptr)
 {
     fromVariant(variant);
 }
@@ -99,39 +99,4 @@ bool CmString::restoreAttributes(IAttributeSet& attributes)
 IPtr<CmObject> CmString::clone() const
 {
     return adopt(new CmString(*this));
-}
-
-void CmString::setText(const char* text)
-{
-    assign(text);
-}
-
-void CmString::setText8(const char* text)
-{
-    assign(text);
-}
-
-void CmString::setText16(const char16_t* text)
-{
-    assign(text);
-}
-
-const char* CmString::text8()
-{
-    return String::text8();
-}
-
-const char16_t* CmString::text16()
-{
-    return String::text16();
-}
-
-void CmString::take(void* buffer, bool wide)
-{
-    adoptBuffer(buffer, wide);
-}
-
-bool CmString::isWide() const
-{
-    return ConstString::isWide();
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/text/FString.h"
-#include "core/text/IString.h"
-#include "core/text/IStringResult.h"
+#include "core/text/StringInterfaces.h"
 #include "objects/CmObject.h"
 
 #include <cstdint>
@@ -19,7 +18,7 @@ class AttributeVariant;
 //
 // Threads: the count is atomic; the text is used by one thread at a time (reading it in the other
 // width converts it in place).
-class CmString : public CmObject, public FString, public IStringResult, public IString {
+class CmString : public CmObject, public StringInterfaces<FString> {
     DECLARE_CMOBJECT_CLASS(CmString, CmObject, "CmString")
     DECLARE_FOBJECT_REFCOUNT(CmObject)
 
@@ -50,15 +49,4 @@ class CmString : public CmObject, public FString, public IStringResult, public I
     [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override;
     [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override;
     [[nodiscard]] IPtr<CmObject> clone() const override;
-
-    // IStringResult: assigns 8-bit text (null empties).
-    void setText(const char* text) override;
-    // IString.
-    void setText8(const char* text) override;
-    void setText16(const char16_t* text) override;
-    const char* text8() override;
-    const char16_t* text16() override;
-    using String::take;
-    void take(void* buffer, bool wide) override;
-    [[nodiscard]] bool isWide() const override;
 };
