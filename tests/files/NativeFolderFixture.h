@@ -5,6 +5,7 @@
 #include "files/messages/FMessage.h"
 #include "files/messages/Messenger.h"
 #include "files/paths/FNPath.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,24 +38,16 @@ public:
     std::vector<Notice> notices;
 };
 
-// A private folder made for the test (mkdtemp) and removed after it, with the messenger
-// installed meanwhile.
+// A private folder made for the test and removed after it, with the messenger installed meanwhile.
 class NativeFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/files-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
+        ASSERT_FALSE(m_folder.path().empty());
+        root = m_folder.path().string();
         installGlobalMessenger(&messenger);
     }
-    void TearDown() override
-    {
-        installGlobalMessenger(nullptr);
-        std::error_code ignored;
-        std::filesystem::permissions(root, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(root, ignored);
-    }
+    void TearDown() override { installGlobalMessenger(nullptr); }
     // A native path below the folder.
     [[nodiscard]] FNPath pathTo(const std::string& relative, std::int16_t kind = FPath::kFile) const
     {
@@ -67,6 +60,9 @@ protected:
     std::string root;
     RecordingMessenger messenger;
     FNFileSystem& fileSystem = nativeFileSystem();
+
+private:
+    TestSupport::TemporaryFolder m_folder;
 };
 
 } // namespace TestSupport

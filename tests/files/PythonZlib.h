@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TemporaryFolder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,21 +17,6 @@ namespace TestSupport {
 // to check our streams against. Data goes through files in a private temporary folder.
 class PythonZlib {
 public:
-    PythonZlib()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pyzlib-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_folder = pattern;
-    }
-    ~PythonZlib()
-    {
-        std::error_code ignored;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, ignored);
-    }
-    PythonZlib(const PythonZlib&) = delete;
-    PythonZlib& operator=(const PythonZlib&) = delete;
-
     // zlib.compress at the zlib level (0-9, -1 default).
     std::optional<std::string> compress(const std::string& data, int level)
     {
@@ -41,10 +28,10 @@ public:
 private:
     std::optional<std::string> run(const std::string& input, const std::string& expression)
     {
-        if (m_folder.empty())
+        if (m_folder.path().empty())
             return std::nullopt;
-        const auto in = m_folder / "in";
-        const auto out = m_folder / "out";
+        const auto in = m_folder.path() / "in";
+        const auto out = m_folder.path() / "out";
         std::filesystem::remove(out);
         std::ofstream(in, std::ios::binary).write(input.data(), std::streamsize(input.size()));
         const std::string command = "/usr/bin/python3 -c \"import sys, zlib; d = open(sys.argv[1], 'rb').read(); "
@@ -56,7 +43,7 @@ private:
         return std::string(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
     }
 
-    std::filesystem::path m_folder;
+    TemporaryFolder m_folder;
 };
 
 } // namespace TestSupport

@@ -7,7 +7,8 @@
 
 namespace TestSupport {
 
-// A new, empty folder of the test's own (mode 0700), removed with everything in it afterwards.
+// A new, empty folder of the test's own (mode 0700), removed with everything in it afterwards, also
+// when the test took its write permission away.
 class TemporaryFolder {
 public:
     TemporaryFolder()
@@ -18,9 +19,11 @@ public:
     }
     ~TemporaryFolder()
     {
+        if (m_path.empty())
+            return;
         std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(m_path, ignored);
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;

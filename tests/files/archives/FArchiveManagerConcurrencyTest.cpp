@@ -8,6 +8,7 @@
 #include "tests/files/CompressionTestSupport.h"
 #include "tests/files/FakeArchiveFileSystem.h"
 #include "tests/files/ResourceArchiveTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <filesystem>
 
@@ -93,9 +94,9 @@ TEST(FArchiveManagerConcurrency, ReadersAndMountersRunTogether)
 // member stream on a file handle of its own, while other apps are mounted and unmounted.
 TEST(FArchiveManagerConcurrency, ResourceArchiveMembersReadWhileOtherAppsComeAndGo)
 {
-    char pattern[] = "/tmp/archive-concurrency-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path folder = pattern;
+    const TestSupport::TemporaryFolder temporary;
+    ASSERT_FALSE(temporary.path().empty());
+    const std::filesystem::path& folder = temporary.path();
     const std::string page = TestSupport::compressibleBytes(20000);
     ASSERT_TRUE(writeArchive(folder / "app.zpk", true, { { u"/index.html", page }, { u"/css/site.css", "css" } }));
     auto open = [&] {
@@ -146,8 +147,6 @@ TEST(FArchiveManagerConcurrency, ResourceArchiveMembersReadWhileOtherAppsComeAnd
     mounter.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_TRUE(manager->unmountFileSystem(app.get()));
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace
