@@ -85,6 +85,13 @@ template <typename T> [[nodiscard]] IPtr<T> adopt(T* object)
     return IPtr<T>::adopt(object);
 }
 
+// Creates a T and takes over its first reference: `auto stream = makeObject<FMemoryStream>();`.
+// Prefer it to `IPtr<T> p = new T`, which adds a second reference and leaks the first.
+template <typename T, typename... Args> [[nodiscard]] IPtr<T> makeObject(Args&&... args)
+{
+    return IPtr<T>::adopt(new T(std::forward<Args>(args)...));
+}
+
 // Asks the object for Interface: the interface with the query's reference adopted, or empty when
 // the object is null or does not answer.
 template <typename Interface> [[nodiscard]] IPtr<Interface> queryAs(FUnknown* object)
