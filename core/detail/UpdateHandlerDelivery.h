@@ -62,5 +62,5 @@ private:
     std::vector<IDependent*> m_heap;
     IDependent** m_dependents = m_inline;
     std::int32_t m_count = 0;
-    std::optional<std::list<Update::UpdateData>::iterator> m_record;
+    std::optional<std::list<Core::detail::Update::UpdateData>::iterator> m_record;
 };
