@@ -144,7 +144,7 @@ TEST(String, Utf8ConversionsOfEveryLengthRoundTrip)
 {
     const std::u16string characters = u"a\u00E9\u65E5\U0001F600";
     for (int length = 1; length <= 40; ++length)
-        for (std::size_t first = 0; first < characters.size(); ++first) {
+        for (const std::size_t first : { 0, 1, 2, 3 }) { // each character, the pair of U+1F600 whole
             std::u16string wide(std::size_t(length), u'x');
             wide += characters.substr(first);
             String text(wide.c_str());

@@ -306,7 +306,7 @@ TEST(FBufferedStreams, ReadsAtEveryBlockEdgeGiveTheBytesThere)
         inner.rewind();
         auto plain = adopt(new FBufferedStream(&inner, 4096, flags));
         auto twoBlocks = adopt(new FDoubleBufferedStream(&inner, 4096, flags));
-        for (FBufferedStream* stream : { plain.get(), twoBlocks.get() })
+        for (FBufferedStream* stream : { plain.get(), static_cast<FBufferedStream*>(twoBlocks.get()) })
             for (const std::int64_t position : positions)
                 for (const std::int32_t count : counts) {
                     // A read-only stream stops at its size; a writable one may stand past it.
