@@ -12,8 +12,7 @@ constexpr const char* kDenominatorAttribute = "Denominator";
 
 const CmRational* asRational(const CmObject* object)
 {
-    return object && object->isTypeOf(CmRational::kClassName, true) ? static_cast<const CmRational*>(object)
-                                                                       : nullptr;
+    return object && object->isTypeOf(CmRational::kClassName, true) ? static_cast<const CmRational*>(object) : nullptr;
 }
 
 // The quotient as a double, with a zero denominator read as the infinite or undefined quotient.

@@ -58,8 +58,8 @@ IPtr<CmRational> combine(const CmRational& first, const CmRational& second, bool
         denominator *= second.getDenominator();
     }
     Wide numerator = 0;
-    const bool overflow = subtract ? __builtin_sub_overflow(left, right, &numerator)
-                                   : __builtin_add_overflow(left, right, &numerator);
+    const bool overflow
+        = subtract ? __builtin_sub_overflow(left, right, &numerator) : __builtin_add_overflow(left, right, &numerator);
     return overflow ? nullptr : makeReduced(numerator, denominator);
 }
 

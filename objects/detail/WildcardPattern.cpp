@@ -1,7 +1,7 @@
 #include "objects/detail/WildcardPattern.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -87,7 +87,8 @@ TEST(RationalText, ParsesFractionsNumbersAndCommonTime)
         { nullptr, { 0, 1 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parsed(c.text), c.expected) << (c.text ? std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)) : "null");
+        EXPECT_EQ(parsed(c.text), c.expected)
+            << (c.text ? std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)) : "null");
 }
 
 TEST(RationalText, ValidatesAsTheRulesSay)
