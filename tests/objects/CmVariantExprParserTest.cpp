@@ -186,6 +186,9 @@ TEST(CmVariantExprParser, LooseEndsEvaluateToTheEmptyVariant)
     EXPECT_TRUE(evaluate("1+(2)").isEmpty());
     EXPECT_DOUBLE_EQ(evaluate("1 + (2)").getFloat(), 3);
 
+    // The end of the text closes every open bracket.
+    EXPECT_DOUBLE_EQ(evaluate("(1 + (2").getFloat(), 3);
+
     EXPECT_EQ(parse(""), nullptr);
     EXPECT_EQ(parse("   "), nullptr);
     EXPECT_EQ(parse("()"), nullptr);
