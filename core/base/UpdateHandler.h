@@ -3,6 +3,7 @@
 #include "core/base/FObject.h"
 #include "core/base/IUpdateHandler.h"
 #include "core/base/IUpdateManager.h"
+#include "core/base/MetaClass.h"
 #include "core/containers/TOrderedArray.h"
 #include "core/detail/DeferredQueue.h"
 #include "core/detail/UpdateRecords.h"
@@ -97,6 +98,11 @@ private:
     // Each record belongs to its delivery, which enters and removes it.
     std::vector<Update::UpdateData*> m_inProgress;
     std::uint64_t m_round = 0;
+
+    // The class registry's record under the IUpdateHandler ID: hands out the handler (made on
+    // first use) with a reference for the caller, null once the module's singletons are gone.
+    static FUnknown* createHandlerInterface();
+    static const MetaClass kHandlerIdRecord;
 
     static inline std::atomic<UpdateHandler*> s_instance = nullptr;
 };
