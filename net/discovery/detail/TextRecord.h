@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Net::detail {
+
+// The DNS-SD wire form of a service's text records: items of a length byte and "key=value".
+
+using TextRecordItem = std::pair<std::string, std::string>;
+
+// The items in order; empty bytes for no items. Empty when the items do not fit the form (a key
+// with '=' or beyond 255 bytes in all, or more than 65535 bytes together).
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> buildTextRecord(const std::vector<TextRecordItem>& items);
+
+// The items that carry a non-empty key and a value (possibly empty), in order; items without a
+// value are left out. Stops at the first malformed item.
+[[nodiscard]] std::vector<TextRecordItem> parseTextRecord(std::span<const std::uint8_t> bytes);
+
+// "_" type "._" protocol "." ("qadrot", "tcp" give "_qadrot._tcp.").
+[[nodiscard]] std::string makeRegistrationType(const std::string& type, const std::string& protocol);
+// The type and protocol of a registration type text, as the find-service manager reads it back.
+[[nodiscard]] std::pair<std::string, std::string> parseRegistrationType(const std::string& registrationType);
+
+} // namespace Net::detail
