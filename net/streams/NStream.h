@@ -66,10 +66,10 @@ class NStream : public FStream, public IPStream {
     [[nodiscard]] IPtr<NSocket> getSocket() const;
     [[nodiscard]] std::uint64_t getBytesReceived() const { return m_bytesReceived; }
 
-    // Keeps a reference to the monitor (null drops it); told of every block read or written.
+    // Keeps a reference to the monitor (null drops it); told of every block read or written. (It
+    // hides the progress monitor of file streams, which a connection has no use for.)
     void setMonitor(IStreamDataMonitor* monitor) { m_monitor = monitor; }
     void clearMonitor() { m_monitor = nullptr; }
-    using FStream::setMonitor;
 
     // --- IPStream.
     [[nodiscard]] std::int32_t openResult(const char* host, std::uint16_t port, std::int32_t protocol) override;

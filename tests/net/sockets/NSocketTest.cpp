@@ -302,7 +302,7 @@ TEST(NSocket, SendsToAndReceivesFromNc)
     const auto received = socket->receive(text, sizeof text);
     ASSERT_GT(received, 0);
     EXPECT_EQ(std::string(text, static_cast<std::size_t>(received)), "hello from nc\n");
-    socket->close();
-    nc.stop();
+    socket->close(); // nc ends when its peer does
+    static_cast<void>(nc.waitForExit(5s)); // the output tells
     EXPECT_EQ(nc.output(), "to nc\n");
 }
