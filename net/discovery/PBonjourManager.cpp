@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -32,6 +33,7 @@ std::string textOf(const char* text)
 struct PBonjourManager::Registration {
     IPtr<INetworkServiceDescription> description;
     std::unique_ptr<DnsSdOperation> operation;
+    bool answered = false;
     bool failed = false;
 };
 
@@ -47,7 +49,8 @@ struct PBonjourManager::PendingResolve {
     std::string name;
     std::string registrationType;
     std::string domain;
-    bool delivered = false;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    bool answered = false;
     std::unique_ptr<DnsSdOperation> operation;
 };
 
@@ -94,6 +97,19 @@ std::int32_t PBonjourManager::process(DnsSdOperation& operation, std::int32_t ti
     if (--m_dispatchDepth == 0)
         m_retired.clear();
     return result;
+}
+
+bool PBonjourManager::awaitReply(DnsSdOperation& operation, const bool& answered)
+{
+    // A daemon may need several rounds (its own bookkeeping first) before the answer comes.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+    while (!answered) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || process(operation, static_cast<std::int32_t>(left)) != DnsSdBackend::kNoError)
+            return false;
+    }
+    return true;
 }
 
 void PBonjourManager::retire(std::unique_ptr<DnsSdOperation> operation)
@@ -148,7 +164,7 @@ std::int32_t PBonjourManager::registerService(INetworkServiceDescription* descri
         return kResultFalse;
     }
     // The daemon's answer arrives within the wait, or the registration counts as refused.
-    if (process(*registration.operation, kReplyWaitMs) != DnsSdBackend::kNoError)
+    if (!awaitReply(*registration.operation, registration.answered))
         registration.failed = true;
     const bool failed = registration.failed;
     withdrawFailedRegistrations();
@@ -158,6 +174,7 @@ std::int32_t PBonjourManager::registerService(INetworkServiceDescription* descri
 void PBonjourManager::onRegistered(
     Registration& registration, std::int32_t error, const char* name, const char* registrationType, const char* domain)
 {
+    registration.answered = true;
     if (error != DnsSdBackend::kNoError) {
         registration.failed = true;
         return;
@@ -165,8 +182,10 @@ void PBonjourManager::onRegistered(
     INetworkServiceDescription& description = *registration.description;
     description.setName(name);
     std::unique_ptr<DnsSdOperation> resolve;
-    const auto reply = [&registration](std::int32_t resolveError, const char* hostTarget, std::uint16_t,
+    bool resolved = false;
+    const auto reply = [&registration, &resolved](std::int32_t resolveError, const char* hostTarget, std::uint16_t,
                            std::span<const std::uint8_t>) {
+        resolved = true;
         if (textOf(registration.description->getHost()).empty()) {
             if (resolveError != DnsSdBackend::kNoError)
                 registration.failed = true;
@@ -175,7 +194,7 @@ void PBonjourManager::onRegistered(
         }
     };
     if (m_backend.resolve(0, name, registrationType, domain, reply, resolve) == DnsSdBackend::kNoError)
-        static_cast<void>(process(*resolve, kReplyWaitMs)); // without an answer the host stays unknown
+        static_cast<void>(awaitReply(*resolve, resolved)); // without an answer the host stays unknown
 }
 
 void PBonjourManager::withdrawFailedRegistrations()
@@ -273,12 +292,14 @@ IPtr<INetworkServiceDescription> PBonjourManager::makeDescription(
 void PBonjourManager::onFoundResolved(PendingResolve& pending, std::int32_t error, const char* hostTarget,
     std::uint16_t portNetworkOrder, std::span<const std::uint8_t> textRecord)
 {
-    if (error != DnsSdBackend::kNoError || pending.delivered)
+    if (pending.answered)
+        return;
+    pending.answered = true;
+    if (error != DnsSdBackend::kNoError)
         return;
     auto description = makeDescription(pending.name.c_str(), pending.registrationType, pending.domain.c_str());
     if (!description)
         return;
-    pending.delivered = true;
     description->setHost(hostTarget);
     description->setPort(ntohs(portNetworkOrder));
     for (const auto& [key, value] : Net::detail::parseTextRecord(textRecord))
@@ -359,8 +380,10 @@ void PBonjourManager::onTimer(Timer*)
         add(pending.operation.get(), &pending);
     for (Browse& record : m_browsers)
         add(record.operation.get(), nullptr);
-    if (entries.empty() || ::poll(entries.data(), entries.size(), 0) <= 0)
+    if (entries.empty() || ::poll(entries.data(), entries.size(), 0) <= 0) {
+        dropFinishedResolves();
         return;
+    }
 
     // Operations ended by a reply stay alive (retired) until the last reply of this round returned.
     ++m_dispatchDepth;
@@ -368,16 +391,23 @@ void PBonjourManager::onTimer(Timer*)
         if ((entries[index].revents & (POLLIN | POLLHUP | POLLERR)) == 0 || isRetired(sources[index].operation))
             continue;
         static_cast<void>(sources[index].operation->processResult(0)); // errors surface in the replies
-        if (PendingResolve* pending = sources[index].resolve) {
-            const auto entry = std::find_if(m_pendingResolves.begin(), m_pendingResolves.end(),
-                [pending](const PendingResolve& candidate) { return &candidate == pending; });
-            if (entry != m_pendingResolves.end()) {
-                retire(std::move(entry->operation));
-                m_pendingResolves.erase(entry);
-            }
-        }
     }
+    dropFinishedResolves();
     withdrawFailedRegistrations();
     if (--m_dispatchDepth == 0)
         m_retired.clear();
+}
+
+void PBonjourManager::dropFinishedResolves()
+{
+    // A resolve ends with its answer, or unanswered after the wait any single answer may take.
+    const auto oldest = std::chrono::steady_clock::now() - std::chrono::milliseconds(kReplyWaitMs);
+    for (auto entry = m_pendingResolves.begin(); entry != m_pendingResolves.end();) {
+        if (entry->answered || entry->started < oldest) {
+            retire(std::move(entry->operation));
+            entry = m_pendingResolves.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
 }

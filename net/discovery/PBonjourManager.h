@@ -71,6 +71,10 @@ private:
     struct PendingResolve;
 
     [[nodiscard]] std::int32_t process(Net::DnsSdOperation& operation, std::int32_t timeoutMs);
+    // Processes the operation's replies until the flag is set, at most kReplyWaitMs; false when
+    // the time ran out or the connection failed.
+    [[nodiscard]] bool awaitReply(Net::DnsSdOperation& operation, const bool& answered);
+    void dropFinishedResolves();
     void onRegistered(Registration& registration, std::int32_t error, const char* name, const char* registrationType,
         const char* domain);
     void onBrowsed(std::uint32_t flags, std::uint32_t interfaceIndex, std::int32_t error, const char* name,
