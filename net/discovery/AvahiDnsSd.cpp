@@ -71,8 +71,8 @@ void onResolved(DNSServiceRef, DNSServiceFlags, uint32_t, DNSServiceErrorType er
 }
 
 template <typename Operation>
-std::int32_t keepStarted(std::int32_t error, std::unique_ptr<Operation>& operation,
-    std::unique_ptr<DnsSdOperation>& started)
+std::int32_t keepStarted(
+    std::int32_t error, std::unique_ptr<Operation>& operation, std::unique_ptr<DnsSdOperation>& started)
 {
     if (error == kDNSServiceErr_NoError)
         started = std::move(operation);
@@ -102,8 +102,7 @@ std::int32_t AvahiDnsSd::browse(
     const char* registrationType, const char* domain, BrowseReply reply, std::unique_ptr<DnsSdOperation>& started)
 {
     auto operation = std::make_unique<BrowseOperation>(std::move(reply));
-    const auto error
-        = DNSServiceBrowse(operation->ref(), 0, 0, registrationType, domain, &onBrowsed, operation.get());
+    const auto error = DNSServiceBrowse(operation->ref(), 0, 0, registrationType, domain, &onBrowsed, operation.get());
     return keepStarted(error, operation, started);
 }
 

@@ -49,12 +49,14 @@ public:
     // Each starts an operation into `started` and answers kNoError, or answers an error with
     // `started` left empty. Registration on this machine's host name, on every interface.
     [[nodiscard]] virtual std::int32_t registerService(
-        const Registration& registration, RegisterReply reply, std::unique_ptr<DnsSdOperation>& started) = 0;
-    [[nodiscard]] virtual std::int32_t browse(const char* registrationType, const char* domain, BrowseReply reply,
-        std::unique_ptr<DnsSdOperation>& started) = 0;
+        const Registration& registration, RegisterReply reply, std::unique_ptr<DnsSdOperation>& started)
+        = 0;
+    [[nodiscard]] virtual std::int32_t browse(
+        const char* registrationType, const char* domain, BrowseReply reply, std::unique_ptr<DnsSdOperation>& started)
+        = 0;
     [[nodiscard]] virtual std::int32_t resolve(std::uint32_t interfaceIndex, const char* name,
-        const char* registrationType, const char* domain, ResolveReply reply,
-        std::unique_ptr<DnsSdOperation>& started) = 0;
+        const char* registrationType, const char* domain, ResolveReply reply, std::unique_ptr<DnsSdOperation>& started)
+        = 0;
 
     // The back end the process uses: the system's daemon unless another is installed. Borrowed.
     [[nodiscard]] static DnsSdBackend& current();

@@ -94,7 +94,8 @@ std::vector<InProcessDnsSd::Published> InProcessDnsSd::getPublished() const
     return published;
 }
 
-std::string InProcessDnsSd::uniqueName(const std::string& name, const std::string& type, const std::string& domain) const
+std::string InProcessDnsSd::uniqueName(
+    const std::string& name, const std::string& type, const std::string& domain) const
 {
     const auto taken = [&](const std::string& candidate) {
         return std::any_of(m_services.begin(), m_services.end(), [&](const Service& service) {
@@ -176,8 +177,8 @@ std::int32_t InProcessDnsSd::browse(
     return kNoError;
 }
 
-std::int32_t InProcessDnsSd::resolve(std::uint32_t, const char* name, const char* registrationType,
-    const char* domain, ResolveReply reply, std::unique_ptr<DnsSdOperation>& started)
+std::int32_t InProcessDnsSd::resolve(std::uint32_t, const char* name, const char* registrationType, const char* domain,
+    ResolveReply reply, std::unique_ptr<DnsSdOperation>& started)
 {
     if (!m_available)
         return kUnknown;

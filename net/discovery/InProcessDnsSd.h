@@ -59,7 +59,8 @@ private:
         InProcessOperation* owner;
     };
 
-    [[nodiscard]] std::string uniqueName(const std::string& name, const std::string& type, const std::string& domain) const;
+    [[nodiscard]] std::string uniqueName(
+        const std::string& name, const std::string& type, const std::string& domain) const;
     void announce(const Service& service, std::uint32_t flags);
     void forget(InProcessOperation* operation);
 

@@ -29,8 +29,8 @@ FUnknown* createFindServiceManager()
 const MetaClass kInterfaceRecord(nullptr, &createDescriptionInterface, INetworkServiceDescription::iid.bytes());
 const MetaClass kManagerRecord(nullptr, &createFindServiceManager, INetworkFindServiceManager::iid.bytes());
 
-const OneTimeProcedure kReleaseManager(OneTimeProcedure::Kind::kTerm, &NNetworkServiceDescription::releaseFindServiceManager,
-    "INetworkFindServiceManager", 50);
+const OneTimeProcedure kReleaseManager(OneTimeProcedure::Kind::kTerm,
+    &NNetworkServiceDescription::releaseFindServiceManager, "INetworkFindServiceManager", 50);
 
 // The one manager and the component that gave it (main thread only).
 struct FindService {
@@ -191,8 +191,8 @@ bool NNetworkServiceDescription::isEqual(const CmObject* other) const
 
 IPtr<CmObject> NNetworkServiceDescription::clone() const
 {
-    auto copy = makeObject<NNetworkServiceDescription>(
-        m_name.c_str(), m_type.c_str(), m_protocol.c_str(), m_domain.c_str());
+    auto copy
+        = makeObject<NNetworkServiceDescription>(m_name.c_str(), m_type.c_str(), m_protocol.c_str(), m_domain.c_str());
     copy->m_host = m_host;
     copy->m_port = m_port;
     copy->m_textRecords = m_textRecords;

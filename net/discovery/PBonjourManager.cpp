@@ -11,8 +11,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 using Net::DnsSdBackend;
@@ -120,9 +120,8 @@ void PBonjourManager::retire(std::unique_ptr<DnsSdOperation> operation)
 
 bool PBonjourManager::isRetired(const DnsSdOperation* operation) const
 {
-    return std::any_of(m_retired.begin(), m_retired.end(), [operation](const auto& retired) {
-        return retired.get() == operation;
-    });
+    return std::any_of(
+        m_retired.begin(), m_retired.end(), [operation](const auto& retired) { return retired.get() == operation; });
 }
 
 std::int32_t PBonjourManager::registerService(INetworkServiceDescription* description)
@@ -156,9 +155,8 @@ std::int32_t PBonjourManager::registerService(INetworkServiceDescription* descri
 
     Registration& registration = m_services.emplace_back();
     registration.description = description;
-    const auto reply = [this, &registration](std::int32_t error, const char* name, const char* type, const char* domain) {
-        onRegistered(registration, error, name, type, domain);
-    };
+    const auto reply = [this, &registration](std::int32_t error, const char* name, const char* type,
+                           const char* domain) { onRegistered(registration, error, name, type, domain); };
     if (m_backend.registerService(request, reply, registration.operation) != DnsSdBackend::kNoError) {
         m_services.pop_back();
         return kResultFalse;
@@ -225,9 +223,8 @@ std::int32_t PBonjourManager::browse(INetworkServiceListener* listener, const ch
     Browse record { listener, textOf(type), textOf(protocol), NNetworkServiceDescription::kLocalDomain, nullptr };
     const std::string registrationType = Net::detail::makeRegistrationType(record.type, record.protocol);
     const auto reply = [this](std::uint32_t flags, std::uint32_t interfaceIndex, std::int32_t error, const char* name,
-                           const char* foundType, const char* domain) {
-        onBrowsed(flags, interfaceIndex, error, name, foundType, domain);
-    };
+                           const char* foundType,
+                           const char* domain) { onBrowsed(flags, interfaceIndex, error, name, foundType, domain); };
     if (m_backend.browse(registrationType.c_str(), record.domain.c_str(), reply, record.operation)
         == DnsSdBackend::kNoError)
         m_browsers.push_back(std::move(record));
@@ -246,8 +243,8 @@ std::int32_t PBonjourManager::stopBrowse(INetworkServiceListener* listener, cons
     return kResultOk;
 }
 
-void PBonjourManager::onBrowsed(std::uint32_t flags, std::uint32_t interfaceIndex, std::int32_t error,
-    const char* name, const char* registrationType, const char* domain)
+void PBonjourManager::onBrowsed(std::uint32_t flags, std::uint32_t interfaceIndex, std::int32_t error, const char* name,
+    const char* registrationType, const char* domain)
 {
     if (error != DnsSdBackend::kNoError)
         return;

@@ -11,8 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -330,8 +330,7 @@ std::int32_t NSocket::getLocalAddress(std::uint32_t* ip, std::uint16_t* port)
     const int descriptor = enter();
     sockaddr_in address {};
     socklen_t length = sizeof address;
-    const bool read = descriptor != -1
-        && ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0
+    const bool read = descriptor != -1 && ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0
         && address.sin_family == AF_INET;
     if (descriptor != -1)
         leave();
@@ -347,8 +346,7 @@ std::int32_t NSocket::getPeerAddress(std::uint32_t* ip, std::uint16_t* port)
     const int descriptor = enter();
     sockaddr_in address {};
     socklen_t length = sizeof address;
-    const bool read = descriptor != -1
-        && ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0
+    const bool read = descriptor != -1 && ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0
         && address.sin_family == AF_INET;
     if (descriptor != -1)
         leave();

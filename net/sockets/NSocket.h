@@ -75,10 +75,10 @@ class NSocket : public CmObject {
     [[nodiscard]] std::int64_t send(const void* data, std::int32_t length);
     // Datagrams: one recvfrom() (the sender's IPv4 address and port, both in network byte order,
     // when asked for) and one sendto().
-    [[nodiscard]] std::int64_t receiveFrom(void* buffer, std::int32_t length, std::uint32_t* ipNetworkOrder,
-        std::uint16_t* portNetworkOrder);
-    [[nodiscard]] std::int64_t sendTo(const void* data, std::int32_t length, std::uint32_t ipNetworkOrder,
-        std::uint16_t port);
+    [[nodiscard]] std::int64_t receiveFrom(
+        void* buffer, std::int32_t length, std::uint32_t* ipNetworkOrder, std::uint16_t* portNetworkOrder);
+    [[nodiscard]] std::int64_t sendTo(
+        const void* data, std::int32_t length, std::uint32_t ipNetworkOrder, std::uint16_t port);
 
     // The IPv4 address in network byte order and the port in host order; kAddressUnreadable (the
     // port set to 0) when they cannot be read. Either out-pointer may be null.

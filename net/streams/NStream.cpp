@@ -38,8 +38,8 @@ bool hasHostName(std::uint32_t ipNetworkOrder)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = ipNetworkOrder;
     char host[NI_MAXHOST];
-    return ::getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host, nullptr, 0,
-               NI_NAMEREQD)
+    return ::getnameinfo(
+               reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host, nullptr, 0, NI_NAMEREQD)
         == 0;
 }
 

@@ -58,8 +58,8 @@ class NStream : public FStream, public IPStream {
     [[nodiscard]] virtual std::int32_t readLine(String& line);
     // Once: marks the stream shut down and closes its socket, waking a thread blocked on it.
     virtual void shutdown();
-    using FStream::readLine;
     using FStream::read;
+    using FStream::readLine;
     using FStream::write;
 
     // The socket; empty before the first open.

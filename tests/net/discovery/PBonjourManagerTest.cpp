@@ -92,7 +92,9 @@ protected:
         registration.portNetworkOrder = htons(port);
         registration.textRecord = bytes;
         std::unique_ptr<Net::DnsSdOperation> operation;
-        EXPECT_EQ(m_backend.registerService(registration, [](auto...) { }, operation), Net::DnsSdBackend::kNoError);
+        EXPECT_EQ(m_backend.registerService(
+                      registration, [](auto...) {}, operation),
+            Net::DnsSdBackend::kNoError);
         return operation;
     }
 
@@ -160,15 +162,17 @@ TEST_F(PBonjourManagerTest, WithoutDaemonRegistrationFailsAndBrowsingFindsNothin
 
 TEST_F(PBonjourManagerTest, BrowseReportsFoundServicesResolvedAndLostOnesByName)
 {
-    auto earlier = publishElsewhere("Earlier", "_qadrot._tcp.", 45001, "\x03" "a=1");
+    auto earlier = publishElsewhere("Earlier", "_qadrot._tcp.", 45001,
+        "\x03"
+        "a=1");
     auto listener = makeObject<RecordingListener>();
     ASSERT_EQ(m_manager->browse(listener, "qadrot", "tcp"), 0);
     ASSERT_TRUE(runUntil([&] { return listener->found.size() == 1; }));
     EXPECT_STREQ(listener->found[0]->getName(), "Earlier");
 
     auto other = publishElsewhere("Other type", "_http._tcp.", 80, "");
-    auto later = publishElsewhere("Later", "_qadrot._tcp.", 45002,
-        std::string("\x14Protocol Version=1.0\x24UID=") + kUid);
+    auto later
+        = publishElsewhere("Later", "_qadrot._tcp.", 45002, std::string("\x14Protocol Version=1.0\x24UID=") + kUid);
     ASSERT_TRUE(runUntil([&] { return listener->found.size() == 2; }));
     INetworkServiceDescription& found = *listener->found[1];
     EXPECT_STREQ(found.getName(), "Later");
@@ -196,7 +200,11 @@ TEST_F(PBonjourManagerTest, FoundTextRecordsWithoutKeyOrValueAreLeftOut)
 {
     auto listener = makeObject<RecordingListener>();
     ASSERT_EQ(m_manager->browse(listener, "qadrot", "tcp"), 0);
-    auto service = publishElsewhere("Odd", "_qadrot._tcp.", 1, "\x03" "a=1\x04" "flag\x02=x\x02" "b=");
+    auto service = publishElsewhere("Odd", "_qadrot._tcp.", 1,
+        "\x03"
+        "a=1\x04"
+        "flag\x02=x\x02"
+        "b=");
     ASSERT_TRUE(runUntil([&] { return listener->found.size() == 1; }));
     INetworkServiceDescription& found = *listener->found[0];
     ASSERT_EQ(found.getTextRecordCount(), 2);

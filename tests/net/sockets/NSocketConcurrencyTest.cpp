@@ -7,9 +7,9 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -46,7 +46,8 @@ TEST(NSocketConcurrency, CloseReleasesABlockingAccept)
     auto [listener, port] = NetTestSupport::listenOnFreePort();
     ASSERT_TRUE(listener);
     IPtr<NSocket> accepted;
-    EXPECT_TRUE(closeReleases(*listener, [&] { accepted = listener->accept(nullptr, nullptr, NSocket::AcceptRetry::No); }));
+    EXPECT_TRUE(
+        closeReleases(*listener, [&] { accepted = listener->accept(nullptr, nullptr, NSocket::AcceptRetry::No); }));
     EXPECT_FALSE(accepted);
 }
 
@@ -58,7 +59,8 @@ TEST(NSocketConcurrency, CloseEndsANonBlockingAcceptWithRetry)
     ASSERT_EQ(listener.bind(0), 0);
     ASSERT_EQ(listener.listen(1), 0);
     IPtr<NSocket> accepted;
-    EXPECT_TRUE(closeReleases(listener, [&] { accepted = listener.accept(nullptr, nullptr, NSocket::AcceptRetry::Yes); }));
+    EXPECT_TRUE(
+        closeReleases(listener, [&] { accepted = listener.accept(nullptr, nullptr, NSocket::AcceptRetry::Yes); }));
     EXPECT_FALSE(accepted);
 }
 

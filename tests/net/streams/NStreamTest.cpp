@@ -35,7 +35,8 @@ IPtr<NStream> streamReceiving(const std::string& bytes)
     auto [client, server] = connectedPair();
     if (!client || !server)
         return {};
-    if (!bytes.empty() && client->send(bytes.data(), static_cast<std::int32_t>(bytes.size())) != std::int64_t(bytes.size()))
+    if (!bytes.empty()
+        && client->send(bytes.data(), static_cast<std::int32_t>(bytes.size())) != std::int64_t(bytes.size()))
         return {};
     client->close();
     return makeObject<NStream>(server);

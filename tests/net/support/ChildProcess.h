@@ -27,8 +27,8 @@ public:
     void stop();
 
     // Runs the program to its end (at most the bound, then it is stopped): its output.
-    [[nodiscard]] static std::string run(std::vector<std::string> arguments, std::chrono::milliseconds bound,
-        int* exitStatus = nullptr);
+    [[nodiscard]] static std::string run(
+        std::vector<std::string> arguments, std::chrono::milliseconds bound, int* exitStatus = nullptr);
 
 private:
     void drain();

@@ -30,7 +30,8 @@ std::string busConfiguration(const std::string& socketPath)
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>system</type>
-  <listen>unix:path=)" + socketPath + R"(</listen>
+  <listen>unix:path=)"
+        + socketPath + R"(</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow user="*"/>
@@ -125,11 +126,14 @@ bool PrivateAvahiDaemon::start(std::string& failure, bool& namespacesRefused)
                                " && mkdir /run/avahi-daemon && exec avahi-daemon -f "
         + (folder / "avahi-daemon.conf").string() + " --no-drop-root --no-chroot --no-rlimits";
     m_daemon = std::make_unique<ChildProcess>(std::vector<std::string> { "unshare", "-n", "-m", "sh", "-c", script });
-    const bool answering = m_daemon->isStarted() && waitFor([] {
-        int browseStatus = -1;
-        static_cast<void>(ChildProcess::run({ "avahi-browse", "-pt", "_nothing._tcp" }, 5s, &browseStatus));
-        return browseStatus == 0;
-    }, kStartBound);
+    const bool answering = m_daemon->isStarted()
+        && waitFor(
+            [] {
+                int browseStatus = -1;
+                static_cast<void>(ChildProcess::run({ "avahi-browse", "-pt", "_nothing._tcp" }, 5s, &browseStatus));
+                return browseStatus == 0;
+            },
+            kStartBound);
     if (!answering) {
         failure = "avahi-daemon did not answer on the private bus";
         return false;

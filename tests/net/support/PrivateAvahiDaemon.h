@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChildProcess.h"
 #include "../../support/TemporaryFolder.h"
+#include "ChildProcess.h"
 
 #include <memory>
 #include <string>

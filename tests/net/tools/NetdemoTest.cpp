@@ -10,9 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 using NetTestSupport::ChildProcess;
 using namespace std::chrono_literals;
@@ -86,7 +86,8 @@ TEST(Netdemo, DnssdRegisterWithoutDaemonFailsCleanly)
 {
     // The tool inherits the tests' private bus address, where no daemon runs now.
     int status = -1;
-    static_cast<void>(ChildProcess::run({ NETDEMO_PATH, "dnssd-register", "Nobody", "qadrot", "45000", "1" }, 20s, &status));
+    static_cast<void>(
+        ChildProcess::run({ NETDEMO_PATH, "dnssd-register", "Nobody", "qadrot", "45000", "1" }, 20s, &status));
     EXPECT_EQ(status, 1);
 }
 

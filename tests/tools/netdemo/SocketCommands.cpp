@@ -57,7 +57,8 @@ int bind(const Arguments& arguments)
 {
     unsigned short port = 0;
     int waitMs = 0;
-    if (arguments.empty() || !parsePort(arguments[0], port) || (arguments.size() > 1 && !parseCount(arguments[1], waitMs)))
+    if (arguments.empty() || !parsePort(arguments[0], port)
+        || (arguments.size() > 1 && !parseCount(arguments[1], waitMs)))
         return -1;
     auto listener = makeObject<NSocket>();
     if (listener->create(AF_INET, SOCK_STREAM, 0) != 0 || listener->bind(port) != 0 || listener->listen(1) != 0) {

@@ -9,10 +9,8 @@ namespace {
 
 const NetDemo::Command kCommands[] = {
     { "send", "send HOST PORT TEXT [WAIT_MS]  connect, send TEXT, print what comes back", &NetDemo::send },
-    { "bind", "bind PORT [WAIT_MS]  listen (0: any port), take one connection, print what it sends",
-        &NetDemo::bind },
-    { "wait-read", "wait-read HOST PORT TIMEOUT_MS  connect and wait for input: ready or timeout",
-        &NetDemo::waitRead },
+    { "bind", "bind PORT [WAIT_MS]  listen (0: any port), take one connection, print what it sends", &NetDemo::bind },
+    { "wait-read", "wait-read HOST PORT TIMEOUT_MS  connect and wait for input: ready or timeout", &NetDemo::waitRead },
     { "dnssd-register", "dnssd-register NAME TYPE PORT SECONDS [KEY=VALUE...]  publish a tcp service for a while",
         &NetDemo::dnssdRegister },
     { "dnssd-browse", "dnssd-browse TYPE SECONDS  report tcp services of the type found and lost",

@@ -29,7 +29,9 @@ TEST(TextRecord, EmptyListIsEmptyAndUnfitItemsAreRefused)
     const auto empty = buildTextRecord({});
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
-    EXPECT_EQ(*buildTextRecord({ { "flag", "" } }), bytesOf("\x05" "flag="));
+    EXPECT_EQ(*buildTextRecord({ { "flag", "" } }),
+        bytesOf("\x05"
+                "flag="));
 
     const std::vector<std::vector<TextRecordItem>> refused = {
         { { "", "value" } },
@@ -48,11 +50,22 @@ TEST(TextRecord, ParseKeepsItemsWithKeyAndValue)
         std::vector<TextRecordItem> items;
     };
     const Case cases[] = {
-        { "\x03" "a=1\x04" "flag\x02=x\x02" "b=", { { "a", "1" }, { "b", "" } } },
-        { "\x09" "k=v=w x y", { { "k", "v=w x y" } } },
+        { "\x03"
+          "a=1\x04"
+          "flag\x02=x\x02"
+          "b=",
+            { { "a", "1" }, { "b", "" } } },
+        { "\x09"
+          "k=v=w x y",
+            { { "k", "v=w x y" } } },
         { "", {} },
-        { std::string("\x00\x03" "c=3", 5), { { "c", "3" } } },
-        { "\x09" "short", {} },
+        { std::string("\x00\x03"
+                      "c=3",
+              5),
+            { { "c", "3" } } },
+        { "\x09"
+          "short",
+            {} },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.bytes));
