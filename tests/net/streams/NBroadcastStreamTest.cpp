@@ -1,10 +1,14 @@
 #include "net/streams/NBroadcastStream.h"
 
+#include "../support/PrivateNetwork.h"
+
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -58,4 +62,27 @@ TEST(NBroadcastStream, SenderSwitchesBroadcastOnAndReadsNothing)
     char buffer[8];
     EXPECT_EQ(sender->read(buffer, sizeof buffer), 0);
     EXPECT_TRUE(sender->close());
+}
+
+TEST(NBroadcastStream, SenderReachesAReceiverOnTheSamePort)
+{
+    // Only inside a network namespace of the test's own, where the one route of the broadcast
+    // address leads to its private loopback.
+    const auto outcome = NetTestSupport::runInPrivateNetwork([] {
+        if (std::system("ip link set lo up && ip route add 255.255.255.255/32 dev lo") != 0)
+            return false;
+        auto receiver = makeObject<NBroadcastStream>(NBroadcastStream::Mode::Receiver);
+        auto sender = makeObject<NBroadcastStream>(NBroadcastStream::Mode::Sender);
+        if (!receiver->openPort(6990) || !sender->openPort(6990) || sender->write("presence", 8) != 8)
+            return false;
+        char buffer[16];
+        std::uint16_t senderPort = 0;
+        std::uint16_t reportedPort = 0;
+        return receiver->read(buffer, sizeof buffer) == 8 && std::memcmp(buffer, "presence", 8) == 0
+            && sender->getSocket()->getLocalAddress(nullptr, &senderPort) == 0
+            && receiver->getRemotePort(&reportedPort) == 0 && reportedPort == htons(senderPort);
+    });
+    if (!outcome.ran)
+        GTEST_SKIP() << outcome.skipReason;
+    EXPECT_TRUE(outcome.passed);
 }
