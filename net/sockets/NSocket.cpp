@@ -117,15 +117,14 @@ void NSocket::leave()
 
 std::int32_t NSocket::create(std::int32_t family, std::int32_t type, std::int32_t protocol)
 {
-    const int descriptor = ::socket(family, type | SOCK_CLOEXEC, protocol);
     std::lock_guard lock(m_mutex);
-    if (descriptor == -1) {
-        m_descriptor = -1;
+    // A socket is made once: a second one would lose the first (or, once closed, its last user).
+    if (m_descriptor != -1)
         return kNoSocket;
-    }
+    const int descriptor = ::socket(family, type | SOCK_CLOEXEC, protocol);
+    if (descriptor == -1)
+        return kNoSocket;
     m_descriptor = descriptor;
-    m_closed = false;
-    m_released = false;
     m_protocol = protocol;
     if (m_nonBlocking && !applyNonBlocking(descriptor, true))
         m_nonBlocking = false;

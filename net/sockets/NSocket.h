@@ -45,7 +45,9 @@ class NSocket : public CmObject {
     [[nodiscard]] bool isClosed() const;
     [[nodiscard]] bool isNonBlocking() const { return m_nonBlocking; }
 
-    // socket(); 0 or kNoSocket. The protocol is kept as the look-up hint of connect.
+    // socket(); 0, or kNoSocket when it fails or this object has had a socket already (a socket
+    // is made once; a new connection gets a new object). The protocol is kept as the look-up hint
+    // of connect.
     [[nodiscard]] std::int32_t create(std::int32_t family, std::int32_t type, std::int32_t protocol);
     // A dotted IPv4 address is used as it is (no resolver); any other text is looked up with
     // getaddrinfo and the first IPv4 answer used. kConnectFailed when the name does not resolve or

@@ -2,7 +2,9 @@
 
 #include <dns_sd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace Net::detail {
 
@@ -11,13 +13,29 @@ namespace {
 constexpr std::size_t kMaxItemBytes = 255;
 constexpr std::size_t kMaxRecordBytes = 65535;
 
+// Keys of a text record compare without regard to ASCII case.
+bool sameKey(const std::string& first, const std::string& second)
+{
+    return std::equal(first.begin(), first.end(), second.begin(), second.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+bool hasKey(const std::vector<TextRecordItem>& items, std::size_t count, const std::string& key)
+{
+    return std::any_of(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count),
+        [&key](const TextRecordItem& item) { return sameKey(item.first, key); });
+}
+
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> buildTextRecord(const std::vector<TextRecordItem>& items)
 {
     std::size_t size = 0;
-    for (const auto& [key, value] : items) {
-        if (key.empty() || key.find('=') != std::string::npos || key.size() + 1 + value.size() > kMaxItemBytes)
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const auto& [key, value] = items[index];
+        if (key.empty() || key.find('=') != std::string::npos || key.size() + 1 + value.size() > kMaxItemBytes
+            || hasKey(items, index, key))
             return std::nullopt;
         size += 2 + key.size() + value.size();
     }
@@ -55,8 +73,9 @@ std::vector<TextRecordItem> parseTextRecord(std::span<const std::uint8_t> bytes)
         if (TXTRecordGetItemAtIndex(length, bytes.data(), index, key.size(), key.data(), &valueLength, &value)
             != kDNSServiceErr_NoError)
             break;
-        if (key[0] != '\0' && value != nullptr)
-            items.emplace_back(key.data(), std::string(static_cast<const char*>(value), valueLength));
+        if (key[0] == '\0' || value == nullptr || hasKey(items, items.size(), key.data()))
+            continue;
+        items.emplace_back(key.data(), std::string(static_cast<const char*>(value), valueLength));
     }
     return items;
 }

@@ -13,12 +13,14 @@ namespace Net::detail {
 
 using TextRecordItem = std::pair<std::string, std::string>;
 
-// The items in order; empty bytes for no items. Empty when the items do not fit the form (a key
-// with '=' or beyond 255 bytes in all, or more than 65535 bytes together).
+// The items in order; empty bytes for no items. Empty when the items do not fit the form: an
+// empty key, a key with '=', an item beyond 255 bytes, more than 65535 bytes together, or a key
+// given twice (keys compare without regard to ASCII case).
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> buildTextRecord(const std::vector<TextRecordItem>& items);
 
 // The items that carry a non-empty key and a value (possibly empty), in order; items without a
-// value are left out. Stops at the first malformed item.
+// value are left out, and so is every later item of a key already read (ASCII case ignored).
+// Stops at the first malformed item.
 [[nodiscard]] std::vector<TextRecordItem> parseTextRecord(std::span<const std::uint8_t> bytes);
 
 // "_" type "._" protocol "." ("qadrot", "tcp" give "_qadrot._tcp.").

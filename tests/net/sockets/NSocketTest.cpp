@@ -241,6 +241,7 @@ TEST(NSocket, CloseActsOnceAndKeepsTheDescriptorValue)
     EXPECT_NE(::fcntl(reused, F_GETFD), -1) << "the second close closed someone else's descriptor";
     ::close(reused);
     EXPECT_EQ(socket.bind(0), NSocket::kNoSocket) << "a closed socket has no socket to use";
+    EXPECT_EQ(socket.create(AF_INET, SOCK_STREAM, 0), NSocket::kNoSocket) << "a socket is not reopened";
 }
 
 TEST(NSocket, NonBlockingSocketsAndTheirAcceptedConnections)

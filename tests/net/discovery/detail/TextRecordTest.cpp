@@ -37,6 +37,7 @@ TEST(TextRecord, EmptyListIsEmptyAndUnfitItemsAreRefused)
         { { "", "value" } },
         { { "a=b", "c" } },
         { { "key", std::string(252, 'v') } },
+        { { "UID", "1" }, { "uid", "2" } },
     };
     for (const auto& items : refused)
         EXPECT_FALSE(buildTextRecord(items)) << items[0].first;
@@ -66,6 +67,11 @@ TEST(TextRecord, ParseKeepsItemsWithKeyAndValue)
         { "\x09"
           "short",
             {} },
+        { "\x03"
+          "b=1\x03"
+          "B=2\x03"
+          "c=3",
+            { { "b", "1" }, { "c", "3" } } },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.bytes));
