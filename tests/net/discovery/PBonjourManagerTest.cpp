@@ -277,3 +277,33 @@ TEST(PBonjourManager, AnswersItsInterfaces)
     EXPECT_EQ(unknown, static_cast<void*>(static_cast<FUnknown*>(base.get())));
     static_cast<FUnknown*>(unknown)->release();
 }
+
+TEST_F(PBonjourManagerTest, TerminateWithdrawsEveryRegistrationAndBrowse)
+{
+    auto first = studio("First");
+    auto second = studio("Second");
+    ASSERT_EQ(m_manager->registerService(first), 0);
+    ASSERT_EQ(m_manager->registerService(second), 0);
+    auto listener = makeObject<RecordingListener>();
+    ASSERT_EQ(m_manager->browse(listener, "qadrot", "tcp"), 0);
+    EXPECT_EQ(m_manager->terminate(), kResultOk);
+    EXPECT_TRUE(m_backend.getPublished().empty());
+    EXPECT_EQ(m_manager->stopBrowse(listener, "qadrot", "tcp"), 1) << "the browse already ended";
+    auto service = publishElsewhere("After", "_qadrot._tcp.", 1, "");
+    Platform::MainRunLoop::instance().runFor(1s);
+    EXPECT_TRUE(listener->found.empty()) << "a terminated manager polls nothing";
+}
+
+TEST(PBonjourManager, RegistersBeforeItIsInitialized)
+{
+    Net::InProcessDnsSd backend;
+    Net::DnsSdBackend::install(&backend);
+    auto manager = adopt(new PBonjourManager);
+    auto description = makeObject<NNetworkServiceDescription>("Early", "qadrot", "tcp", "local.");
+    EXPECT_EQ(manager->registerService(description), 0) << "the replies are taken inside the call";
+    EXPECT_STREQ(description->getHost(), "inprocess.local.");
+    EXPECT_EQ(backend.getPublished().size(), 1u);
+    EXPECT_EQ(manager->terminate(), kResultOk);
+    manager = nullptr;
+    Net::DnsSdBackend::install(nullptr);
+}
