@@ -111,8 +111,7 @@ std::size_t utf8Length(char32_t codePoint)
     return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
 }
 
-} // namespace
-
+// The bytes the units take in UTF-8, or more when they hold surrogates.
 std::size_t utf8SizeBound(std::u16string_view units)
 {
     std::size_t bytes = 0;
@@ -120,6 +119,8 @@ std::size_t utf8SizeBound(std::u16string_view units)
         bytes += 1 + std::size_t(unit >= 0x80) + std::size_t(unit >= 0x800);
     return bytes;
 }
+
+} // namespace
 
 std::optional<std::size_t> decodeUtf8(std::string_view text, char16_t* units)
 {

@@ -14,7 +14,4 @@ std::optional<std::size_t> decodeUtf8(std::string_view bytes, char16_t* units);
 std::optional<std::size_t> encodeUtf8(
     std::u16string_view units, Unrepresentable unrepresentable, char* bytes, std::size_t capacity);
 
-// The bytes the units take in UTF-8, or more when they hold surrogates.
-std::size_t utf8SizeBound(std::u16string_view units);
-
 } // namespace Platform::detail
