@@ -21,7 +21,8 @@ std::string messagesUtf8(bool ascii)
     const std::string message = ascii
         ? R"({"type":"value","path":"/transport/tempo","name":"Tempo","value":120.5,"unit":"bpm"},)"
         : "{\"type\":\"value\",\"path\":\"/mixer/3/gain\",\"name\":\"Se\xC3\xB1"
-          "al \xC3\x9C" "bersteuerung\",\"label\":\"\xE9\x9F\xB3\xE9\x87\x8F\",\"icon\":\"\xF0\x9F\x8E\x9A\"},";
+          "al \xC3\x9C"
+          "bersteuerung\",\"label\":\"\xE9\x9F\xB3\xE9\x87\x8F\",\"icon\":\"\xF0\x9F\x8E\x9A\"},";
     std::string text;
     while (text.size() + message.size() <= kTextBytes)
         text += message;

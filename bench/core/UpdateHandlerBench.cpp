@@ -152,7 +152,8 @@ template <typename Guard> void deferredRoundBesideCallbacks(benchmark::State& st
     auto handler = makeObject<UpdateHandler>();
     DeferringObjects objects(*handler, state.range(0));
     PendingCallbacks<Guard> callbacks(state.range(0));
-    runBesideFloor(state, [&] { objects.runRound(); }, [&] { callbacks.runRound(); });
+    runBesideFloor(
+        state, [&] { objects.runRound(); }, [&] { callbacks.runRound(); });
 }
 BENCHMARK_TEMPLATE(deferredRoundBesideCallbacks, NoGuard)->Arg(1000)->Arg(4000);
 BENCHMARK_TEMPLATE(deferredRoundBesideCallbacks, std::mutex)->Arg(1000)->Arg(4000);
@@ -164,7 +165,8 @@ void deferredRoundFourTimesTheObjects(benchmark::State& state)
     auto handler = makeObject<UpdateHandler>();
     DeferringObjects many(*handler, 4000);
     DeferringObjects fewer(*handler, 1000);
-    runBesideFloor(state, [&] { many.runRound(); }, [&] { fewer.runRound(); });
+    runBesideFloor(
+        state, [&] { many.runRound(); }, [&] { fewer.runRound(); });
 }
 BENCHMARK(deferredRoundFourTimesTheObjects);
 

@@ -68,8 +68,7 @@ std::optional<Converted<char>> encodeToBuffer(std::u16string_view units, Platfor
         auto* buffer = static_cast<char*>(std::malloc(capacity + 1));
         if (buffer == nullptr)
             return std::nullopt;
-        const auto bytes
-            = Platform::encodeUtf8Into(units, buffer, capacity, Platform::Unrepresentable::UseLossByte);
+        const auto bytes = Platform::encodeUtf8Into(units, buffer, capacity, Platform::Unrepresentable::UseLossByte);
         if (!bytes || *bytes == 0 || *bytes > std::size_t(ConstString::kMaxLength)) {
             std::free(buffer);
             return std::nullopt;

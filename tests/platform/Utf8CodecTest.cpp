@@ -54,7 +54,8 @@ struct Decoded {
 const std::vector<Decoded>& stressTestValid()
 {
     static const std::vector<Decoded> cases = {
-        { bytesOf({ 0xCE, 0xBA, 0xE1, 0xBD, 0xB9, 0xCF, 0x83, 0xCE, 0xBC, 0xCE, 0xB5 }), u"\u03BA\u1F79\u03C3\u03BC\u03B5" },
+        { bytesOf({ 0xCE, 0xBA, 0xE1, 0xBD, 0xB9, 0xCF, 0x83, 0xCE, 0xBC, 0xCE, 0xB5 }),
+            u"\u03BA\u1F79\u03C3\u03BC\u03B5" },
         { std::string(1, '\0'), std::u16string(1, u'\0') },
         { bytesOf({ 0xC2, 0x80 }), u"\u0080" },
         { bytesOf({ 0xE0, 0xA0, 0x80 }), u"\u0800" },
@@ -97,8 +98,8 @@ std::vector<std::string> stressTestMalformed()
         bytesOf({ 0xF7, 0xBF, 0xBF }),
         bytesOf({ 0xFB, 0xBF, 0xBF, 0xBF }),
         bytesOf({ 0xFD, 0xBF, 0xBF, 0xBF, 0xBF }),
-        bytesOf({ 0xC0, 0xE0, 0x80, 0xF0, 0x80, 0x80, 0xF8, 0x80, 0x80, 0x80, 0xFC, 0x80, 0x80, 0x80, 0x80, 0xDF,
-            0xEF, 0xBF, 0xF7, 0xBF, 0xBF, 0xFB, 0xBF, 0xBF, 0xBF, 0xFD, 0xBF, 0xBF, 0xBF, 0xBF }),
+        bytesOf({ 0xC0, 0xE0, 0x80, 0xF0, 0x80, 0x80, 0xF8, 0x80, 0x80, 0x80, 0xFC, 0x80, 0x80, 0x80, 0x80, 0xDF, 0xEF,
+            0xBF, 0xF7, 0xBF, 0xBF, 0xFB, 0xBF, 0xBF, 0xBF, 0xFD, 0xBF, 0xBF, 0xBF, 0xBF }),
         bytesOf({ 0xFE }),
         bytesOf({ 0xFF }),
         bytesOf({ 0xFE, 0xFE, 0xFF, 0xFF }),
@@ -201,8 +202,8 @@ TEST(Utf8Codec, EveryCodePointRoundTripsAsTheCLibraryEncodesIt)
     into.resize(units.size());
     EXPECT_TRUE(into == units);
     std::string bytesInto(expected.size(), '\0');
-    EXPECT_EQ(Platform::encodeUtf8Into(units, bytesInto.data(), bytesInto.size(), Unrepresentable::Fail),
-        expected.size());
+    EXPECT_EQ(
+        Platform::encodeUtf8Into(units, bytesInto.data(), bytesInto.size(), Unrepresentable::Fail), expected.size());
     EXPECT_TRUE(bytesInto == expected);
 }
 
@@ -214,9 +215,9 @@ TEST(Utf8Codec, EncodingStopsAtEveryLimitAfterAsciiRunsOfEveryLength)
         std::u16string units;
         std::string bytes; // empty: a lone surrogate
     };
-    const Piece pieces[] = { { u"\u00E9", "\xC3\xA9" }, { u"\u65E5", "\xE6\x97\xA5" },
-        { u"\U0001F600", "\xF0\x9F\x98\x80" }, { std::u16string(1, char16_t(0xDC00)), "" },
-        { std::u16string(1, char16_t(0xD800)), "" } };
+    const Piece pieces[]
+        = { { u"\u00E9", "\xC3\xA9" }, { u"\u65E5", "\xE6\x97\xA5" }, { u"\U0001F600", "\xF0\x9F\x98\x80" },
+              { std::u16string(1, char16_t(0xDC00)), "" }, { std::u16string(1, char16_t(0xD800)), "" } };
     for (const Piece& piece : pieces)
         for (int before = 0; before <= kLongestRun; ++before) {
             const std::u16string text = std::u16string(std::size_t(before), u'a') + piece.units + u"bcdefghij";
@@ -229,7 +230,8 @@ TEST(Utf8Codec, EncodingStopsAtEveryLimitAfterAsciiRunsOfEveryLength)
                 std::size_t kept = std::min(limit, whole.size());
                 if (kept > std::size_t(before) && kept < pieceEnd)
                     kept = std::size_t(before);
-                EXPECT_EQ(encodeText(text, TextEncoding::UTF8, Unrepresentable::UseLossByte, limit), whole.substr(0, kept))
+                EXPECT_EQ(
+                    encodeText(text, TextEncoding::UTF8, Unrepresentable::UseLossByte, limit), whole.substr(0, kept))
                     << before << " " << limit;
                 // With Fail, a lone surrogate fails the text once everything before it fits.
                 const auto strict = encodeText(text, TextEncoding::UTF8, Unrepresentable::Fail, limit);

@@ -155,7 +155,8 @@ TEST(String, Utf8ConversionsOfEveryLengthRoundTrip)
             EXPECT_EQ(wideOf(back), wide) << length;
             expectTerminated(back);
         }
-    String lone(u"ab\xDC00" u"cd");
+    String lone(u"ab\xDC00"
+                u"cd");
     ASSERT_TRUE(lone.convertTo8Bit(CodePage::UTF8));
     EXPECT_EQ(narrowOf(lone), "ab?cd");
 }

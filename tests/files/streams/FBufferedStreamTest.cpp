@@ -296,10 +296,10 @@ TEST(FBufferedStreams, ReadsAtEveryBlockEdgeGiveTheBytesThere)
 {
     const std::string bytes = randomBytes(std::size_t(5 * kBlock + 123), 41);
     const auto size = std::int64_t(bytes.size());
-    const std::int64_t positions[] = { 0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 3 * kBlock - 1,
-        size - kBlock, size - 1, size, size + 5 };
-    const std::int32_t counts[] = { 0, 1, 4095, 4096, 4097, 8191, 8192, 8193, 12288, std::int32_t(size),
-        std::int32_t(size + kBlock) };
+    const std::int64_t positions[]
+        = { 0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 3 * kBlock - 1, size - kBlock, size - 1, size, size + 5 };
+    const std::int32_t counts[]
+        = { 0, 1, 4095, 4096, 4097, 8191, 8192, 8193, 12288, std::int32_t(size), std::int32_t(size + kBlock) };
     for (const std::uint8_t flags : { std::uint8_t(0), FBufferedStream::kWritable }) {
         FMemoryStream inner;
         fillStream(inner, bytes);
