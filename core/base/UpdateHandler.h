@@ -3,14 +3,16 @@
 #include "core/base/FObject.h"
 #include "core/base/IUpdateHandler.h"
 #include "core/base/IUpdateManager.h"
+#include "core/base/MetaClass.h"
 #include "core/containers/TOrderedArray.h"
+#include "core/detail/DeferredQueue.h"
 #include "core/detail/UpdateRecords.h"
 #include "core/threads/FLock.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <list>
+#include <vector>
 
 // The process's registry of dependents: remembers which IDependent wants to hear of which object's
 // changes, tells them at once (triggerUpdates), or queues a change once (deferUpdates) until the
@@ -92,9 +94,15 @@ private:
 
     FLock m_lock { "FLock" };
     std::array<Bucket, kBucketCount> m_buckets;
-    std::list<Core::detail::Update::DeferedChange> m_deferred;
-    std::list<Core::detail::Update::UpdateData> m_inProgress;
+    Core::detail::DeferredQueue m_deferred;
+    // Each record belongs to its delivery, which enters and removes it.
+    std::vector<Core::detail::Update::UpdateData*> m_inProgress;
     std::uint64_t m_round = 0;
+
+    // The class registry's record under the IUpdateHandler ID: hands out the handler (made on
+    // first use) with a reference for the caller, null once the module's singletons are gone.
+    static FUnknown* createHandlerInterface();
+    static const MetaClass kHandlerIdRecord;
 
     static inline std::atomic<UpdateHandler*> s_instance = nullptr;
 };
