@@ -1,6 +1,7 @@
 #include "attributes/FAttributes.h"
 
 #include "attributes/FAttrBuffer.h"
+#include "attributes/archives/FBinArchive.h"
 #include "core/text/ConstString.h"
 #include "core/text/String.h"
 #include "objects/CmBuffer.h"
@@ -68,14 +69,15 @@ IPtr<CmObject> FAttributes::clone() const
     return copy;
 }
 
-bool FAttributes::readFrom(IObjectArchive&)
+bool FAttributes::readFrom(IObjectArchive& archive)
 {
-    return false;
+    return FBinArchive(archive).readAttributes(*this);
 }
 
-bool FAttributes::writeTo(IObjectArchive&) const
+bool FAttributes::writeTo(IObjectArchive& archive) const
 {
-    return false;
+    rewindAllLists(0);
+    return FBinArchive(archive).writeAttributes(const_cast<FAttributes&>(*this));
 }
 
 bool FAttributes::setInt(const char* name, std::int64_t value, std::int32_t addFlags)

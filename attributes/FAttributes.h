@@ -45,8 +45,7 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     [[nodiscard]] bool restoreAttributes(IAttributeSet& source) override;
     // A new set with clones of every entry not marked kNotCopied, in order.
     [[nodiscard]] IPtr<CmObject> clone() const override;
-    // The set's binary body is written by the binary attribute archive, which is not part of this
-    // layer yet: both refuse, so that a set is never silently lost.
+    // The set's binary body (FBinArchive) at the archive's position; reading adds to the entries.
     [[nodiscard]] bool readFrom(IObjectArchive& archive) override;
     [[nodiscard]] bool writeTo(IObjectArchive& archive) const override;
 
@@ -143,7 +142,7 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     static constexpr std::int32_t kMaxNesting = 64;
 
 private:
-    void rewindAllLists(std::int32_t depth);
+    void rewindAllLists(std::int32_t depth) const;
     // The library object a value stands for (an object, or an interface whose object is one).
     [[nodiscard]] CmObject* objectOf(const char* name) const;
     // The list value of type T under the name; null when it holds none.

@@ -183,7 +183,7 @@ ResultCode FAttributes::rewindAllLists()
     return kResultOk;
 }
 
-void FAttributes::rewindAllLists(std::int32_t depth)
+void FAttributes::rewindAllLists(std::int32_t depth) const
 {
     // A set that holds itself, directly or deeper, is walked only so far.
     if (depth >= kMaxNesting)
