@@ -23,12 +23,12 @@ AttributeList::AttributeList(Order order)
     : m_order(order)
 { }
 
-std::uint16_t AttributeList::ownershipBits(AttributeOwnership ownership)
+std::uint16_t AttributeList::ownershipBits(Ownership ownership)
 {
     switch (ownership) {
-    case AttributeOwnership::Adopt:
+    case Ownership::Adopt:
         return FAttributeValue::kAdopted;
-    case AttributeOwnership::Share:
+    case Ownership::Share:
         return FAttributeValue::kShared;
     default:
         return 0;
@@ -129,7 +129,7 @@ bool AttributeList::setWideString(const char* name, const char16_t* text, bool b
     return setOrAdd(name, addFlags, [text, borrow](FAttributeValue& entry) { entry.setWideString(text, borrow); });
 }
 
-bool AttributeList::setObject(const char* name, CmObject* object, AttributeOwnership ownership, std::int32_t addFlags)
+bool AttributeList::setObject(const char* name, CmObject* object, Ownership ownership, std::int32_t addFlags)
 {
     if (!object) {
         if (!(addFlags & kAddAppend))
@@ -141,7 +141,7 @@ bool AttributeList::setObject(const char* name, CmObject* object, AttributeOwner
 }
 
 bool AttributeList::setUnknown(
-    const char* name, FUnknown* unknown, AttributeOwnership ownership, std::int32_t addFlags)
+    const char* name, FUnknown* unknown, Ownership ownership, std::int32_t addFlags)
 {
     if (!unknown) {
         if (!(addFlags & kAddAppend))

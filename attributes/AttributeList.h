@@ -1,6 +1,6 @@
 #pragma once
 
-#include "attributes/AttributeOwnership.h"
+#include "objects/Ownership.h"
 #include "attributes/FStringIDAttribute.h"
 #include "objects/CmContainer.h"
 
@@ -49,8 +49,8 @@ public:
     bool setString(const char* name, const char* text, bool borrow, std::int32_t addFlags = 0);
     bool setWideString(const char* name, const char16_t* text, bool borrow, std::int32_t addFlags = 0);
     // A null object removes the entry of the name (and adds nothing).
-    bool setObject(const char* name, CmObject* object, AttributeOwnership ownership, std::int32_t addFlags = 0);
-    bool setUnknown(const char* name, FUnknown* unknown, AttributeOwnership ownership, std::int32_t addFlags = 0);
+    bool setObject(const char* name, CmObject* object, Ownership ownership, std::int32_t addFlags = 0);
+    bool setUnknown(const char* name, FUnknown* unknown, Ownership ownership, std::int32_t addFlags = 0);
     // A raw pointer, never archived: a new entry always carries kNotArchived.
     bool setPointer(const char* name, void* pointer, std::int32_t addFlags = 0);
     // Adds an entry made by the caller (its reference taken over), in the list's order.
@@ -73,7 +73,7 @@ public:
     [[nodiscard]] bool read(FArchive& archive);
 
     // Ownership bits of the flag word for an ownership.
-    [[nodiscard]] static std::uint16_t ownershipBits(AttributeOwnership ownership);
+    [[nodiscard]] static std::uint16_t ownershipBits(Ownership ownership);
     // Entry marks for add flags.
     [[nodiscard]] static std::uint16_t marksOf(std::int32_t addFlags);
 

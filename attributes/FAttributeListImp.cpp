@@ -144,7 +144,7 @@ bool FAttributeListImp::setBinary(const char* name, const void* bytes, std::uint
     if (!name || !bytes || sizeBytes == 0)
         return false;
     auto buffer = makeObject<CmBuffer>(bytes, sizeBytes);
-    return m_list->setObject(name, buffer.take(), AttributeOwnership::Adopt);
+    return m_list->setObject(name, buffer.take(), Ownership::Adopt);
 }
 
 bool FAttributeListImp::getBinary(const char* name, const void** bytes, std::uint32_t* sizeBytes)
@@ -168,12 +168,12 @@ const void* FAttributeListImp::getBinaryPointer(const char* name, std::uint32_t 
 bool FAttributeListImp::setObject(const char* name, FUnknown* object)
 {
     if (!object)
-        return m_list->setObject(name, nullptr, AttributeOwnership::None);
+        return m_list->setObject(name, nullptr, Ownership::None);
     if (CmObject* library = castObject<CmObject>(object))
-        return m_list->setObject(name, library, AttributeOwnership::None);
+        return m_list->setObject(name, library, Ownership::None);
     auto wrapper = makeObject<CmDelegatingUnknown>(object, nullptr);
     object->release();
-    return m_list->setObject(name, wrapper.take(), AttributeOwnership::Adopt);
+    return m_list->setObject(name, wrapper.take(), Ownership::Adopt);
 }
 
 CmObject* FAttributeListImp::getObject(const char* name)

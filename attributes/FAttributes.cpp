@@ -124,7 +124,7 @@ bool FAttributes::setText(const char* name, const ConstString& text, bool copy)
 
 bool FAttributes::setObject(const char* name, CmObject* object, std::int16_t ownership)
 {
-    return m_list.setObject(name, object, static_cast<AttributeOwnership>(ownership));
+    return m_list.setObject(name, object, static_cast<Ownership>(ownership));
 }
 
 bool FAttributes::storeObject(const char* name, const CmObject& object)
@@ -132,7 +132,7 @@ bool FAttributes::storeObject(const char* name, const CmObject& object)
     auto state = makeObject<FAttributes>();
     if (!object.storeAttributes(*state))
         return false;
-    return m_list.setObject(name, state.take(), AttributeOwnership::Adopt);
+    return m_list.setObject(name, state.take(), Ownership::Adopt);
 }
 
 bool FAttributes::contains(const char* name) const
@@ -171,5 +171,5 @@ ResultCode FAttributes::setBinary(const char* name, const void* bytes, std::uint
         value = IPtr<CmObject>(makeObject<CmBuffer>(bytes, sizeBytes));
     else
         value = IPtr<CmObject>(makeObject<FAttrBuffer>(bytes, std::int32_t(sizeBytes)));
-    return m_list.setObject(name, value.take(), AttributeOwnership::Adopt) ? kResultOk : kResultFalse;
+    return m_list.setObject(name, value.take(), Ownership::Adopt) ? kResultOk : kResultFalse;
 }

@@ -38,14 +38,14 @@ ResultCode FAttributes::setValue(const char* name, AttributeVariant& value)
             return kResultFalse;
         if (CmObject* object = libraryObjectOf(value)) {
             if (!value.isOwner())
-                return m_list.setObject(name, object, AttributeOwnership::None) ? kResultOk : kResultFalse;
+                return m_list.setObject(name, object, Ownership::None) ? kResultOk : kResultFalse;
             // The record's reference passes to the set.
             IPtr<FUnknown> reference = value.takeObject();
             object->addRef();
-            return m_list.setObject(name, object, AttributeOwnership::Adopt) ? kResultOk : kResultFalse;
+            return m_list.setObject(name, object, Ownership::Adopt) ? kResultOk : kResultFalse;
         }
         auto wrapper = makeObject<CmDelegatingUnknown>(unknown, nullptr);
-        return m_list.setObject(name, wrapper.take(), AttributeOwnership::Adopt) ? kResultOk : kResultFalse;
+        return m_list.setObject(name, wrapper.take(), Ownership::Adopt) ? kResultOk : kResultFalse;
     }
     default:
         return kResultFalse;

@@ -21,7 +21,7 @@ template <typename T, typename... Args> T* FAttributes::makeList(const char* nam
         return list;
     auto list = makeObject<T>(std::forward<Args>(args)...);
     T* made = list.get();
-    static_cast<void>(m_list.setObject(name, list.take(), AttributeOwnership::Adopt)); // never null
+    static_cast<void>(m_list.setObject(name, list.take(), Ownership::Adopt)); // never null
     return made;
 }
 

@@ -68,7 +68,7 @@ bool IntIDAttributeList::setWideString(std::uint32_t id, const char16_t* text, b
 }
 
 bool IntIDAttributeList::setObject(
-    std::uint32_t id, CmObject* object, AttributeOwnership ownership, std::int32_t addFlags)
+    std::uint32_t id, CmObject* object, Ownership ownership, std::int32_t addFlags)
 {
     if (!object) {
         if (!(addFlags & AttributeList::kAddAppend))

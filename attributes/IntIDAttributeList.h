@@ -1,6 +1,6 @@
 #pragma once
 
-#include "attributes/AttributeOwnership.h"
+#include "objects/Ownership.h"
 #include "attributes/FIntIDAttribute.h"
 #include "objects/CmContainer.h"
 
@@ -24,7 +24,7 @@ public:
     bool setString(std::uint32_t id, const char* text, bool borrow, std::int32_t addFlags = 0);
     bool setWideString(std::uint32_t id, const char16_t* text, bool borrow, std::int32_t addFlags = 0);
     // A null object removes the entry of the id.
-    bool setObject(std::uint32_t id, CmObject* object, AttributeOwnership ownership, std::int32_t addFlags = 0);
+    bool setObject(std::uint32_t id, CmObject* object, Ownership ownership, std::int32_t addFlags = 0);
     bool remove(std::uint32_t id);
     void removeAll();
 

@@ -86,7 +86,7 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
         auto nested = makeObject<FAttributes>();
         // A nested body that fails is dropped; reading goes on after it.
         if (readBody(*nested, depth + 1))
-            list.setObject(name, nested.take(), AttributeOwnership::Adopt);
+            list.setObject(name, nested.take(), Ownership::Adopt);
         return true;
     }
     case kSubList: {
@@ -98,7 +98,7 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
             if (!readBody(*nested, depth + 1) || !sets->append(nested.take()))
                 return false;
         }
-        list.setObject(name, sets.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        list.setObject(name, sets.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     }
     case kIntList:
@@ -135,7 +135,7 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
                 return false;
             texts->append(text.length() > 0 ? text.text16() : u"");
         }
-        list.setObject(name, texts.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        list.setObject(name, texts.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     }
     case kBytes: {
@@ -146,19 +146,19 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
         if (count > 0 && !FStream::copyStream(m_streamer, *bytes, std::uint32_t(count)))
             return false;
         bytes->rewind();
-        list.setObject(name, bytes.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        list.setObject(name, bytes.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     }
     case kRecord:
         // A record that cannot be read is dropped; reading goes on after it.
         if (auto instance = readRecord(depth))
-            list.setObject(name, instance.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+            list.setObject(name, instance.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     case kReference: {
         auto reference = readReference();
         if (!reference)
             return false;
-        list.setObject(name, reference.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        list.setObject(name, reference.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     }
     case kObjectList: {
@@ -179,7 +179,7 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
             if (!placeholder || !objects->append(placeholder.take()))
                 return false;
         }
-        list.setObject(name, objects.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        list.setObject(name, objects.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     }
     case kOwnerObjects: {
@@ -193,7 +193,7 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
             if (object)
                 static_cast<void>(objects->append(object.take())); // never null here
         }
-        list.setObject(name, objects.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        list.setObject(name, objects.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     }
     case kOwnerObject: {
@@ -203,7 +203,7 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
         if (m_owner->checkStream() == FArchive::kStreamFailure)
             return false;
         if (object)
-            list.setObject(name, object.take(), AttributeOwnership::Adopt);
+            list.setObject(name, object.take(), Ownership::Adopt);
         return true;
     }
     case kMadeObjects: {
@@ -217,7 +217,7 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
             if (object)
                 static_cast<void>(objects->append(object.take())); // never null here
         }
-        list.setObject(name, objects.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        list.setObject(name, objects.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     }
     case kMadeObject: {
@@ -225,7 +225,7 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
         if (!readMadeObject(object, depth))
             return false;
         if (object)
-            list.setObject(name, object.take(), AttributeOwnership::Adopt);
+            list.setObject(name, object.take(), Ownership::Adopt);
         return true;
     }
     default:

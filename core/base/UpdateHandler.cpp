@@ -24,11 +24,18 @@ void callUpdateDone(FUnknown* identity, std::int32_t message)
         object->updateDone(message);
 }
 
+// For a deferred change, whose FObject was found when it was queued.
+void callUpdateDone(const Core::detail::Update::DeferedChange& change)
+{
+    if (change.message != IDependent::kMessageDestroyed && change.asObject)
+        change.asObject->updateDone(change.message);
+}
+
 // Called under the lock while the change was still queued: the object's destructor, which cancels
 // its changes under the same lock, has not finished, so the object is still there. A count that is
 // not positive after adding ours means that its destruction has begun. An FObject's count is reached
 // without a virtual call, since its destructors may be rewriting its virtual table on another thread.
-bool holdIfAlive(const Update::DeferedChange& change)
+bool holdIfAlive(const Core::detail::Update::DeferedChange& change)
 {
     if (!change.asObject) {
         change.object->addRef();
@@ -40,7 +47,7 @@ bool holdIfAlive(const Update::DeferedChange& change)
     return false;
 }
 
-void letGo(const Update::DeferedChange& change)
+void letGo(const Core::detail::Update::DeferedChange& change)
 {
     if (change.asObject)
         change.asObject->FObject::release();
@@ -128,7 +135,7 @@ ResultCode UpdateHandler::removeDependent(FUnknown* object, IDependent* dependen
 
 ResultCode UpdateHandler::triggerUpdates(FUnknown* object, std::int32_t message)
 {
-    return doTriggerUpdates(object, message, UpdateDone::kCall);
+    return doTriggerUpdates(object, message, UpdateDone::Call);
 }
 
 ResultCode UpdateHandler::doTriggerUpdates(FUnknown* object, std::int32_t message, UpdateDone updateDone)
@@ -147,9 +154,8 @@ ResultCode UpdateHandler::deferUpdates(FUnknown* object, std::int32_t message)
         callUpdateDone(identity, message);
         return kResultOk;
     }
-    const Update::DeferedChange change { identity, FObject::fromUnknown(identity), message, m_round };
-    if (std::find(m_deferred.begin(), m_deferred.end(), change) == m_deferred.end())
-        m_deferred.push_back(change);
+    if (!m_deferred.contains(identity, message))
+        m_deferred.append({ identity, FObject::fromUnknown(identity), message, m_round });
     return kResultOk;
 }
 
@@ -186,29 +192,29 @@ bool UpdateHandler::hasDependentsLocked(FUnknown* identity)
 bool UpdateHandler::isInProgressLocked(FUnknown* identity) const
 {
     return std::any_of(m_inProgress.begin(), m_inProgress.end(),
-        [identity](const Update::UpdateData& record) { return record.object == identity; });
+        [identity](const Core::detail::Update::UpdateData* record) { return record->object == identity; });
 }
 
 void UpdateHandler::cancelLocked(FUnknown* identity)
 {
-    m_deferred.remove_if([identity](const Update::DeferedChange& change) { return change.object == identity; });
+    m_deferred.removeObject(identity);
 }
 
 void UpdateHandler::clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent)
 {
-    for (Update::UpdateData& record : m_inProgress) {
-        if (identity && record.object != identity)
+    for (Core::detail::Update::UpdateData* record : m_inProgress) {
+        if (identity && record->object != identity)
             continue;
-        for (std::int32_t i = 0; i < record.count; ++i)
-            if (record.dependents[i] == dependent)
-                std::atomic_ref(record.dependents[i]).store(nullptr);
+        for (std::int32_t i = 0; i < record->count; ++i)
+            if (record->dependents[i] == dependent)
+                std::atomic_ref(record->dependents[i]).store(nullptr);
     }
 }
 
 ResultCode UpdateHandler::deliver(FUnknown* identity, std::int32_t message, UpdateDone updateDone)
 {
     const bool hadDependents = Delivery(*this, identity).tell(message);
-    if (updateDone == UpdateDone::kCall)
+    if (updateDone == UpdateDone::Call)
         callUpdateDone(identity, message);
     return hadDependents ? kResultOk : kResultFalse;
 }
@@ -221,25 +227,23 @@ void UpdateHandler::deliverDeferred(FUnknown* only)
         round = m_round++;
     }
     for (;;) {
-        Update::DeferedChange taken;
+        Core::detail::Update::DeferedChange taken;
         {
             std::lock_guard locked(m_lock);
-            const auto change = std::find_if(m_deferred.begin(), m_deferred.end(),
-                [&](const auto& queued) { return queued.round <= round && (!only || queued.object == only); });
+            const auto change = m_deferred.firstDue(round, only);
             if (change == m_deferred.end())
                 return;
             if (isInProgressLocked(change->object)) {
                 // Not told inside its own delivery: the next round takes it, from the end of the queue.
-                change->round = m_round;
-                m_deferred.splice(m_deferred.end(), m_deferred, change);
+                m_deferred.moveToBack(change, m_round);
                 continue;
             }
-            taken = *change;
-            m_deferred.erase(change);
+            taken = m_deferred.take(change);
             if (!holdIfAlive(taken))
                 continue;
         }
-        static_cast<void>(deliver(taken.object, taken.message, UpdateDone::kCall));
+        static_cast<void>(Delivery(*this, taken.object).tell(taken.message));
+        callUpdateDone(taken);
         letGo(taken);
     }
 }

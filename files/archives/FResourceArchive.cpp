@@ -1,6 +1,5 @@
 #include "files/archives/FResourceArchive.h"
 
-#include "core/base/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "core/streaming/SeekMode.h"
 #include "core/text/TranslatedString.h"
@@ -9,7 +8,8 @@
 #include "files/detail/MemberName.h"
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/filesystem/FVfsHandler.h"
-#include "files/streams/FStreamProxy.h"
+#include "files/streams/FMemoryStream.h"
+#include "objects/IComponentSource.h"
 
 #include <cstring>
 #include <mutex>
@@ -22,7 +22,7 @@ const MetaClass FResourceArchive::kMetaClass(
 namespace {
 
 const OneTimeProcedure kRegistration(
-    OneTimeProcedure::Kind::kInit, &FResourceArchive::registerFileType, "FResourceArchive", 0);
+    OneTimeProcedure::Kind::Init, &FResourceArchive::registerFileType, "FResourceArchive", 0);
 
 // Serves resource archive files as virtual file systems.
 IPtr<FFileSystem> openAsFileSystem(FNPath& archiveFile)
@@ -33,7 +33,7 @@ IPtr<FFileSystem> openAsFileSystem(FNPath& archiveFile)
 // Reads the records of a directory into the tree, refusing whatever does not fit the file.
 class DirectoryReader {
 public:
-    DirectoryReader(FResourceArchive& archive, FStream& directory, std::int16_t version, std::int64_t dataEnd,
+    DirectoryReader(FResourceArchive& archive, FMemoryStream& directory, std::int16_t version, std::int64_t dataEnd,
         std::int32_t entryCount)
         : m_archive(archive)
         , m_directory(directory)
@@ -47,13 +47,13 @@ public:
     [[nodiscard]] bool readFolder(FFileArchiveNode& folder, std::int32_t depth)
     {
         while (m_remaining > 0) {
-            auto entry = adopt(new FResourceEntry);
+            auto entry = makeObject<FResourceEntry>();
             if (!entry->read(m_directory, m_version))
                 return false;
             --m_remaining;
             if (entry->isFolder() && entry->getNameText().compare(ConstString(FResourceEntry::kFolderEnd)) == 0)
                 return depth > 0;
-            if (!detail::isValidMemberName(entry->getNameText()))
+            if (!Files::detail::isValidMemberName(entry->getNameText()))
                 return false;
             if (entry->isFolder()) {
                 if (depth >= FResourceArchive::kMaxDepth || !readFolder(*entry, depth + 1))
@@ -61,7 +61,7 @@ public:
             } else if (!liesInData(*entry)) {
                 return false;
             }
-            m_archive.addNode(folder, std::move(entry));
+            static_cast<void>(m_archive.addNode(folder, std::move(entry)));
         }
         return true;
     }
@@ -76,7 +76,7 @@ private:
     }
 
     FResourceArchive& m_archive;
-    FStream& m_directory;
+    FMemoryStream& m_directory;
     std::int16_t m_version;
     std::int64_t m_dataEnd;
     std::int32_t m_remaining;
@@ -86,6 +86,18 @@ private:
 std::int64_t smallestRecordBytes(std::int16_t version)
 {
     return version > 2 ? 4 + 8 + 8 + 1 : 4 + 4 + 4 + 1;
+}
+
+// The directory's bytes in memory, positioned at the first; empty when they cannot be read. It
+// lies inside the file, and the tree made from it takes more memory than its bytes do.
+IPtr<FMemoryStream> readDirectory(FStream& container, std::int64_t start, std::int32_t size)
+{
+    auto directory = makeObject<FMemoryStream>();
+    if (!directory->setSize(size) || container.seek(start, kSeekFromStart) != start
+        || container.readRaw(directory->getData(), size) != size)
+        return {};
+    directory->setByteOrder(container.getByteOrder());
+    return directory;
 }
 
 bool readHeaderLine(FStream& stream)
@@ -121,14 +133,14 @@ FResourceArchive::~FResourceArchive() = default;
 
 IPtr<CmObject> FResourceArchive::clone() const
 {
-    return adopt<CmObject>(new FResourceArchive(*this));
+    return adopt<CmObject>(new FResourceArchive(*this)); // the copy constructor is private
 }
 
 IPtr<FResourceArchive> FResourceArchive::openPath(const FNPath* containerPath)
 {
     if (!containerPath)
         return {};
-    auto archive = adopt(new FResourceArchive(*containerPath));
+    auto archive = makeObject<FResourceArchive>(*containerPath);
     return archive->open() ? archive : nullptr;
 }
 
@@ -151,7 +163,7 @@ bool FResourceArchive::registerFileType()
     std::call_once(once, [] {
         FFileType::registerType(fileType());
         FFileType::registerDetector(&isResourceHeader);
-        (void)FVfsHandler::registerHandler(fileType(), &openAsFileSystem);
+        static_cast<void>(FVfsHandler::registerHandler(fileType(), &openAsFileSystem));
     });
     return true;
 }
@@ -187,7 +199,9 @@ bool FResourceArchive::readArchive()
     setRoot(root);
     if (trailer.entryCount == 0)
         return true;
-    auto directory = adopt(new FStreamProxy(&stream, dataEnd, trailer.directorySize));
+    const IPtr<FMemoryStream> directory = readDirectory(stream, dataEnd, trailer.directorySize);
+    if (!directory)
+        return false;
     DirectoryReader reader(*this, *directory, version, dataEnd, trailer.entryCount);
     return reader.readFolder(*root, 0);
 }
@@ -222,13 +236,13 @@ bool FResourceArchive::close()
 
 IPtr<FFileArchiveNode> FResourceArchive::createNode(bool folder)
 {
-    return adopt<FFileArchiveNode>(new FResourceEntry(folder ? FResourceEntry::kFolder : FResourceEntry::kFile));
+    return makeObject<FResourceEntry>(folder ? FResourceEntry::kFolder : FResourceEntry::kFile);
 }
 
 bool FResourceArchive::setCompressionEngine(const FUID* classId)
 {
     m_engine = nullptr;
-    const FComponentRegistry* registry = globalComponentRegistry();
+    const IComponentSource* registry = componentSource();
     if (!registry)
         return false;
     FUnknown* context = static_cast<FObject*>(this);
@@ -251,7 +265,7 @@ FStream* FResourceArchive::openStream(FPath* path, std::int32_t mode, std::int32
     IPtr<FStream> window = openNodeStream(*entry);
     if (!window)
         return nullptr;
-    auto member = adopt(new FCompressionStream(window.get(), m_engine.get()));
+    auto member = makeObject<FCompressionStream>(window.get(), m_engine.get());
     if (!member->openForReading(entry->getUncompressedSize()))
         return nullptr;
     return member.take();

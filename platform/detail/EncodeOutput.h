@@ -8,6 +8,9 @@
 
 namespace Platform::detail {
 
+// What a character the encoding cannot show becomes, unless the caller asks for failure.
+inline constexpr char kLossByte = '?';
+
 // One character read from UTF-16: its code point and how many units it took. A lone surrogate
 // is read as one unit and marked not valid.
 struct Utf16Character {
@@ -28,10 +31,10 @@ public:
     { }
 
     // Appends one character's bytes; false when they do not fit, and the caller stops.
-    bool put(std::string_view characterBytes);
+    [[nodiscard]] bool put(std::string_view characterBytes);
 
     // For a character the encoding cannot show; false when the caller stops.
-    bool putUnrepresentable();
+    [[nodiscard]] bool putUnrepresentable();
 
     [[nodiscard]] std::size_t room() const { return m_maxBytes - m_bytes.size(); }
     [[nodiscard]] bool failed() const { return m_failed; }

@@ -241,10 +241,10 @@ TEST(AttributeList, ANullObjectRemovesTheEntryAndAddsNothing)
 {
     AttributeList list(AttributeList::Order::Insertion);
     auto string = makeObject<CmString>("s");
-    ASSERT_TRUE(list.setObject("o", string, AttributeOwnership::Share));
-    ASSERT_TRUE(list.setObject("o", nullptr, AttributeOwnership::Share));
+    ASSERT_TRUE(list.setObject("o", string, Ownership::Share));
+    ASSERT_TRUE(list.setObject("o", nullptr, Ownership::Share));
     EXPECT_EQ(list.find("o"), nullptr);
-    ASSERT_TRUE(list.setObject("absent", nullptr, AttributeOwnership::None));
+    ASSERT_TRUE(list.setObject("absent", nullptr, Ownership::None));
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(string->addRef(), 2u);
     string->release();

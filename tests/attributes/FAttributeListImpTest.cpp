@@ -158,7 +158,7 @@ TEST(IntIDAttributeList, IdsSortUnsignedAndSetInPlace)
         ids.push_back(list.at(index)->getID());
     EXPECT_EQ(ids, (std::vector<std::uint32_t> { 5u, 0x7FFFFFFFu, 0x80000000u }));
     EXPECT_STREQ(list.find(5)->getString(), "five");
-    ASSERT_TRUE(list.setObject(5, nullptr, AttributeOwnership::None));
+    ASSERT_TRUE(list.setObject(5, nullptr, Ownership::None));
     EXPECT_EQ(list.find(5), nullptr);
 }
 

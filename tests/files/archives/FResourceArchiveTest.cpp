@@ -294,6 +294,7 @@ TEST_F(FResourceArchiveTest, HostileDirectoriesAreRefused)
         { "name with slash", plainFile("a/../../b").bytes() },
         { "name with backslash", plainFile("a\\b").bytes() },
         { "folder end at the root", ArchiveBytes().header().record(1, 9, 0, 0, "..").trailer1(15, 1).bytes() },
+        { "name longer than a stored text may be", plainFile(std::string(FStreamer::kMaxStringBytes, 'a')).bytes() },
         { "name running past the directory",
             ArchiveBytes().header().int32(10).int32(25).int32(0).raw("ab").trailer1(14, 1).bytes() },
         { "deep nesting",
@@ -365,7 +366,7 @@ TEST_F(FResourceArchiveTest, WritingAMemberReportsProgressAndStopsOnCancel)
         FMemoryStream source;
         fillStream(source, compressibleBytes(200000));
         FResourceEntry entry;
-        auto hook = adopt(new RecordingProgressHook);
+        auto hook = makeObject<RecordingProgressHook>();
         ASSERT_TRUE(archive.addStream(&source, &entry, hook)) << compressed;
         EXPECT_EQ(entry.isCompressed(), compressed);
         ASSERT_FALSE(hook->positions.empty());
@@ -373,7 +374,7 @@ TEST_F(FResourceArchiveTest, WritingAMemberReportsProgressAndStopsOnCancel)
 
         source.rewind();
         FResourceEntry cancelled;
-        auto cancelling = adopt(new RecordingProgressHook(1));
+        auto cancelling = makeObject<RecordingProgressHook>(1);
         EXPECT_FALSE(archive.addStream(&source, &cancelled, cancelling)) << compressed;
         EXPECT_EQ(cancelling->positions.size(), 1u);
     }
@@ -451,7 +452,7 @@ TEST_F(FResourceArchiveTest, ArchiveOverACallersStream)
     String name;
     archive.getArchiveName(name);
     EXPECT_TRUE(name.isEmpty());
-    archive.close();
+    static_cast<void>(archive.close());
     EXPECT_TRUE(archive.isOpen()); // the caller's stream stays
 }
 

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(FBufferedStreamTest, ReadOnlyStreamAnswersSeeksAndReads)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 4096, 0));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 4096, 0);
     EXPECT_EQ(stream->getBlockSize(), 4096u);
     EXPECT_EQ(stream->getSize(), 10000);
     EXPECT_EQ(stream->seek(20000, kSeekFromStart), 10000);
@@ -56,7 +56,7 @@ TEST_F(FBufferedStreamTest, ReadOnlyStreamAnswersSeeksAndReads)
 
 TEST_F(FBufferedStreamTest, BlockSizeIsAWholeNumberOfPages)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 5000, 0));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 5000, 0);
     EXPECT_EQ(stream->getBlockSize(), 8192u);
     EXPECT_EQ(readBytes(*stream, 10000), m_bytes);
 }
@@ -64,7 +64,7 @@ TEST_F(FBufferedStreamTest, BlockSizeIsAWholeNumberOfPages)
 TEST_F(FBufferedStreamTest, WritingPastTheEndGrowsToTheExactSize)
 {
     {
-        auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+        auto stream = makeObject<FBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
         EXPECT_EQ(stream->seek(12000, kSeekFromStart), 12000);
         EXPECT_EQ(stream->writeRaw("tail", 4), 4);
         EXPECT_EQ(stream->getSize(), 12004);
@@ -81,7 +81,7 @@ TEST_F(FBufferedStreamTest, WriteAcrossTheEndOfTheHeldBytesExtendsThem)
 {
     FMemoryStream small;
     fillStream(small, std::string(100, 'a'));
-    auto stream = adopt(new FBufferedStream(&small, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FBufferedStream>(&small, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(readBytes(*stream, 10), std::string(10, 'a')); // loads the block: 100 bytes held
     stream->seek(95, kSeekFromStart);
     EXPECT_EQ(stream->writeRaw("0123456789", 10), 10);
@@ -93,7 +93,7 @@ TEST_F(FBufferedStreamTest, ShortWriteBackIsAnErrorForGood)
 {
     LimitedStream inner;
     inner.limitSizeTo(5000);
-    auto stream = adopt(new FBufferedStream(&inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FBufferedStream>(&inner, 4096, FBufferedStream::kWritable);
     const std::string data = randomBytes(10000, 21);
     EXPECT_EQ(stream->writeRaw(data.data(), 10000), -1);
     EXPECT_FALSE(stream->isOk());
@@ -103,7 +103,7 @@ TEST_F(FBufferedStreamTest, ShortWriteBackIsAnErrorForGood)
 
 TEST_F(FBufferedStreamTest, NegativeCountIsAnErrorForGood)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(stream->writeRaw("x", -1), -1);
     EXPECT_EQ(stream->writeRaw("x", 1), -1);
     EXPECT_FALSE(stream->isOk());
@@ -112,10 +112,10 @@ TEST_F(FBufferedStreamTest, NegativeCountIsAnErrorForGood)
 
 TEST_F(FBufferedStreamTest, InterfacesAreTheInnerStreams)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 4096, 0));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 4096, 0);
     IPtr<IBStream> asked = queryAs<IBStream>(static_cast<FObject*>(stream.get()));
     EXPECT_EQ(asked.get(), static_cast<IBStream*>(&m_inner));
-    auto detached = adopt(new FBufferedStream);
+    auto detached = makeObject<FBufferedStream>();
     void* object = &m_inner;
     EXPECT_EQ(detached->queryInterface(IBStream::iid, &object), kResultFalse);
     EXPECT_EQ(object, nullptr);
@@ -136,7 +136,7 @@ template <typename Stream> void checkAgainstMemory(std::uint32_t seed)
     FMemoryStream model;
     fillStream(model, initial);
     {
-        auto stream = adopt(new Stream(&inner, 4096, FBufferedStream::kWritable));
+        auto stream = makeObject<Stream>(&inner, 4096, FBufferedStream::kWritable);
         for (int step = 0; step < 400; ++step) {
             const std::int64_t size = model.getSize();
             const auto position = std::int64_t(random() % std::uint32_t(size + 3000));
@@ -170,7 +170,7 @@ TEST(FBufferedStreams, BehaveLikeMemory)
 
 TEST_F(FBufferedStreamTest, ACloneReadsTheSameBytesAndNeverWritesBackTheOriginalsBlock)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(stream->writeRaw("old", 3), 3);
     IPtr<CmObject> made = stream->clone();
     auto* clone = dynamic_cast<FBufferedStream*>(made.get());
@@ -193,7 +193,7 @@ TEST_F(FBufferedStreamTest, ACloneReadsTheSameBytesAndNeverWritesBackTheOriginal
 
 TEST_F(FBufferedStreamTest, ADoubleBufferedCloneKeepsBothBlocks)
 {
-    auto stream = adopt(new FDoubleBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FDoubleBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(stream->writeRaw("NEW", 3), 3);
     stream->seek(8192, kSeekFromStart);
     EXPECT_EQ(stream->writeRaw("X", 1), 1); // block 0 written back and kept as the second block
@@ -208,7 +208,7 @@ TEST_F(FBufferedStreamTest, ADoubleBufferedCloneKeepsBothBlocks)
 
 TEST_F(FBufferedStreamTest, DoubleBufferedReadsLeaveTheWriteBlockAlone)
 {
-    auto stream = adopt(new FDoubleBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FDoubleBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(readBytes(*stream, 10), m_bytes.substr(0, 10));
     stream->seek(0, kSeekFromStart);
     EXPECT_EQ(stream->writeRaw("NEW", 3), 3);
@@ -234,12 +234,12 @@ namespace {
 
 TEST(FBufferedStreamPool, BlocksComeFromThePoolAndGoBackZeroed)
 {
-    auto pool = adopt(new BufferPool);
+    auto pool = makeObject<BufferPool>();
     Buffer used(8192, 0xAA);
     pool->recycle(used);
     FMemoryStream inner;
     {
-        auto stream = adopt(new FBufferedStream(&inner, 4096, FBufferedStream::kWritable, pool.get()));
+        auto stream = makeObject<FBufferedStream>(&inner, 4096, FBufferedStream::kWritable, pool.get());
         EXPECT_EQ(pool->spareCount(), 0);
         // The spare block was larger: its whole size is the block size.
         EXPECT_EQ(stream->getBlockSize(), 8192u);
@@ -254,7 +254,7 @@ TEST(FBufferedStreamPool, BlocksComeFromThePoolAndGoBackZeroed)
 
     inner.rewind();
     {
-        auto stream = adopt(new FDoubleBufferedStream(&inner, 4096, 0, pool.get()));
+        auto stream = makeObject<FDoubleBufferedStream>(&inner, 4096, 0, pool.get());
         EXPECT_EQ(pool->spareCount(), 0);
         auto copy = stream->clone();
         ASSERT_TRUE(copy);
@@ -263,9 +263,99 @@ TEST(FBufferedStreamPool, BlocksComeFromThePoolAndGoBackZeroed)
     // Both blocks of the stream and both of its clone.
     EXPECT_EQ(pool->spareCount(), 4);
 
-    auto unpooled = adopt(new FBufferedStream(&inner, 4096, 0));
+    auto unpooled = makeObject<FBufferedStream>(&inner, 4096, 0);
     EXPECT_EQ(unpooled->getBlockSize(), 4096u);
     EXPECT_EQ(pool->spareCount(), 4);
 }
 
 } // namespace
+
+namespace {
+
+// Counts the reads that reach it.
+class CountingStream : public FMemoryStream {
+    DECLARE_FOBJECT_CLASS(CountingStream, FMemoryStream, "CountingStream")
+
+    std::int64_t readRaw(void* buffer, std::int32_t count) override
+    {
+        ++reads;
+        return FMemoryStream::readRaw(buffer, count);
+    }
+
+    int reads = 0;
+};
+
+constexpr std::int64_t kBlock = 4096;
+
+} // namespace
+
+// Reads that start at, before and after block edges, of lengths around whole blocks, give what a
+// plain byte vector gives, whether they go through the block or straight past it; so do reads
+// while a changed block is held.
+TEST(FBufferedStreams, ReadsAtEveryBlockEdgeGiveTheBytesThere)
+{
+    const std::string bytes = randomBytes(std::size_t(5 * kBlock + 123), 41);
+    const auto size = std::int64_t(bytes.size());
+    const std::int64_t positions[]
+        = { 0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 3 * kBlock - 1, size - kBlock, size - 1, size, size + 5 };
+    const std::int32_t counts[]
+        = { 0, 1, 4095, 4096, 4097, 8191, 8192, 8193, 12288, std::int32_t(size), std::int32_t(size + kBlock) };
+    for (const std::uint8_t flags : { std::uint8_t(0), FBufferedStream::kWritable }) {
+        FMemoryStream inner;
+        fillStream(inner, bytes);
+        inner.rewind();
+        auto plain = makeObject<FBufferedStream>(&inner, 4096, flags);
+        auto twoBlocks = makeObject<FDoubleBufferedStream>(&inner, 4096, flags);
+        for (FBufferedStream* stream : { plain.get(), static_cast<FBufferedStream*>(twoBlocks.get()) })
+            for (const std::int64_t position : positions)
+                for (const std::int32_t count : counts) {
+                    // A read-only stream stops at its size; a writable one may stand past it.
+                    const std::int64_t reached = flags ? position : std::min(position, size);
+                    ASSERT_EQ(stream->seek(position, kSeekFromStart), reached);
+                    const std::size_t from = std::size_t(std::min(position, size));
+                    const std::string expected = bytes.substr(from, std::size_t(count));
+                    ASSERT_EQ(readBytes(*stream, count), expected) << int(flags) << " " << position << " " << count;
+                    EXPECT_EQ(stream->tell(), reached + std::int64_t(expected.size()));
+                }
+    }
+}
+
+TEST(FBufferedStreams, WholeBlockReadsSeeWhatWasWrittenBeforeThem)
+{
+    const std::string bytes = randomBytes(std::size_t(4 * kBlock), 42);
+    FMemoryStream inner;
+    fillStream(inner, bytes);
+    inner.rewind();
+    std::string expected = bytes;
+    {
+        auto stream = makeObject<FBufferedStream>(&inner, 4096, FBufferedStream::kWritable);
+        // Changes at a block start stay in the held block until the position leaves it.
+        for (const std::int64_t at : { kBlock, 0 * kBlock, 3 * kBlock }) {
+            ASSERT_EQ(stream->seek(at, kSeekFromStart), at);
+            ASSERT_EQ(stream->writeRaw("changed", 7), 7);
+            expected.replace(std::size_t(at), 7, "changed");
+            ASSERT_EQ(stream->seek(at, kSeekFromStart), at);
+            ASSERT_EQ(readBytes(*stream, std::int32_t(3 * kBlock)), expected.substr(std::size_t(at), 3 * kBlock)) << at;
+            ASSERT_EQ(stream->seek(0, kSeekFromStart), 0);
+            ASSERT_EQ(readBytes(*stream, std::int32_t(4 * kBlock)), expected) << at;
+        }
+    }
+    EXPECT_EQ(contentOf(inner), expected);
+}
+
+TEST(FBufferedStreams, ReadsOfWholeBlocksGoStraightToTheInnerStream)
+{
+    CountingStream inner;
+    fillStream(inner, randomBytes(std::size_t(20 * kBlock), 43));
+    inner.rewind();
+    auto stream = makeObject<FBufferedStream>(&inner, 4096, 0);
+    std::string bytes(std::size_t(16 * kBlock), '\0');
+    ASSERT_EQ(stream->readRaw(bytes.data(), std::int32_t(bytes.size())), std::int64_t(bytes.size()));
+    EXPECT_EQ(inner.reads, 1);
+    // From inside a block: the rest of it through the block, whole blocks past it, the last part
+    // through the block again.
+    inner.reads = 0;
+    ASSERT_EQ(stream->seek(100, kSeekFromStart), 100);
+    ASSERT_EQ(stream->readRaw(bytes.data(), std::int32_t(bytes.size())), std::int64_t(bytes.size()));
+    EXPECT_EQ(inner.reads, 3);
+}
