@@ -4,7 +4,7 @@ const MetaClass FObjectList::kMetaClass("FObjectList", &createCmObject<FObjectLi
 
 FObjectList::FObjectList(bool adopts)
 {
-    m_items.setOwnership(adopts ? CmContainer::kAdopts : CmContainer::kNone);
+    m_items.setOwnership(adopts ? Ownership::Adopt : Ownership::None);
 }
 
 FObjectList::FObjectList(const FObjectList& other)

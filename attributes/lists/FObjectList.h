@@ -12,7 +12,7 @@ class FObjectList : public FAttrList {
     explicit FObjectList(bool adopts = true);
     explicit FObjectList(const FObjectList& other);
 
-    [[nodiscard]] bool adopts() const { return m_items.getOwnership() == CmContainer::kAdopts; }
+    [[nodiscard]] bool adopts() const { return m_items.getOwnership() == Ownership::Adopt; }
     [[nodiscard]] std::int32_t count() const override { return m_items.count(); }
     // False for null (an adopting list then releases nothing).
     [[nodiscard]] bool append(CmObject* object) { return m_items.add(object); }

@@ -6,7 +6,7 @@ const MetaClass FSubList::kMetaClass("FSubList", &createCmObject<FSubList>, null
 
 FSubList::FSubList()
 {
-    m_items.setOwnership(CmContainer::kAdopts);
+    m_items.setOwnership(Ownership::Adopt);
 }
 
 FSubList::FSubList(const FSubList& other)
