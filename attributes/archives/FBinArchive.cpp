@@ -1,0 +1,87 @@
+#include "attributes/archives/FBinArchive.h"
+
+#include "attributes/archives/FXmlReference.h"
+#include "core/base/ClassFactory.h"
+#include "files/streams/FStream.h"
+#include "files/streams/ISizeableStream.h"
+#include "objects/IObjectArchive.h"
+
+#include <algorithm>
+
+namespace {
+
+std::int64_t bytesLeftIn(FStream& stream)
+{
+    const auto sizeable = queryAs<ISizeableStream>(static_cast<FObject*>(&stream));
+    std::int64_t size = 0;
+    if (!sizeable || sizeable->getStreamSize(&size) != kResultOk)
+        return -1;
+    const std::int64_t position = stream.tell();
+    return position < 0 ? -1 : std::max<std::int64_t>(size - position, 0);
+}
+
+// A text field in its width.
+
+} // namespace
+
+FBinArchive::FBinArchive(FStream& stream, std::vector<const char*> allowedClasses)
+    : m_streamer(stream)
+    , m_stream(&stream)
+    , m_allowed(std::move(allowedClasses))
+{ }
+
+FBinArchive::FBinArchive(IObjectArchive& owner)
+    : m_streamer(owner.getStreamer())
+    , m_owner(&owner)
+{ }
+
+FBinArchive::~FBinArchive() = default;
+
+bool FBinArchive::mayCreate(const char* className)
+{
+    if (m_owner)
+        return m_owner->mayCreate(className);
+    const ClassFactory* factory = ClassFactory::instance(false);
+    const MetaClass* record = factory && className ? factory->findByName(className) : nullptr;
+    if (!record)
+        return false;
+    // By the create function, so that an alias of an allowed class is allowed.
+    return std::any_of(m_allowed.begin(), m_allowed.end(), [&](const char* allowed) {
+        const MetaClass* allowedRecord = factory->findByName(allowed);
+        return allowedRecord && allowedRecord->getCreateFunction() == record->getCreateFunction();
+    });
+}
+
+bool FBinArchive::fits(std::int64_t count, std::int64_t itemBytes)
+{
+    const std::int64_t left = m_owner ? m_owner->getBytesLeft() : bytesLeftIn(*m_stream);
+    return left < 0 || count <= left / itemBytes;
+}
+
+bool FBinArchive::writeAttributes(FAttributes& set)
+{
+    m_written.clear();
+    m_held.clear();
+    m_nextId = 1;
+    return writeBody(set, 0);
+}
+
+bool FBinArchive::readAttributes(FAttributes& set)
+{
+    m_instances.clear();
+    m_pending.clear();
+    if (!readBody(set, 0))
+        return false;
+    tieReferences();
+    return true;
+}
+
+void FBinArchive::tieReferences()
+{
+    for (const auto& reference : m_pending) {
+        const auto found = m_instances.find(reference->getID());
+        if (found != m_instances.end())
+            reference->setTarget(found->second);
+    }
+    m_pending.clear();
+}
