@@ -180,8 +180,7 @@ bool FMessage::writeTo(IObjectArchive& archive) const
 {
     // The attribute list's form needs the stream archive under the interface.
     auto* streamArchive = dynamic_cast<FArchive*>(&archive);
-    return streamArchive && writeText(archive.getStreamer(), m_id.c_str())
-        && m_attributes.write(*streamArchive);
+    return streamArchive && writeText(archive.getStreamer(), m_id.c_str()) && m_attributes.write(*streamArchive);
 }
 
 bool FMessage::readFrom(IObjectArchive& archive)

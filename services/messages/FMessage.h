@@ -71,7 +71,10 @@ class FMessage : public CmObject, public IMessage2 {
     [[nodiscard]] IPtr<CmObject> clone() const override;
 
 private:
-    [[nodiscard]] FStringIDAttribute* entryOf(const char* name) const { return name ? m_attributes.find(name) : nullptr; }
+    [[nodiscard]] FStringIDAttribute* entryOf(const char* name) const
+    {
+        return name ? m_attributes.find(name) : nullptr;
+    }
 
     std::string m_id;
     AttributeList m_attributes { AttributeList::Order::Sorted };

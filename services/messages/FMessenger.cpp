@@ -101,9 +101,8 @@ void FMessenger::cancel(CmObject* target)
 void FMessenger::cancel(CmObject* target, const FMessage& message)
 {
     const std::string messageId = message.getMessageID();
-    cancelWhere([&](const FPostedMessage& entry) {
-        return entry.getTarget() == target && hasID(entry, messageId.c_str());
-    });
+    cancelWhere(
+        [&](const FPostedMessage& entry) { return entry.getTarget() == target && hasID(entry, messageId.c_str()); });
 }
 
 void FMessenger::cancel(CmObject* target, IMessage* message)

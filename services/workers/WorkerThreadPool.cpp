@@ -79,8 +79,9 @@ std::int32_t WorkerThreadPool::countThreads() const
 bool WorkerThreadPool::isQueued(const FObject* context) const
 {
     std::lock_guard lock(m_queueLock);
-    return context && std::any_of(m_queue.begin(), m_queue.end(),
-                          [context](const QueuedJob& queued) { return queued.context.get() == context; });
+    return context && std::any_of(m_queue.begin(), m_queue.end(), [context](const QueuedJob& queued) {
+        return queued.context.get() == context;
+    });
 }
 
 bool WorkerThreadPool::promoteJob(const FObject* context)

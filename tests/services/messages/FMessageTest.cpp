@@ -60,13 +60,11 @@ TEST(FMessage, BinaryFormIsTheIdRecordThenTheArchivedEntries)
 
     FMessage message("X");
     static_cast<void>(message.setInt("n", 1));
-    EXPECT_EQ(hex(bytesOf(message)),
-        "02 00 00 00 58 00 01 00 00 00 02 00 00 00 6E 00 01 00 01 00 00 00 00 00 00 00 ");
+    EXPECT_EQ(hex(bytesOf(message)), "02 00 00 00 58 00 01 00 00 00 02 00 00 00 6E 00 01 00 01 00 00 00 00 00 00 00 ");
 
     // Raw pointers are never written.
     message.setPointer("p", &message);
-    EXPECT_EQ(hex(bytesOf(message)),
-        "02 00 00 00 58 00 01 00 00 00 02 00 00 00 6E 00 01 00 01 00 00 00 00 00 00 00 ");
+    EXPECT_EQ(hex(bytesOf(message)), "02 00 00 00 58 00 01 00 00 00 02 00 00 00 6E 00 01 00 01 00 00 00 00 00 00 00 ");
 }
 
 TEST(FMessage, ReadsBackWhatItWrote)
@@ -208,8 +206,10 @@ TEST(FMessage, CopiesAreIndependentOfTheirSource)
 TEST(FMessage, InterfaceIdsAreTheFixedOnesAndMakeMessagesThroughTheRegistry)
 {
     const std::vector<std::pair<FUID, std::vector<std::uint8_t>>> ids {
-        { IMessage::iid, { 0x9B, 0x35, 0x54, 0xAA, 0x04, 0xE9, 0x44, 0x49, 0x90, 0x34, 0xD0, 0x5B, 0x61, 0xF4, 0x54, 0xF0 } },
-        { IMessage2::iid, { 0xBA, 0x85, 0x86, 0xDE, 0xFC, 0x4A, 0x47, 0x37, 0x9B, 0xAD, 0x05, 0x42, 0xC8, 0xE6, 0xB9, 0x53 } },
+        { IMessage::iid,
+            { 0x9B, 0x35, 0x54, 0xAA, 0x04, 0xE9, 0x44, 0x49, 0x90, 0x34, 0xD0, 0x5B, 0x61, 0xF4, 0x54, 0xF0 } },
+        { IMessage2::iid,
+            { 0xBA, 0x85, 0x86, 0xDE, 0xFC, 0x4A, 0x47, 0x37, 0x9B, 0xAD, 0x05, 0x42, 0xC8, 0xE6, 0xB9, 0x53 } },
     };
     for (const auto& [iid, bytes] : ids)
         EXPECT_EQ(std::memcmp(iid.bytes(), bytes.data(), 16), 0);

@@ -414,12 +414,10 @@ TEST(MessengerConcurrency, ImmediateSendsAndPassesTakeTheLocksInOneOrder)
     };
     auto scene = std::make_shared<Scene>();
     ASSERT_TRUE(scene->messenger.addReceiver("receiver", &scene->receiver));
-    scene->receiver.onMessage = [&scene = *scene](IMessage2&) {
-        static_cast<void>(scene.messenger.hasPending(&scene.poster));
-    };
-    scene->poster.onMessage = [&scene = *scene](IMessage2&) {
-        scene.messenger.postToReceiver("receiver", makeObject<FMessage>("posted"));
-    };
+    scene->receiver.onMessage
+        = [&scene = *scene](IMessage2&) { static_cast<void>(scene.messenger.hasPending(&scene.poster)); };
+    scene->poster.onMessage
+        = [&scene = *scene](IMessage2&) { scene.messenger.postToReceiver("receiver", makeObject<FMessage>("posted")); };
     const bool finished = finishesWithin(std::chrono::seconds(120), [scene] {
         std::thread sender([&scene = *scene] {
             for (int round = 0; round < 300; ++round) {

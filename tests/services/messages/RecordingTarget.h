@@ -4,9 +4,9 @@
 #include "objects/IMessage2.h"
 
 #include <functional>
-#include <utility>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TestSupport {

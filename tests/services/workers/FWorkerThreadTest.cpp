@@ -85,8 +85,8 @@ TEST(FWorkerThreadConcurrency, TerminateDropsQueuedJobsInOrderWithoutRunningThem
         ASSERT_TRUE(worker->addJob(new RecordingJob(journal, name), nullptr));
     worker->terminate();
     EXPECT_EQ(journal.events(),
-        (Events { "A run", "A abort 1", "B abort 1", "B finished", "C abort 1", "C finished", "D abort 1",
-            "D finished", "A done", "A finished" }));
+        (Events { "A run", "A abort 1", "B abort 1", "B finished", "C abort 1", "C finished", "D abort 1", "D finished",
+            "A done", "A finished" }));
 }
 
 TEST(FWorkerThreadConcurrency, TerminateFromOwnJobDropsTheQueueAndTheThreadEndsItself)
@@ -119,6 +119,5 @@ TEST(FWorkerThreadConcurrency, TerminateFromOwnJobDropsTheQueueAndTheThreadEndsI
     ASSERT_TRUE(worker->addJob(new RecordingJob(journal, "B"), nullptr));
     gate = true;
     ASSERT_TRUE(eventually([&] { return journal.contains("T finished"); }));
-    EXPECT_EQ(journal.events(),
-        (Events { "A run", "A done", "A finished", "B abort 1", "B finished", "T finished" }));
+    EXPECT_EQ(journal.events(), (Events { "A run", "A done", "A finished", "B abort 1", "B finished", "T finished" }));
 }

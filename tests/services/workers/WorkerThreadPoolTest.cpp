@@ -241,8 +241,8 @@ TEST(WorkerThreadPoolConcurrency, DestructionAbortsTheRunningJobAndDropsTheQueue
     }
     // The running job, asked to abort, finds the pool refusing jobs.
     EXPECT_EQ(journal.events(),
-        (Events { "running", "refused", "B abort 1", "B finished", "C abort 1", "C finished", "D abort 1",
-            "D finished" }));
+        (Events {
+            "running", "refused", "B abort 1", "B finished", "C abort 1", "C finished", "D abort 1", "D finished" }));
 }
 
 TEST(WorkerThreadPoolConcurrency, CreatingFillingAndDestroyingPoolsNeverDeadlocks)
