@@ -11,8 +11,7 @@ namespace Attributes::detail {
 
 XmlByteReader::XmlByteReader(std::uint32_t blockBytes)
     : m_blockBytes(std::max<std::uint32_t>(blockBytes, 1))
-{
-}
+{ }
 
 void XmlByteReader::setStream(FStream* stream)
 {

@@ -22,8 +22,7 @@ const MetaClass kParser2Record(nullptr, &createParserInterface, IXmlParser2::iid
 
 FPlugXmlParser::FPlugXmlParser()
     : FXmlParser(nullptr, Buffering::Buffered)
-{
-}
+{ }
 
 ResultCode FPlugXmlParser::queryInterface(const TUID& iid, void** object)
 {

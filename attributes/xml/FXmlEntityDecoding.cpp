@@ -86,7 +86,8 @@ bool FXmlParser::decodeEntities(char* text, bool* nonAsciiOut, bool latin1)
             if (semicolon == nullptr)
                 break;
         }
-        const auto byte = referencedByte(std::string_view(in + 1, static_cast<std::size_t>(semicolon - in - 1)), latin1);
+        const auto byte
+            = referencedByte(std::string_view(in + 1, static_cast<std::size_t>(semicolon - in - 1)), latin1);
         if (!byte) {
             *out++ = *in++;
             continue;
@@ -127,7 +128,8 @@ std::int32_t FXmlParser::normalizeText(char* out, const char* text, std::int32_t
         atLineStart = false;
         if (byte == '&' && (options & kDecodeReferences) != 0) {
             std::int32_t close = i + 1;
-            while (close < length && close - i - 1 <= kLongestReference && text[close] != ';' && !isWhiteSpace(text[close]))
+            while (close < length && close - i - 1 <= kLongestReference && text[close] != ';'
+                && !isWhiteSpace(text[close]))
                 ++close;
             if (close < length && text[close] == ';' && close - i - 1 <= kLongestReference) {
                 const auto replaced = referencedByte(std::string_view(text + i + 1, std::size_t(close - i - 1)), false);

@@ -71,13 +71,9 @@ bool FXmlParser::endElement(const char* /*name*/, void* /*userData*/)
     return true;
 }
 
-void FXmlParser::text(const char* /*text*/, std::int32_t /*length*/, void* /*userData*/)
-{
-}
+void FXmlParser::text(const char* /*text*/, std::int32_t /*length*/, void* /*userData*/) { }
 
-void FXmlParser::comment(const char* /*text*/, void* /*userData*/, bool /*isFinal*/)
-{
-}
+void FXmlParser::comment(const char* /*text*/, void* /*userData*/, bool /*isFinal*/) { }
 
 const FFileType& FXmlParser::fileType()
 {
@@ -114,8 +110,7 @@ bool FXmlParser::parse(void* userData)
         case Token::EndTag:
             handleEndTag(userData);
             if (m_error == Error::None
-                && (((m_options & kStopAtRootEnd) != 0 && m_elements.empty())
-                    || m_elements.size() + 1 == depthAtCall))
+                && (((m_options & kStopAtRootEnd) != 0 && m_elements.empty()) || m_elements.size() + 1 == depthAtCall))
                 return true;
             break;
         case Token::Text:
@@ -128,8 +123,8 @@ bool FXmlParser::parse(void* userData)
             handleProcessingInstruction();
             break;
         case Token::CommentStart:
-            handleComment((m_options & kDeliverComments) != 0 ? CommentHandling::Deliver : CommentHandling::PassOver,
-                userData);
+            handleComment(
+                (m_options & kDeliverComments) != 0 ? CommentHandling::Deliver : CommentHandling::PassOver, userData);
             break;
         case Token::CDataStart:
             passOverCData();

@@ -49,16 +49,14 @@ bool isReadableAttributeName(std::string_view name)
 FXmlWriter::FXmlWriter(FStream* stream, std::int32_t options)
     : m_stream(stream)
     , m_options(options)
-{
-}
+{ }
 
 FXmlWriter::FXmlWriter(const FXmlWriter& other)
     : m_stream(other.m_stream)
     , m_elements(other.m_elements)
     , m_options(other.m_options)
     , m_line(other.m_line)
-{
-}
+{ }
 
 ResultCode FXmlWriter::queryInterface(const TUID& iid, void** object)
 {

@@ -79,8 +79,8 @@ private:
     FXmlWriter(const FXmlWriter& other);
 
     // The start tag's line in m_line; false when it would not read back.
-    [[nodiscard]] bool composeStartTag(const char* name, std::int32_t count, const char* const* names,
-        const char* const* values, bool isEmpty);
+    [[nodiscard]] bool composeStartTag(
+        const char* name, std::int32_t count, const char* const* names, const char* const* values, bool isEmpty);
     [[nodiscard]] bool writeComposedLine(std::int32_t indent);
 
     IPtr<FStream> m_stream;

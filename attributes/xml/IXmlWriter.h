@@ -15,8 +15,9 @@ public:
     virtual std::int32_t setStream(FUnknown* object) = 0;
     // names and values: count 8-bit attribute names and values. 0 when the line was written, 1
     // when it was not (see FXmlWriter for what is refused).
-    [[nodiscard]] virtual std::int32_t startElement(const char* name, std::int32_t count, const char* const* names,
-        const char* const* values, std::int32_t isEmpty) = 0;
+    [[nodiscard]] virtual std::int32_t startElement(
+        const char* name, std::int32_t count, const char* const* names, const char* const* values, std::int32_t isEmpty)
+        = 0;
     // 1 when the name is not the innermost open element's (nothing written) or the write failed.
     [[nodiscard]] virtual std::int32_t endElement(const char* name) = 0;
     // Each LF-separated line of the text at the current depth, as it is; enable 0 writes nothing

@@ -27,8 +27,8 @@ struct ParseResult {
     std::vector<std::string> events;
 };
 
-ParseResult parseWith(const std::string& document, std::int32_t readLimit, FXmlParser::Buffering buffering,
-    std::int32_t options = 0)
+ParseResult parseWith(
+    const std::string& document, std::int32_t readLimit, FXmlParser::Buffering buffering, std::int32_t options = 0)
 {
     LimitedStream stream;
     TestSupport::fillStream(stream, document);

@@ -31,7 +31,8 @@ TEST(FXmlWriter, EmptyValuesAreLeftOutWithOption1)
              { FXmlWriter::kOmitEmptyValues, "<a x=\"1\">\r\n" }, { 0, "<a x=\"1\" y=\"\">\r\n" } }) {
         auto stream = makeObject<FMemoryStream>();
         auto writer = makeObject<FXmlWriter>(stream.get(), options);
-        EXPECT_EQ(writer->startElement("a", attributes.count(), attributes.names.data(), attributes.values.data(), 0), 0);
+        EXPECT_EQ(
+            writer->startElement("a", attributes.count(), attributes.names.data(), attributes.values.data(), 0), 0);
         EXPECT_EQ(written(*stream), line);
     }
 }
@@ -96,8 +97,7 @@ TEST(FXmlWriter, AttributeValuesEscapedWithOption2)
     auto stream = makeObject<FMemoryStream>();
     auto writer = makeObject<FXmlWriter>(stream.get(), FXmlWriter::kEscapeValues);
     EXPECT_EQ(writer->startElement("e", 1, attributes.names.data(), attributes.values.data(), 1), 0);
-    EXPECT_EQ(written(*stream),
-        "<e v=\"a&quot;&amp;&lt;&gt;&dollar;&circ;&grave;&nl;&cr;&nbsp;&#x8e;'z\"/>\r\n");
+    EXPECT_EQ(written(*stream), "<e v=\"a&quot;&amp;&lt;&gt;&dollar;&circ;&grave;&nl;&cr;&nbsp;&#x8e;'z\"/>\r\n");
 }
 
 // What the tokenizer could not read back is not written at all.

@@ -73,8 +73,8 @@ TEST(XmlEntities, OnlyTheTenWritableRowsAreWrittenByName)
     for (const auto& entity : xmlEntities())
         if (entity.writable)
             writable.insert(std::string(entity.name));
-    EXPECT_EQ(writable,
-        (std::set<std::string> { "quot", "amp", "lt", "gt", "dollar", "circ", "grave", "nl", "cr", "nbsp" }));
+    EXPECT_EQ(
+        writable, (std::set<std::string> { "quot", "amp", "lt", "gt", "dollar", "circ", "grave", "nl", "cr", "nbsp" }));
 
     const std::map<int, std::string> named = { { 0x22, "quot" }, { 0x26, "amp" }, { 0x3C, "lt" }, { 0x3E, "gt" },
         { 0x24, "dollar" }, { 0x5E, "circ" }, { 0x60, "grave" }, { 0x0A, "nl" }, { 0x0D, "cr" }, { 0xFF, "nbsp" } };
