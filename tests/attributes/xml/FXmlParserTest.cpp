@@ -1,5 +1,8 @@
 #include "attributes/xml/FXmlParser.h"
 
+#include "core/base/OneTimeProcedure.h"
+#include "files/paths/FFileType.h"
+
 #include "tests/attributes/xml/RecordingXmlParser.h"
 #include "tests/files/StreamTestSupport.h"
 
@@ -315,6 +318,19 @@ TEST(FXmlParser, RefusingCallbackFailsWithRefused)
         EXPECT_EQ(parser.getError(), Error::Refused) << document;
         EXPECT_NE(parser.events.back(), "<b/>") << document;
     }
+}
+
+TEST(FXmlParser, XmlFileTypeIsRegisteredAtStart)
+{
+    ASSERT_TRUE(runInitProcedures(0));
+    const FFileType& type = FXmlParser::fileType();
+    EXPECT_EQ(std::u16string(String(type.getName()).text16()), u"XML File");
+    EXPECT_EQ(type.getMacType(), 0U);
+    EXPECT_EQ(std::u16string(String(type.getDosExtension()).text16()), u"xml");
+    EXPECT_EQ(std::u16string(String(type.getUnixExtension()).text16()), u"xml");
+    EXPECT_EQ(std::u16string(String(type.getMimeType()).text16()), u"text/xml");
+    EXPECT_TRUE(String(type.getTypeIdentifier()).isEmpty());
+    EXPECT_EQ(FFileType::findByExtension(u"text/xml"), &type);
 }
 
 TEST(FXmlParser, NullStreamReadsAsEmpty)
