@@ -138,7 +138,6 @@ protected:
     void setStop() { m_stop = true; }
     [[nodiscard]] bool isStopped() const { return m_stop; }
     [[nodiscard]] bool isPassingOver() const { return m_passingOver; }
-    [[nodiscard]] FStream* getStream() const { return m_stream; }
     // Holds the stream with a reference and reads it from its position on.
     void setStream(FStream* stream);
     // Steps the stream back to just after the last byte consumed.
