@@ -1,5 +1,6 @@
 #include "objects/CmVariant.h"
 
+#include "core/base/SaturatedInt.h"
 #include "core/text/IString.h"
 #include "core/text/String.h"
 #include "objects/CmDate.h"
@@ -10,20 +11,6 @@
 #include <limits>
 
 namespace {
-
-// Truncation towards zero that never leaves the range: NaN gives 0, anything beyond an end that
-// end.
-std::int64_t saturatedInt(double value)
-{
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    if (std::isnan(value))
-        return 0;
-    if (value >= kTwoTo63)
-        return std::numeric_limits<std::int64_t>::max();
-    if (value < -kTwoTo63)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
 
 std::int64_t intOfText(const ConstString& text)
 {
@@ -84,7 +71,7 @@ std::int64_t CmVariant::getInt() const
     case kInteger:
         return m_value.integer;
     case kFloat:
-        return saturatedInt(m_value.number);
+        return saturatedInt64(m_value.number);
     case kText8:
         return intOfText(ConstString(m_value.text8));
     case kText16:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/IPtr.h"
+#include "core/base/Result.h"
 
 #include <cstdint>
 
@@ -9,8 +10,10 @@ class ConstString;
 class String;
 
 // The attribute set (named, typed values under 8-bit names) as library objects see it while they
-// store or restore themselves (CmObject::storeAttributes, CmObject::restoreAttributes). The
-// attribute set class implements it.
+// store or restore themselves (CmObject::storeAttributes, CmObject::restoreAttributes). The layers
+// below the attribute layer see the set only through this face; its one implementation is
+// FAttributes (attributes/FAttributes.h), and code here that needs a new set asks the class
+// registry for "FAttributes" (or the IAttributes2 class ID), which the attribute layer registers.
 //
 // Threads: one thread at a time, like the set.
 class IAttributeSet {
@@ -29,15 +32,16 @@ public:
     // The named value as a double (an integer converted, a text read as a number); false, the value
     // unchanged, when the name is absent.
     [[nodiscard]] virtual bool getFloat(const char* name, double& value) = 0;
-    // Sets the named text to a copy of the text, in its width; an existing entry of that name is
-    // overwritten. True.
-    virtual bool setText(const char* name, const ConstString& text) = 0;
+    // Sets the named text in its width, an existing entry of that name overwritten: with copy a
+    // copy, without it the text itself (zero-terminated at its length; the caller keeps it alive
+    // while the set refers to it). True.
+    virtual bool setText(const char* name, const ConstString& text, bool copy = true) = 0;
     // Copies the named text into the string, in the width it was stored in; false, the string
     // unchanged, when the name is absent or holds no text.
     [[nodiscard]] virtual bool getText(const char* name, String& text) = 0;
     // Sets the named object with an ownership mode (CmContainer's: 0 refers to it, 1 adopts the
     // caller's reference, 2 adds one of its own), replacing the entry of that name; a null object
-    // stores nothing. True.
+    // is not stored and removes the entry of that name. True.
     virtual bool setObject(const char* name, CmObject* object, std::int16_t ownership) = 0;
     // The named object with one reference for the caller; empty when the name is absent, holds no
     // object, or (with a class name) an object not of that class.
@@ -51,6 +55,14 @@ public:
     // end of the list (the next call starts from the front again) or when the name holds no list.
     // With a class name, an object not of that class gives empty and is passed over.
     [[nodiscard]] virtual IPtr<CmObject> nextObject(const char* name, const char* className) = 0;
+    // A byte value: with copy a copy of the bytes, without it a reference to them (the caller keeps
+    // them alive while the set refers to them). kResultOk when stored.
+    [[nodiscard]] virtual ResultCode setBinary(const char* name, const void* bytes, std::uint32_t sizeBytes, bool copy) = 0;
+    // The number of bytes of the named byte value; 0 when the name holds none.
+    [[nodiscard]] virtual std::int32_t getBinarySize(const char* name) = 0;
+    // Copies exactly sizeBytes bytes when the named byte value holds at least that many: kResultOk;
+    // otherwise kResultFalse and nothing copied.
+    [[nodiscard]] virtual ResultCode getBinary(const char* name, void* destination, std::uint32_t sizeBytes) = 0;
     // Runs the object's storeAttributes into a new nested set and keeps that under the name; false,
     // nothing kept, when the object answers false.
     virtual bool storeObject(const char* name, const CmObject& object) = 0;

@@ -60,14 +60,14 @@ void String::takeToVariant(AttributeVariant& variant)
 bool String::readFromAttributes(IAttributes& attributes, const char* key)
 {
     AttributeVariant value;
-    return attributes.get(key, value) == kResultOk && fromVariant(value);
+    return attributes.getValue(key, value) == kResultOk && fromVariant(value);
 }
 
 bool String::writeToAttributes(IAttributes& attributes, const char* key) const
 {
     AttributeVariant value;
     toVariant(value);
-    return attributes.set(key, value) == kResultOk;
+    return attributes.setValue(key, value) == kResultOk;
 }
 
 void String::passToResult(IStringResult& receiver) const

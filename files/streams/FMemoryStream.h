@@ -85,6 +85,14 @@ class FMemoryStream : public FStream, public IMemoryStream, public ISizeableStre
     // count of 0 changes nothing. False, this stream unchanged, when the count cannot be read, is
     // negative, is more than the archive has left, or the archive holds fewer bytes than it says.
     [[nodiscard]] bool readFrom(IObjectArchive& archive) override;
+    // The content as the byte value "Data", referring to this stream's memory without a copy: the
+    // stream must outlive that use of the set, unchanged.
+    [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override;
+    // The content from the byte value "Data" (copied in, positioned at 0); an absent or empty value
+    // empties the stream. False when the memory cannot be had.
+    [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override;
+    // restoreAttributes from the byte value of another name.
+    [[nodiscard]] bool restoreFromAttribute(IAttributeSet& attributes, const char* name);
 
     // --- FStream.
     void rewind() override { m_position = 0; }

@@ -1,8 +1,8 @@
 #include "objects/CmContainer.h"
+#include "attributes/FAttributes.h"
 
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/MemoryArchive.h"
-#include "tests/objects/MemoryAttributeSet.h"
 #include "tests/objects/ObjectRows.h"
 #include "tests/objects/WalkList.h"
 
@@ -27,6 +27,15 @@ bool keepsReferences(std::int16_t mode)
     return mode != CmContainer::kNone;
 }
 
+
+// The objects of the list under the name, in order (borrowed); the list is left rewound.
+std::vector<CmObject*> objectsIn(FAttributes& attributes, const char* name)
+{
+    std::vector<CmObject*> objects;
+    while (const IPtr<CmObject> object = attributes.nextObject(name, nullptr))
+        objects.push_back(object.get());
+    return objects;
+}
 } // namespace
 
 TEST(CmContainerArchive, WritesModeCountAndEachElementShared)
@@ -153,19 +162,19 @@ TEST(CmContainerAttributes, RoundTripsEachMode)
     for (std::int16_t mode : kModes) {
         SCOPED_TRACE(mode);
         const auto elements = numbers({ 1, 2 });
-        MemoryAttributeSet attributes;
+        const auto attributes = makeObject<FAttributes>();
         {
             WalkList list(mode);
             addEach(list, elements);
-            ASSERT_TRUE(list.storeAttributes(attributes));
+            ASSERT_TRUE(list.storeAttributes(*attributes));
         }
         std::int64_t storedMode = -1;
-        EXPECT_EQ(attributes.getInt("ownership", storedMode), mode != CmContainer::kNone) << "absent for mode 0";
-        EXPECT_EQ(attributes.listOf("obj"), (std::vector<CmObject*> { elements[0], elements[1] }));
+        EXPECT_EQ(attributes->getInt("ownership", storedMode), mode != CmContainer::kNone) << "absent for mode 0";
+        EXPECT_EQ(objectsIn(*attributes, "obj"), (std::vector<CmObject*> { elements[0], elements[1] }));
         EXPECT_EQ(countOf(elements[0]), 2u) << "the set holds its own reference, past the container's end";
 
         WalkList restored;
-        ASSERT_TRUE(restored.restoreAttributes(attributes));
+        ASSERT_TRUE(restored.restoreAttributes(*attributes));
         EXPECT_EQ(restored.getOwnership(), mode);
         EXPECT_EQ(rowOf(restored), "1.0 2.1");
         EXPECT_TRUE(restored.containsInstance(elements[1]));
@@ -178,31 +187,31 @@ TEST(CmContainerAttributes, StoringIntoAListThatOnlyRefersStops)
     const auto elements = numbers({ 1, 2 });
     WalkList list(CmContainer::kShares);
     addEach(list, elements);
-    MemoryAttributeSet attributes;
+    const auto attributes = makeObject<FAttributes>();
     const IPtr<Number> other = newNumber(9);
-    ASSERT_TRUE(attributes.appendObject("obj", other, false));
+    ASSERT_TRUE(attributes->appendObject("obj", other, false));
 
-    EXPECT_FALSE(list.storeAttributes(attributes));
-    EXPECT_EQ(attributes.listOf("obj"), std::vector<CmObject*> { other.get() });
+    EXPECT_FALSE(list.storeAttributes(*attributes));
+    EXPECT_EQ(objectsIn(*attributes, "obj"), std::vector<CmObject*> { other.get() });
     EXPECT_EQ(countOf(elements[0]), 2u) << "the reference meant for the set was given back";
 }
 
 TEST(CmContainerAttributes, RestoredModeIsOneOfTheModes)
 {
     const auto elements = numbers({ 1 });
-    MemoryAttributeSet attributes;
-    attributes.setInt("ownership", 7, 0);
-    ASSERT_TRUE(attributes.appendObject("obj", elements[0], false));
+    const auto attributes = makeObject<FAttributes>();
+    attributes->setInt("ownership", 7, 0);
+    ASSERT_TRUE(attributes->appendObject("obj", elements[0], false));
 
     WalkList restored;
-    ASSERT_TRUE(restored.restoreAttributes(attributes));
+    ASSERT_TRUE(restored.restoreAttributes(*attributes));
     EXPECT_EQ(restored.getOwnership(), CmContainer::kNone);
     EXPECT_EQ(countOf(elements[0]), 1u);
 
     WalkList sharing(CmContainer::kShares);
     addEach(sharing, numbers({ 5 }));
-    attributes.setInt("ownership", CmContainer::kNone, 0);
-    ASSERT_TRUE(sharing.restoreAttributes(attributes));
+    attributes->setInt("ownership", CmContainer::kNone, 0);
+    ASSERT_TRUE(sharing.restoreAttributes(*attributes));
     EXPECT_EQ(sharing.getOwnership(), CmContainer::kShares) << "a container holding elements keeps its mode";
     EXPECT_EQ(countOf(elements[0]), 2u);
 }

@@ -1,12 +1,11 @@
 #include "objects/CmDelegatingUnknown.h"
+#include "attributes/FAttributes.h"
 
 #include "core/text/ConstString.h"
 #include "objects/CmUID.h"
 #include "objects/IComponentSource.h"
 #include "objects/IModuleUse.h"
-#include "tests/objects/FakeAttributes.h"
 #include "tests/objects/MemoryArchive.h"
-#include "tests/objects/MemoryAttributeSet.h"
 #include "tests/objects/PlainComponent.h"
 
 #include <gtest/gtest.h>
@@ -111,9 +110,9 @@ TEST(CmDelegatingUnknown, UnknownClassesAndStatelessInstancesFail)
     MemoryArchive nothing;
     EXPECT_FALSE(wrapper.writeTo(nothing));
     EXPECT_TRUE(nothing.bytes().empty());
-    MemoryAttributeSet attributes;
-    EXPECT_FALSE(wrapper.storeAttributes(attributes));
-    EXPECT_TRUE(attributes.isEmpty());
+    const auto attributes = makeObject<FAttributes>();
+    EXPECT_FALSE(wrapper.storeAttributes(*attributes));
+    EXPECT_TRUE(attributes->countAttributes() == 0);
 }
 
 TEST(CmDelegatingUnknown, AttributeFormKeepsClassAndNestedState)
@@ -121,24 +120,24 @@ TEST(CmDelegatingUnknown, AttributeFormKeepsClassAndNestedState)
     ComponentSource source;
     {
         const IPtr<PlainComponent> component = adopt(new PlainComponent(7));
-        MemoryAttributeSet attributes;
-        ASSERT_TRUE(CmDelegatingUnknown(component, nullptr).storeAttributes(attributes));
-        EXPECT_EQ(attributes.text16Of("GUID"), u"11111111222222223333333344444444");
-        auto* state = dynamic_cast<FakeAttributes*>(attributes.objectOf("ObjData"));
+        const auto attributes = makeObject<FAttributes>();
+        ASSERT_TRUE(CmDelegatingUnknown(component, nullptr).storeAttributes(*attributes));
+        EXPECT_EQ(std::u16string(attributes->getWideString("GUID")), u"11111111222222223333333344444444");
+        FAttributes* state = attributes->getAttributes("ObjData");
         ASSERT_NE(state, nullptr);
-        EXPECT_EQ(state->values().at("level"), 7);
+        EXPECT_EQ(state->getIntValue("level"), 7);
 
         CmDelegatingUnknown restored;
-        ASSERT_TRUE(restored.restoreAttributes(attributes));
+        ASSERT_TRUE(restored.restoreAttributes(*attributes));
         EXPECT_EQ(componentOf(restored)->level(), 7);
 
-        MemoryAttributeSet noState;
-        noState.setText("GUID", ConstString(u"11111111222222223333333344444444"));
-        EXPECT_FALSE(restored.restoreAttributes(noState)) << "a new instance, but no state to load";
-        MemoryAttributeSet badId;
-        badId.setText("GUID", ConstString(u"1111"));
+        const auto noState = makeObject<FAttributes>();
+        noState->setText("GUID", ConstString(u"11111111222222223333333344444444"));
+        EXPECT_FALSE(restored.restoreAttributes(*noState)) << "a new instance, but no state to load";
+        const auto badId = makeObject<FAttributes>();
+        badId->setText("GUID", ConstString(u"1111"));
         CmDelegatingUnknown kept(component, nullptr);
-        EXPECT_FALSE(kept.restoreAttributes(badId));
+        EXPECT_FALSE(kept.restoreAttributes(*badId));
         EXPECT_EQ(kept.getInstance(), static_cast<FUnknown*>(component.get())) << "nothing changed";
     }
     EXPECT_EQ(PlainComponent::living(), 0);

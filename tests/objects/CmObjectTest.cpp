@@ -1,4 +1,5 @@
 #include "objects/CmObject.h"
+#include "attributes/FAttributes.h"
 
 #include "core/base/ClassFactory.h"
 #include "core/base/UpdateHandler.h"
@@ -8,7 +9,6 @@
 #include "tests/core/MemoryByteStream.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/MemoryArchive.h"
-#include "tests/objects/MemoryAttributeSet.h"
 #include "tests/objects/Number.h"
 
 #include <gtest/gtest.h>
@@ -188,11 +188,11 @@ TEST(CmObject, PlainObjectsHaveNoStateToPersist)
     archive.rewind();
     EXPECT_TRUE(object->readFrom(archive));
 
-    TestSupport::MemoryAttributeSet attributes;
-    EXPECT_FALSE(object->storeAttributes(attributes)) << "false: nothing was stored";
-    EXPECT_TRUE(attributes.isEmpty());
-    EXPECT_TRUE(attributes.setInt("x", 1, 0));
-    EXPECT_FALSE(object->restoreAttributes(attributes));
+    const auto attributes = makeObject<FAttributes>();
+    EXPECT_FALSE(object->storeAttributes(*attributes)) << "false: nothing was stored";
+    EXPECT_TRUE(attributes->countAttributes() == 0);
+    EXPECT_TRUE(attributes->setInt("x", 1, 0));
+    EXPECT_FALSE(object->restoreAttributes(*attributes));
 }
 
 TEST(CmObject, RegistryRecordCreatesPlainObjects)

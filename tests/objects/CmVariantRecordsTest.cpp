@@ -1,10 +1,10 @@
 #include "objects/CmVariant.h"
+#include "attributes/FAttributes.h"
 
 #include "core/text/AttributeVariant.h"
 #include "core/text/ConstString.h"
 #include "objects/CmDelegatingUnknown.h"
 #include "tests/core/ReferenceCount.h"
-#include "tests/objects/MemoryAttributeSet.h"
 #include "tests/objects/Number.h"
 #include "tests/objects/PlainComponent.h"
 
@@ -138,12 +138,12 @@ TEST(CmVariantRecords, AttributeFormRoundTripsEveryKind)
         CmVariant(u"sixteen", false), CmVariant(static_cast<FObject*>(number.get())) };
     for (const CmVariant& variant : variants) {
         SCOPED_TRACE(variant.getType());
-        MemoryAttributeSet attributes;
-        ASSERT_TRUE(variant.storeAttributes(attributes));
-        EXPECT_EQ(attributes.names().front(), "type");
-        EXPECT_EQ(attributes.names().size(), 2u);
+        const auto attributes = makeObject<FAttributes>();
+        ASSERT_TRUE(variant.storeAttributes(*attributes));
+        EXPECT_STREQ(attributes->getAttributeName(0), "type");
+        EXPECT_EQ(attributes->countAttributes(), 2);
         CmVariant read(std::int64_t(77));
-        ASSERT_TRUE(read.restoreAttributes(attributes));
+        ASSERT_TRUE(read.restoreAttributes(*attributes));
         EXPECT_EQ(read.getKind(), variant.getKind());
         EXPECT_TRUE(read.isEqual(&variant));
         EXPECT_EQ(read.isOwned(), read.getKind() == CmVariant::kObject || read.isText());
@@ -174,11 +174,11 @@ TEST(CmVariantRecords, HostileAttributeFormsAreRefusedOrNormalised)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        MemoryAttributeSet attributes;
-        attributes.setInt("type", row.type, 0);
-        attributes.setInt("lValue", 0x4141414141414141, 0); // never a pointer
+        const auto attributes = makeObject<FAttributes>();
+        attributes->setInt("type", row.type, 0);
+        attributes->setInt("lValue", 0x4141414141414141, 0); // never a pointer
         CmVariant variant("before", true);
-        EXPECT_EQ(variant.restoreAttributes(attributes), row.accepted);
+        EXPECT_EQ(variant.restoreAttributes(*attributes), row.accepted);
         EXPECT_EQ(variant.getKind(), row.kind);
         EXPECT_FALSE(variant.isOwned()) << "nothing owned that the variant did not make";
         EXPECT_EQ(variant.getString(), nullptr);
@@ -188,21 +188,21 @@ TEST(CmVariantRecords, HostileAttributeFormsAreRefusedOrNormalised)
         }
     }
 
-    MemoryAttributeSet missingType;
-    missingType.setText("str", ConstString("x"));
+    const auto missingType = makeObject<FAttributes>();
+    missingType->setText("str", ConstString("x"));
     CmVariant variant(std::int64_t(1));
-    EXPECT_FALSE(variant.restoreAttributes(missingType));
+    EXPECT_FALSE(variant.restoreAttributes(*missingType));
     EXPECT_TRUE(variant.isEmpty());
 
-    MemoryAttributeSet wrongWidth;
-    wrongWidth.setInt("type", CmVariant::kText16, 0);
-    wrongWidth.setText("str", ConstString("narrow"));
-    ASSERT_TRUE(variant.restoreAttributes(wrongWidth));
+    const auto wrongWidth = makeObject<FAttributes>();
+    wrongWidth->setInt("type", CmVariant::kText16, 0);
+    wrongWidth->setText("str", ConstString("narrow"));
+    ASSERT_TRUE(variant.restoreAttributes(*wrongWidth));
     EXPECT_EQ(std::u16string(variant.getWideString()), u"narrow") << "the type decides the width";
 
-    MemoryAttributeSet textAsNumber;
-    textAsNumber.setInt("type", CmVariant::kFloat, 0);
-    textAsNumber.setText("fValue", ConstString("1e5"));
-    ASSERT_TRUE(variant.restoreAttributes(textAsNumber));
+    const auto textAsNumber = makeObject<FAttributes>();
+    textAsNumber->setInt("type", CmVariant::kFloat, 0);
+    textAsNumber->setText("fValue", ConstString("1e5"));
+    ASSERT_TRUE(variant.restoreAttributes(*textAsNumber));
     EXPECT_EQ(variant.getKind(), CmVariant::kFloat);
 }

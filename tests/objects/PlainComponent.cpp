@@ -42,13 +42,13 @@ ResultCode PlainComponent::saveState(IAttributes* attributes)
 {
     AttributeVariant value;
     value.setInt(m_level);
-    return attributes->set("level", value);
+    return attributes->setValue("level", value);
 }
 
 ResultCode PlainComponent::loadState(IAttributes* attributes)
 {
     AttributeVariant value;
-    if (attributes->get("level", value) != kResultOk || value.getKind() != AttributeVariant::kInteger)
+    if (attributes->getValue("level", value) != kResultOk || value.getKind() != AttributeVariant::kInteger)
         return kResultFalse;
     m_level = value.getInt();
     return kResultOk;

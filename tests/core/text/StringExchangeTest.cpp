@@ -30,7 +30,7 @@ public:
         return answerQuery<IAttributes>(this, iid, object) ? kResultOk : FObject::queryInterface(iid, object);
     }
 
-    ResultCode set(const char* key, AttributeVariant& value) override
+    ResultCode setValue(const char* key, AttributeVariant& value) override
     {
         if (refusing)
             return kResultFalse;
@@ -57,7 +57,7 @@ public:
         }
     }
 
-    ResultCode get(const char* key, AttributeVariant& value) override
+    ResultCode getValue(const char* key, AttributeVariant& value) override
     {
         const auto found = m_entries.find(key);
         if (found == m_entries.end())
@@ -191,13 +191,13 @@ TEST(StringExchange, AttributesRoundTrip)
 
     AttributeVariant number;
     number.setInt(12);
-    ASSERT_EQ(attributes->set("number", number), kResultOk);
+    ASSERT_EQ(attributes->setValue("number", number), kResultOk);
     EXPECT_TRUE(read.readFromAttributes(*attributes, "number"));
     EXPECT_EQ(narrowOf(read), "12");
 
     AttributeVariant object;
     object.setObject(static_cast<IAttributes*>(attributes.get()));
-    ASSERT_EQ(attributes->set("object", object), kResultOk);
+    ASSERT_EQ(attributes->setValue("object", object), kResultOk);
     EXPECT_FALSE(read.readFromAttributes(*attributes, "object"));
 
     attributes->refusing = true;

@@ -1,11 +1,11 @@
 #include "files/paths/FFileType.h"
+#include "attributes/FAttributes.h"
 
 #include "files/paths/FileTypeRecord.h"
 #include "files/streams/FMemoryStream.h"
 
 #include "tests/files/StreamTestSupport.h"
 #include "tests/objects/MemoryArchive.h"
-#include "tests/objects/MemoryAttributeSet.h"
 
 #include <gtest/gtest.h>
 
@@ -207,19 +207,19 @@ TEST(FFileType, BinaryFormRoundTripsAllButMimeTypeAndIdentifier)
 
 TEST(FFileType, AttributesHoldOnlyWhatIsGiven)
 {
-    TestSupport::MemoryAttributeSet empty;
-    EXPECT_TRUE(FFileType().storeAttributes(empty));
-    EXPECT_TRUE(empty.isEmpty());
+    const auto empty = makeObject<FAttributes>();
+    EXPECT_TRUE(FFileType().storeAttributes(*empty));
+    EXPECT_TRUE(empty->countAttributes() == 0);
 
     const FFileType written(u"Wave", u"WAVE", u"wav", nullptr, u"audio/wav", nullptr);
-    TestSupport::MemoryAttributeSet attributes;
-    ASSERT_TRUE(written.storeAttributes(attributes));
-    EXPECT_TRUE(attributes.hasInt("MacType"));
-    EXPECT_TRUE(attributes.hasText("DosType"));
-    EXPECT_FALSE(attributes.hasText("UnixType"));
+    const auto attributes = makeObject<FAttributes>();
+    ASSERT_TRUE(written.storeAttributes(*attributes));
+    EXPECT_EQ(attributes->getList().find("MacType")->getKind(), FAttributeValue::kInt);
+    EXPECT_EQ(attributes->getList().find("DosType")->getKind(), FAttributeValue::kText);
+    EXPECT_FALSE(attributes->contains("UnixType"));
 
     FFileType restored(nullptr, nullptr, nullptr, u"keep", nullptr, nullptr);
-    ASSERT_TRUE(restored.restoreAttributes(attributes));
+    ASSERT_TRUE(restored.restoreAttributes(*attributes));
     EXPECT_EQ(restored.getMacType(), written.getMacType());
     EXPECT_EQ(textOf(restored.getDosExtension()), u"wav");
     EXPECT_EQ(textOf(restored.getUnixExtension()), u"keep");

@@ -1,4 +1,5 @@
 #include "files/paths/FNPath.h"
+#include "attributes/FAttributes.h"
 
 #include "files/paths/UniqueFilenameAlgorithm.h"
 
@@ -6,7 +7,6 @@
 
 #include "tests/files/NativeFolderFixture.h"
 #include "tests/objects/MemoryArchive.h"
-#include "tests/objects/MemoryAttributeSet.h"
 
 #include <gtest/gtest.h>
 
@@ -239,13 +239,13 @@ TEST(FNPath, AttributeFormRoundTrips)
 {
     FNPath written(u"/a/b.wav", FPath::kFile);
     written.setFileType(FFileType(nullptr, nullptr, u"wav", nullptr, nullptr, nullptr));
-    TestSupport::MemoryAttributeSet attributes;
-    ASSERT_TRUE(written.storeAttributes(attributes));
-    EXPECT_FALSE(attributes.hasInt("Type"));
-    EXPECT_TRUE(attributes.hasInt("PathType"));
-    ASSERT_NE(attributes.nestedSet("FileType"), nullptr);
+    const auto attributes = makeObject<FAttributes>();
+    ASSERT_TRUE(written.storeAttributes(*attributes));
+    EXPECT_FALSE(attributes->contains("Type"));
+    EXPECT_EQ(attributes->getList().find("PathType")->getKind(), FAttributeValue::kInt);
+    ASSERT_NE(attributes->getAttributes("FileType"), nullptr);
     FNPath read(FPath::kFolder);
-    ASSERT_TRUE(read.restoreAttributes(attributes));
+    ASSERT_TRUE(read.restoreAttributes(*attributes));
     EXPECT_TRUE(read.equals(written));
     EXPECT_EQ(read.getKind(), FPath::kFile);
     EXPECT_EQ(textOf(read.peekFileType().getDosExtension()), u"wav");
