@@ -3,6 +3,7 @@
 #include "attributes/FAttrBuffer.h"
 #include "attributes/FAttributes.h"
 #include "attributes/detail/AsType.h"
+#include "attributes/detail/ByteValue.h"
 #include "attributes/lists/FFloatList.h"
 #include "attributes/lists/FIntList.h"
 #include "attributes/lists/FObjectList.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 
 using Attributes::detail::asType;
+using Attributes::detail::bytesOf;
 
 namespace {
 
@@ -48,27 +50,6 @@ std::int64_t bytesLeftIn(FStream& stream)
 bool writeTextOf(FStreamer& stream, String& text)
 {
     return text.isWide() ? writeWideText(stream, text.text16()) : writeText(stream, text.text8());
-}
-
-// The bytes of a byte value; false for other objects.
-bool bytesOf(CmObject& object, const void*& bytes, std::int64_t& size)
-{
-    if (const auto* stream = asType<FMemoryStream>(&object); stream && object.isA(FMemoryStream::kClassName)) {
-        bytes = stream->getData();
-        size = stream->getSize();
-        return true;
-    }
-    if (const auto* buffer = asType<CmBuffer>(&object); buffer && object.isA(CmBuffer::kClassName)) {
-        bytes = buffer->data();
-        size = buffer->fillSize();
-        return true;
-    }
-    if (const auto* reference = asType<FAttrBuffer>(&object); reference && object.isA(FAttrBuffer::kClassName)) {
-        bytes = reference->getBytes();
-        size = reference->getSize();
-        return true;
-    }
-    return false;
 }
 
 } // namespace
