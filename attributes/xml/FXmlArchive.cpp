@@ -63,6 +63,12 @@ bool escapeText(FStringIDAttribute& entry, Buffer& escaped, bool ownLine)
     return true;
 }
 
+// Buffer::put refuses an empty buffer's missing memory; an empty text is still a text.
+bool putBytes(Buffer& line, const Buffer& bytes)
+{
+    return bytes.fillSize() == 0 || line.put(bytes.data(), bytes.fillSize());
+}
+
 const char* kindOf(FAttrList& list)
 {
     if (list.isA(FIntList::kClassName))
@@ -135,8 +141,8 @@ bool FXmlArchive::writeText(const char* name, FStringIDAttribute& entry, std::in
     if (!escapeText(entry, escaped, false))
         return false;
     if (escaped.fillSize() < std::uint32_t(FXmlParser::kValueLimitBytes)) {
-        return startLine("string", name) && m_line.put(" value=\"") && m_line.put(escaped.data(), escaped.fillSize())
-            && m_line.put("\"") && (!wide || m_line.put(" wide=\"true\"")) && m_line.put("/>") && writeLine(level);
+        return startLine("string", name) && m_line.put(" value=\"") && putBytes(m_line, escaped) && m_line.put("\"")
+            && (!wide || m_line.put(" wide=\"true\"")) && m_line.put("/>") && writeLine(level);
     }
     // Too long for a value: the text on a line of its own.
     escaped.setFillSize(0);
@@ -192,8 +198,7 @@ bool FXmlArchive::writeListItems(FAttrList& list, std::int32_t level)
             Buffer escaped;
             written = FXmlWriter::appendEscapedUtf8(escaped, texts->at(item))
                 && escaped.fillSize() < std::uint32_t(FXmlParser::kValueLimitBytes) && startLine("item", nullptr)
-                && m_line.put(" value=\"") && m_line.put(escaped.data(), escaped.fillSize()) && m_line.put("\"/>")
-                && writeLine(level);
+                && m_line.put(" value=\"") && putBytes(m_line, escaped) && m_line.put("\"/>") && writeLine(level);
         } else if (const auto* sets = asType<FSubList>(&list)) {
             FAttributes* set = sets->at(item);
             written = set != nullptr && level < FXmlParser::kMaxDepth && writePlainLine(level, "<item>")
