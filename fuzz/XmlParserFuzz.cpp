@@ -2,10 +2,14 @@
 // arrives. The first byte chooses the tokenizer's options, the second how the stream hands out its
 // bytes and whether a start tag parses its content itself (as the archive reader does) or passes
 // over it. Whatever the bytes say, every call must stay within the documented limits and the parse
-// must end. Then the reference decoder, the text normaliser and the writer's escaping go over the
-// same bytes: escaping and decoding again must give the bytes back.
+// must end. The attribute archive reads the bytes as a settings file: whatever set it reads, when it
+// can be written, reading and writing it again gives the same document. Then the reference
+// decoder, the text normaliser and the writer's escaping go over the same bytes: escaping and
+// decoding again must give the bytes back.
 
+#include "attributes/FAttributes.h"
 #include "attributes/xml/FPlugXmlParser.h"
+#include "attributes/xml/FXmlArchive.h"
 #include "attributes/xml/FXmlParser.h"
 #include "attributes/xml/FXmlWriter.h"
 #include "attributes/xml/IXmlParserHandler.h"
@@ -130,6 +134,33 @@ void tokenizeForComponent(std::vector<std::uint8_t>& document, std::uint8_t opti
     check(stream.tell() >= 0 && stream.tell() <= std::int64_t(document.size()));
 }
 
+std::string writeSet(FAttributes& set, bool& written)
+{
+    auto stream = makeObject<FMemoryStream>();
+    FXmlArchive archive(*stream);
+    written = archive.writeAttributes("Settings", set);
+    const auto* data = reinterpret_cast<const char*>(stream->getData());
+    return data ? std::string(data, std::size_t(stream->getSize())) : std::string();
+}
+
+void readAsSettings(std::vector<std::uint8_t>& document)
+{
+    FMemoryStream stream(document.data(), static_cast<std::int32_t>(document.size()));
+    auto set = makeObject<FAttributes>();
+    FXmlArchive archive(stream);
+    static_cast<void>(archive.readAttributes("Settings", *set)); // what was read before a failure stays
+    bool written = false;
+    std::string first = writeSet(*set, written);
+    if (!written)
+        return;
+    FMemoryStream again(first.data(), static_cast<std::int32_t>(first.size()));
+    auto reread = makeObject<FAttributes>();
+    FXmlArchive rereading(again);
+    check(rereading.readAttributes("Settings", *reread));
+    const std::string second = writeSet(*reread, written);
+    check(written && second == first);
+}
+
 void decodeAndEscape(const std::vector<std::uint8_t>& bytes)
 {
     std::string text(bytes.begin(), bytes.end());
@@ -162,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> document(data + kHeaderBytes, data + size);
     tokenize(document, data[0], data[1]);
     tokenizeForComponent(document, data[0]);
+    readAsSettings(document);
     decodeAndEscape(document);
     return 0;
 }
