@@ -84,13 +84,21 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     // The text in the asked width (converted in the entry), or null.
     [[nodiscard]] const char* getString(const char* name);
     [[nodiscard]] const char16_t* getWideString(const char* name);
-    // With one reference for the caller; with a class name the object must be of that class.
+    // With one reference for the caller; with a class name the object must be of that class. A
+    // placeholder left by an archive reader gives the object it stands for.
     [[nodiscard]] IPtr<CmObject> getObject(const char* name, const char* className) override;
     // The nested set, borrowed; null when the name holds none.
     [[nodiscard]] FAttributes* getAttributes(const char* name);
     [[nodiscard]] bool restoreObject(const char* name, CmObject& object) override;
     // The bytes of a byte value, borrowed; null otherwise.
     [[nodiscard]] const void* getBinaryPointer(const char* name);
+    // The set a placeholder carries (the state read, before any object is made), borrowed; null
+    // when the name holds no placeholder or its object was made.
+    [[nodiscard]] FAttributes* getPendingAttributes(const char* name);
+    // The carried set of the first placeholder of the name's object list (of that class, when a
+    // class name is given), walking from the start; the cursor stays after the item found, and is
+    // 0 when none is found.
+    [[nodiscard]] FAttributes* findPendingAttributes(const char* name, const char* className);
 
     // Lists. An append onto a name that holds something else replaces it by a new list, except
     // that text and object lists refuse an append of the other ownership. Next-operations give the
@@ -145,6 +153,8 @@ private:
     void rewindAllLists(std::int32_t depth) const;
     // The library object a value stands for (an object, or an interface whose object is one).
     [[nodiscard]] CmObject* objectOf(const char* name) const;
+    // The object a placeholder stands for; any other object as it is.
+    [[nodiscard]] static CmObject* resolved(CmObject* object);
     // The list value of type T under the name; null when it holds none.
     template <typename T> [[nodiscard]] T* listOf(const char* name) const;
     // The list value of type T under the name, made (replacing what was there) when it holds none.

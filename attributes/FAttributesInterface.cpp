@@ -72,7 +72,7 @@ ResultCode FAttributes::getValue(const char* name, AttributeVariant& value)
         return kResultOk;
     case FAttributeValue::kObject:
     case FAttributeValue::kUnknown:
-        if (CmObject* object = objectOf(name)) {
+        if (CmObject* object = resolved(objectOf(name))) {
             value.setObject(static_cast<FObject*>(object));
             return kResultOk;
         }

@@ -128,7 +128,7 @@ IPtr<CmObject> FAttributes::nextObject(const char* name, const char* className)
         const std::int32_t index = objects->next();
         if (index < 0)
             return {};
-        item = objects->at(index);
+        item = resolved(objects->at(index));
     } else if (FSubList* sets = listOf<FSubList>(name)) {
         const std::int32_t index = sets->next();
         if (index < 0)

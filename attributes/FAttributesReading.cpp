@@ -1,6 +1,8 @@
 #include "attributes/FAttributes.h"
 
 #include "attributes/FAttrBuffer.h"
+#include "attributes/archives/FXmlObject.h"
+#include "attributes/lists/FObjectList.h"
 #include "attributes/detail/AsType.h"
 #include "core/base/SaturatedInt.h"
 #include "core/text/ConstString.h"
@@ -169,9 +171,38 @@ const char16_t* FAttributes::getWideString(const char* name)
     return entry ? entry->getWideString() : nullptr;
 }
 
+CmObject* FAttributes::resolved(CmObject* object)
+{
+    if (auto* placeholder = asType<FXmlObject>(object))
+        return placeholder->getObject();
+    return object;
+}
+
+FAttributes* FAttributes::getPendingAttributes(const char* name)
+{
+    auto* placeholder = asType<FXmlObject>(objectOf(name));
+    return placeholder ? placeholder->getAttributes() : nullptr;
+}
+
+FAttributes* FAttributes::findPendingAttributes(const char* name, const char* className)
+{
+    auto* list = asType<FObjectList>(objectOf(name));
+    if (!list)
+        return nullptr;
+    for (std::int32_t index = 0; index < list->count(); ++index) {
+        auto* placeholder = asType<FXmlObject>(list->at(index));
+        if (placeholder && placeholder->getAttributes() && (!className || placeholder->isClass(className))) {
+            list->setCursor(index + 1);
+            return placeholder->getAttributes();
+        }
+    }
+    list->setCursor(0);
+    return nullptr;
+}
+
 IPtr<CmObject> FAttributes::getObject(const char* name, const char* className)
 {
-    CmObject* object = objectOf(name);
+    CmObject* object = resolved(objectOf(name));
     if (!object || (className && !object->isTypeOf(className, true)))
         return {};
     return object;

@@ -2,6 +2,8 @@
 
 #include "attributes/FAttrBuffer.h"
 #include "attributes/FAttributes.h"
+#include "attributes/archives/FAttributeArchiveBase.h"
+#include "attributes/archives/FXmlReference.h"
 #include "attributes/detail/AsType.h"
 #include "attributes/detail/ByteValue.h"
 #include "attributes/lists/FFloatList.h"
@@ -9,7 +11,9 @@
 #include "attributes/lists/FObjectList.h"
 #include "attributes/lists/FStringList.h"
 #include "attributes/lists/FSubList.h"
+#include "core/base/ClassFactory.h"
 #include "core/text/String.h"
+#include "files/archives/FArchive.h"
 #include "files/streams/FMemoryStream.h"
 #include "files/streams/ISizeableStream.h"
 #include "objects/CmBuffer.h"
@@ -31,6 +35,13 @@ enum SubType : std::uint16_t {
     kNestedSet = 6,
     kBytes = 7,
     kUtf8StringList = 41,
+    kOwnerObjects = 1,
+    kOwnerObject = 8,
+    kRecord = 20,
+    kReference = 21,
+    kMadeObjects = 101,
+    kMadeObject = 108,
+    kObjectList = 201,
 };
 
 constexpr std::int64_t kMinEntryBytes = 4 + 2;
@@ -54,15 +65,33 @@ bool writeTextOf(FStreamer& stream, String& text)
 
 } // namespace
 
-FBinArchive::FBinArchive(FStream& stream)
+FBinArchive::FBinArchive(FStream& stream, std::vector<const char*> allowedClasses)
     : m_streamer(stream)
     , m_stream(&stream)
+    , m_allowed(std::move(allowedClasses))
 { }
 
 FBinArchive::FBinArchive(IObjectArchive& owner)
     : m_streamer(owner.getStreamer())
     , m_owner(&owner)
 { }
+
+FBinArchive::~FBinArchive() = default;
+
+bool FBinArchive::mayCreate(const char* className)
+{
+    if (m_owner)
+        return m_owner->mayCreate(className);
+    const ClassFactory* factory = ClassFactory::instance(false);
+    const MetaClass* record = factory && className ? factory->findByName(className) : nullptr;
+    if (!record)
+        return false;
+    // By the create function, so that an alias of an allowed class is allowed.
+    return std::any_of(m_allowed.begin(), m_allowed.end(), [&](const char* allowed) {
+        const MetaClass* allowedRecord = factory->findByName(allowed);
+        return allowedRecord && allowedRecord->getCreateFunction() == record->getCreateFunction();
+    });
+}
 
 bool FBinArchive::fits(std::int64_t count, std::int64_t itemBytes)
 {
@@ -72,12 +101,30 @@ bool FBinArchive::fits(std::int64_t count, std::int64_t itemBytes)
 
 bool FBinArchive::writeAttributes(FAttributes& set)
 {
+    m_written.clear();
+    m_held.clear();
+    m_nextId = 1;
     return writeBody(set, 0);
 }
 
 bool FBinArchive::readAttributes(FAttributes& set)
 {
-    return readBody(set, 0);
+    m_instances.clear();
+    m_pending.clear();
+    if (!readBody(set, 0))
+        return false;
+    tieReferences();
+    return true;
+}
+
+void FBinArchive::tieReferences()
+{
+    for (const auto& reference : m_pending) {
+        const auto found = m_instances.find(reference->getID());
+        if (found != m_instances.end())
+            reference->setTarget(found->second);
+    }
+    m_pending.clear();
 }
 
 bool FBinArchive::writeBody(FAttributes& set, std::int32_t depth)
@@ -124,6 +171,15 @@ bool FBinArchive::writeObject(CmObject& object, std::int32_t depth)
     if (auto* list = asType<FAttrList>(&object)) {
         list->setCursor(0);
         const std::int32_t count = list->count();
+        if (object.isA(FObjectList::kClassName)) {
+            const auto& objects = static_cast<FObjectList&>(object);
+            if (!m_streamer.writeUInt16(kObjectList) || !m_streamer.writeInt32(count))
+                return false;
+            for (std::int32_t item = 0; item < count; ++item)
+                if (!writeItem(objects.at(item), depth))
+                    return false;
+            return true;
+        }
         if (object.isA(FSubList::kClassName)) {
             auto& sets = static_cast<FSubList&>(object);
             if (!m_streamer.writeUInt16(kSubList) || !m_streamer.writeInt32(count))
@@ -166,7 +222,45 @@ bool FBinArchive::writeObject(CmObject& object, std::int32_t depth)
         return m_streamer.writeUInt16(kBytes) && m_streamer.writeInt32(std::int32_t(size))
             && m_streamer.writeRaw(bytes, std::int32_t(size)) == size;
     }
-    return false;
+    return writeItem(&object, depth);
+}
+
+bool FBinArchive::writeItem(CmObject* object, std::int32_t depth)
+{
+    // A reference stands for its target.
+    if (auto* reference = asType<FXmlReference>(object))
+        object = reference->getTarget();
+    if (!object)
+        return m_streamer.writeUInt16(kReference) && m_streamer.writeUInt64(0);
+    if (const auto written = m_written.find(object); written != m_written.end())
+        return m_streamer.writeUInt16(kReference) && m_streamer.writeUInt64(written->second);
+    // Entered before its state is written, so that an object that refers back to itself is
+    // written as a reference.
+    const std::uint64_t id = m_nextId++;
+    m_written.emplace(object, id);
+    m_held.emplace_back(object);
+    return m_streamer.writeUInt16(kRecord) && writeRecord(*object, id, depth);
+}
+
+bool FBinArchive::writeRecord(CmObject& object, std::uint64_t id, std::int32_t depth)
+{
+    if (depth + 1 >= kMaxNesting)
+        return false;
+    if (auto* instance = asType<FXmlInstance>(&object)) {
+        if (FAttributes* carried = instance->getAttributes()) {
+            const IPtr<FAttributes> held = carried;
+            return writeText(m_streamer, const_cast<String&>(instance->getStoredClassName()).text8())
+                && m_streamer.writeUInt64(id) && writeBody(*held, depth + 1);
+        }
+        CmObject* made = instance->getObject();
+        return made && writeRecord(*made, id, depth);
+    }
+    auto state = makeObject<FAttributes>();
+    if (!object.storeAttributes(*state))
+        return false;
+    const MetaClass* record = object.getMetaClass();
+    const char* className = record && record->getPersistentName() ? record->getPersistentName() : object.getClassName();
+    return writeText(m_streamer, className) && m_streamer.writeUInt64(id) && writeBody(*state, depth + 1);
 }
 
 bool FBinArchive::readBody(FAttributes& set, std::int32_t depth)
@@ -302,16 +396,132 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
         list.setObject(name, bytes.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
         return true;
     }
-    case 1:
-    case 8:
-    case 20:
-    case 21:
-    case 101:
-    case 108:
-    case 201:
-        // Object records: not read by this archive yet, and their length is not known.
-        return false;
+    case kRecord:
+        // A record that cannot be read is dropped; reading goes on after it.
+        if (auto instance = readRecord(depth))
+            list.setObject(name, instance.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        return true;
+    case kReference: {
+        auto reference = readReference();
+        if (!reference)
+            return false;
+        list.setObject(name, reference.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        return true;
+    }
+    case kObjectList: {
+        if (!m_streamer.readInt32(count) || count < 0 || !fits(count, 2))
+            return false;
+        auto objects = makeObject<FObjectList>(true);
+        for (std::int32_t item = 0; item < count; ++item) {
+            std::uint16_t tag = 0;
+            if (!m_streamer.readUInt16(tag))
+                return false;
+            IPtr<CmObject> placeholder;
+            if (tag == kRecord)
+                placeholder = IPtr<CmObject>(readRecord(depth));
+            else if (tag == kReference)
+                placeholder = IPtr<CmObject>(readReference());
+            else
+                continue;
+            if (!placeholder || !objects->append(placeholder.take()))
+                return false;
+        }
+        list.setObject(name, objects.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        return true;
+    }
+    case kOwnerObjects: {
+        if (!m_owner || !m_streamer.readInt32(count) || count < 0 || !fits(count, 4))
+            return false;
+        auto objects = makeObject<FObjectList>(true);
+        for (std::int32_t item = 0; item < count; ++item) {
+            IPtr<CmObject> object = m_owner->readObject(nullptr, true);
+            if (m_owner->checkStream() == FArchive::kStreamFailure)
+                return false;
+            if (object)
+                static_cast<void>(objects->append(object.take())); // never null here
+        }
+        list.setObject(name, objects.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        return true;
+    }
+    case kOwnerObject: {
+        if (!m_owner)
+            return false;
+        IPtr<CmObject> object = m_owner->readObject(nullptr, true);
+        if (m_owner->checkStream() == FArchive::kStreamFailure)
+            return false;
+        if (object)
+            list.setObject(name, object.take(), AttributeOwnership::Adopt);
+        return true;
+    }
+    case kMadeObjects: {
+        if (!m_streamer.readInt32(count) || count < 0 || !fits(count, 8))
+            return false;
+        auto objects = makeObject<FObjectList>(true);
+        for (std::int32_t item = 0; item < count; ++item) {
+            IPtr<CmObject> object;
+            if (!readMadeObject(object, depth))
+                return false;
+            if (object)
+                static_cast<void>(objects->append(object.take())); // never null here
+        }
+        list.setObject(name, objects.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        return true;
+    }
+    case kMadeObject: {
+        IPtr<CmObject> object;
+        if (!readMadeObject(object, depth))
+            return false;
+        if (object)
+            list.setObject(name, object.take(), AttributeOwnership::Adopt);
+        return true;
+    }
     default:
         return true;
     }
+}
+
+IPtr<FXmlInstance> FBinArchive::readRecord(std::int32_t depth)
+{
+    String className;
+    std::uint64_t id = 0;
+    if (!readString(className, m_streamer) || !className.convertTo8Bit() || !m_streamer.readUInt64(id))
+        return {};
+    auto state = makeObject<FAttributes>();
+    if (!readBody(*state, depth + 1))
+        return {};
+    const char* name = className.text8();
+    auto instance = makeObject<FXmlInstance>(id, name, std::move(state), mayCreate(name));
+    m_instances.emplace(id, instance);
+    return instance;
+}
+
+IPtr<FXmlReference> FBinArchive::readReference()
+{
+    std::uint64_t id = 0;
+    if (!m_streamer.readUInt64(id))
+        return {};
+    auto reference = makeObject<FXmlReference>(id);
+    m_pending.push_back(reference);
+    return reference;
+}
+
+bool FBinArchive::readMadeObject(IPtr<CmObject>& object, std::int32_t depth)
+{
+    String className;
+    if (!readString(className, m_streamer) || !className.convertTo8Bit())
+        return false;
+    auto state = makeObject<FAttributes>();
+    if (!readBody(*state, depth + 1))
+        return false;
+    const char* name = className.text8();
+    const ClassFactory* factory = ClassFactory::instance(true);
+    if (mayCreate(name) && factory)
+        object = castObject<CmObject>(factory->createByName(name));
+    if (!object) {
+        FAttributeArchiveBase::reportError(FArchive::kClassNotCreatable, name);
+        return true;
+    }
+    if (!object->restoreAttributes(*state))
+        object = nullptr;
+    return true;
 }

@@ -115,6 +115,12 @@ std::int64_t FSimpleArchive::getBytesLeft()
     return position < 0 ? -1 : std::max<std::int64_t>(size - position, 0);
 }
 
+bool FSimpleArchive::mayCreate(const char* className)
+{
+    const ClassFactory* factory = ClassFactory::instance(false);
+    return className && factory && isAllowed(factory->findByName(className));
+}
+
 bool FSimpleArchive::isAllowed(const MetaClass* record) const
 {
     return record && record->getCreateFunction()

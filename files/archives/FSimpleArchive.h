@@ -47,6 +47,8 @@ public:
     // From the stream's size when it can tell it.
     [[nodiscard]] std::int64_t getBytesLeft() override;
     [[nodiscard]] FStreamer& getStreamer() override;
+    // By the allow-list the archive was made with.
+    [[nodiscard]] bool mayCreate(const char* className) override;
     using FArchive::readObject;
     using FArchive::writeObject;
 

@@ -1,9 +1,9 @@
 #include "objects/CmRational.h"
+#include "attributes/FAttributes.h"
 
 #include "core/base/ClassFactory.h"
 #include "core/text/String.h"
 #include "objects/RationalText.h"
-#include "tests/objects/MemoryAttributeSet.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <string>
 #include <utility>
 
-using TestSupport::MemoryAttributeSet;
 
 namespace {
 
@@ -229,21 +228,21 @@ TEST(CmRational, ReducesWidensAndFindsDivisors)
 TEST(CmRational, StoresAndRestoresItsFields)
 {
     const CmRational original(-3, 8);
-    MemoryAttributeSet attributes;
-    ASSERT_TRUE(original.storeAttributes(attributes));
+    const auto attributes = makeObject<FAttributes>();
+    ASSERT_TRUE(original.storeAttributes(*attributes));
     CmRational restored;
-    ASSERT_TRUE(restored.restoreAttributes(attributes));
+    ASSERT_TRUE(restored.restoreAttributes(*attributes));
     EXPECT_TRUE(restored.isEqual(&original));
 
-    MemoryAttributeSet numeratorOnly;
-    numeratorOnly.setInt("Numerator", 5, 0);
+    const auto numeratorOnly = makeObject<FAttributes>();
+    numeratorOnly->setInt("Numerator", 5, 0);
     CmRational kept(1, 2);
-    EXPECT_FALSE(kept.restoreAttributes(numeratorOnly));
+    EXPECT_FALSE(kept.restoreAttributes(*numeratorOnly));
     EXPECT_EQ(kept.getNumerator(), 1);
     EXPECT_EQ(kept.getDenominator(), 2);
-    MemoryAttributeSet denominatorOnly;
-    denominatorOnly.setInt("Denominator", 5, 0);
-    EXPECT_FALSE(kept.restoreAttributes(denominatorOnly));
+    const auto denominatorOnly = makeObject<FAttributes>();
+    denominatorOnly->setInt("Denominator", 5, 0);
+    EXPECT_FALSE(kept.restoreAttributes(*denominatorOnly));
 }
 
 TEST(CmRational, IsMadeByNameAndByInterfaceAndCloned)

@@ -158,24 +158,24 @@ TEST(FBinArchive, MalformedBodiesFail)
         + ArchiveBytes().int32(0x10000000).str();
     const std::string hugeBytes = ArchiveBytes().int32(1).str() + text8("b") + ArchiveBytes().int16(2).int16(7).str()
         + ArchiveBytes().int32(0x7FFFFFF0).str();
-    const std::string objectRecord = ArchiveBytes().int32(1).str() + text8("o")
-        + ArchiveBytes().int16(2).int16(20).str() + text8("CmString");
+    const std::string cutListRecord = ArchiveBytes().int32(1).str() + text8("o")
+        + ArchiveBytes().int16(2).int16(201).int32(1).int16(20).str() + text8("CmString");
     std::string deep;
     for (int level = 0; level < FBinArchive::kMaxNesting + 2; ++level)
         deep += ArchiveBytes().int32(1).str() + text8("n") + ArchiveBytes().int16(2).int16(5).int32(1).str();
     // Complete: only the depth is wrong.
     deep += ArchiveBytes().int32(0).str();
-    const std::string* malformed[] = { &cutNumber, &hugeCount, &hugeList, &hugeBytes, &objectRecord, &deep };
+    const std::string* malformed[] = { &cutNumber, &hugeCount, &hugeList, &hugeBytes, &cutListRecord, &deep };
     for (const std::string* bytes : malformed) {
         FAttributes set;
         EXPECT_FALSE(readBody(set, *bytes)) << bytes->size();
     }
 }
 
-TEST(FBinArchive, ObjectsItCannotRecordAreNotWritten)
+TEST(FBinArchive, AnObjectThatStoresNothingFailsTheWrite)
 {
     FAttributes set;
-    ASSERT_TRUE(set.setObject("o", makeObject<CmString>("x").take(), 1));
+    ASSERT_TRUE(set.setObject("o", makeObject<CmObject>().take(), 1));
     FMemoryStream stream;
     EXPECT_FALSE(FBinArchive(stream).writeAttributes(set));
 }

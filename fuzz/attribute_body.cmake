@@ -1,0 +1,1 @@
+add_fuzz_target(attribute_body SOURCES AttributeBodyFuzz.cpp LIBS attributes)
