@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using Attributes::detail::asType;
 using Attributes::detail::bytesOf;
@@ -69,6 +70,13 @@ bool putBytes(Buffer& line, const Buffer& bytes)
     return bytes.fillSize() == 0 || line.put(bytes.data(), bytes.fillSize());
 }
 
+// A root element name the tokenizer reads back as one name.
+bool isReadableRootName(std::string_view name)
+{
+    return !name.empty() && name.size() < std::size_t(FXmlParser::kTokenBytes)
+        && name.find_first_of(" \t\r\n<>/&\"'=!?") == std::string_view::npos;
+}
+
 const char* kindOf(FAttrList& list)
 {
     if (list.isA(FIntList::kClassName))
@@ -90,7 +98,7 @@ FXmlArchive::FXmlArchive(FStream& stream)
 
 bool FXmlArchive::writeAttributes(const char* rootName, FAttributes& set)
 {
-    if (rootName == nullptr || *rootName == 0)
+    if (rootName == nullptr || !isReadableRootName(rootName))
         return false;
     return writePlainLine(0, kDeclaration) && startLine(rootName, nullptr) && m_line.put(">") && writeLine(0)
         && writeEntries(set, 1) && m_line.setFillSize(0) && m_line.put("</") && m_line.put(rootName) && m_line.put(">")

@@ -52,8 +52,9 @@ public:
 
     explicit FXmlArchive(FStream& stream);
 
-    // Writes the whole document at the stream's position. False at the first entry that cannot be
-    // written or a write the stream refuses (what was written stays).
+    // Writes the whole document at the stream's position. False for a root name that does not
+    // read back as one element name (empty, white space, markup characters), and at the first
+    // entry that cannot be written or a write the stream refuses (what was written stays).
     [[nodiscard]] bool writeAttributes(const char* rootName, FAttributes& set);
     // Reads a document whose root element is rootName, adding its entries to the set (a name read
     // twice gives two entries; nested sets replace an entry of their name). False when the

@@ -234,6 +234,14 @@ TEST(FXmlArchive, WritingFailures)
     FXmlArchive archive(*stream);
     EXPECT_FALSE(archive.writeAttributes("Settings", *withObject));
 
+    auto plain = makeObject<FAttributes>();
+    for (const char* root : { "", "two words", "a>b", "a/b", "x&y", "q\"" }) {
+        auto out = makeObject<FMemoryStream>();
+        FXmlArchive rootArchive(*out);
+        EXPECT_FALSE(rootArchive.writeAttributes(root, *plain)) << root;
+        EXPECT_EQ(out->getSize(), 0) << root;
+    }
+
     // As deep as the reader reads, and not one level more.
     for (const auto& [depth, written] : std::vector<std::pair<int, bool>> { { 63, true }, { 64, false } }) {
         auto root = makeObject<FAttributes>();
