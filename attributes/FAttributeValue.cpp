@@ -335,6 +335,11 @@ bool FAttributeValue::readValue(IObjectArchive& archive)
         return archive.checkStream() == 0;
     }
     if (flags & kUnknown) {
+        // Components are made from outside data only where the reader allows it.
+        if (!archive.mayCreate(CmDelegatingUnknown::kClassName)) {
+            archive.reportError(FArchive::kBadValue);
+            return false;
+        }
         m_flags = std::uint16_t(marks | kUnknown | kShared);
         const auto wrapper = makeObject<CmDelegatingUnknown>();
         if (!wrapper->readFrom(archive) || !wrapper->getInstance())

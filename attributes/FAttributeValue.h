@@ -19,6 +19,8 @@ class CmString;
 // Binary record: uint16 flag word, then the payload (an object record for objects and owned text,
 // the component record for interfaces, int64, double). Reading normalises the flag word so that
 // what was read is always owned by the value: a stream can never make it borrow or free a pointer.
+// An interface value is read (its component made by the class ID read) only when the archive
+// allows "CmDelegatingUnknown"; otherwise it is a bad value.
 //
 // Threads: one at a time.
 class FAttributeValue : public CmObject {

@@ -164,6 +164,17 @@ TEST(AttributeList, HostileFlagWordsLeaveEveryReadValueOwned)
     }
 }
 
+TEST(AttributeList, ComponentValuesAreRefusedUnlessTheReaderAllowsThem)
+{
+    AttributeList list(AttributeList::Order::Sorted);
+    const std::string bytes = ArchiveBytes().int32(1).str() + nameRecord("c") + ArchiveBytes().int16(0x0100).str()
+        + std::string(16, '\x11') + ArchiveBytes().int32(0).str();
+    const auto result = readInto(list, bytes);
+    EXPECT_FALSE(result.read);
+    EXPECT_EQ(result.status, FArchive::kBadValue);
+    EXPECT_EQ(list.count(), 0);
+}
+
 TEST(AttributeList, AHugeCountOnAShortStreamFailsAtOnce)
 {
     AttributeList list(AttributeList::Order::Sorted);

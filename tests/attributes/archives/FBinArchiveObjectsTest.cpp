@@ -141,6 +141,22 @@ TEST(FBinArchive, UnknownReferencesAndRefusedClassesResolveToNothing)
     EXPECT_EQ(log.names, std::vector<std::string> { "CmString" });
 }
 
+TEST(FBinArchive, PendingSetsOfAListAreFoundByClass)
+{
+    const std::string bytes = ArchiveBytes().int32(1).str() + text8("list")
+        + ArchiveBytes().int16(2).int16(201).int32(2).int16(20).str() + text8("Other") + id64(1)
+        + ArchiveBytes().int32(0).int16(20).str() + stringRecord("second", 2);
+    const auto set = readBack(bytes);
+    FAttributes* found = set->findPendingAttributes("list", "CmString");
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->getString("s"), "second");
+    const auto afterFound = set->nextObject("list", nullptr);
+    EXPECT_FALSE(afterFound) << "the cursor stays after the item found: the end";
+    EXPECT_EQ(set->findPendingAttributes("list", "Missing"), nullptr);
+    ASSERT_NE(set->findPendingAttributes("list", nullptr), nullptr);
+    EXPECT_EQ(set->findPendingAttributes("absent", nullptr), nullptr);
+}
+
 TEST(FBinArchive, MadeObjectsAreMadeWhileReading)
 {
     const std::string bytes = ArchiveBytes().int32(1).str() + text8("made") + ArchiveBytes().int16(2).int16(108).str()
