@@ -12,6 +12,7 @@ packages=(
   curl wrk python3-websockets locales
   unicode-data bzip2 tzdata
   clang libclang-rt-14-dev
+  libxml2-utils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "attributes/archives/FXmlReference.h"
 #include "attributes/detail/AsType.h"
 #include "attributes/detail/BinaryBodyFormat.h"
+#include "attributes/detail/ByteValue.h"
 #include "attributes/lists/FFloatList.h"
 #include "attributes/lists/FIntList.h"
 #include "attributes/lists/FObjectList.h"
@@ -15,31 +16,6 @@
 #include "objects/StringRecord.h"
 
 using namespace Attributes::detail;
-
-namespace {
-
-// The bytes of a byte value; false for other objects.
-bool bytesOf(CmObject& object, const void*& bytes, std::int64_t& size)
-{
-    if (const auto* stream = asType<FMemoryStream>(&object); stream && object.isA(FMemoryStream::kClassName)) {
-        bytes = stream->getData();
-        size = stream->getSize();
-        return true;
-    }
-    if (const auto* buffer = asType<CmBuffer>(&object); buffer && object.isA(CmBuffer::kClassName)) {
-        bytes = buffer->data();
-        size = buffer->fillSize();
-        return true;
-    }
-    if (const auto* reference = asType<FAttrBuffer>(&object); reference && object.isA(FAttrBuffer::kClassName)) {
-        bytes = reference->getBytes();
-        size = reference->getSize();
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool FBinArchive::writeBody(FAttributes& set, std::int32_t depth)
 {

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "attributes/xml/FXmlParser.h"
+
+#include "core/memory/Buffer.h"
+
+#include <cstdint>
+
+class CmObject;
+class FAttrList;
+class FAttributes;
+class FStream;
+class FStringIDAttribute;
+
+// Stores an attribute set as XML under a named root element and reads it back: the form of the
+// settings files. The file declares UTF-8, ends every line with CR alone and indents by three
+// spaces per level:
+//
+//   <?xml version="1.0" encoding="utf-8"?>
+//   <ROOT>
+//      <int name="a" value="-5"/>
+//      <float name="b" value="0.1000000000000000055511151231257827021181583404541"/>
+//      <string name="c" value="x&amp;y"/>               8-bit text, mode-0 escaped
+//      <string name="d" value="..." wide="true"/>       UTF-16 text as escaped UTF-8
+//      <string name="e">                                 a text too long for a value: on a line of
+//   ...text...                                              its own, without indentation
+//      </string>
+//      <member name="f"> entries </member>               a nested set
+//      <list name="g" type="int|float|string|list"> <item value="..."/> or <item> entries </item> </list>
+//      <bin name="h"> lines of 64 hexadecimal digits, indented by tabs </bin>
+//   </ROOT>
+//
+// Names and 8-bit texts are written byte for byte with FXmlWriter's entity escaping; reading
+// gives 8-bit texts that are plain ASCII back as 8-bit, other 8-bit texts as UTF-16 through the
+// system code page. Integers, doubles (17 significant digits and more, so every double, infinities
+// and -0 included, reads back exactly), nested sets, lists and byte blocks read back as written.
+// Empty lists and entries marked not archived are not written.
+//
+// Objects other than nested sets, lists and byte blocks are not stored by this archive yet
+// (writing a set that holds one fails; reading an <obj> element, an object list or the
+// root-objects form fails with Error::Refused).
+//
+// What is written always reads back: a text goes inline only when its escaped form is shorter
+// than the tokenizer's value limit; sets nested deeper than the tokenizer's depth limit are not
+// written (false). Reading takes untrusted bytes: every limit of FXmlParser holds.
+//
+// Threads: one call on one thread; the stream is borrowed.
+class FXmlArchive {
+public:
+    static constexpr std::int32_t kIndentSpaces = 3;
+    static constexpr std::int32_t kHexDigitsPerLine = 64;
+
+    explicit FXmlArchive(FStream& stream);
+
+    // Writes the whole document at the stream's position. False for a root name that does not
+    // read back as one element name (empty, white space, markup characters), and at the first
+    // entry that cannot be written or a write the stream refuses (what was written stays).
+    [[nodiscard]] bool writeAttributes(const char* rootName, FAttributes& set);
+    // Reads a document whose root element is rootName, adding its entries to the set (a name read
+    // twice gives two entries; nested sets replace an entry of their name). False when the
+    // tokenizer fails (see getError) or the root element never appears; what was read stays.
+    [[nodiscard]] bool readAttributes(const char* rootName, FAttributes& set);
+
+    // The tokenizer's error of the last read, its text and line, for messages.
+    [[nodiscard]] FXmlParser::Error getError() const { return m_error; }
+    [[nodiscard]] const String& getErrorText() const { return m_errorText; }
+    [[nodiscard]] const String& getLineText() const { return m_lineText; }
+
+private:
+    [[nodiscard]] bool writeEntries(FAttributes& set, std::int32_t level);
+    [[nodiscard]] bool writeEntry(FStringIDAttribute& entry, std::int32_t level);
+    [[nodiscard]] bool writeText(const char* name, FStringIDAttribute& entry, std::int32_t level);
+    [[nodiscard]] bool writeObject(const char* name, CmObject& object, std::int32_t level);
+    [[nodiscard]] bool writeList(const char* name, FAttrList& list, std::int32_t level);
+    [[nodiscard]] bool writeListItems(FAttrList& list, std::int32_t level);
+    [[nodiscard]] bool writeBytes(const char* name, const void* bytes, std::int64_t sizeBytes, std::int32_t level);
+
+    // The line so far: "<", the element, and ` name="NAME"` when a name is given.
+    [[nodiscard]] bool startLine(const char* element, const char* name);
+    [[nodiscard]] bool putAttribute(const char* attribute, const char* value);
+    // Writes indentation (level x 3 spaces, or level tabs), the line and CR.
+    [[nodiscard]] bool writeLine(std::int32_t level, bool tabs = false);
+    [[nodiscard]] bool writePlainLine(std::int32_t level, const char* text);
+
+    FStream& m_stream;
+    Buffer m_line;
+    FXmlParser::Error m_error = FXmlParser::Error::None;
+    String m_errorText;
+    String m_lineText;
+};

@@ -1,0 +1,314 @@
+#include "attributes/xml/FXmlArchiveParser.h"
+
+#include "attributes/FAttributes.h"
+#include "attributes/lists/FFloatList.h"
+#include "attributes/lists/FIntList.h"
+#include "attributes/lists/FStringList.h"
+#include "attributes/lists/FSubList.h"
+#include "files/streams/FMemoryStream.h"
+#include "objects/CmArray.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+using ContextKind = FXmlArchiveParser::ContextKind;
+using Context = FXmlArchiveParser::Context;
+
+// The 8-bit value of the tag's attribute, or null when the tag has none of that name.
+const char* attributeValue(CmArray& attributes, std::string_view name)
+{
+    for (std::int32_t i = 0; i < attributes.count(); ++i) {
+        auto* attribute = static_cast<FXmlAttribute*>(attributes.at(i));
+        if (name == attribute->getName().text8())
+            return attribute->getValue().text8();
+    }
+    return nullptr;
+}
+
+std::int64_t intOf(const char* text)
+{
+    std::int64_t value = 0;
+    if (text != nullptr)
+        static_cast<void>(ConstString(text).scanInt64(value)); // no number reads as 0
+    return value;
+}
+
+// What the writer's "%.50g" gives, inf and nan included, read back exactly and in any locale.
+double floatOf(const char* text)
+{
+    double value = 0;
+    if (text != nullptr) {
+        const char* begin = text + (*text == '+' ? 1 : 0);
+        static_cast<void>(std::from_chars(begin, begin + std::strlen(begin), value)); // no number reads as 0
+    }
+    return value;
+}
+
+bool isAscii(std::string_view text)
+{
+    for (char byte : text)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    return true;
+}
+
+int hexDigit(char byte)
+{
+    if (byte >= '0' && byte <= '9')
+        return byte - '0';
+    if (byte >= 'A' && byte <= 'F')
+        return byte - 'A' + 10;
+    if (byte >= 'a' && byte <= 'f')
+        return byte - 'a' + 10;
+    return -1;
+}
+
+// Appends a text entry: UTF-8 text when marked wide, 8-bit text that is not plain ASCII read in
+// the system code page, plain ASCII as 8-bit text.
+bool appendText(FAttributes& target, const char* name, const std::string& bytes, bool wide)
+{
+    AttributeList& list = target.getList();
+    if (!wide && isAscii(bytes))
+        return list.setString(name, bytes.c_str(), false, AttributeList::kAddAppend);
+    String text(u"");
+    if (!bytes.empty() && !(wide ? text.fromUtf8(bytes.c_str()) : text.assign(bytes.c_str()).convertTo16Bit()))
+        return false;
+    return list.setWideString(name, text.text16(), false, AttributeList::kAddAppend);
+}
+
+// The writer's line end and indentation before the end tag of a long text are not the text's.
+void dropClosingIndentation(std::string& text)
+{
+    const std::size_t lineEnd = text.find_last_of("\r\n");
+    if (lineEnd != std::string::npos && text.find_first_not_of(' ', lineEnd + 1) == std::string::npos)
+        text.erase(lineEnd);
+}
+
+} // namespace
+
+FXmlArchiveParser::FXmlArchiveParser(FStream& stream, FAttributes& target, const char* rootName)
+    : FXmlParser(&stream, Buffering::Buffered)
+    , m_target(target)
+    , m_rootName(rootName)
+{ }
+
+bool FXmlArchiveParser::read()
+{
+    Context document { ContextKind::Document };
+    return parse(&document) && m_rootSeen;
+}
+
+FAttributes* FXmlArchiveParser::targetOf(const Context& context) const
+{
+    if (context.kind == ContextKind::Document)
+        return &m_target;
+    return context.kind == ContextKind::Set ? static_cast<FAttributes*>(context.value) : nullptr;
+}
+
+bool FXmlArchiveParser::readContent(Context& context, bool isEmpty)
+{
+    return isEmpty || parse(&context);
+}
+
+bool FXmlArchiveParser::startElement(const char* name, CmArray& attributes, bool isEmpty, void* userData)
+{
+    if (isPassingOver() || isStopped() || userData == nullptr)
+        return true;
+    auto& context = *static_cast<Context*>(userData);
+    FAttributes* target = targetOf(context);
+    const std::string_view element(name);
+    if (element == "int" || element == "float")
+        return readNumber(target, attributes, element == "float");
+    if (element == "string")
+        return readString(target, attributes, isEmpty);
+    if (element == "member")
+        return readMember(target, attributes, isEmpty);
+    if (element == "list")
+        return readList(target, attributes, isEmpty);
+    if (element == "item")
+        return readItem(context, attributes, isEmpty);
+    if (element == "bin")
+        return readBytes(target, attributes, isEmpty);
+    // Objects and the root-objects form need the object placeholders, which this archive does not
+    // read yet.
+    if (element == "obj" || element == "root" || element == "rootObjects")
+        return false;
+    return readOther(context, name);
+}
+
+bool FXmlArchiveParser::readNumber(FAttributes* target, CmArray& attributes, bool isFloat)
+{
+    if (target == nullptr)
+        return false;
+    const char* name = attributeValue(attributes, "name");
+    if (name == nullptr)
+        return true;
+    const char* value = attributeValue(attributes, "value");
+    AttributeList& list = target->getList();
+    return isFloat ? list.setFloat(name, floatOf(value), AttributeList::kAddAppend)
+                   : list.setInt(name, intOf(value), AttributeList::kAddAppend);
+}
+
+bool FXmlArchiveParser::readString(FAttributes* target, CmArray& attributes, bool isEmpty)
+{
+    if (target == nullptr)
+        return false;
+    const char* wideText = attributeValue(attributes, "wide");
+    const bool wide = wideText != nullptr && (std::strcmp(wideText, "true") == 0 || std::strcmp(wideText, "1") == 0);
+    const char* name = attributeValue(attributes, "name");
+    if (const char* value = attributeValue(attributes, "value"))
+        return name == nullptr || appendText(*target, name, value, wide);
+    if (name == nullptr)
+        return true;
+    // The text is the content; its leading blanks are its own.
+    std::string content;
+    Context textContext { ContextKind::LongText };
+    textContext.text = &content;
+    const std::int32_t options = getOptions();
+    setOptions(options | kPreserveWhitespace);
+    const bool read = readContent(textContext, isEmpty);
+    setOptions(options);
+    if (!read)
+        return false;
+    dropClosingIndentation(content);
+    decodeEntities(content.data(), nullptr, false);
+    content.resize(std::strlen(content.c_str()));
+    return appendText(*target, name, content, wide);
+}
+
+bool FXmlArchiveParser::readMember(FAttributes* target, CmArray& attributes, bool isEmpty)
+{
+    const char* name = attributeValue(attributes, "name");
+    if (name == nullptr)
+        return true; // its content belongs to the enclosing context
+    if (target == nullptr)
+        return false;
+    auto set = makeObject<FAttributes>();
+    Context setContext { ContextKind::Set, set.get() };
+    return readContent(setContext, isEmpty) && target->getList().setObject(name, set.take(), AttributeOwnership::Adopt);
+}
+
+bool FXmlArchiveParser::readList(FAttributes* target, CmArray& attributes, bool isEmpty)
+{
+    const char* name = attributeValue(attributes, "name");
+    const char* type = attributeValue(attributes, "type");
+    if (target == nullptr || name == nullptr || type == nullptr)
+        return false;
+    const std::string_view kind(type);
+    IPtr<FAttrList> list;
+    Context listContext { ContextKind::IntList };
+    if (kind == "int") {
+        list = adopt<FAttrList>(new FIntList);
+    } else if (kind == "float") {
+        list = adopt<FAttrList>(new FFloatList);
+        listContext.kind = ContextKind::FloatList;
+    } else if (kind == "string") {
+        list = adopt<FAttrList>(new FStringList(true));
+        listContext.kind = ContextKind::StringList;
+    } else if (kind == "list") {
+        list = adopt<FAttrList>(new FSubList);
+        listContext.kind = ContextKind::SubList;
+    } else {
+        // Object lists need the object placeholders, which this archive does not read yet; other
+        // kinds are passed over, their content read where the list stands.
+        return kind != "obj";
+    }
+    listContext.value = list.get();
+    return readContent(listContext, isEmpty)
+        && target->getList().setObject(name, list.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+}
+
+bool FXmlArchiveParser::readItem(Context& context, CmArray& attributes, bool isEmpty)
+{
+    const char* value = attributeValue(attributes, "value");
+    switch (context.kind) {
+    case ContextKind::IntList:
+        if (isEmpty)
+            static_cast<FIntList*>(context.value)->append(intOf(value));
+        return isEmpty;
+    case ContextKind::FloatList:
+        if (isEmpty)
+            static_cast<FFloatList*>(context.value)->append(floatOf(value));
+        return isEmpty;
+    case ContextKind::StringList: {
+        if (!isEmpty)
+            return false;
+        String text(u"");
+        const CodePage codePage = getCodePage() == CodePage::UTF8 ? CodePage::UTF8 : CodePage::System;
+        if (value != nullptr && *value != 0 && !text.assign(value).convertTo16Bit(codePage))
+            return false;
+        static_cast<FStringList*>(context.value)->append(text.text16());
+        return true;
+    }
+    case ContextKind::SubList: {
+        if (isEmpty)
+            return false;
+        auto set = makeObject<FAttributes>();
+        Context setContext { ContextKind::Set, set.get() };
+        return readContent(setContext, false) && static_cast<FSubList*>(context.value)->append(set.take());
+    }
+    default:
+        return true;
+    }
+}
+
+bool FXmlArchiveParser::readBytes(FAttributes* target, CmArray& attributes, bool isEmpty)
+{
+    const char* name = attributeValue(attributes, "name");
+    if (name == nullptr || target == nullptr)
+        return false;
+    auto bytes = makeObject<FMemoryStream>();
+    Context bytesContext { ContextKind::Bytes, bytes.get() };
+    return readContent(bytesContext, isEmpty)
+        && target->getList().setObject(name, bytes.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+}
+
+// The root element in the document; anything else there is malformed, and elsewhere out of place.
+bool FXmlArchiveParser::readOther(const Context& context, const char* name)
+{
+    if (context.kind != ContextKind::Document)
+        return false;
+    if (std::strcmp(name, m_rootName) == 0) {
+        m_rootSeen = true;
+        return true;
+    }
+    setError(Error::Malformed);
+    return false;
+}
+
+void FXmlArchiveParser::text(const char* text, std::int32_t length, void* userData)
+{
+    if (userData == nullptr)
+        return;
+    auto& context = *static_cast<Context*>(userData);
+    if (context.kind == ContextKind::LongText) {
+        if (context.text->size() + std::size_t(length) >= std::size_t(ConstString::kMaxLength))
+            setError(Error::Malformed);
+        else
+            context.text->append(text, std::size_t(length));
+        return;
+    }
+    if (context.kind != ContextKind::Bytes)
+        return;
+    auto* stream = static_cast<FMemoryStream*>(context.value);
+    for (std::int32_t i = 0; i < length; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
+            continue;
+        if (context.pendingDigit < 0) {
+            context.pendingDigit = digit;
+            continue;
+        }
+        const auto byte = static_cast<std::uint8_t>(context.pendingDigit << 4 | digit);
+        context.pendingDigit = -1;
+        if (stream->writeRaw(&byte, 1) != 1)
+            setError(Error::Malformed);
+    }
+    if (length == 0) {
+        static_cast<void>(stream->compact()); // a refused shrink keeps the larger block
+        stream->rewind();
+    }
+}

@@ -1,0 +1,1 @@
+add_fuzz_target(xml_parser SOURCES XmlParserFuzz.cpp LIBS attributes)
