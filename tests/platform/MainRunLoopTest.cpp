@@ -155,3 +155,40 @@ TEST(MainRunLoopConcurrency, CallbacksPostedFromEightThreadsRunOnceEachInOrderOn
             ASSERT_EQ(seen[t][i], i) << "thread " << t << " out of order";
     }
 }
+
+// Another thread stops a fast timer again and again while the main thread runs it: once stopTimer
+// returns, the callback is not running and never starts again.
+TEST(MainRunLoopConcurrency, AfterStopTimerReturnsTheCallbackNeitherRunsNorStartsAgain)
+{
+    constexpr int rounds = 60;
+    std::atomic<bool> running = false;
+    std::atomic<int> firings = 0;
+    std::atomic<int> violations = 0;
+    std::atomic<bool> finished = false;
+    std::thread stopper([&] {
+        for (int round = 0; round < rounds; ++round) {
+            const int before = firings.load();
+            const auto timer = loop().startTimer(1ms, [&] {
+                running = true;
+                ++firings;
+                std::this_thread::sleep_for(200us);
+                running = false;
+            });
+            // Stop it just as it is due, whether it has started yet or not.
+            for (int spin = 0; firings.load() == before && spin < 2000; ++spin)
+                std::this_thread::sleep_for(1us * (round % 3));
+            EXPECT_TRUE(loop().stopTimer(timer));
+            if (running.load())
+                ++violations;
+            const int afterStop = firings.load();
+            std::this_thread::sleep_for(3ms);
+            if (firings.load() != afterStop)
+                ++violations;
+        }
+        finished = true;
+        loop().wakeUp();
+    });
+    EXPECT_TRUE(loop().runUntil([&] { return finished.load(); }, 30s));
+    stopper.join();
+    EXPECT_EQ(violations.load(), 0);
+}
