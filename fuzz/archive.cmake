@@ -1,1 +1,3 @@
 add_fuzz_target(resource_archive_fuzzer SOURCES ResourceArchiveFuzz.cpp LIBS files)
+add_fuzz_target(archive_export SOURCES ArchiveExportFuzz.cpp LIBS files)
+add_fuzz_target(resource_archive_path SOURCES ResourceArchivePathFuzz.cpp LIBS files)
