@@ -111,6 +111,27 @@ void FNPath::setPosixPath(const char* utf8)
     folderField().remove(slash + 1);
 }
 
+bool FNPath::setSystemPath(const char* utf8)
+{
+    String text;
+    if (!utf8 || !*utf8 || !text.fromUtf8(utf8))
+        return false;
+    while (text.length() > 1 && text.isCharAt(text.length() - 1, u'/'))
+        text.remove(text.length() - 1);
+    if (isRootText(text)) {
+        folderField() = text;
+        nameField().assign(u"");
+        setKind(kFolder);
+        return true;
+    }
+    const std::int32_t slash = text.findPrev(-1, u'/');
+    nameField().assign(u"");
+    text.extract(nameField(), slash + 1);
+    folderField() = text;
+    folderField().remove(slash + 1);
+    return true;
+}
+
 std::int32_t FNPath::getPosixPath(char* buffer, std::int32_t size) const
 {
     String full;

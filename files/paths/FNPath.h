@@ -42,6 +42,10 @@ class FNPath : public FPath {
     // upper-cased, a leading "./" and one trailing "/" are dropped, then split at the last "/". A
     // root text makes folder text = text, empty name, kind folder.
     void setPosixPath(const char* utf8);
+    // A UTF-8 text exactly as the system gives it (a link target, a resolved path): split at the
+    // last "/" only, nothing normalised or converted, so the path names the same bytes again. False,
+    // the path unchanged, for null or a text that is not UTF-8.
+    bool setSystemPath(const char* utf8);
     // The full text as UTF-8 into the buffer (size bytes, terminator included). When the text has
     // kMaxPosixLength units or more, or its UTF-8 form does not fit, an empty text. Answers the
     // full text's length in units.
