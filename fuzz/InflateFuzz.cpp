@@ -74,8 +74,8 @@ void roundTrip(const std::uint8_t* payload, std::size_t size, std::uint8_t shape
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(readBytes));
     std::size_t position = 0;
     for (std::size_t round = 0; position < size; ++round) {
-        // Now and then back to a payload-chosen earlier position, or forward past some bytes.
-        if (round % 7 == 6) {
+        // Twice back to a payload-chosen earlier position (a seek back decompresses from the start).
+        if (round == 6 || round == 13) {
             const std::size_t target = payload[round % size] * position / 255;
             if (reader->seek(std::int64_t(target), kSeekFromStart) != std::int64_t(target))
                 __builtin_trap();

@@ -63,8 +63,9 @@ MainRunLoop::TimerId MainRunLoop::startTimer(Milliseconds period, Callback callb
         std::lock_guard lock(m_mutex);
         id = m_nextTimerId++;
         m_timers.emplace(id, Timer { period, Clock::now() + period, std::make_shared<Callback>(std::move(callback)) });
+        // A waiting loop must shorten its wait to the new timer's first firing: it looks again.
+        m_wakeUpPending = true;
     }
-    // A waiting loop must shorten its wait to the new timer's first firing.
     m_wakeUp.notify_all();
     return id;
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kLongestName = 1024;
-
 // A name that stays inside its folder: "release..2.txt" is one, ".." is not.
 bool isAcceptableNewName(const ConstString& name)
 {
@@ -207,27 +205,12 @@ std::int64_t FNFileSystem::getFileSize(FPath* path)
 
 bool FNFileSystem::makeValidName(String& name, char16_t replacement, bool trim)
 {
-    const String before(name);
-    if (trim)
-        name.trim(CharacterClass::WhiteSpace);
-    if (name.length() > kLongestName)
-        name.remove(kLongestName);
-    name.convertTo16Bit();
-    name.replaceChars(u"/*?", replacement ? replacement : u'_');
-    return name.compare(before) != 0;
+    return FNPath::cleanName(name, replacement, trim);
 }
 
 bool FNFileSystem::makeValidFolderText(String& folder, char16_t replacement)
 {
-    const String before(folder);
-    folder.convertTo16Bit();
-    if (replacement) {
-        folder.replaceChars(u"?*", replacement);
-    } else {
-        folder.replaceChars(u"*", u'x');
-        folder.replaceChars(u"?", u'S');
-    }
-    return folder.compare(before) != 0;
+    return FNPath::cleanFolderText(folder, replacement);
 }
 
 bool FNFileSystem::isWritable(FPath* path)
@@ -247,18 +230,11 @@ bool FNFileSystem::updatePathKind(FPath& path)
 {
     if (path.getKind() >= 0)
         return true;
-    const std::string posix = PathRoute(&path).posix();
-    if (posix.empty())
+    const IPtr<FNPath> native = PathRoute(&path).native();
+    const std::optional<std::int16_t> kind = native ? native->findKindOnDisk() : std::nullopt;
+    if (!kind)
         return false;
-    const std::optional<ItemStatus> link = Platform::examineItem(posix.c_str(), Links::Examine);
-    if (link && link->kind == ItemStatus::Kind::Link) {
-        path.setKind(FPath::kLink);
-        return true;
-    }
-    const std::optional<ItemStatus> status = Platform::examineItem(posix.c_str(), Links::Follow);
-    if (!status || (status->kind != ItemStatus::Kind::Folder && status->kind != ItemStatus::Kind::File))
-        return false;
-    path.setKind(status->kind == ItemStatus::Kind::Folder ? FPath::kFolder : FPath::kFile);
+    path.setKind(*kind);
     return true;
 }
 

@@ -3,11 +3,12 @@
 #include "files/paths/FPath.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-// The path of the machine's own file system: an FPath whose platform-dependent operations ask
-// the native file system. Names compare without regard to case; texts go to the system as UTF-8
-// POSIX paths. Adds persistence (binary and attribute forms), construction inside well-known
+// The path of the machine's own file system. Names compare without regard to case; texts go to
+// the system as UTF-8 POSIX paths, and what the path asks of the disk it asks the platform's file
+// services directly. Adds persistence (binary and attribute forms), construction inside well-known
 // folders, relative paths and unique names.
 //
 // Threads: a value object, used by one thread at a time. Nothing here touches the disk except
@@ -54,9 +55,17 @@ class FNPath : public FPath {
     [[nodiscard]] std::string getPosixText() const;
     [[nodiscard]] std::int32_t getVolumeReference() const { return m_volumeReference < 0 ? 0 : m_volumeReference; }
 
-    // Cleans the name (the native file system's makeValidName, trimmed) and the folder text ("?"
-    // and "*" become the replacement, or "S" and "x" when it is 0).
+    // Cleans the name (cleanName, trimmed) and the folder text (cleanFolderText).
     virtual void makeValid(char16_t replacement);
+    // A name the system takes: trimmed (optional), cut to 1024 characters, "/", "*" and "?" made
+    // the replacement ("_" for 0). True when changed.
+    static bool cleanName(String& name, char16_t replacement, bool trim);
+    // "?" and "*" become the replacement; without one "*" becomes "x" and "?" "S". True when
+    // changed.
+    static bool cleanFolderText(String& folder, char16_t replacement);
+    // The kind the disk gives the item: a link as itself (dangling too), a folder or a file;
+    // nothing for anything else or an item that cannot be found.
+    [[nodiscard]] std::optional<std::int16_t> findKindOnDisk() const;
 
     // --- Relative paths.
     // This path becomes the target seen from the base folder; false when the base is not a folder

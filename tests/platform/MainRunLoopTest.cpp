@@ -160,7 +160,7 @@ TEST(MainRunLoopConcurrency, CallbacksPostedFromEightThreadsRunOnceEachInOrderOn
 // returns, the callback is not running and never starts again.
 TEST(MainRunLoopConcurrency, AfterStopTimerReturnsTheCallbackNeitherRunsNorStartsAgain)
 {
-    constexpr int rounds = 60;
+    constexpr int rounds = 40;
     std::atomic<bool> running = false;
     std::atomic<int> firings = 0;
     std::atomic<int> violations = 0;
@@ -171,7 +171,7 @@ TEST(MainRunLoopConcurrency, AfterStopTimerReturnsTheCallbackNeitherRunsNorStart
             const auto timer = loop().startTimer(1ms, [&] {
                 running = true;
                 ++firings;
-                std::this_thread::sleep_for(200us);
+                std::this_thread::sleep_for(3ms);
                 running = false;
             });
             // Stop it just as it is due, whether it has started yet or not.
@@ -190,5 +190,23 @@ TEST(MainRunLoopConcurrency, AfterStopTimerReturnsTheCallbackNeitherRunsNorStart
     });
     EXPECT_TRUE(loop().runUntil([&] { return finished.load(); }, 30s));
     stopper.join();
+    EXPECT_GE(firings.load(), rounds / 2) << "timers started from another thread fire while the loop waits";
     EXPECT_EQ(violations.load(), 0);
+}
+
+// A timer started from another thread while the loop waits with nothing due fires at its time,
+// not when something else happens to wake the loop.
+TEST(MainRunLoopConcurrency, ATimerStartedFromAnotherThreadShortensTheLoopsWait)
+{
+    std::atomic<int> fired = 0;
+    std::atomic<MainRunLoop::TimerId> timer = 0;
+    std::thread starter([&] {
+        std::this_thread::sleep_for(20ms);
+        timer = loop().startTimer(10ms, [&] { ++fired; });
+    });
+    const auto start = Platform::monotonicMs();
+    EXPECT_TRUE(loop().runUntil([&] { return fired.load() > 0; }, 10s));
+    EXPECT_LT(Platform::monotonicMs() - start, 5000u) << "the new timer was not seen";
+    starter.join();
+    EXPECT_TRUE(loop().stopTimer(timer));
 }
