@@ -50,9 +50,21 @@ void letGo(const Update::DeferedChange& change)
 
 } // namespace
 
+const MetaClass UpdateHandler::kHandlerIdRecord(
+    nullptr, &UpdateHandler::createHandlerInterface, IUpdateHandler::iid.bytes());
+
 UpdateHandler* UpdateHandler::instance(bool create)
 {
     return singletonInstance(s_instance, create);
+}
+
+FUnknown* UpdateHandler::createHandlerInterface()
+{
+    UpdateHandler* handler = instance(true);
+    if (!handler)
+        return nullptr;
+    handler->addRef();
+    return static_cast<IUpdateHandler*>(handler);
 }
 
 UpdateHandler::UpdateHandler()

@@ -3,6 +3,7 @@
 #include "core/base/FObject.h"
 #include "core/base/IUpdateHandler.h"
 #include "core/base/IUpdateManager.h"
+#include "core/base/MetaClass.h"
 #include "core/containers/TOrderedArray.h"
 #include "core/detail/UpdateRecords.h"
 #include "core/threads/FLock.h"
@@ -95,6 +96,11 @@ private:
     std::list<Update::DeferedChange> m_deferred;
     std::list<Update::UpdateData> m_inProgress;
     std::uint64_t m_round = 0;
+
+    // The class registry's record under the IUpdateHandler ID: hands out the handler (made on
+    // first use) with a reference for the caller, null once the module's singletons are gone.
+    static FUnknown* createHandlerInterface();
+    static const MetaClass kHandlerIdRecord;
 
     static inline std::atomic<UpdateHandler*> s_instance = nullptr;
 };

@@ -35,6 +35,8 @@ public:
     bool unload();
 
     [[nodiscard]] bool isLoaded() const { return m_handle != nullptr; }
+    // The platform's handle of the loaded library or bundle; null when nothing is loaded.
+    [[nodiscard]] void* getHandle() const { return m_handle; }
     [[nodiscard]] bool isBundle() const { return m_isBundle; }
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/paths/IPath2.h"
+#include "objects/IPath2.h"
 
 #include "core/base/IPtr.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/filesystem/IPluginBase.h"
+#include "objects/IPluginBase.h"
 
 class IBStream;
 class IVfsArchive;

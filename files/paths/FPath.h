@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/paths/FFileType.h"
-#include "files/paths/IPath2.h"
+#include "objects/IPath2.h"
 
 #include "core/text/String.h"
 #include "objects/CmObject.h"

@@ -4,8 +4,8 @@
 #include "files/filesystem/IVfsIterator.h"
 #include "files/filesystem/IVfsPlugin.h"
 #include "files/paths/FileTypeRecord.h"
-#include "files/paths/IPath2.h"
 #include "files/streams/FMemoryStream.h"
+#include "objects/IPath2.h"
 
 #include "core/base/FObject.h"
 

@@ -1,4 +1,5 @@
 #include "core/base/UpdateHandler.h"
+#include "core/base/ClassFactory.h"
 #include "core/base/IPtr.h"
 #include "core/base/Singleton.h"
 
@@ -465,6 +466,32 @@ namespace {
 TEST(UpdateHandlerDeathTest, ProcessHandlerIsMadeOnRequestAndGoesWithTheUnload)
 {
     EXPECT_EXIT(useTheProcessHandler(), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Runs in a forked child: the class registry hands out the process's handler by its interface ID,
+// with a reference for the caller, and nothing once the singletons are gone.
+[[noreturn]] void createTheHandlerByItsInterfaceId()
+{
+    const MetaClass* record = ClassFactory::instance(true)->findByClassId(IUpdateHandler::iid);
+    const MetaClass::CreateFunction create = record ? record->getCreateFunction() : nullptr;
+    FUnknown* made = create ? create() : nullptr;
+    UpdateHandler* instance = UpdateHandler::instance(false);
+    const bool handedOut = made && instance && made == static_cast<IUpdateHandler*>(instance) && countOf(instance) == 2u
+        && FObject::fromUnknown(made) == instance;
+    if (made)
+        made->release();
+    unloadSingletons();
+    const bool goneAfterUnload = create && create() == nullptr;
+    std::exit(handedOut && goneAfterUnload ? 0 : 1);
+}
+
+} // namespace
+
+TEST(UpdateHandlerDeathTest, ClassRegistryHandsOutTheProcessHandlerByItsInterfaceId)
+{
+    EXPECT_EXIT(createTheHandlerByItsInterfaceId(), testing::ExitedWithCode(0), "");
 }
 
 namespace {

@@ -1,0 +1,1 @@
+add_fuzz_target(expression_parser SOURCES ExpressionParserFuzz.cpp LIBS objects)
