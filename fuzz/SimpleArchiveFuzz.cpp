@@ -45,8 +45,8 @@ std::vector<const char*> allowedClasses()
              &CmBTreeDictionary::kMetaClass, &CmHashTable::kMetaClass, &CmAssociation::kMetaClass,
              &CmBuffer::kMetaClass, &CmDLinkedList::kMetaClass, &CmDictionary::kMetaClass, &CmLinkedList::kMetaClass,
              &CmQueue::kMetaClass, &CmStack::kMetaClass, &CmILinkedList::kMetaClass, &CmString::kMetaClass,
-             &CmUID::kMetaClass, &CmDate::kMetaClass, &CmTime::kMetaClass, &FFileType::kMetaClass,
-             &FNPath::kMetaClass, &CmDelegatingUnknown::kMetaClass, &FMemoryStream::kMetaClass })
+             &CmUID::kMetaClass, &CmDate::kMetaClass, &CmTime::kMetaClass, &FFileType::kMetaClass, &FNPath::kMetaClass,
+             &CmDelegatingUnknown::kMetaClass, &FMemoryStream::kMetaClass })
         names.push_back(record->getName());
     return names;
 }

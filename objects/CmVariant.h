@@ -125,7 +125,8 @@ class CmVariant : public CmObject {
     // then integers and doubles by value, texts of one width without regard to case with a null
     // text after any other, objects by CmObject::compare (one that is no CmObject, or null, after
     // any CmObject). Negative, 0 or positive.
-    [[nodiscard]] static std::int32_t compareTaggedValues(const AttributeVariant& first, const AttributeVariant& second);
+    [[nodiscard]] static std::int32_t compareTaggedValues(
+        const AttributeVariant& first, const AttributeVariant& second);
 
     // Against another variant: the equality and order above; against any other object: CmObject's.
     [[nodiscard]] bool isEqual(const CmObject* other) const override;

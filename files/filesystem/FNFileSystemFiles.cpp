@@ -60,7 +60,8 @@ bool FNFileSystem::folderExists(FPath* path)
         return route.isMountedArchive() && route.innerPath()->isFolder()
             && route.archiveSystem()->fileExists(route.innerPath());
     const std::string posix = route.posix();
-    const std::optional<ItemStatus> status = posix.empty() ? std::nullopt : Platform::examineItem(posix.c_str(), Links::Follow);
+    const std::optional<ItemStatus> status
+        = posix.empty() ? std::nullopt : Platform::examineItem(posix.c_str(), Links::Follow);
     if (!status || status->kind != ItemStatus::Kind::Folder)
         return false;
     path->setKind(FPath::kFolder);
@@ -199,7 +200,8 @@ std::int64_t FNFileSystem::getFileSize(FPath* path)
     if (route.isArchive())
         return route.isMountedArchive() ? route.archiveSystem()->getFileSize(route.innerPath()) : 0;
     const std::string posix = route.posix();
-    const std::optional<ItemStatus> status = posix.empty() ? std::nullopt : Platform::examineItem(posix.c_str(), Links::Follow);
+    const std::optional<ItemStatus> status
+        = posix.empty() ? std::nullopt : Platform::examineItem(posix.c_str(), Links::Follow);
     return status ? status->sizeBytes : 0;
 }
 
@@ -216,7 +218,8 @@ bool FNFileSystem::makeValidFolderText(String& folder, char16_t replacement)
 bool FNFileSystem::isWritable(FPath* path)
 {
     const std::string posix = PathRoute(path).posix();
-    const std::optional<ItemStatus> status = posix.empty() ? std::nullopt : Platform::examineItem(posix.c_str(), Links::Follow);
+    const std::optional<ItemStatus> status
+        = posix.empty() ? std::nullopt : Platform::examineItem(posix.c_str(), Links::Follow);
     return status && Platform::isWritableByCaller(*status);
 }
 

@@ -90,7 +90,8 @@ TEST(StreamChunkSize, FailuresAreReported)
     EXPECT_EQ(negative.position(), 4) << "nothing to pass over";
 
     // Sizes against the 3 data bytes left after the size field.
-    for (const auto& [sizeByte, accepted] : { std::pair { 3, true }, std::pair { 4, false }, std::pair { 0x7F, false } }) {
+    for (const auto& [sizeByte, accepted] :
+        { std::pair { 3, true }, std::pair { 4, false }, std::pair { 0x7F, false } }) {
         MemoryByteStream sized({ 0, 0, 0, std::uint8_t(sizeByte), 1, 2, 3 });
         IBStreamer sizedStreamer(&sized, FStreamer::kBigEndian);
         StreamChunkSize chunk(sizedStreamer);
