@@ -8,6 +8,14 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# The plug-in is a module the host may unload and load again. GCC binds the statics of inline
+# functions and templates (the standard library's among them) as STB_GNU_UNIQUE, which makes the
+# dynamic loader keep a module mapped for good: its second load would find the first one's
+# torn-down state. Plain weak symbols instead.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
+endif()
+
 # SANITIZE=address  : AddressSanitizer + UndefinedBehaviorSanitizer (the test build)
 # SANITIZE=thread   : ThreadSanitizer (the threading tests)
 set(SANITIZE "" CACHE STRING "Sanitizer build: '', 'address' or 'thread'")

@@ -8,6 +8,7 @@
 #include "files/paths/FNPath.h"
 #include "files/progress/ProgressHook.h"
 #include "files/streams/FMemoryStream.h"
+#include "services/ServicesLibrary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,10 @@ bool holdsOnlyTheTarget(const fs::path& scratch)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool engineRegistered = ZLib::ZLibEngine::registerEngine();
+    static const bool engineRegistered = [] {
+        Services::registerLibrary();
+        return ZLib::ZLibEngine::registerEngine();
+    }();
     static const ScratchFolder scratch;
     if (!engineRegistered || scratch.path().empty() || size > std::size_t(INT32_MAX))
         return 0;

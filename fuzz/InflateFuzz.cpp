@@ -25,8 +25,8 @@ constexpr std::int64_t kMostBytesRead = std::int64_t(64) << 20;
 void inflateFromFile(const std::uint8_t* data, std::size_t size, std::int32_t readBytes)
 {
     FMemoryStream input(const_cast<std::uint8_t*>(data), static_cast<std::int32_t>(size));
-    auto engine = adopt<FCompressionEngine>(new ZLib::ZLibEngine);
-    auto stream = adopt(new FCompressionStream(&input, engine));
+    auto engine = makeObject<ZLib::ZLibEngine>();
+    auto stream = makeObject<FCompressionStream>(&input, engine);
     if (!stream->openForReading(-1))
         return;
     std::vector<std::uint8_t> piece(std::size_t(readBytes), 0);
@@ -50,10 +50,10 @@ void roundTrip(const std::uint8_t* payload, std::size_t size, std::uint8_t shape
 {
     const auto writeBytes = std::size_t(1 + (shape >> 1) * 37);
     const auto readBytes = std::int32_t(1 + (shape >> 3) * 113);
-    auto engine = adopt<FCompressionEngine>(new ZLib::ZLibEngine);
+    auto engine = makeObject<ZLib::ZLibEngine>();
     FMemoryStream compressed;
     {
-        auto writer = adopt(new FCompressionStream(&compressed, engine));
+        auto writer = makeObject<FCompressionStream>(&compressed, engine);
         if (!writer->openForWriting(float(shape & 6) / 6.0f))
             __builtin_trap();
         for (std::size_t done = 0, round = 0; done < size; ++round) {
@@ -68,7 +68,7 @@ void roundTrip(const std::uint8_t* payload, std::size_t size, std::uint8_t shape
             __builtin_trap();
     }
     compressed.rewind();
-    auto reader = adopt(new FCompressionStream(&compressed, engine));
+    auto reader = makeObject<FCompressionStream>(&compressed, engine);
     if (!reader->openForReading(std::int64_t(size)))
         __builtin_trap();
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(readBytes));

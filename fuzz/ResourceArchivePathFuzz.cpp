@@ -10,6 +10,7 @@
 #include "files/filesystem/FNFileSystem.h"
 #include "files/paths/FNPath.h"
 #include "files/streams/FStream.h"
+#include "services/ServicesLibrary.h"
 
 #include "core/text/String.h"
 
@@ -88,7 +89,10 @@ void readMembers(FResourceArchive& archive, const FFileArchiveNode& folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool engineRegistered = ZLib::ZLibEngine::registerEngine();
+    static const bool engineRegistered = [] {
+        Services::registerLibrary();
+        return ZLib::ZLibEngine::registerEngine();
+    }();
     static const ScratchFile scratch;
     if (!engineRegistered || scratch.file().empty())
         return 0;

@@ -5,7 +5,7 @@ const MetaClass CmILinkedList::kMetaClass(
 
 CmILinkedList::CmILinkedList(const CmContainer& source)
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 CmILinkedList::~CmILinkedList()
@@ -33,11 +33,11 @@ bool CmILinkedList::restoreAttributes(IAttributeSet& attributes)
 
 void CmILinkedList::holdBorrowedLinks()
 {
-    if (getOwnership() != kNone)
+    if (getOwnership() != Ownership::None)
         return;
     for (CmILink* link = m_first; link; link = link->getNext())
         link->addRef();
-    setOwnership(kShares);
+    setOwnership(Ownership::Share);
 }
 
 void CmILinkedList::assign(const CmILinkedList& other)
@@ -50,7 +50,7 @@ void CmILinkedList::assign(const CmILinkedList& other)
 
 IPtr<CmObject> CmILinkedList::clone() const
 {
-    return adopt<CmObject>(new CmILinkedList(*this));
+    return makeObject<CmILinkedList>(*this);
 }
 
 bool CmILinkedList::holds(const CmObject* object) const

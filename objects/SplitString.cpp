@@ -26,19 +26,19 @@ std::int32_t splitPieces(const Char* text, CmArray& array, Char separator, bool 
 {
     static constexpr Char empty[] = { 0 };
     String rest(text ? text : empty);
-    array.setOwnership(CmContainer::kAdopts);
+    array.setOwnership(Ownership::Adopt);
     for (std::int32_t cut = rest.findNext(0, separator); cut >= 0; cut = rest.findNext(0, separator)) {
-        IPtr<CmString> piece = adopt(new CmString(textOf<Char>(rest), cut, false));
+        IPtr<CmString> piece = makeObject<CmString>(textOf<Char>(rest), cut, false);
         if (trim)
-            piece->trim(CharacterClass::WhiteSpace);
+            static_cast<void>(piece->trim(CharacterClass::WhiteSpace));
         if (!piece->isEmpty())
             addPiece(array, piece);
         rest.remove(0, cut + 1);
     }
     if (trim)
-        rest.trim(CharacterClass::WhiteSpace);
+        static_cast<void>(rest.trim(CharacterClass::WhiteSpace));
     if (!rest.isEmpty() || !dropEmptyRemainder)
-        addPiece(array, adopt(new CmString(rest)));
+        addPiece(array, makeObject<CmString>(rest));
     return array.count();
 }
 

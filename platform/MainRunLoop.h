@@ -47,7 +47,7 @@ public:
     // another thread while the callback runs (or is about to), it waits for the callback to end.
     // Called on the main thread (a callback, its own included, stopping a timer), it never waits:
     // the timer is gone before any other firing. False for an unknown timer.
-    bool stopTimer(TimerId timer);
+    [[nodiscard]] bool stopTimer(TimerId timer);
 
     // Makes a waiting loop look at its state again: a thread that changes what a runUntil()
     // predicate reads calls this (posting does it too).
@@ -58,7 +58,7 @@ public:
 
     // Runs callbacks and timers until the predicate is true (it is checked before waiting and after
     // every wake-up) or the time-out passes. Returns the predicate's last value.
-    bool runUntil(const std::function<bool()>& predicate, Milliseconds timeout);
+    [[nodiscard]] bool runUntil(const std::function<bool()>& predicate, Milliseconds timeout);
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -5,7 +5,7 @@
 
 #include "core/text/String.h"
 
-namespace detail {
+namespace Files::detail {
 
 PathRoute::PathRoute(FPath* path)
 {
@@ -44,4 +44,4 @@ std::string PathRoute::posix() const
     return m_native ? m_native->getPosixText() : std::string();
 }
 
-} // namespace detail
+} // namespace Files::detail

@@ -7,7 +7,7 @@
 
 class IUrlPath;
 
-namespace detail {
+namespace Files::detail {
 
 // Where the native file system takes a path, decided in this one place:
 // - Archive: the text begins with an archive scheme. Served by the mounted archive's file system
@@ -43,4 +43,4 @@ private:
     IUrlPath* m_url = nullptr;
 };
 
-} // namespace detail
+} // namespace Files::detail

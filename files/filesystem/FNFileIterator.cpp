@@ -108,7 +108,7 @@ bool FNFileIterator::resolveLink(const std::string& posix)
 
 IPtr<CmObject> FNFileIterator::clone() const
 {
-    auto copy = adopt(new FNFileIterator);
+    auto copy = makeObject<FNFileIterator>();
     copy->setFolder(getFolder());
     copy->m_entry.assign(m_entry);
     copy->m_aliasTarget.assign(m_aliasTarget);

@@ -6,22 +6,31 @@
 #include "files/streams/FFileStream.h"
 #include "files/streams/ISizeableStream.h"
 
+#include "core/base/Singleton.h"
 #include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
+#include <atomic>
+#include <cassert>
 #include <cstdio>
 
 const MetaClass FNFileSystem::kMetaClass("FNFileSystem", nullptr, nullptr, &FFileSystem::kMetaClass);
 
+namespace {
+
+constinit std::atomic<FNFileSystem*> g_nativeFileSystem { nullptr };
+
+} // namespace
+
 FNFileSystem& nativeFileSystem()
 {
-    // Never destroyed: streams and paths may still turn to it while the process ends.
-    static FNFileSystem& instance = []() -> FNFileSystem& {
+    FNFileSystem* instance = processObject(g_nativeFileSystem, [] {
         auto* made = new FNFileSystem;
         made->m_counted = false;
-        return *made;
-    }();
-    return instance;
+        return made;
+    });
+    assert(instance && "the native file system is gone once the module unloaded: use it only while loaded");
+    return *instance;
 }
 
 namespace {
@@ -29,7 +38,7 @@ namespace {
 // A stream of the mode over the path, or null with the error stored.
 IPtr<FFileStream> openFileStream(FNPath& path, std::int32_t mode, bool create, std::int32_t* error)
 {
-    auto stream = adopt(new FFileStream(mode));
+    auto stream = makeObject<FFileStream>(mode);
     stream->setPath(&path);
     const std::string posix = path.getPosixText();
     if (posix.empty())
@@ -71,12 +80,12 @@ FStream* handOver(IPtr<FFileStream> stream)
 
 IPtr<FNPath> FNFileSystem::toNativePath(FPath* path)
 {
-    return detail::PathRoute(path).native();
+    return Files::detail::PathRoute(path).native();
 }
 
 FStream* FNFileSystem::createStream(FPath* path, std::int32_t mode, std::int32_t* error)
 {
-    const detail::PathRoute route(path);
+    const Files::detail::PathRoute route(path);
     if (!route.native() || !createFolder(route.native().get()))
         return nullptr;
     IPtr<FFileStream> stream = openFileStream(*route.native(), mode, true, error);
@@ -87,18 +96,18 @@ FStream* FNFileSystem::createStream(FPath* path, std::int32_t mode, std::int32_t
 
 FStream* FNFileSystem::openStream(FPath* path, std::int32_t mode, std::int32_t* error)
 {
-    const detail::PathRoute route(path);
+    const Files::detail::PathRoute route(path);
     switch (route.kind()) {
-    case detail::PathRoute::Kind::Archive:
+    case Files::detail::PathRoute::Kind::Archive:
         // Archive members are read only.
         if (mode & (kModeDirect | kModeWriteBits) || !route.isMountedArchive())
             return nullptr;
         return route.archiveSystem()->openStream(route.innerPath(), kModeRead, nullptr);
-    case detail::PathRoute::Kind::Native:
+    case Files::detail::PathRoute::Kind::Native:
         if (route.native()->isFolder())
             return nullptr;
         return handOver(openFileStream(*route.native(), mode, false, error));
-    case detail::PathRoute::Kind::Url: {
+    case Files::detail::PathRoute::Kind::Url: {
         IUrlHandler* handler = (mode & kModeReadBit) ? route.url()->findHandler() : nullptr;
         // The handler keeps its stream: the caller gets a reference of its own.
         FStream* stream = handler && handler->open() ? handler->getStream() : nullptr;
@@ -106,7 +115,7 @@ FStream* FNFileSystem::openStream(FPath* path, std::int32_t mode, std::int32_t* 
             stream->addRef();
         return stream;
     }
-    case detail::PathRoute::Kind::None:
+    case Files::detail::PathRoute::Kind::None:
         break;
     }
     return nullptr;
@@ -119,7 +128,7 @@ bool FNFileSystem::closeStream(FStream* stream)
     if (stream->isTypeOf(FFileStream::kClassName)) {
         auto* file = static_cast<FFileStream*>(stream);
         if (file->close() && file->hasWriteAccess())
-            notifyChange(FileSystemChange::kCreated, file->getPath(), nullptr);
+            notifyChange(FileSystemChange::Kind::Created, file->getPath(), nullptr);
     }
     stream->release();
     return true;
@@ -144,7 +153,7 @@ std::int64_t FNFileSystem::getStreamFileSize(FStream* stream)
 
 IPtr<CmObject> FNFileSystem::clone() const
 {
-    auto copy = adopt(new FNFileSystem);
+    auto copy = makeObject<FNFileSystem>();
     copy->m_creatorCode = m_creatorCode;
     copy->m_changeListeners = m_changeListeners;
     return copy;

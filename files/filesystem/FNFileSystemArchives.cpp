@@ -18,7 +18,7 @@ struct CopySide {
 // The archive's file system and inner path, or this file system and the path when it is native.
 CopySide copySide(FNFileSystem& native, FPath* path)
 {
-    const detail::PathRoute route(path);
+    const Files::detail::PathRoute route(path);
     if (route.isArchive())
         return { IPtr<FFileSystem>(route.archiveSystem()), IPtr<FPath>(route.innerPath()) };
     if (!route.native())
@@ -41,11 +41,11 @@ IPtr<FPath> FNFileSystem::copyWithArchive(FPath* source, FPath* destination, Pro
 
 bool FNFileSystem::getVolumeName(FPath* path, String& name)
 {
-    return detail::PathRoute(path).isArchive() && FArchiveManager::getVolumeName(path, name);
+    return Files::detail::PathRoute(path).isArchive() && FArchiveManager::getVolumeName(path, name);
 }
 
 bool FNFileSystem::isRemovable(FPath* path)
 {
-    const detail::PathRoute route(path);
+    const Files::detail::PathRoute route(path);
     return route.isMountedArchive() && route.archiveSystem()->isRemovable(route.innerPath());
 }

@@ -9,7 +9,7 @@
 // Change notices of the native file system: posted from any thread, delivered to the change
 // listeners on the main thread.
 
-void FNFileSystem::notifyChange(std::int32_t kind, FPath* path, FPath* otherPath)
+void FNFileSystem::notifyChange(FileSystemChange::Kind kind, FPath* path, FPath* otherPath)
 {
     IMessenger* messenger = globalMessenger();
     if (!messenger)
@@ -23,8 +23,8 @@ void FNFileSystem::notifyChange(std::int32_t kind, FPath* path, FPath* otherPath
     IPtr<FNPath> changed = nativeCopy(path);
     IPtr<FNPath> other = nativeCopy(otherPath);
     IPtr<FNPath> subject = nativeCopy(path ? path : otherPath);
-    auto change = adopt(new FileSystemChange(kind, subject.get(), changed.get(), other.get()));
-    auto message = adopt(new FMessage(FileSystemChange::kMessageID));
+    auto change = makeObject<FileSystemChange>(kind, subject.get(), changed.get(), other.get());
+    auto message = makeObject<FMessage>(FileSystemChange::kMessageID);
     message->setObject(FileSystemChange::kAttribute, change.get(), FMessage::Ownership::Share);
     messenger->post(*this, std::move(message), false, 0);
 }
@@ -42,8 +42,8 @@ bool FNFileSystem::handleMessage(FMessage& message)
     record.path = viewOf(change.getPath());
     record.otherPath = viewOf(change.getOtherPath());
     record.subject = viewOf(change.getSubject());
-    const std::int32_t kind = change.getKind();
-    record.kind = kind >= FileSystemChange::kUnspecified && kind <= FileSystemChange::kRenamed ? kind : 0;
+    const auto kind = static_cast<std::int32_t>(change.getKind());
+    record.kind = kind >= 0 && kind <= static_cast<std::int32_t>(FileSystemChange::Kind::Renamed) ? kind : 0;
     deliverChange(record);
     return true;
 }

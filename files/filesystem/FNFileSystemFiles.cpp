@@ -21,13 +21,13 @@ bool isAcceptableNewName(const ConstString& name)
         && name.findNext(0, u'/') < 0 && name.findNext(0, u'\0') < 0;
 }
 
-using detail::PathRoute;
+using Files::detail::PathRoute;
 using Platform::ItemStatus;
 using Platform::Links;
 
 IPtr<FNPath> parentOf(const FNPath& path)
 {
-    auto parent = adopt(new FNPath(path));
+    auto parent = makeObject<FNPath>(path);
     return parent->ascend() ? parent : nullptr;
 }
 
@@ -39,7 +39,7 @@ bool FNFileSystem::deleteFile(FPath* path)
     const std::string posix = route.posix();
     if (posix.empty() || !Platform::removeFile(posix.c_str()))
         return false;
-    notifyChange(FileSystemChange::kDeleted, route.native().get(), nullptr);
+    notifyChange(FileSystemChange::Kind::Deleted, route.native().get(), nullptr);
     return true;
 }
 
@@ -73,7 +73,7 @@ bool FNFileSystem::renameFile(FPath* path, const char16_t* newName)
     const IPtr<FNPath> native = PathRoute(path).native();
     if (!native || !newName || !isAcceptableNewName(ConstString(newName)))
         return false;
-    auto oldLocation = adopt(new FNPath(*native));
+    auto oldLocation = makeObject<FNPath>(*native);
     String oldName(native->getName());
     const std::string from = native->getPosixText();
     native->setName(newName);
@@ -84,7 +84,7 @@ bool FNFileSystem::renameFile(FPath* path, const char16_t* newName)
     }
     if (native.get() != path)
         path->setName(newName);
-    notifyChange(FileSystemChange::kRenamed, native.get(), oldLocation.get());
+    notifyChange(FileSystemChange::Kind::Renamed, native.get(), oldLocation.get());
     return true;
 }
 
@@ -105,8 +105,8 @@ bool FNFileSystem::moveFile(FPath* source, FPath* destination, bool updateSource
     } else if (error != 0) {
         return false;
     } else {
-        notifyChange(FileSystemChange::kDeleted, source, nullptr);
-        notifyChange(FileSystemChange::kCreated, destination, nullptr);
+        notifyChange(FileSystemChange::Kind::Deleted, source, nullptr);
+        notifyChange(FileSystemChange::Kind::Created, destination, nullptr);
     }
     if (updateSource) {
         // The destination's own texts: its name is one name, whatever bytes it holds.
@@ -125,7 +125,7 @@ IPtr<FPath> FNFileSystem::copyFile(FPath* source, FPath* destination, ProgressHo
         return {};
     IPtr<FPath> target(destination);
     if (folderExists(destination)) {
-        target = adopt<FPath>(new FNPath(String(source->getName()).text16(), *destination, FPath::kFile));
+        target = makeObject<FNPath>(String(source->getName()).text16(), *destination, FPath::kFile);
     } else if (destination->isFolder()) {
         return {};
     }
@@ -152,7 +152,7 @@ bool FNFileSystem::createFolder(FPath* path)
     if (posix.empty() || !Platform::makeFolder(posix.c_str()))
         return false;
     native->setKind(FPath::kFolder);
-    notifyChange(FileSystemChange::kCreated, native.get(), nullptr);
+    notifyChange(FileSystemChange::Kind::Created, native.get(), nullptr);
     return true;
 }
 

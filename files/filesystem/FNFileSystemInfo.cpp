@@ -34,7 +34,7 @@ bool toLocalTime(std::int64_t unixSeconds, CmTime& time)
 
 bool FNFileSystem::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
 {
-    const detail::PathRoute route(path);
+    const Files::detail::PathRoute route(path);
     if (route.isArchive())
         return route.isMountedArchive() && route.archiveSystem()->getFileTimes(route.innerPath(), modified, created);
     const std::string posix = route.posix();
@@ -52,7 +52,7 @@ bool FNFileSystem::isHidden(FPath* path)
 {
     if (!path || !path->isVisible())
         return true;
-    const detail::PathRoute route(path);
+    const Files::detail::PathRoute route(path);
     if (route.isArchive() || !path->isTypeOf(FNPath::kClassName))
         return false;
     // As file managers here see it: a name beginning with "." is hidden, and so is an item that

@@ -36,7 +36,7 @@ CmObject* FMessage::getObject(const char* name) const
 
 IPtr<CmObject> FMessage::clone() const
 {
-    auto copy = adopt(new FMessage(m_id.c_str()));
+    auto copy = makeObject<FMessage>(m_id.c_str());
     copy->m_entries = m_entries;
     return copy;
 }

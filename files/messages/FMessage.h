@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objects/CmObject.h"
+#include "objects/Ownership.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,7 @@ class FMessage : public CmObject {
     DECLARE_CMOBJECT_CLASS(FMessage, CmObject, "FMessage")
 
     // How setObject holds the object.
-    enum class Ownership : std::int32_t { None = 0, Adopt = 1, Share = 2 };
+    using Ownership = ::Ownership;
 
     FMessage()
         : FMessage("")

@@ -60,12 +60,13 @@ FNPath::FNPath(const char16_t* name, const FPath& parent, std::int16_t kind)
 FNPath::FNPath(const char16_t* name, WellKnownFolder folder, std::int16_t kind, const char16_t* subfolder, bool create)
     : FPath(name, u"", kind)
 {
-    setWellKnownFolder(folder, subfolder, create);
+    // The folder text is set even when the folder is missing.
+    static_cast<void>(setWellKnownFolder(folder, subfolder, create));
 }
 
 FNPath::FNPath(const FPath& base, const FPath& target)
 {
-    makeRelative(base, target);
+    static_cast<void>(makeRelative(base, target));
 }
 
 FNPath::FNPath(const FPath& other)
@@ -95,8 +96,8 @@ void FNPath::setPosixPath(const char* utf8)
     if (!utf8)
         return;
     String text = utf16Of(utf8);
-    text.normalize(0);
-    text.replaceChars(u"\\", u'/');
+    static_cast<void>(text.normalize(0)); // text that cannot be normalised stays as it is
+    static_cast<void>(text.replaceChars(u"\\", u'/'));
     if (text.isCharAt(1, u':') && ConstString::isAlphaChar(text.charAt16(0)))
         text.toUpperAt(0);
     if (text.startsWith(ConstString(u"./")))
@@ -111,7 +112,7 @@ void FNPath::setPosixPath(const char* utf8)
     }
     const std::int32_t slash = text.findPrev(-1, u'/');
     nameField().assign(u"");
-    text.extract(nameField(), slash + 1);
+    static_cast<void>(text.extract(nameField(), slash + 1));
     folderField() = text;
     folderField().remove(slash + 1);
 }
@@ -160,31 +161,31 @@ std::string FNPath::getPosixText() const
 
 void FNPath::makeValid(char16_t replacement)
 {
-    cleanName(nameField(), replacement, true);
-    cleanFolderText(folderField(), replacement);
+    static_cast<void>(cleanName(nameField(), replacement, true));
+    static_cast<void>(cleanFolderText(folderField(), replacement));
 }
 
 bool FNPath::cleanName(String& name, char16_t replacement, bool trim)
 {
     const String before(name);
     if (trim)
-        name.trim(CharacterClass::WhiteSpace);
+        static_cast<void>(name.trim(CharacterClass::WhiteSpace));
     if (name.length() > kLongestName)
         name.remove(kLongestName);
-    name.convertTo16Bit();
-    name.replaceChars(u"/*?", replacement ? replacement : u'_');
+    static_cast<void>(name.convertTo16Bit()); // widening cannot lose characters
+    static_cast<void>(name.replaceChars(u"/*?", replacement ? replacement : u'_'));
     return name.compare(before) != 0;
 }
 
 bool FNPath::cleanFolderText(String& folder, char16_t replacement)
 {
     const String before(folder);
-    folder.convertTo16Bit();
+    static_cast<void>(folder.convertTo16Bit()); // widening cannot lose characters
     if (replacement) {
-        folder.replaceChars(u"?*", replacement);
+        static_cast<void>(folder.replaceChars(u"?*", replacement));
     } else {
-        folder.replaceChars(u"*", u'x');
-        folder.replaceChars(u"?", u'S');
+        static_cast<void>(folder.replaceChars(u"*", u'x'));
+        static_cast<void>(folder.replaceChars(u"?", u'S'));
     }
     return folder.compare(before) != 0;
 }
@@ -241,7 +242,7 @@ void FNPath::addTypeExtension(bool replace)
         return;
     String name(getName());
     if (replace)
-        getNameWithoutExtension(name, false);
+        static_cast<void>(getNameWithoutExtension(name, false));
     const std::int32_t room = kMaxPosixLength - 1 - extension.length();
     if (name.length() > room)
         name.remove(std::max(room, 0));
@@ -285,7 +286,7 @@ bool FNPath::isEqual(const CmObject* other) const
 
 IPtr<CmObject> FNPath::clone() const
 {
-    return adopt<CmObject>(new FNPath(*this));
+    return makeObject<FNPath>(*this);
 }
 
 void FNPath::completeFolderText()

@@ -53,7 +53,7 @@ class FFileStream : public FStream, public ISizeableStream {
     [[nodiscard]] bool isSameFileAs(const FFileStream& other) const;
     [[nodiscard]] std::int32_t getBlockSize() const { return m_blockSize; }
     // Closes handle and descriptor without a change notice; true when something was open.
-    bool close();
+    [[nodiscard]] bool close();
 
     [[nodiscard]] bool hasError() const { return m_error != 0; }
     void clearError();
@@ -61,7 +61,7 @@ class FFileStream : public FStream, public ISizeableStream {
     [[nodiscard]] std::int32_t getError(bool raw) const;
     String& getErrorText(String& text) const;
     [[nodiscard]] bool isEndOfFile() const;
-    bool truncate(std::int64_t length);
+    [[nodiscard]] bool truncate(std::int64_t length);
 
     // --- FStream.
     std::int64_t readRaw(void* buffer, std::int32_t count) override;

@@ -1,3 +1,0 @@
-add_fuzz_target(resource_archive_fuzzer SOURCES ResourceArchiveFuzz.cpp LIBS files)
-add_fuzz_target(archive_export SOURCES ArchiveExportFuzz.cpp LIBS files)
-add_fuzz_target(resource_archive_path SOURCES ResourceArchivePathFuzz.cpp LIBS files)
