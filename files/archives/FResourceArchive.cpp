@@ -133,8 +133,7 @@ FResourceArchive::~FResourceArchive() = default;
 
 IPtr<CmObject> FResourceArchive::clone() const
 {
-    // The copy constructor is private: makeObject cannot reach it.
-    return adopt<CmObject>(new FResourceArchive(*this));
+    return adopt(new FResourceArchive(*this));
 }
 
 IPtr<FResourceArchive> FResourceArchive::openPath(const FNPath* containerPath)

@@ -329,5 +329,5 @@ std::int64_t NStream::tell()
 
 IPtr<CmObject> NStream::clone() const
 {
-    return adopt<CmObject>(new NStream(*this)); // the copy constructor is protected
+    return adopt(new NStream(*this));
 }
