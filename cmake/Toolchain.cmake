@@ -33,6 +33,11 @@ endif()
 # Fuzz builds (clang): every library gets libFuzzer's coverage instrumentation, so that the fuzzer
 # sees the parsers it drives and not only the target's own file.
 option(FUZZ_WITH_LIBFUZZER "Link fuzz targets with libFuzzer (clang only)" OFF)
+# Fuzzing unoptimised code wastes most of the run: without a build type the fuzz build is
+# optimised (-O1 keeps the sanitizers' reports readable).
 if(FUZZ_WITH_LIBFUZZER)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  if(NOT CMAKE_BUILD_TYPE)
+    add_compile_options(-O1 -g1)
+  endif()
 endif()

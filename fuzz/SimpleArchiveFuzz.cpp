@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the simple object archive's reader, as archives arrive from files and
-// other machines, with every container class and the memory stream allowed. Whatever the bytes
-// say, reading must end cleanly; each object read is then walked and written out again while the
-// archive lives.
+// other machines, with every class that has a reader allowed (containers, strings, IDs, dates,
+// times, file types, native paths and the component wrapper, which must never make a component).
+// Whatever the bytes say, reading must end cleanly; each object read is then walked and written
+// out again while the archive lives, and the objects outlive the archive, as a caller's would.
 
 #include "files/archives/FSimpleArchive.h"
+#include "files/paths/FFileType.h"
+#include "files/paths/FNPath.h"
 #include "files/streams/FMemoryStream.h"
 #include "objects/CmArray.h"
 #include "objects/CmAssociation.h"
@@ -11,9 +14,20 @@
 #include "objects/CmBTreeDictionary.h"
 #include "objects/CmBuffer.h"
 #include "objects/CmDLinkedList.h"
+#include "objects/CmDate.h"
+#include "objects/CmDelegatingUnknown.h"
 #include "objects/CmDictionary.h"
 #include "objects/CmHashTable.h"
+#include "objects/CmILinkedList.h"
+#include "objects/CmLinkedList.h"
 #include "objects/CmOrderedArray.h"
+#include "objects/CmQueue.h"
+#include "objects/CmStack.h"
+#include "objects/CmString.h"
+#include "objects/CmTime.h"
+#include "objects/CmUID.h"
+
+#include <memory>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +43,10 @@ std::vector<const char*> allowedClasses()
     std::vector<const char*> names;
     for (const MetaClass* record : { &CmArray::kMetaClass, &CmOrderedArray::kMetaClass, &CmBTree::kMetaClass,
              &CmBTreeDictionary::kMetaClass, &CmHashTable::kMetaClass, &CmAssociation::kMetaClass,
-             &CmBuffer::kMetaClass, &CmDLinkedList::kMetaClass, &CmDictionary::kMetaClass, &FMemoryStream::kMetaClass })
+             &CmBuffer::kMetaClass, &CmDLinkedList::kMetaClass, &CmDictionary::kMetaClass, &CmLinkedList::kMetaClass,
+             &CmQueue::kMetaClass, &CmStack::kMetaClass, &CmILinkedList::kMetaClass, &CmString::kMetaClass,
+             &CmUID::kMetaClass, &CmDate::kMetaClass, &CmTime::kMetaClass, &FFileType::kMetaClass, &FNPath::kMetaClass,
+             &CmDelegatingUnknown::kMetaClass, &FMemoryStream::kMetaClass })
         names.push_back(record->getName());
     return names;
 }
@@ -57,16 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FMemoryStream stream;
     stream.writeRaw(data, static_cast<std::int32_t>(size));
     stream.rewind();
-    FSimpleArchive archive(stream, FArchive::kReading, allowed);
-    // Released before the archive, which may hold the last references to their elements.
     std::vector<IPtr<CmObject>> objects;
-    for (int i = 0; i < kMaxObjects; ++i) {
-        IPtr<CmObject> object = archive.readObject(nullptr, i % 2 == 0);
-        if (!object)
-            break;
-        exercise(*object);
-        objects.push_back(std::move(object));
+    {
+        auto archive = std::make_unique<FSimpleArchive>(stream, FArchive::kReading, allowed);
+        for (int i = 0; i < kMaxObjects; ++i) {
+            IPtr<CmObject> object = archive->readObject(nullptr, i % 2 == 0);
+            if (!object)
+                break;
+            exercise(*object);
+            objects.push_back(std::move(object));
+        }
     }
+    // The archive is gone: whatever the objects hold of what it read must still be theirs.
     objects.clear();
     return 0;
 }

@@ -1,5 +1,8 @@
 add_fuzz_target(inflate_fuzzer SOURCES InflateFuzz.cpp LIBS files)
 add_fuzz_target(parser_fuzzer SOURCES ParserFuzz.cpp LIBS files)
 add_fuzz_target(simple_archive_fuzzer SOURCES SimpleArchiveFuzz.cpp LIBS files)
+add_fuzz_target(path_text_fuzzer SOURCES PathTextFuzz.cpp LIBS files)
 # The resource archive finds its compression engine through the component registry of services.
 add_fuzz_target(resource_archive_fuzzer SOURCES ResourceArchiveFuzz.cpp LIBS files services)
+add_fuzz_target(resource_archive_path_fuzzer SOURCES ResourceArchivePathFuzz.cpp LIBS files services)
+add_fuzz_target(archive_export_fuzzer SOURCES ArchiveExportFuzz.cpp LIBS files services)

@@ -97,12 +97,14 @@ void CmDelegatingUnknown::replaceInstance(const FUID& classId)
 bool CmDelegatingUnknown::readFrom(IObjectArchive& archive)
 {
     CmUID classId;
-    if (!classId.readFrom(archive))
+    const IPtr<CmObject> attributeSet = newAttributeSet();
+    if (!classId.readFrom(archive) || !attributeSet || !attributeSet->readFrom(archive))
         return false;
-    replaceInstance(classId);
     const IPtr<IPersistentState> persistent = persistentState();
-    const IPtr<CmObject> attributeSet = persistent ? newAttributeSet() : nullptr;
-    return attributeSet && attributeSet->readFrom(archive) && loadStateFrom(*persistent, attributeSet) == kResultOk;
+    TUID heldClass {};
+    if (!persistent || persistent->getClassID(heldClass) != kResultOk || !(FUID(heldClass) == classId))
+        return false;
+    return loadStateFrom(*persistent, attributeSet) == kResultOk;
 }
 
 bool CmDelegatingUnknown::writeTo(IObjectArchive& archive) const

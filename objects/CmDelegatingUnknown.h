@@ -48,9 +48,10 @@ class CmDelegatingUnknown : public CmObject {
     // Against another wrapper: equal when both have the same module (not the same instance);
     // otherwise identity.
     [[nodiscard]] bool isEqual(const CmObject* other) const override;
-    // Reads the class ID, replaces the instance by a new one of that class (none when the class is
-    // unknown), then reads its state. False when there is no instance, it keeps no state (the
-    // state is then not read), the state cannot be read or the instance refuses it.
+    // Reads the class ID and the saved state, always both, so that the archive stays in step. The
+    // class ID comes from the bytes, so no component is ever made from it: the state is loaded
+    // only into an instance of that class the wrapper already holds, which is kept. False when
+    // there is none, the record cannot be read or the instance refuses the state.
     [[nodiscard]] bool readFrom(IObjectArchive& archive) override;
     // False, nothing written, without an instance that keeps state, or when it gives no state or
     // class ID.

@@ -13,6 +13,33 @@ CmILinkedList::~CmILinkedList()
     CmILinkedList::removeAll();
 }
 
+bool CmILinkedList::readFrom(IObjectArchive& archive)
+{
+    const bool wasEmpty = isEmpty();
+    const bool read = CmContainer::readFrom(archive);
+    if (wasEmpty)
+        holdBorrowedLinks();
+    return read;
+}
+
+bool CmILinkedList::restoreAttributes(IAttributeSet& attributes)
+{
+    const bool wasEmpty = isEmpty();
+    const bool restored = CmContainer::restoreAttributes(attributes);
+    if (wasEmpty)
+        holdBorrowedLinks();
+    return restored;
+}
+
+void CmILinkedList::holdBorrowedLinks()
+{
+    if (getOwnership() != Ownership::None)
+        return;
+    for (CmILink* link = m_first; link; link = link->getNext())
+        link->addRef();
+    setOwnership(Ownership::Share);
+}
+
 void CmILinkedList::assign(const CmILinkedList& other)
 {
     if (&other == this)

@@ -54,6 +54,12 @@ class CmILinkedList : public CmContainer {
     // Every link leaves with no next link and is released per the mode.
     ~CmILinkedList() override;
 
+    // As CmContainer's, except that a list read empty in Ownership::None (the mode comes from the
+    // record) takes a reference to each link and becomes Ownership::Share: its links point back into it,
+    // so it must outlive nothing it does not hold.
+    [[nodiscard]] bool readFrom(IObjectArchive& archive) override;
+    [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override;
+
     // Releases the links per the mode, then copies the other's. Nothing for the list itself.
     void assign(const CmILinkedList& other);
     [[nodiscard]] IPtr<CmObject> clone() const override;
@@ -114,6 +120,8 @@ class CmILinkedList : public CmContainer {
     [[nodiscard]] CmILink* previousOf(const CmILink* link) const;
 
 private:
+    // After reading into an empty list: borrowed links become held ones.
+    void holdBorrowedLinks();
     [[nodiscard]] bool canEnter(const CmILink* link) const { return link && !link->m_list; }
     // Links the link behind the given one (null: at the front), counts it, applies the mode.
     void linkAfter(CmILink* before, CmILink* link);

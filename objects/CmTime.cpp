@@ -44,6 +44,28 @@ CmTime::CmTime(const CmDate& date, const CmTime& time)
     : CmTime(date, time.getHour(), time.getMinute(), time.getSecond())
 { }
 
+CmTime::CmTime(const CmDate& date, std::int32_t hour, std::int32_t minute, std::int32_t second, Daylight daylight)
+{
+    if (daylight == Daylight::Adjusted) {
+        static_cast<void>(setLocalTime(date, hour, minute, second));
+        return;
+    }
+    if (!date.isValid())
+        return;
+    const std::int64_t count = (std::int64_t(date.getJulianDayNumber()) - kEpochDayNumber) * kSecondsPerDay
+        + secondsOfDay(hour, minute, second);
+    if (count >= 0 && count <= kLastSecond)
+        m_seconds = static_cast<std::uint32_t>(count);
+}
+
+CmTime::CmTime(const CmTime& other, Daylight daylight)
+    : CmObject()
+{
+    const std::int64_t count = daylight == Daylight::Adjusted ? other.m_seconds : other.getClockSeconds();
+    if (count <= kLastSecond)
+        m_seconds = static_cast<std::uint32_t>(count);
+}
+
 bool CmTime::isEqual(const CmObject* other) const
 {
     if (other == nullptr || !other->isTypeOf(kClassName, true))
@@ -150,6 +172,21 @@ std::int32_t CmTime::getMinute() const
 std::int32_t CmTime::getSecond() const
 {
     return static_cast<std::int32_t>(getClockSeconds() % kSecondsPerMinute);
+}
+
+std::int32_t CmTime::getStandardHour() const
+{
+    return static_cast<std::int32_t>(m_seconds % kSecondsPerDay / kSecondsPerHour);
+}
+
+std::int32_t CmTime::getStandardMinute() const
+{
+    return static_cast<std::int32_t>(m_seconds % kSecondsPerHour / kSecondsPerMinute);
+}
+
+std::int32_t CmTime::getStandardSecond() const
+{
+    return static_cast<std::int32_t>(m_seconds % kSecondsPerMinute);
 }
 
 void CmTime::getDate(CmDate& date) const

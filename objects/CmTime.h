@@ -37,6 +37,10 @@ class CmTime : public CmObject {
     static constexpr std::int32_t kLongStyle = 2;
     static constexpr std::int32_t kFullStyle = 3;
 
+    // Whether a count is shifted for daylight-saving time: Adjusted counts are local standard
+    // time (the stored form), Unadjusted ones what the local clock shows.
+    enum class Daylight { Adjusted, Unadjusted };
+
     CmTime() = default;
     // The bare time of day hour:minute:second (0 when refused, see setTimeOfDay).
     CmTime(std::int32_t hour, std::int32_t minute, std::int32_t second);
@@ -45,6 +49,12 @@ class CmTime : public CmObject {
     CmTime(const CmDate& date, std::int32_t hour, std::int32_t minute, std::int32_t second);
     // The local clock time of the other time on the date.
     CmTime(const CmDate& date, const CmTime& time);
+    // Adjusted: as the constructor above. Unadjusted: the date and hour:minute:second counted as
+    // they are, with no daylight-saving shift (0 when outside the range).
+    CmTime(const CmDate& date, std::int32_t hour, std::int32_t minute, std::int32_t second, Daylight daylight);
+    // Adjusted: a copy of the other's count. Unadjusted: the other's count as the local clock
+    // shows it, the shift added back in daylight-saving time (0 when that leaves the range).
+    CmTime(const CmTime& other, Daylight daylight);
 
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
 
@@ -79,6 +89,11 @@ class CmTime : public CmObject {
     [[nodiscard]] std::int32_t getHour() const;
     [[nodiscard]] std::int32_t getMinute() const;
     [[nodiscard]] std::int32_t getSecond() const;
+    // The hour, minute and second of the stored count as it is: local standard time, one hour
+    // behind the clock in daylight-saving time.
+    [[nodiscard]] std::int32_t getStandardHour() const;
+    [[nodiscard]] std::int32_t getStandardMinute() const;
+    [[nodiscard]] std::int32_t getStandardSecond() const;
     // Sets the date to the local clock's date (1901-01-01 for a bare time of day).
     void getDate(CmDate& date) const;
     // The local time of day now, as a bare time of day.

@@ -5,6 +5,7 @@
 #include "core/text/String.h"
 #include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"
+#include "objects/StringRecord.h"
 
 #include <cstring>
 #include <functional>
@@ -50,10 +51,11 @@ std::uint32_t CmUID::hash(std::uint32_t tableSize) const
 
 bool CmUID::readFrom(IObjectArchive& archive)
 {
-    const auto text = archive.getStreamer().readSizedString8();
-    if (!text)
+    // A string record: an empty one (length 0) is an ID with no digits, not a failure.
+    String text;
+    if (!readString(text, archive) || (text.isWide() && !text.convertTo8Bit(CodePage::UTF8)))
         return false;
-    parseText(text.get());
+    parseText(text.text8());
     return true;
 }
 

@@ -117,6 +117,16 @@ class CmVariant : public CmObject {
     // request), texts are copied into it and objects referenced by it; otherwise it points to the
     // variant's content, which must outlive it.
     void toTaggedValue(AttributeVariant& record) const;
+    // A new record of the value: integers and doubles as they are, texts shared (the variant's
+    // must outlive the record), a non-null object referenced by the record (kObject | kOwned);
+    // anything else a record of no value.
+    [[nodiscard]] AttributeVariant toNewTaggedValue() const;
+    // The order of two records: by kind first (the lower code first, the owner bit not counted),
+    // then integers and doubles by value, texts of one width without regard to case with a null
+    // text after any other, objects by CmObject::compare (one that is no CmObject, or null, after
+    // any CmObject). Negative, 0 or positive.
+    [[nodiscard]] static std::int32_t compareTaggedValues(
+        const AttributeVariant& first, const AttributeVariant& second);
 
     // Against another variant: the equality and order above; against any other object: CmObject's.
     [[nodiscard]] bool isEqual(const CmObject* other) const override;

@@ -1,9 +1,11 @@
 #include "objects/CmVariant.h"
 
+#include "core/text/AttributeVariant.h"
 #include "core/text/String.h"
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -39,6 +41,30 @@ std::int32_t compareNumbers(double first, double second)
 bool isEmptyText(const char* text)
 {
     return !text || *text == '\0';
+}
+
+// A null item sorts after any other; two null items are equal. Null when both are there.
+template <typename T> std::optional<std::int32_t> orderOfNulls(const T* first, const T* second)
+{
+    if (first && second)
+        return std::nullopt;
+    return first ? -1 : (second ? 1 : 0);
+}
+
+template <typename Char> std::int32_t compareRecordTexts(const Char* first, const Char* second)
+{
+    if (const auto nulls = orderOfNulls(first, second))
+        return *nulls;
+    return sign(ConstString(first).compare(ConstString(second), CaseMode::Insensitive));
+}
+
+std::int32_t compareRecordObjects(FUnknown* first, FUnknown* second)
+{
+    CmObject* firstObject = castObject<CmObject>(first);
+    CmObject* secondObject = castObject<CmObject>(second);
+    if (const auto nulls = orderOfNulls(firstObject, secondObject))
+        return *nulls;
+    return sign(firstObject->compare(secondObject));
 }
 
 } // namespace
@@ -87,4 +113,25 @@ std::int32_t CmVariant::compare(const CmObject* other) const
             return sign(m_value.object->compare(variant->m_value.object));
     }
     return compareNumbers(getFloat(), variant->getFloat());
+}
+
+std::int32_t CmVariant::compareTaggedValues(const AttributeVariant& first, const AttributeVariant& second)
+{
+    const std::uint16_t kind = first.getKind();
+    if (kind != second.getKind())
+        return kind < second.getKind() ? -1 : 1;
+    switch (kind) {
+    case AttributeVariant::kInteger:
+        return first.getInt() == second.getInt() ? 0 : (first.getInt() < second.getInt() ? -1 : 1);
+    case AttributeVariant::kFloat:
+        return compareNumbers(first.getFloat(), second.getFloat());
+    case AttributeVariant::kText8:
+        return compareRecordTexts(first.getText8(), second.getText8());
+    case AttributeVariant::kText16:
+        return compareRecordTexts(first.getText16(), second.getText16());
+    case AttributeVariant::kObject:
+        return compareRecordObjects(first.getObject(), second.getObject());
+    default:
+        return 0;
+    }
 }

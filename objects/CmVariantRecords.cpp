@@ -92,6 +92,31 @@ void CmVariant::toTaggedValue(AttributeVariant& record) const
     }
 }
 
+AttributeVariant CmVariant::toNewTaggedValue() const
+{
+    AttributeVariant record;
+    switch (getKind()) {
+    case kInteger:
+        record.setInt(getInt());
+        break;
+    case kFloat:
+        record.setFloat(getFloat());
+        break;
+    case kText8:
+        record.setText(m_value.text8);
+        break;
+    case kText16:
+        record.setText(m_value.text16);
+        break;
+    case kObject:
+        record.holdObject(IPtr<FUnknown>(m_value.object));
+        break;
+    default:
+        break;
+    }
+    return record;
+}
+
 bool CmVariant::storeAttributes(IAttributeSet& attributes) const
 {
     attributes.setInt(kTypeName, m_type, 0);

@@ -12,14 +12,23 @@ void addPiece(CmArray& array, IPtr<CmString> piece)
         static_cast<void>(piece.take());
 }
 
-} // namespace
-
-std::int32_t splitString(const char16_t* text, CmArray& array, char16_t separator, bool trim, bool dropEmptyRemainder)
+template <typename Char> const Char* textOf(String& text)
 {
-    String rest(text ? text : u"");
+    if constexpr (sizeof(Char) == 1)
+        return text.text8();
+    else
+        return text.text16();
+}
+
+// Both widths cut alike; the pieces keep the text's width.
+template <typename Char>
+std::int32_t splitPieces(const Char* text, CmArray& array, Char separator, bool trim, bool dropEmptyRemainder)
+{
+    static constexpr Char empty[] = { 0 };
+    String rest(text ? text : empty);
     array.setOwnership(Ownership::Adopt);
     for (std::int32_t cut = rest.findNext(0, separator); cut >= 0; cut = rest.findNext(0, separator)) {
-        IPtr<CmString> piece = makeObject<CmString>(rest.text16(), cut, false);
+        IPtr<CmString> piece = makeObject<CmString>(textOf<Char>(rest), cut, false);
         if (trim)
             static_cast<void>(piece->trim(CharacterClass::WhiteSpace));
         if (!piece->isEmpty())
@@ -31,4 +40,16 @@ std::int32_t splitString(const char16_t* text, CmArray& array, char16_t separato
     if (!rest.isEmpty() || !dropEmptyRemainder)
         addPiece(array, makeObject<CmString>(rest));
     return array.count();
+}
+
+} // namespace
+
+std::int32_t splitString(const char16_t* text, CmArray& array, char16_t separator, bool trim, bool dropEmptyRemainder)
+{
+    return splitPieces(text, array, separator, trim, dropEmptyRemainder);
+}
+
+std::int32_t splitString(const char* text, CmArray& array, char separator, bool trim, bool dropEmptyRemainder)
+{
+    return splitPieces(text, array, separator, trim, dropEmptyRemainder);
 }

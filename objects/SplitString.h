@@ -10,3 +10,5 @@ class CmArray;
 // separator is added even when empty, unless dropEmptyRemainder is set. A null text counts as
 // empty. Returns the array's element count afterwards.
 std::int32_t splitString(const char16_t* text, CmArray& array, char16_t separator, bool trim, bool dropEmptyRemainder);
+// The same for 8-bit text and an 8-bit separator; the pieces are 8-bit text.
+std::int32_t splitString(const char* text, CmArray& array, char separator, bool trim, bool dropEmptyRemainder);

@@ -63,15 +63,23 @@ MainRunLoop::TimerId MainRunLoop::startTimer(Milliseconds period, Callback callb
         std::lock_guard lock(m_mutex);
         id = m_nextTimerId++;
         m_timers.emplace(id, Timer { period, Clock::now() + period, std::make_shared<Callback>(std::move(callback)) });
+        // A waiting loop must shorten its wait to the new timer's first firing: it looks again.
+        m_wakeUpPending = true;
     }
-    // A waiting loop must shorten its wait to the new timer's first firing.
     m_wakeUp.notify_all();
     return id;
 }
 
 bool MainRunLoop::stopTimer(TimerId timer)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    // Off the main thread the callback may be running, or chosen to run: wait until it is not. On
+    // the main thread a running callback is this caller's own frame, so waiting would never end.
+    if (m_mainThread != std::this_thread::get_id())
+        m_timerIdle.wait(lock, [&] {
+            const auto found = m_timers.find(timer);
+            return found == m_timers.end() || !found->second.firing;
+        });
     return m_timers.erase(timer) > 0;
 }
 
@@ -153,9 +161,12 @@ void MainRunLoop::fireDueTimers()
             callback = timer.callback;
         }
         invokeGuarded(*callback);
-        std::lock_guard lock(m_mutex);
-        if (const auto found = m_timers.find(id); found != m_timers.end())
-            found->second.firing = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto found = m_timers.find(id); found != m_timers.end())
+                found->second.firing = false;
+        }
+        m_timerIdle.notify_all();
     }
 }
 

@@ -43,8 +43,10 @@ public:
     // while the loop was busy are skipped, not made up. Returns 0 for a zero period or no callback.
     [[nodiscard]] TimerId startTimer(Milliseconds period, Callback callback);
 
-    // After this returns, the timer's callback is not started again. Called on the main thread from
-    // inside a callback, the timer is gone before any other firing. False for an unknown timer.
+    // After this returns, the timer's callback is not running and is not started again: called from
+    // another thread while the callback runs (or is about to), it waits for the callback to end.
+    // Called on the main thread (a callback, its own included, stopping a timer), it never waits:
+    // the timer is gone before any other firing. False for an unknown timer.
     [[nodiscard]] bool stopTimer(TimerId timer);
 
     // Makes a waiting loop look at its state again: a thread that changes what a runUntil()
@@ -78,6 +80,8 @@ private:
     [[nodiscard]] Clock::time_point nextTimerFiringLocked() const;
 
     mutable std::mutex m_mutex;
+    // Told when a timer's callback ends, for stopTimer waiting on another thread.
+    std::condition_variable m_timerIdle;
     std::condition_variable m_wakeUp;
     std::deque<Callback> m_posted;
     std::map<TimerId, Timer> m_timers;

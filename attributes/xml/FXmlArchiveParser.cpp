@@ -188,7 +188,7 @@ bool FXmlArchiveParser::readMember(FAttributes* target, CmArray& attributes, boo
         return false;
     auto set = makeObject<FAttributes>();
     Context setContext { ContextKind::Set, set.get() };
-    return readContent(setContext, isEmpty) && target->getList().setObject(name, set.take(), AttributeOwnership::Adopt);
+    return readContent(setContext, isEmpty) && target->getList().setObject(name, set.take(), Ownership::Adopt);
 }
 
 bool FXmlArchiveParser::readList(FAttributes* target, CmArray& attributes, bool isEmpty)
@@ -218,7 +218,7 @@ bool FXmlArchiveParser::readList(FAttributes* target, CmArray& attributes, bool 
     }
     listContext.value = list.get();
     return readContent(listContext, isEmpty)
-        && target->getList().setObject(name, list.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        && target->getList().setObject(name, list.take(), Ownership::Adopt, AttributeList::kAddAppend);
 }
 
 bool FXmlArchiveParser::readItem(Context& context, CmArray& attributes, bool isEmpty)
@@ -263,7 +263,7 @@ bool FXmlArchiveParser::readBytes(FAttributes* target, CmArray& attributes, bool
     auto bytes = makeObject<FMemoryStream>();
     Context bytesContext { ContextKind::Bytes, bytes.get() };
     return readContent(bytesContext, isEmpty)
-        && target->getList().setObject(name, bytes.take(), AttributeOwnership::Adopt, AttributeList::kAddAppend);
+        && target->getList().setObject(name, bytes.take(), Ownership::Adopt, AttributeList::kAddAppend);
 }
 
 // The root element in the document; anything else there is malformed, and elsewhere out of place.

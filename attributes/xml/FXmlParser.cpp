@@ -18,7 +18,7 @@ bool registerXmlFileType()
     return true;
 }
 
-const OneTimeProcedure kRegistration(OneTimeProcedure::Kind::kInit, &registerXmlFileType, "FXmlParser", 0);
+const OneTimeProcedure kRegistration(OneTimeProcedure::Kind::Init, &registerXmlFileType, "FXmlParser", 0);
 
 bool isWhiteSpace(char byte)
 {
@@ -153,7 +153,7 @@ void FXmlParser::handleStartTag(void* userData)
     // The callback may parse on, which reuses the token buffer: the name is copied first.
     const std::string name(m_token.data() + 1, static_cast<std::size_t>(m_tokenLength - 1));
     auto attributes = makeObject<CmArray>(0, 10);
-    attributes->setOwnership(CmContainer::kAdopts);
+    attributes->setOwnership(Ownership::Adopt);
     const Token end = readTagAttributes(*attributes, false);
     const bool isEmpty = end == Token::EmptyTagEnd;
     if (m_error == Error::None && end != Token::TagEnd && !isEmpty)
@@ -189,7 +189,7 @@ void FXmlParser::handleEndTag(void* userData)
 void FXmlParser::handleProcessingInstruction()
 {
     auto attributes = makeObject<CmArray>(0, 10);
-    attributes->setOwnership(CmContainer::kAdopts);
+    attributes->setOwnership(Ownership::Adopt);
     if (readTagAttributes(*attributes, true) != Token::ProcessingEnd && m_error == Error::None)
         m_error = Error::Malformed;
     for (std::int32_t i = 0; m_error == Error::None && i < attributes->count(); ++i) {

@@ -20,11 +20,30 @@ std::int32_t StreamChunkSize::endWrite()
     return written && returned ? size : -1;
 }
 
+namespace {
+
+// The bytes from the position to the end of a stream that knows its end; -1 when it does not.
+std::int64_t bytesLeft(FStreamer& streamer)
+{
+    const std::int64_t here = streamer.tell();
+    if (here < 0)
+        return -1;
+    const std::int64_t end = streamer.seek(0, kSeekFromEnd);
+    if (streamer.seek(here, kSeekFromStart) != here || end < here)
+        return -1;
+    return end - here;
+}
+
+} // namespace
+
 std::int32_t StreamChunkSize::beginRead()
 {
     const std::int64_t start = m_streamer.tell();
     std::int32_t size = 0;
-    if (!m_streamer.readInt32(size) || size < 0) {
+    const bool read = m_streamer.readInt32(size) && size >= 0;
+    // A chunk cannot be longer than what a sized stream still holds.
+    const std::int64_t left = read ? bytesLeft(m_streamer) : -1;
+    if (!read || (left >= 0 && size > left)) {
         m_position = kNone;
         return -1;
     }

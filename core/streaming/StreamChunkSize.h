@@ -22,7 +22,8 @@ public:
     // The size; 0 without beginWrite; -1 when the size could not be written.
     std::int32_t endWrite();
     // Reads the size and remembers where the chunk ends. The size; -1 (and nothing remembered)
-    // when it cannot be read or is negative.
+    // when it cannot be read, is negative or, in a stream that knows its end, is larger than the
+    // bytes left.
     std::int32_t beginRead();
     // Moves to the end of the chunk, past what was not read of it.
     void endRead();

@@ -280,7 +280,8 @@ String& String::insertRange(std::int32_t index, const void* text, std::int32_t c
     if (text == nullptr || index < 0 || index > length())
         return *this;
     String holder;
-    if (matchWidth(text, count, textWide, holder) && count > 0)
+    // Widening can shorten the text (two Shift-JIS bytes make one unit): the index is checked again.
+    if (matchWidth(text, count, textWide, holder) && count > 0 && index <= length())
         static_cast<void>(spliceRaw(index, 0, text, count)); // a failed allocation leaves the string as it was
     return *this;
 }
@@ -291,7 +292,7 @@ String& String::replaceRange(
     if (text == nullptr || index < 0 || index > length())
         return *this;
     String holder;
-    if (!matchWidth(text, count, textWide, holder))
+    if (!matchWidth(text, count, textWide, holder) || index > length())
         return *this;
     if (removeCount < 0 || std::int64_t(index) + removeCount > length())
         removeCount = length() - index;

@@ -28,6 +28,12 @@ FThread::~FThread()
     }
 }
 
+bool FThread::setAffinity(std::int32_t tag)
+{
+    m_affinity = tag;
+    return false;
+}
+
 bool FThread::setPriority(std::int32_t level)
 {
     m_priority.store(level);

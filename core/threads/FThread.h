@@ -32,6 +32,7 @@ class IThreadObserver;
 class FThread {
 public:
     static constexpr std::int32_t kDefaultPriority = 2;
+    static constexpr std::int32_t kNoAffinity = -1;
 
     // The name is copied (8-bit text; null: no name). An observer, when set, is told.
     explicit FThread(const char* name);
@@ -43,6 +44,12 @@ public:
     // False when there is no running thread yet: start() applies it then.
     [[nodiscard]] virtual bool setPriority(std::int32_t level);
     [[nodiscard]] std::int32_t getPriority() const { return m_priority.load(); }
+
+    // Stores the tag of the processor set the calling thread would share with threads of the same
+    // tag. Linux has no such hint for a thread to give about itself, so it is not applied: false.
+    bool setAffinity(std::int32_t tag);
+    // The tag last stored; kNoAffinity until then.
+    [[nodiscard]] std::int32_t getAffinity() const { return m_affinity.load(); }
 
     // Starts the body on a new thread. 0, or the system's error number: then the object stays not
     // started. EBUSY while a thread of this object exists (join it first; a joined object may be
@@ -80,6 +87,7 @@ private:
     static void* entry(void* self);
 
     std::atomic<std::int32_t> m_priority = kDefaultPriority;
+    std::atomic<std::int32_t> m_affinity = kNoAffinity;
     std::atomic<bool> m_cancelRequested = false;
     std::optional<std::int32_t> m_exitValue;
     const String m_name;

@@ -61,6 +61,10 @@ bool FArchiveManager::mountLocked(FFileSystem* fileSystem, const String& scheme,
 {
     if (!fileSystem || scheme.isEmpty() || key.isEmpty())
         return false;
+    // A URL's key ends at its first "/": such a key could never be reached, or would answer for
+    // another archive's URLs. Only "vfs" keys are file paths.
+    if (scheme.compare(ConstString(kVfsScheme)) != 0 && key.findNext(0, u'/') >= 0)
+        return false;
     if (IPtr<ArchiveEntry> mounted = findEntry(key)) {
         mounted->setUseCount(mounted->getUseCount() + 1);
         return true;

@@ -51,8 +51,8 @@ class FArchiveManager : public CmObject {
 
     // --- The table.
     // Mounts the file system (a reference of its own) under scheme and key; a key mounted already
-    // keeps its file system and counts one mount more. False for a null file system or an empty
-    // scheme or key.
+    // keeps its file system and counts one mount more. False for a null file system, an empty
+    // scheme or key, or a key holding "/" under any scheme but "vfs" (whose keys are file paths).
     [[nodiscard]] bool mount(FFileSystem* fileSystem, const String& scheme, const String& key);
     // The key is the ID's 32 hexadecimal digits; false for an invalid ID.
     [[nodiscard]] bool mountWithID(FFileSystem* fileSystem, const String& scheme, const FUID& id);

@@ -2,6 +2,7 @@
 
 #include "files/archives/FFileArchiveIterator.h"
 #include "files/detail/MemberName.h"
+#include "files/detail/SaturatingAdd.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/streams/FBufferedStream.h"
 #include "files/streams/FFileStream.h"
@@ -249,8 +250,9 @@ std::int32_t FFileArchive::countNodes(
     for (const FFileArchiveNode* child = node.firstChild(); child; child = child->nextSibling()) {
         if (!child->isFolder()) {
             ++count;
+            // Declared sizes come from the archive's bytes: their sum holds at the limit.
             if (totalSize)
-                *totalSize += child->getUncompressedSize();
+                *totalSize = Files::detail::saturatingAdd(*totalSize, child->getUncompressedSize());
             continue;
         }
         if (countFolders)

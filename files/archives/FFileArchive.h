@@ -141,7 +141,7 @@ class FFileArchive : public FFileSystem {
     // followed by "/"; the node's name; kind folder or file. The root has an empty name.
     static void nodePath(const FFileArchiveNode& node, FPath& path);
     // The file nodes below the node (and its folders when asked), descending when asked; each
-    // file adds its uncompressed size to *totalSize when given.
+    // file adds its uncompressed size to *totalSize when given (the sum holds at the int64 limit).
     [[nodiscard]] static std::int32_t countNodes(
         const FFileArchiveNode& node, bool countFolders, bool recursive, std::int64_t* totalSize);
     // The 64-bit hash of a name: for each byte of its UTF-16 units in memory order, h = (h *

@@ -68,8 +68,9 @@ class FFileSystem : public CmObject {
     [[nodiscard]] virtual std::int32_t countItems(
         FPath* folder, bool countFolders, bool recursive, std::uint64_t* totalSize);
 
-    // Copies between two file systems: refuses a missing source and (unless overwriting is allowed)
-    // an existing destination; reports progress and honours cancellation through the hook. A
+    // Copies between two file systems: refuses a missing source, a destination that is the source's
+    // own file (whatever names or file systems lead there) and (unless overwriting is allowed) an
+    // existing destination; reports progress and honours cancellation through the hook. A
     // short write, a failing read or a cancellation removes the destination and answers null.
     [[nodiscard]] static IPtr<FPath> copyFileBetween(FFileSystem& sourceSystem, FPath& source,
         FFileSystem& destinationSystem, FPath& destination, ProgressHook* hook, bool overwrite, std::int32_t* error);

@@ -3,6 +3,7 @@
 #include "files/detail/ProgressCount.h"
 #include "files/paths/FPath.h"
 #include "files/progress/ProgressHook.h"
+#include "files/streams/FFileStream.h"
 #include "files/streams/FStream.h"
 
 #include "core/text/String.h"
@@ -71,6 +72,21 @@ bool copyChunks(FStream& from, FStream& to, CopyProgress& progress)
     }
 }
 
+// The existing destination is the source's own file, reached by another name or another file
+// system: creating it would empty the source before a byte is read.
+bool isSourceItself(FStream& from, FFileSystem& destinationSystem, FPath& destination)
+{
+    if (!from.isTypeOf(FFileStream::kClassName))
+        return false;
+    FStream* existing = destinationSystem.openStream(&destination, FFileSystem::kModeRead, nullptr);
+    if (!existing)
+        return false;
+    const bool same = existing->isTypeOf(FFileStream::kClassName)
+        && static_cast<FFileStream&>(from).isSameFileAs(static_cast<FFileStream&>(*existing));
+    destinationSystem.closeStream(existing);
+    return same;
+}
+
 } // namespace
 
 IPtr<FPath> FFileSystem::copyFileBetween(FFileSystem& sourceSystem, FPath& source, FFileSystem& destinationSystem,
@@ -83,6 +99,10 @@ IPtr<FPath> FFileSystem::copyFileBetween(FFileSystem& sourceSystem, FPath& sourc
     FStream* from = sourceSystem.openStream(&source, kModeRead, error);
     if (!from)
         return {};
+    if (destinationSystem.fileExists(&destination) && isSourceItself(*from, destinationSystem, destination)) {
+        sourceSystem.closeStream(from);
+        return {};
+    }
     FStream* to = destinationSystem.createStream(&destination, kModeCreate, error);
     if (!to) {
         sourceSystem.closeStream(from);

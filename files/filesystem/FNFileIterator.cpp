@@ -3,10 +3,7 @@
 #include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
-#include <climits>
-#include <cstdlib>
-#include <memory>
-#include <sys/stat.h>
+#include <optional>
 
 const MetaClass FNFileIterator::kMetaClass("FNFileIterator", nullptr, nullptr, &FFileIterator::kMetaClass);
 
@@ -29,7 +26,9 @@ void FNFileIterator::open(FPath* folder, bool resolveAliases, bool noTypeLookup)
         return;
     if (!Platform::listFolder(posix.c_str(), m_names))
         m_names.clear();
-    m_entry.setPosixPath(posix.c_str());
+    // The folder's own texts, never parsed again: its names may hold any byte but "/".
+    m_entry.assign(FNPath(*folder));
+    m_entry.setKind(FPath::kFolder);
     m_entry.descend(u"undefined", FPath::kFile);
 }
 
@@ -39,9 +38,10 @@ FPath* FNFileIterator::current()
     for (; m_index <= std::int32_t(m_names.size()); ++m_index) {
         const std::string& name = m_names[std::size_t(m_index - 1)];
         String text;
+        // The name's bytes as the folder holds them: a decomposed name stays decomposed, a "\"
+        // stays part of the name. A name that is not UTF-8 could not be named again.
         if (!text.fromUtf8(name.c_str()))
-            continue; // not UTF-8: no path could name it again
-        static_cast<void>(text.normalize(0)); // text that cannot be normalised stays as it is
+            continue;
         m_entry.setName(text.text16());
         const std::string posix = m_entry.getPosixText();
         if (posix.empty())
@@ -67,15 +67,15 @@ FPath* FNFileIterator::next()
 
 bool FNFileIterator::examineEntry(const std::string& posix, const std::string& name)
 {
-    struct stat info { };
-    struct stat linkInfo { };
-    const bool found = ::stat(posix.c_str(), &info) == 0;
-    const bool isLink = ::lstat(posix.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode);
-    if (!found && !isLink)
+    using Platform::ItemStatus;
+    const std::optional<ItemStatus> status = Platform::examineItem(posix.c_str(), Platform::Links::Follow);
+    const std::optional<ItemStatus> link = Platform::examineItem(posix.c_str(), Platform::Links::Examine);
+    const bool isLink = link && link->kind == ItemStatus::Kind::Link;
+    if (!status && !isLink)
         return false;
-    if (found && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
+    if (status && status->kind != ItemStatus::Kind::Folder && status->kind != ItemStatus::Kind::File)
         return false;
-    const bool isFolder = found && S_ISDIR(info.st_mode);
+    const bool isFolder = status && status->kind == ItemStatus::Kind::Folder;
     m_entry.setKind(isLink ? FPath::kLink : isFolder ? FPath::kFolder : FPath::kFile);
     m_entry.setFlags(name.front() == '.' ? FPath::kHiddenFlag : 0);
     m_entry.setFileType(FFileType());
@@ -95,12 +95,12 @@ bool FNFileIterator::examineEntry(const std::string& posix, const std::string& n
 
 bool FNFileIterator::resolveLink(const std::string& posix)
 {
-    std::unique_ptr<char, void (*)(void*)> target(::realpath(posix.c_str(), nullptr), &std::free);
-    struct stat info { };
-    if (!target || ::stat(target.get(), &info) != 0)
+    const std::string target = Platform::resolvedPath(posix.c_str());
+    const std::optional<Platform::ItemStatus> status
+        = target.empty() ? std::nullopt : Platform::examineItem(target.c_str(), Platform::Links::Follow);
+    if (!status || !m_aliasTarget.setSystemPath(target.c_str()))
         return false;
-    m_aliasTarget.setPosixPath(target.get());
-    m_aliasTarget.setKind(S_ISDIR(info.st_mode) ? FPath::kFolder : FPath::kFile);
+    m_aliasTarget.setKind(status->kind == Platform::ItemStatus::Kind::Folder ? FPath::kFolder : FPath::kFile);
     m_aliasTarget.setFlags(0);
     m_aliasTarget.setFileType(m_entry.peekFileType());
     return true;

@@ -1,7 +1,6 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/archives/FArchiveManager.h"
-#include "files/detail/ArchiveTarget.h"
+#include "files/detail/PathRoute.h"
 #include "files/paths/FNPath.h"
 #include "files/paths/IUrlPath.h"
 #include "files/streams/FFileStream.h"
@@ -13,10 +12,7 @@
 
 #include <atomic>
 #include <cassert>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdio>
 
 const MetaClass FNFileSystem::kMetaClass("FNFileSystem", nullptr, nullptr, &FFileSystem::kMetaClass);
 
@@ -48,26 +44,25 @@ IPtr<FFileStream> openFileStream(FNPath& path, std::int32_t mode, bool create, s
     if (posix.empty())
         return {};
     const bool write = (mode & FFileSystem::kModeWriteBits) != 0;
+    int failure = 0;
     if (mode & FFileSystem::kModeDirect) {
-        const int flags = (write ? O_RDWR : O_RDONLY) | (create ? O_CREAT : 0) | O_CLOEXEC;
-        const int descriptor = ::open(posix.c_str(), flags, 0666);
+        const int descriptor = Platform::openDescriptor(posix.c_str(), write, create, &failure);
         if (descriptor < 0) {
             if (error)
-                *error = errno;
+                *error = failure;
             return {};
         }
         Platform::dropFileCache(descriptor);
         stream->attachDescriptor(descriptor, create ? Platform::volumeBlockSize(descriptor) : 0);
         return stream;
     }
-    const char* fopenMode = create ? (write ? "wb+e" : "wbe") : (write ? "rb+e" : "rbe");
-    std::FILE* file = std::fopen(posix.c_str(), fopenMode);
+    const char* fopenMode = create ? (write ? "wb+" : "wb") : (write ? "rb+" : "rb");
+    std::FILE* file = Platform::openBufferedFile(posix.c_str(), fopenMode, FNFileSystem::kStreamBufferBytes, &failure);
     if (!file) {
         if (error)
-            *error = errno;
+            *error = failure;
         return {};
     }
-    std::setvbuf(file, nullptr, _IOFBF, FNFileSystem::kStreamBufferBytes);
     stream->attachFile(file);
     return stream;
 }
@@ -85,53 +80,45 @@ FStream* handOver(IPtr<FFileStream> stream)
 
 IPtr<FNPath> FNFileSystem::toNativePath(FPath* path)
 {
-    // A path inside an archive never reaches the disk as a relative name.
-    if (!path || FArchiveManager::isArchiveUrl(path))
-        return {};
-    if (path->isTypeOf(FNPath::kClassName))
-        return IPtr<FNPath>(static_cast<FNPath*>(path));
-    IUrlPath* url = path->asUrl();
-    if (!url || url->getProtocol().compare(ConstString(u"file")) != 0)
-        return {};
-    String text(url->getUrlPath());
-    if (!unescapeUrlText(text))
-        return {};
-    return makeObject<FNPath>(text.text16(), FPath::kFile);
+    return Files::detail::PathRoute(path).native();
 }
 
 FStream* FNFileSystem::createStream(FPath* path, std::int32_t mode, std::int32_t* error)
 {
-    IPtr<FNPath> native = toNativePath(path);
-    if (!native || !createFolder(native.get()))
+    const Files::detail::PathRoute route(path);
+    if (!route.native() || !createFolder(route.native().get()))
         return nullptr;
-    IPtr<FFileStream> stream = openFileStream(*native, mode, true, error);
+    IPtr<FFileStream> stream = openFileStream(*route.native(), mode, true, error);
     if (stream)
-        stream->setFileType(native->getFileType());
+        stream->setFileType(route.native()->getFileType());
     return handOver(stream);
 }
 
 FStream* FNFileSystem::openStream(FPath* path, std::int32_t mode, std::int32_t* error)
 {
-    if (FArchiveManager::isArchiveUrl(path)) {
+    const Files::detail::PathRoute route(path);
+    switch (route.kind()) {
+    case Files::detail::PathRoute::Kind::Archive:
         // Archive members are read only.
-        if (mode & (kModeDirect | kModeWriteBits))
+        if (mode & (kModeDirect | kModeWriteBits) || !route.isMountedArchive())
             return nullptr;
-        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
-        return archive ? archive.fileSystem->openStream(archive.innerPath.get(), kModeRead, nullptr) : nullptr;
-    }
-    IPtr<FNPath> native = toNativePath(path);
-    if (!native) {
-        IUrlPath* url = path && (mode & kModeReadBit) ? path->asUrl() : nullptr;
-        IUrlHandler* handler = url ? url->findHandler() : nullptr;
+        return route.archiveSystem()->openStream(route.innerPath(), kModeRead, nullptr);
+    case Files::detail::PathRoute::Kind::Native:
+        if (route.native()->isFolder())
+            return nullptr;
+        return handOver(openFileStream(*route.native(), mode, false, error));
+    case Files::detail::PathRoute::Kind::Url: {
+        IUrlHandler* handler = (mode & kModeReadBit) ? route.url()->findHandler() : nullptr;
         // The handler keeps its stream: the caller gets a reference of its own.
         FStream* stream = handler && handler->open() ? handler->getStream() : nullptr;
         if (stream)
             stream->addRef();
         return stream;
     }
-    if (native->isFolder())
-        return nullptr;
-    return handOver(openFileStream(*native, mode, false, error));
+    case Files::detail::PathRoute::Kind::None:
+        break;
+    }
+    return nullptr;
 }
 
 bool FNFileSystem::closeStream(FStream* stream)
@@ -160,8 +147,8 @@ std::int64_t FNFileSystem::getStreamFileSize(FStream* stream)
     auto* file = static_cast<FFileStream*>(stream);
     if (file->getFile())
         std::fflush(file->getFile());
-    struct stat info { };
-    return file->isOpen() && ::fstat(file->getDescriptor(), &info) == 0 ? std::int64_t(info.st_size) : 0;
+    const std::int64_t size = file->isOpen() ? Platform::descriptorSize(file->getDescriptor()) : -1;
+    return size < 0 ? 0 : size;
 }
 
 IPtr<CmObject> FNFileSystem::clone() const

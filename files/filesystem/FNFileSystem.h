@@ -20,8 +20,10 @@ class FNPath;
 // instance (nativeFileSystem()), whose reference counting does nothing. It accepts native paths
 // (FNPath) and "file" URLs; other paths get the neutral answers.
 //
-// Paths whose folder text begins with an archive scheme (FArchiveManager::isArchiveUrl) go to the
-// mounted archive's file system, read only: opening (not for writing, not direct), existence,
+// Every operation routes its paths in one place (a native path or "file" URL to the disk, an
+// archive URL to the archive, another URL to its handler; system calls through the platform's file
+// services). Paths whose folder text begins with an archive scheme (FArchiveManager::isArchiveUrl)
+// go to the mounted archive's file system, read only: opening (not for writing, not direct), existence,
 // sizes, times, copying from or into it, iteration and volume names. Every other operation refuses them,
 // so such a path never reaches the disk. Every create, write, delete, move
 // and rename is announced with notifyChange, which posts "PathChanged" to this object through the
@@ -133,6 +135,10 @@ class FNFileSystem : public FFileSystem {
     // not past largestUnit (1 to 4; any other: no limit). False, the text untouched, for an empty or
     // missing item.
     [[nodiscard]] bool getFileSizeText(FPath* path, String& text, std::int32_t largestUnit);
+    // True for null and for a path with the hidden flag. A path in an archive or any other
+    // non-native path is otherwise visible; a native one is hidden when its name begins with "."
+    // or the item does not exist.
+    [[nodiscard]] bool isHidden(FPath* path);
 
     // --- Change listeners (main thread). A listener removed during a delivery is not called
     // again in it. The list holds no references.

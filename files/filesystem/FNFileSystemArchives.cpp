@@ -1,19 +1,27 @@
 #include "files/filesystem/FNFileSystem.h"
 
 #include "files/archives/FArchiveManager.h"
-#include "files/detail/ArchiveTarget.h"
+#include "files/detail/PathRoute.h"
 
 // The native file system's answers for paths inside mounted archives.
 
 namespace {
 
-// One side of a copy: the archive's file system and inner path, or this file system and the
-// path when it is native.
-Files::detail::ArchiveTarget copySide(FNFileSystem& native, FPath* path)
+// One side of a copy: the file system that serves the path and the path it understands.
+struct CopySide {
+    IPtr<FFileSystem> fileSystem;
+    IPtr<FPath> path;
+
+    explicit operator bool() const { return fileSystem && path; }
+};
+
+// The archive's file system and inner path, or this file system and the path when it is native.
+CopySide copySide(FNFileSystem& native, FPath* path)
 {
-    if (FArchiveManager::isArchiveUrl(path))
-        return Files::detail::findArchiveTarget(path);
-    if (!FNFileSystem::toNativePath(path))
+    const Files::detail::PathRoute route(path);
+    if (route.isArchive())
+        return { IPtr<FFileSystem>(route.archiveSystem()), IPtr<FPath>(route.innerPath()) };
+    if (!route.native())
         return {};
     return { IPtr<FFileSystem>(&native), IPtr<FPath>(path) };
 }
@@ -22,24 +30,22 @@ Files::detail::ArchiveTarget copySide(FNFileSystem& native, FPath* path)
 
 IPtr<FPath> FNFileSystem::copyWithArchive(FPath* source, FPath* destination, ProgressHook* hook)
 {
-    Files::detail::ArchiveTarget from = copySide(*this, source);
-    Files::detail::ArchiveTarget to = from ? copySide(*this, destination) : Files::detail::ArchiveTarget {};
+    const CopySide from = copySide(*this, source);
+    const CopySide to = from ? copySide(*this, destination) : CopySide {};
     if (!to)
         return {};
-    if (!copyFileBetween(*from.fileSystem, *from.innerPath, *to.fileSystem, *to.innerPath, hook, false, nullptr))
+    if (!copyFileBetween(*from.fileSystem, *from.path, *to.fileSystem, *to.path, hook, false, nullptr))
         return {};
     return IPtr<FPath>(destination);
 }
 
 bool FNFileSystem::getVolumeName(FPath* path, String& name)
 {
-    return FArchiveManager::isArchiveUrl(path) && FArchiveManager::getVolumeName(path, name);
+    return Files::detail::PathRoute(path).isArchive() && FArchiveManager::getVolumeName(path, name);
 }
 
 bool FNFileSystem::isRemovable(FPath* path)
 {
-    if (!FArchiveManager::isArchiveUrl(path))
-        return false;
-    Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
-    return archive && archive.fileSystem->isRemovable(archive.innerPath.get());
+    const Files::detail::PathRoute route(path);
+    return route.isMountedArchive() && route.archiveSystem()->isRemovable(route.innerPath());
 }

@@ -1,30 +1,29 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/archives/FArchiveManager.h"
-#include "files/detail/ArchiveTarget.h"
+#include "files/detail/PathRoute.h"
 #include "files/paths/FNPath.h"
 
 #include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 #include <vector>
 
 // File and folder operations of the native file system.
 
 namespace {
 
-constexpr std::int32_t kLongestName = 1024;
-
-// A name that stays inside its folder.
+// A name that stays inside its folder: "release..2.txt" is one, ".." is not.
 bool isAcceptableNewName(const ConstString& name)
 {
-    return !name.isEmpty() && name.compare(ConstString(u".")) != 0 && name.findNext(0, u'/') < 0
-        && name.findNext(0, ConstString(u"..")) < 0 && name.findNext(0, u'\0') < 0;
+    return !name.isEmpty() && name.compare(ConstString(u".")) != 0 && name.compare(ConstString(u"..")) != 0
+        && name.findNext(0, u'/') < 0 && name.findNext(0, u'\0') < 0;
 }
+
+using Files::detail::PathRoute;
+using Platform::ItemStatus;
+using Platform::Links;
 
 IPtr<FNPath> parentOf(const FNPath& path)
 {
@@ -32,53 +31,38 @@ IPtr<FNPath> parentOf(const FNPath& path)
     return parent->ascend() ? parent : nullptr;
 }
 
-bool sameItem(const std::string& first, const std::string& second)
-{
-    struct stat a { };
-    struct stat b { };
-    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev
-        && a.st_ino == b.st_ino;
-}
-
 } // namespace
 
 bool FNFileSystem::deleteFile(FPath* path)
 {
-    IPtr<FNPath> native = toNativePath(path);
-    const std::string posix = native ? native->getPosixText() : std::string();
-    if (posix.empty() || ::unlink(posix.c_str()) != 0)
+    const PathRoute route(path);
+    const std::string posix = route.posix();
+    if (posix.empty() || !Platform::removeFile(posix.c_str()))
         return false;
-    notifyChange(FileSystemChange::Kind::Deleted, native.get(), nullptr);
+    notifyChange(FileSystemChange::Kind::Deleted, route.native().get(), nullptr);
     return true;
 }
 
 bool FNFileSystem::fileExists(FPath* path)
 {
-    if (FArchiveManager::isArchiveUrl(path)) {
-        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
-        return archive && archive.innerPath->isFile() && archive.fileSystem->fileExists(archive.innerPath.get());
-    }
-    IPtr<FNPath> native = toNativePath(path);
-    const std::string posix = native ? native->getPosixText() : std::string();
-    if (posix.empty())
-        return false;
-    std::FILE* file = std::fopen(posix.c_str(), "re");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    const PathRoute route(path);
+    if (route.isArchive())
+        return route.isMountedArchive() && route.innerPath()->isFile()
+            && route.archiveSystem()->fileExists(route.innerPath());
+    const std::string posix = route.posix();
+    return !posix.empty() && Platform::canOpenForReading(posix.c_str());
 }
 
 bool FNFileSystem::folderExists(FPath* path)
 {
-    if (FArchiveManager::isArchiveUrl(path)) {
-        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
-        return archive && archive.innerPath->isFolder() && archive.fileSystem->fileExists(archive.innerPath.get());
-    }
-    IPtr<FNPath> native = toNativePath(path);
-    const std::string posix = native ? native->getPosixText() : std::string();
-    struct stat info { };
-    if (posix.empty() || ::stat(posix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    const PathRoute route(path);
+    if (route.isArchive())
+        return route.isMountedArchive() && route.innerPath()->isFolder()
+            && route.archiveSystem()->fileExists(route.innerPath());
+    const std::string posix = route.posix();
+    const std::optional<ItemStatus> status
+        = posix.empty() ? std::nullopt : Platform::examineItem(posix.c_str(), Links::Follow);
+    if (!status || status->kind != ItemStatus::Kind::Folder)
         return false;
     path->setKind(FPath::kFolder);
     return true;
@@ -86,7 +70,7 @@ bool FNFileSystem::folderExists(FPath* path)
 
 bool FNFileSystem::renameFile(FPath* path, const char16_t* newName)
 {
-    IPtr<FNPath> native = toNativePath(path);
+    const IPtr<FNPath> native = PathRoute(path).native();
     if (!native || !newName || !isAcceptableNewName(ConstString(newName)))
         return false;
     auto oldLocation = makeObject<FNPath>(*native);
@@ -124,14 +108,17 @@ bool FNFileSystem::moveFile(FPath* source, FPath* destination, bool updateSource
         notifyChange(FileSystemChange::Kind::Deleted, source, nullptr);
         notifyChange(FileSystemChange::Kind::Created, destination, nullptr);
     }
-    if (updateSource)
-        from.setPosixPath(toText.c_str());
+    if (updateSource) {
+        // The destination's own texts: its name is one name, whatever bytes it holds.
+        from.setFolder(String(destination->getFolder()).text16());
+        from.setName(String(destination->getName()).text16());
+    }
     return true;
 }
 
 IPtr<FPath> FNFileSystem::copyFile(FPath* source, FPath* destination, ProgressHook* hook, std::int32_t*)
 {
-    if (FArchiveManager::isArchiveUrl(source) || FArchiveManager::isArchiveUrl(destination))
+    if (PathRoute(source).isArchive() || PathRoute(destination).isArchive())
         return copyWithArchive(source, destination, hook);
     if (!source || !destination || !source->isTypeOf(FNPath::kClassName) || !destination->isTypeOf(FNPath::kClassName)
         || source->isFolder() || folderExists(source))
@@ -142,15 +129,12 @@ IPtr<FPath> FNFileSystem::copyFile(FPath* source, FPath* destination, ProgressHo
     } else if (destination->isFolder()) {
         return {};
     }
-    const std::string fromText = static_cast<FNPath&>(*source).getPosixText();
-    if (sameItem(fromText, static_cast<FNPath&>(*target).getPosixText()))
-        return {};
     return copyFileBetween(*this, *source, *this, *target, hook, false, nullptr);
 }
 
 bool FNFileSystem::createFolder(FPath* path)
 {
-    IPtr<FNPath> native = toNativePath(path);
+    const IPtr<FNPath> native = PathRoute(path).native();
     if (!native || native->getFolder().isEmpty())
         return false;
     if (native->isFile()) {
@@ -165,7 +149,7 @@ bool FNFileSystem::createFolder(FPath* path)
     if (!parent || !createFolder(parent.get()))
         return false;
     const std::string posix = native->getPosixText();
-    if (posix.empty() || ::mkdir(posix.c_str(), 0777) != 0)
+    if (posix.empty() || !Platform::makeFolder(posix.c_str()))
         return false;
     native->setKind(FPath::kFolder);
     notifyChange(FileSystemChange::Kind::Created, native.get(), nullptr);
@@ -177,113 +161,83 @@ bool FNFileSystem::setCurrentFolder(FPath* path)
     if (!path || !path->isTypeOf(FNPath::kClassName))
         return false;
     const std::string posix = static_cast<FNPath*>(path)->getPosixText();
-    return !posix.empty() && ::chdir(posix.c_str()) == 0;
+    return !posix.empty() && Platform::changeCurrentFolder(posix.c_str());
 }
 
 bool FNFileSystem::deleteFolder(FPath* path, bool recursive)
 {
-    IPtr<FNPath> native = toNativePath(path);
-    const std::string posix = native ? native->getPosixText() : std::string();
+    const PathRoute route(path);
+    const IPtr<FNPath>& native = route.native();
+    const std::string posix = route.posix();
     if (posix.empty())
         return false;
     std::vector<std::string> names;
     if (recursive && Platform::listFolder(posix.c_str(), names)) {
         for (const std::string& name : names) {
-            const std::string child = posix + "/" + name;
-            auto entry = makeObject<FNPath>(FPath::kFile);
-            entry->setPosixPath(child.c_str());
-            // lstat: a link is removed as itself, never followed into its target.
-            struct stat info { };
-            const bool isFolder = ::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            // The entry is one name below this folder, never a path text parsed again.
+            String childName;
+            if (!childName.fromUtf8(name.c_str()))
+                return false;
+            auto entry = adopt(new FNPath(*native));
+            entry->setKind(FPath::kFolder);
+            entry->descend(childName.text16(), FPath::kFile);
+            // A link is removed as itself, never followed into its target.
+            const std::string child = entry->getPosixText();
+            const std::optional<ItemStatus> status
+                = child.empty() ? std::nullopt : Platform::examineItem(child.c_str(), Links::Examine);
+            const bool isFolder = status && status->kind == ItemStatus::Kind::Folder;
             entry->setKind(isFolder ? FPath::kFolder : FPath::kFile);
             if (!(isFolder ? deleteFolder(entry.get(), true) : deleteFile(entry.get())))
                 return false;
         }
     }
-    return ::rmdir(posix.c_str()) == 0;
+    return Platform::removeFolder(posix.c_str());
 }
 
 std::int64_t FNFileSystem::getFileSize(FPath* path)
 {
-    if (FArchiveManager::isArchiveUrl(path)) {
-        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
-        return archive ? archive.fileSystem->getFileSize(archive.innerPath.get()) : 0;
-    }
-    IPtr<FNPath> native = toNativePath(path);
-    const std::string posix = native ? native->getPosixText() : std::string();
-    struct stat info { };
-    return !posix.empty() && ::stat(posix.c_str(), &info) == 0 ? std::int64_t(info.st_size) : 0;
+    const PathRoute route(path);
+    if (route.isArchive())
+        return route.isMountedArchive() ? route.archiveSystem()->getFileSize(route.innerPath()) : 0;
+    const std::string posix = route.posix();
+    const std::optional<ItemStatus> status
+        = posix.empty() ? std::nullopt : Platform::examineItem(posix.c_str(), Links::Follow);
+    return status ? status->sizeBytes : 0;
 }
 
 bool FNFileSystem::makeValidName(String& name, char16_t replacement, bool trim)
 {
-    const String before(name);
-    if (trim)
-        static_cast<void>(name.trim(CharacterClass::WhiteSpace));
-    if (name.length() > kLongestName)
-        name.remove(kLongestName);
-    static_cast<void>(name.convertTo16Bit()); // widening cannot lose characters
-    static_cast<void>(name.replaceChars(u"/*?", replacement ? replacement : u'_'));
-    return name.compare(before) != 0;
+    return FNPath::cleanName(name, replacement, trim);
 }
 
 bool FNFileSystem::makeValidFolderText(String& folder, char16_t replacement)
 {
-    const String before(folder);
-    static_cast<void>(folder.convertTo16Bit()); // widening cannot lose characters
-    if (replacement) {
-        static_cast<void>(folder.replaceChars(u"?*", replacement));
-    } else {
-        static_cast<void>(folder.replaceChars(u"*", u'x'));
-        static_cast<void>(folder.replaceChars(u"?", u'S'));
-    }
-    return folder.compare(before) != 0;
+    return FNPath::cleanFolderText(folder, replacement);
 }
 
 bool FNFileSystem::isWritable(FPath* path)
 {
-    IPtr<FNPath> native = toNativePath(path);
-    const std::string posix = native ? native->getPosixText() : std::string();
-    struct stat info { };
-    if (posix.empty() || ::stat(posix.c_str(), &info) != 0)
-        return false;
-    if (info.st_mode & S_IWOTH)
-        return true;
-    if ((info.st_mode & S_IWGRP) && ::getgid() == info.st_gid)
-        return true;
-    return (info.st_mode & S_IWUSR) && ::getuid() == info.st_uid;
+    const std::string posix = PathRoute(path).posix();
+    const std::optional<ItemStatus> status
+        = posix.empty() ? std::nullopt : Platform::examineItem(posix.c_str(), Links::Follow);
+    return status && Platform::isWritableByCaller(*status);
 }
 
 bool FNFileSystem::setWritable(FPath* path, bool writable)
 {
-    IPtr<FNPath> native = toNativePath(path);
-    const std::string posix = native ? native->getPosixText() : std::string();
-    struct stat info { };
-    if (posix.empty() || ::stat(posix.c_str(), &info) != 0)
-        return false;
-    const mode_t mode = writable ? (info.st_mode | S_IWUSR) : (info.st_mode & ~mode_t(S_IWUSR));
-    return ::chmod(posix.c_str(), mode & 07777) == 0;
+    const std::string posix = PathRoute(path).posix();
+    return !posix.empty() && Platform::setOwnerWritable(posix.c_str(), writable);
 }
 
 bool FNFileSystem::updatePathKind(FPath& path)
 {
     if (path.getKind() >= 0)
         return true;
-    IPtr<FNPath> native = toNativePath(&path);
-    const std::string posix = native ? native->getPosixText() : std::string();
-    if (posix.empty())
+    const IPtr<FNPath> native = PathRoute(&path).native();
+    const std::optional<std::int16_t> kind = native ? native->findKindOnDisk() : std::nullopt;
+    if (!kind)
         return false;
-    struct stat info { };
-    struct stat linkInfo { };
-    const bool found = ::stat(posix.c_str(), &info) == 0;
-    const bool isLink = ::lstat(posix.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode);
-    if (isLink) {
-        path.setKind(FPath::kLink);
-        return true;
-    }
-    if (!found || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
-        return false;
-    path.setKind(S_ISDIR(info.st_mode) ? FPath::kFolder : FPath::kFile);
+    path.setKind(*kind);
     return true;
 }
 

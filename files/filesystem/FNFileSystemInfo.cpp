@@ -1,7 +1,6 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/archives/FArchiveManager.h"
-#include "files/detail/ArchiveTarget.h"
+#include "files/detail/PathRoute.h"
 #include "files/paths/FNPath.h"
 
 #include "core/text/String.h"
@@ -9,9 +8,7 @@
 #include "objects/CmDate.h"
 #include "objects/CmTime.h"
 #include "platform/LocalTimeZone.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "platform/NativeFiles.h"
 
 // Times and size texts of items of the native file system.
 
@@ -37,24 +34,32 @@ bool toLocalTime(std::int64_t unixSeconds, CmTime& time)
 
 bool FNFileSystem::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
 {
-    if (FArchiveManager::isArchiveUrl(path)) {
-        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
-        return archive && archive.fileSystem->getFileTimes(archive.innerPath.get(), modified, created);
-    }
-    IPtr<FNPath> native = toNativePath(path);
-    const std::string posix = native ? native->getPosixText() : std::string();
-    struct statx info { };
-    if (posix.empty() || ::statx(AT_FDCWD, posix.c_str(), 0, STATX_MTIME | STATX_BTIME | STATX_CTIME, &info) != 0)
-        return false;
-    // Not every file system keeps a birth time; the last status change is the nearest it has.
-    const std::int64_t birth = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_ctime.tv_sec;
+    const Files::detail::PathRoute route(path);
+    if (route.isArchive())
+        return route.isMountedArchive() && route.archiveSystem()->getFileTimes(route.innerPath(), modified, created);
+    const std::string posix = route.posix();
+    const std::optional<Platform::ItemTimes> times = posix.empty() ? std::nullopt : Platform::itemTimes(posix.c_str());
     CmTime modifiedTime;
     CmTime createdTime;
-    if (!toLocalTime(info.stx_mtime.tv_sec, modifiedTime) || !toLocalTime(birth, createdTime))
+    if (!times || !toLocalTime(times->modifiedUnix, modifiedTime) || !toLocalTime(times->createdUnix, createdTime))
         return false;
     modified.setSeconds(modifiedTime.getSeconds());
     created.setSeconds(createdTime.getSeconds());
     return true;
+}
+
+bool FNFileSystem::isHidden(FPath* path)
+{
+    if (!path || !path->isVisible())
+        return true;
+    const Files::detail::PathRoute route(path);
+    if (route.isArchive() || !path->isTypeOf(FNPath::kClassName))
+        return false;
+    // As file managers here see it: a name beginning with "." is hidden, and so is an item that
+    // is not there to be shown.
+    const std::string posix = route.posix();
+    return path->getName().isCharAt(0, u'.') || posix.empty()
+        || !Platform::examineItem(posix.c_str(), Platform::Links::Examine);
 }
 
 bool FNFileSystem::getFileSizeText(FPath* path, String& text, std::int32_t largestUnit)

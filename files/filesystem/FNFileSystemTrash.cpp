@@ -11,9 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // The user's trash in the freedesktop.org layout: the item goes to Trash/files/NAME and its
 // original place and deletion time to Trash/info/NAME.trashinfo, which is made first and
@@ -44,20 +41,12 @@ std::string escapedPath(const std::string& path)
 // taken, another errno value when the record cannot be written.
 int writeTrashInfo(const std::string& infoPath, const std::string& originalPath)
 {
-    const int descriptor = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return errno;
     const Platform::CivilTime now = Platform::getCurrentLocalTime();
     char date[64];
     std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", now.year, now.month, now.day, now.hour,
         now.minute, now.second);
     const std::string record = "[Trash Info]\nPath=" + escapedPath(originalPath) + "\nDeletionDate=" + date + "\n";
-    const bool written = ::write(descriptor, record.data(), record.size()) == ssize_t(record.size());
-    const bool closed = ::close(descriptor) == 0;
-    if (written && closed)
-        return 0;
-    ::unlink(infoPath.c_str());
-    return EIO;
+    return Platform::writeNewFile(infoPath.c_str(), record, 0600);
 }
 
 // Moves the item into the trash under the name: 0, EEXIST when the name is taken there, or the
@@ -69,7 +58,7 @@ int moveIntoTrash(const std::string& trash, const std::string& posix, const std:
         return error;
     const int error = Platform::renameWithoutReplacing(posix.c_str(), (trash + "files/" + name).c_str());
     if (error != 0)
-        ::unlink(infoPath.c_str());
+        static_cast<void>(Platform::removeFile(infoPath.c_str())); // the move's error is the one reported
     return error;
 }
 
@@ -96,8 +85,7 @@ bool FNFileSystem::moveToTrash(FPath* path)
 {
     IPtr<FNPath> native = toNativePath(path);
     const std::string posix = native ? native->getPosixText() : std::string();
-    struct stat info { };
-    if (posix.empty() || ::lstat(posix.c_str(), &info) != 0)
+    if (posix.empty() || !Platform::examineItem(posix.c_str(), Platform::Links::Examine))
         return false;
     const std::string trash = Platform::trashFolder();
     if (trash.empty())

@@ -1,6 +1,7 @@
 #include "files/filesystem/FNFileSystem.h"
 
 #include "files/archives/FArchiveManager.h"
+#include "files/detail/PathRoute.h"
 #include "files/filesystem/FNFileIterator.h"
 #include "files/filesystem/IFileIteratorImpl.h"
 #include "files/filesystem/RecursiveFileIterator.h"
@@ -40,12 +41,12 @@ bool isDescendable(const FPath& entry, const FFileIterator& iterator)
 
 IPtr<FFileIterator> FNFileSystem::createIterator(FPath* folder, bool resolveAliases)
 {
-    if (FArchiveManager::isArchiveUrl(folder))
+    const Files::detail::PathRoute route(folder);
+    if (route.isArchive())
         return FArchiveManager::instance()->createIterator(folder);
-    IPtr<FNPath> native = toNativePath(folder);
-    if (!native)
+    if (!route.native())
         return {};
-    return makeObject<FNFileIterator>(native.get(), resolveAliases, false);
+    return adopt<FFileIterator>(new FNFileIterator(route.native().get(), resolveAliases, false));
 }
 
 bool FNFileSystem::isFolderEmpty(FPath* folder)

@@ -90,6 +90,8 @@ class FFileType : public CmObject {
     // Reads up to kDetectBytes from the stream's position, goes back there, and asks the
     // detectors in registration order: the first answer, or null (also when nothing was read).
     [[nodiscard]] static const FFileType* detect(FStream& stream);
+    // The same for bytes already read (at most kDetectBytes are looked at).
+    [[nodiscard]] static const FFileType* detect(const std::uint8_t* bytes, std::int32_t count);
     // The built-in text type ("Text File", TEXT, txt, text/plain); not registered by itself.
     [[nodiscard]] static const FFileType& textFileType();
 

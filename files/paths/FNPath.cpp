@@ -3,9 +3,12 @@
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/paths/SpecialFolders.h"
-#include "files/streams/FStream.h"
+
+#include "core/text/String.h"
+#include "platform/NativeFiles.h"
 
 #include <algorithm>
+#include <array>
 
 const MetaClass FNPath::kMetaClass("FNPath", &createCmObject<FNPath>, nullptr, &FPath::kMetaClass);
 
@@ -20,6 +23,8 @@ FUnknown* createPathInterface()
 
 const MetaClass pathRecord(nullptr, &createPathInterface, IPath2::pathIid.bytes());
 const MetaClass path2Record(nullptr, &createPathInterface, IPath2::iid.bytes());
+
+constexpr std::int32_t kLongestName = 1024;
 
 String utf16Of(const char* utf8)
 {
@@ -112,6 +117,27 @@ void FNPath::setPosixPath(const char* utf8)
     folderField().remove(slash + 1);
 }
 
+bool FNPath::setSystemPath(const char* utf8)
+{
+    String text;
+    if (!utf8 || !*utf8 || !text.fromUtf8(utf8))
+        return false;
+    while (text.length() > 1 && text.isCharAt(text.length() - 1, u'/'))
+        text.remove(text.length() - 1);
+    if (isRootText(text)) {
+        folderField() = text;
+        nameField().assign(u"");
+        setKind(kFolder);
+        return true;
+    }
+    const std::int32_t slash = text.findPrev(-1, u'/');
+    nameField().assign(u"");
+    text.extract(nameField(), slash + 1);
+    folderField() = text;
+    folderField().remove(slash + 1);
+    return true;
+}
+
 std::int32_t FNPath::getPosixPath(char* buffer, std::int32_t size) const
 {
     String full;
@@ -135,8 +161,48 @@ std::string FNPath::getPosixText() const
 
 void FNPath::makeValid(char16_t replacement)
 {
-    nativeFileSystem().makeValidName(nameField(), replacement, true);
-    static_cast<void>(FNFileSystem::makeValidFolderText(folderField(), replacement));
+    static_cast<void>(cleanName(nameField(), replacement, true));
+    static_cast<void>(cleanFolderText(folderField(), replacement));
+}
+
+bool FNPath::cleanName(String& name, char16_t replacement, bool trim)
+{
+    const String before(name);
+    if (trim)
+        static_cast<void>(name.trim(CharacterClass::WhiteSpace));
+    if (name.length() > kLongestName)
+        name.remove(kLongestName);
+    static_cast<void>(name.convertTo16Bit()); // widening cannot lose characters
+    static_cast<void>(name.replaceChars(u"/*?", replacement ? replacement : u'_'));
+    return name.compare(before) != 0;
+}
+
+bool FNPath::cleanFolderText(String& folder, char16_t replacement)
+{
+    const String before(folder);
+    static_cast<void>(folder.convertTo16Bit()); // widening cannot lose characters
+    if (replacement) {
+        static_cast<void>(folder.replaceChars(u"?*", replacement));
+    } else {
+        static_cast<void>(folder.replaceChars(u"*", u'x'));
+        static_cast<void>(folder.replaceChars(u"?", u'S'));
+    }
+    return folder.compare(before) != 0;
+}
+
+std::optional<std::int16_t> FNPath::findKindOnDisk() const
+{
+    using Platform::ItemStatus;
+    const std::string posix = getPosixText();
+    if (posix.empty())
+        return std::nullopt;
+    const std::optional<ItemStatus> link = Platform::examineItem(posix.c_str(), Platform::Links::Examine);
+    if (link && link->kind == ItemStatus::Kind::Link)
+        return kLink;
+    const std::optional<ItemStatus> status = Platform::examineItem(posix.c_str(), Platform::Links::Follow);
+    if (!status || (status->kind != ItemStatus::Kind::Folder && status->kind != ItemStatus::Kind::File))
+        return std::nullopt;
+    return status->kind == ItemStatus::Kind::Folder ? kFolder : kFile;
 }
 
 void FNPath::setFullPath(const char16_t* text, std::int16_t kind)
@@ -154,19 +220,17 @@ void FNPath::setFullPathFromInterface(const char16_t* text, std::int32_t kind)
         return;
     }
     setFullPath(text, -1);
-    setKind(-1);
-    if (!nativeFileSystem().updatePathKind(*this) || getKind() < 0)
-        setKind(kFile);
+    setKind(findKindOnDisk().value_or(kFile));
 }
 
 bool FNPath::isAbsolute() const
 {
-    return nativeFileSystem().isAbsolute(*this);
+    return getFolder().isCharAt(0, u'/');
 }
 
 bool FNPath::isRootText(const ConstString& text) const
 {
-    return nativeFileSystem().isRootText(text);
+    return text.length() == 1 && text.isCharAt(0, u'/');
 }
 
 void FNPath::addTypeExtension(bool replace)
@@ -195,9 +259,14 @@ void FNPath::determineFileType(bool allowContent)
     const bool hasExtension = getExtension(extension);
     const FFileType* found = hasExtension ? FFileType::findByExtension(String(extension).text16()) : nullptr;
     if (!found && allowContent) {
-        if (FStream* stream = nativeFileSystem().openStream(this, FFileSystem::kModeRead, nullptr)) {
-            found = FFileType::detect(*stream);
-            nativeFileSystem().closeStream(stream);
+        const std::string posix = getPosixText();
+        int ignored = 0;
+        const int descriptor = posix.empty() ? -1 : Platform::openDescriptor(posix.c_str(), false, false, &ignored);
+        if (descriptor >= 0) {
+            std::array<std::uint8_t, FFileType::kDetectBytes> bytes {};
+            const std::int64_t read = Platform::readDescriptor(descriptor, bytes.data(), FFileType::kDetectBytes);
+            Platform::closeDescriptor(descriptor);
+            found = FFileType::detect(bytes.data(), std::int32_t(std::max<std::int64_t>(read, 0)));
         }
     }
     if (found) {

@@ -3,11 +3,12 @@
 #include "files/paths/FPath.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-// The path of the machine's own file system: an FPath whose platform-dependent operations ask
-// the native file system. Names compare without regard to case; texts go to the system as UTF-8
-// POSIX paths. Adds persistence (binary and attribute forms), construction inside well-known
+// The path of the machine's own file system. Names compare without regard to case; texts go to
+// the system as UTF-8 POSIX paths, and what the path asks of the disk it asks the platform's file
+// services directly. Adds persistence (binary and attribute forms), construction inside well-known
 // folders, relative paths and unique names.
 //
 // Threads: a value object, used by one thread at a time. Nothing here touches the disk except
@@ -42,6 +43,10 @@ class FNPath : public FPath {
     // upper-cased, a leading "./" and one trailing "/" are dropped, then split at the last "/". A
     // root text makes folder text = text, empty name, kind folder.
     void setPosixPath(const char* utf8);
+    // A UTF-8 text exactly as the system gives it (a link target, a resolved path): split at the
+    // last "/" only, nothing normalised or converted, so the path names the same bytes again. False,
+    // the path unchanged, for null or a text that is not UTF-8.
+    bool setSystemPath(const char* utf8);
     // The full text as UTF-8 into the buffer (size bytes, terminator included). When the text has
     // kMaxPosixLength units or more, or its UTF-8 form does not fit, an empty text. Answers the
     // full text's length in units.
@@ -50,9 +55,17 @@ class FNPath : public FPath {
     [[nodiscard]] std::string getPosixText() const;
     [[nodiscard]] std::int32_t getVolumeReference() const { return m_volumeReference < 0 ? 0 : m_volumeReference; }
 
-    // Cleans the name (the native file system's makeValidName, trimmed) and the folder text ("?"
-    // and "*" become the replacement, or "S" and "x" when it is 0).
+    // Cleans the name (cleanName, trimmed) and the folder text (cleanFolderText).
     virtual void makeValid(char16_t replacement);
+    // A name the system takes: trimmed (optional), cut to 1024 characters, "/", "*" and "?" made
+    // the replacement ("_" for 0). True when changed.
+    static bool cleanName(String& name, char16_t replacement, bool trim);
+    // "?" and "*" become the replacement; without one "*" becomes "x" and "?" "S". True when
+    // changed.
+    static bool cleanFolderText(String& folder, char16_t replacement);
+    // The kind the disk gives the item: a link as itself (dangling too), a folder or a file;
+    // nothing for anything else or an item that cannot be found.
+    [[nodiscard]] std::optional<std::int16_t> findKindOnDisk() const;
 
     // --- Relative paths.
     // This path becomes the target seen from the base folder; false when the base is not a folder

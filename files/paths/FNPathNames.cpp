@@ -1,9 +1,9 @@
 #include "files/paths/FNPath.h"
 
-#include "files/filesystem/FNFileSystem.h"
 #include "files/paths/UniqueFilenameAlgorithm.h"
 
 #include "core/text/TranslatedString.h"
+#include "platform/NativeFiles.h"
 
 // Unique names and relative paths of native paths.
 
@@ -11,19 +11,24 @@ namespace {
 
 const TranslatedString untitledText(u"Untitled");
 
-// Answers a unique-name algorithm about the path's folder on the native file system.
+// Answers a unique-name algorithm about the path's folder on the disk.
 class UniqueFilenameHelper : public IUniqueFilenameClient {
 public:
-    UniqueFilenameHelper(const FNPath& path, FNFileSystem& fileSystem)
+    explicit UniqueFilenameHelper(const FNPath& path)
         : m_path(path)
-        , m_fileSystem(fileSystem)
     { }
 
     bool exists(const String& stem, const String& extension) override
     {
         FNPath candidate(m_path);
         candidate.setName(nameOf(stem, extension).text16());
-        return candidate.isFolder() ? m_fileSystem.folderExists(&candidate) : m_fileSystem.fileExists(&candidate);
+        const std::string posix = candidate.getPosixText();
+        if (posix.empty())
+            return false;
+        if (!candidate.isFolder())
+            return Platform::canOpenForReading(posix.c_str());
+        const auto status = Platform::examineItem(posix.c_str(), Platform::Links::Follow);
+        return status && status->kind == Platform::ItemStatus::Kind::Folder;
     }
 
     bool isNameValid(const String& stem, const String& extension) override
@@ -41,7 +46,6 @@ public:
 
 private:
     const FNPath& m_path;
-    FNFileSystem& m_fileSystem;
 };
 
 // D walks up from the base until it equals C: the steps taken, or -1 when it reaches the root
@@ -77,7 +81,7 @@ bool FNPath::makeUnique(const IUniqueFilenameAlgorithm* algorithm)
     if (stem.isEmpty())
         stem.assign(u"file");
     const UniqueFilenameAlgorithm fallback;
-    UniqueFilenameHelper helper(*this, nativeFileSystem());
+    UniqueFilenameHelper helper(*this);
     String out;
     const bool made = (algorithm ? *algorithm : fallback).makeUnique(helper, stem, extension, out);
     setName(UniqueFilenameHelper::nameOf(out, extension).text16());

@@ -4,6 +4,7 @@
 
 #include "core/streaming/SeekMode.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -56,10 +57,15 @@ const FFileType* FFileType::detect(FStream& stream)
     std::array<std::uint8_t, kDetectBytes> bytes {};
     const std::int64_t count = stream.readRaw(bytes.data(), kDetectBytes);
     stream.seek(position, kSeekFromStart);
-    if (count < 1)
+    return detect(bytes.data(), std::int32_t(std::max<std::int64_t>(count, 0)));
+}
+
+const FFileType* FFileType::detect(const std::uint8_t* bytes, std::int32_t count)
+{
+    if (!bytes || count < 1)
         return nullptr;
     for (Detector detector : detectors())
-        if (const FFileType* type = detector(bytes.data(), std::int32_t(count)))
+        if (const FFileType* type = detector(bytes, std::min(count, kDetectBytes)))
             return type;
     return nullptr;
 }

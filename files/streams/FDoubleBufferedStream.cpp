@@ -35,10 +35,10 @@ void FDoubleBufferedStream::enterBlock(bool reading)
     if (index == m_blockIndex)
         return;
     if (!reading) {
-        if (m_secondBlock.assign(m_block))
-            m_secondBlockIndex = m_blockIndex;
-        else
-            m_secondBlockIndex = -1;
+        // A first block that was never loaded holds nothing to read: the second block then keeps
+        // no index, since what it held may be the block about to be written.
+        const bool keep = m_block.fillSize() > 0 && m_secondBlock.assign(m_block);
+        m_secondBlockIndex = keep ? m_blockIndex : -1;
         m_writeBlockIndex = index;
     }
     writeBack();

@@ -8,8 +8,7 @@
 #include "platform/NativeFiles.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdio>
 
 const MetaClass FFileStream::kMetaClass("FFileStream", &createCmObject<FFileStream>, nullptr, &FStream::kMetaClass);
 
@@ -70,14 +69,19 @@ void FFileStream::attachDescriptor(int descriptor, std::int32_t blockSize)
 
 int FFileStream::getDescriptor() const
 {
-    return m_file ? ::fileno(m_file) : m_descriptor;
+    return m_file ? fileno(m_file) : m_descriptor;
+}
+
+bool FFileStream::isSameFileAs(const FFileStream& other) const
+{
+    return isOpen() && other.isOpen() && Platform::isSameFile(getDescriptor(), other.getDescriptor());
 }
 
 bool FFileStream::close()
 {
     const bool wasOpen = isOpen();
     if (m_descriptor >= 0)
-        ::close(m_descriptor);
+        Platform::closeDescriptor(m_descriptor);
     if (m_file)
         std::fclose(m_file);
     m_descriptor = -1;
@@ -111,8 +115,8 @@ String& FFileStream::getErrorText(String& text) const
 bool FFileStream::isEndOfFile() const
 {
     if (m_descriptor >= 0) {
-        struct stat info { };
-        return ::fstat(m_descriptor, &info) == 0 && ::lseek(m_descriptor, 0, SEEK_CUR) == info.st_size;
+        const std::int64_t size = Platform::descriptorSize(m_descriptor);
+        return size >= 0 && Platform::seekDescriptor(m_descriptor, 0, SEEK_CUR) == size;
     }
     return !m_file || std::feof(m_file);
 }
@@ -120,7 +124,7 @@ bool FFileStream::isEndOfFile() const
 void FFileStream::switchTo(LastOperation operation)
 {
     if (m_lastOperation != LastOperation::None && m_lastOperation != operation)
-        static_cast<void>(::fseeko(m_file, ::ftello(m_file), SEEK_SET));
+        static_cast<void>(fseeko(m_file, ftello(m_file), SEEK_SET));
     m_lastOperation = operation;
 }
 
@@ -129,7 +133,7 @@ std::int64_t FFileStream::readRaw(void* buffer, std::int32_t count)
     if (count <= 0)
         return 0;
     if (m_descriptor >= 0) {
-        const ssize_t read = ::read(m_descriptor, buffer, std::size_t(count));
+        const std::int64_t read = Platform::readDescriptor(m_descriptor, buffer, count);
         if (read < 0) {
             recordError(errno);
             return -1;
@@ -153,14 +157,14 @@ std::int64_t FFileStream::writeRaw(const void* buffer, std::int32_t count)
     if (m_descriptor >= 0) {
         if (m_position + count > m_reserved)
             m_reserved += Platform::reserveFileSpace(m_descriptor, m_reserved, kReserveStepBytes);
-        const ssize_t written = ::write(m_descriptor, buffer, std::size_t(count));
+        const std::int64_t written = Platform::writeDescriptor(m_descriptor, buffer, count);
         if (written < 0) {
             recordError(errno);
             return -1;
         }
         m_position += written;
-        if (::fsync(m_descriptor) != 0)
-            recordError(errno);
+        if (const int error = Platform::syncDescriptor(m_descriptor); error != 0)
+            recordError(error);
         Platform::dropFileCache(m_descriptor);
         return written;
     }
@@ -177,7 +181,7 @@ std::int64_t FFileStream::seek(std::int64_t position, std::int32_t mode)
 {
     const int whence = mode == kSeekFromCurrent ? SEEK_CUR : mode == kSeekFromEnd ? SEEK_END : SEEK_SET;
     if (m_descriptor >= 0) {
-        const off_t result = ::lseek(m_descriptor, off_t(position), whence);
+        const std::int64_t result = Platform::seekDescriptor(m_descriptor, position, whence);
         if (result >= 0)
             m_position = result;
         return result;
@@ -185,20 +189,20 @@ std::int64_t FFileStream::seek(std::int64_t position, std::int32_t mode)
     if (!m_file)
         return -1;
     m_lastOperation = LastOperation::None;
-    return ::fseeko(m_file, off_t(position), whence) == 0 ? tell() : -1;
+    return fseeko(m_file, off_t(position), whence) == 0 ? tell() : -1;
 }
 
 std::int64_t FFileStream::tell()
 {
     if (m_descriptor >= 0)
-        return ::lseek(m_descriptor, 0, SEEK_CUR);
-    return m_file ? ::ftello(m_file) : -1;
+        return Platform::seekDescriptor(m_descriptor, 0, SEEK_CUR);
+    return m_file ? ftello(m_file) : -1;
 }
 
 void FFileStream::rewind()
 {
     if (m_descriptor >= 0) {
-        const off_t result = ::lseek(m_descriptor, 0, SEEK_SET);
+        const std::int64_t result = Platform::seekDescriptor(m_descriptor, 0, SEEK_SET);
         m_position = result < 0 ? m_position : result;
     } else if (m_file) {
         std::rewind(m_file);
@@ -213,24 +217,24 @@ void FFileStream::flush()
     if (std::fflush(m_file) != 0)
         recordError(lastErrorOr(EIO));
     m_lastOperation = LastOperation::None;
-    if (::fsync(::fileno(m_file)) != 0)
-        recordError(errno);
+    if (const int error = Platform::syncDescriptor(fileno(m_file)); error != 0)
+        recordError(error);
 }
 
 std::int64_t FFileStream::currentSize()
 {
     if (m_descriptor >= 0) {
-        const off_t here = ::lseek(m_descriptor, 0, SEEK_CUR);
-        const off_t end = ::lseek(m_descriptor, 0, SEEK_END);
-        static_cast<void>(::lseek(m_descriptor, here, SEEK_SET));
+        const std::int64_t here = Platform::seekDescriptor(m_descriptor, 0, SEEK_CUR);
+        const std::int64_t end = Platform::seekDescriptor(m_descriptor, 0, SEEK_END);
+        static_cast<void>(Platform::seekDescriptor(m_descriptor, here, SEEK_SET)); // back where it was
         return end;
     }
     if (!m_file)
         return 0;
     const std::int64_t here = tell();
-    static_cast<void>(::fseeko(m_file, 0, SEEK_END));
+    static_cast<void>(fseeko(m_file, 0, SEEK_END));
     const std::int64_t end = tell();
-    static_cast<void>(::fseeko(m_file, off_t(here), SEEK_SET));
+    static_cast<void>(fseeko(m_file, off_t(here), SEEK_SET));
     m_lastOperation = LastOperation::None;
     return end;
 }
@@ -257,5 +261,5 @@ bool FFileStream::truncate(std::int64_t length)
         return false;
     m_lastOperation = LastOperation::None;
     m_position = length;
-    return ::ftruncate(getDescriptor(), off_t(length)) == 0;
+    return Platform::truncateDescriptor(getDescriptor(), length);
 }

@@ -49,6 +49,8 @@ class FFileStream : public FStream, public ISizeableStream {
     [[nodiscard]] bool isOpen() const { return m_file || m_descriptor >= 0; }
     [[nodiscard]] std::FILE* getFile() const { return m_file; }
     [[nodiscard]] int getDescriptor() const;
+    // Both streams are open on one file, however they were reached.
+    [[nodiscard]] bool isSameFileAs(const FFileStream& other) const;
     [[nodiscard]] std::int32_t getBlockSize() const { return m_blockSize; }
     // Closes handle and descriptor without a change notice; true when something was open.
     [[nodiscard]] bool close();

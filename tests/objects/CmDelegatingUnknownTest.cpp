@@ -78,7 +78,7 @@ TEST(CmDelegatingUnknown, HoldsTheInstanceAndTheModuleUseForItsLifetime)
     EXPECT_TRUE(CmDelegatingUnknown(first, nullptr).isEqual(&empty)) << "wrappers without module are equal";
 }
 
-TEST(CmDelegatingUnknown, BinaryRecordCarriesClassAndStateAndMakesANewInstance)
+TEST(CmDelegatingUnknown, BinaryRecordCarriesClassAndStateIntoAnInstanceOfThatClass)
 {
     ComponentSource source;
     {
@@ -93,13 +93,34 @@ TEST(CmDelegatingUnknown, BinaryRecordCarriesClassAndStateAndMakesANewInstance)
         EXPECT_EQ(classId, CmUID(PlainComponent::kClassId));
 
         archive.rewind();
-        CmDelegatingUnknown read;
+        const IPtr<PlainComponent> held = adopt(new PlainComponent(1));
+        CmDelegatingUnknown read(held, nullptr);
         ASSERT_TRUE(read.readFrom(archive));
-        ASSERT_NE(read.getInstance(), nullptr);
-        EXPECT_NE(read.getInstance(), static_cast<FUnknown*>(component.get()));
-        EXPECT_EQ(componentOf(read)->level(), 42);
+        EXPECT_EQ(read.getInstance(), static_cast<FUnknown*>(held.get())) << "the instance held is kept";
+        EXPECT_EQ(held->level(), 42);
     }
     EXPECT_EQ(PlainComponent::living(), 0);
+}
+
+// The class ID is the archive's bytes: reading makes no component of it, even with a source of
+// components installed, and reads the whole record so that what follows is read in step.
+TEST(CmDelegatingUnknown, ReadingMakesNoComponentAndStaysInStep)
+{
+    ComponentSource source;
+    MemoryArchive archive;
+    {
+        const IPtr<PlainComponent> component = adopt(new PlainComponent(5));
+        ASSERT_TRUE(CmDelegatingUnknown(component, nullptr).writeTo(archive));
+    }
+    ASSERT_TRUE(archive.getStreamer().writeInt32(0x5EC0DE));
+    archive.rewind();
+    CmDelegatingUnknown wrapper;
+    EXPECT_FALSE(wrapper.readFrom(archive));
+    EXPECT_EQ(wrapper.getInstance(), nullptr);
+    EXPECT_EQ(PlainComponent::living(), 0) << "no component was made";
+    std::int32_t next = 0;
+    ASSERT_TRUE(archive.getStreamer().readInt32(next));
+    EXPECT_EQ(next, 0x5EC0DE);
 }
 
 TEST(CmDelegatingUnknown, UnknownClassesAndStatelessInstancesFail)
@@ -111,14 +132,15 @@ TEST(CmDelegatingUnknown, UnknownClassesAndStatelessInstancesFail)
     const IPtr<PlainComponent> component = makeObject<PlainComponent>(1);
     CmDelegatingUnknown wrapper(component, nullptr);
     EXPECT_FALSE(wrapper.readFrom(archive));
-    EXPECT_EQ(wrapper.getInstance(), nullptr) << "the old instance is released";
-    EXPECT_EQ(component->count(), 1u);
+    EXPECT_EQ(wrapper.getInstance(), static_cast<FUnknown*>(component.get())) << "the instance held stays";
+    EXPECT_EQ(component->level(), 1);
 
     MemoryArchive nothing;
-    EXPECT_FALSE(wrapper.writeTo(nothing));
+    CmDelegatingUnknown empty;
+    EXPECT_FALSE(empty.writeTo(nothing));
     EXPECT_TRUE(nothing.bytes().empty());
     const auto attributes = makeObject<FAttributes>();
-    EXPECT_FALSE(wrapper.storeAttributes(*attributes));
+    EXPECT_FALSE(empty.storeAttributes(*attributes));
     EXPECT_TRUE(attributes->countAttributes() == 0);
 }
 

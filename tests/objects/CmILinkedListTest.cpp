@@ -1,9 +1,14 @@
+#include "attributes/FAttributes.h"
 #include "objects/CmILinkedList.h"
 
 #include "tests/core/ReferenceCount.h"
+#include "tests/objects/MemoryArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,3 +197,40 @@ TEST(CmILinkedList, CopiesCloneInAdoptingModeAndRefuseTheSourcesLinksOtherwise)
     EXPECT_EQ(static_cast<CmILink&>(*cloned).getNext(), nullptr);
     EXPECT_FALSE(static_cast<CmILink&>(*cloned).isInList());
 }
+
+namespace {
+
+// A list read in mode 0 from a source that then goes first: the source held the only references to
+// the links, so the list must hold them now (its links point back into it).
+void expectHeldPastTheSource(std::unique_ptr<CmILinkedList> list, const std::function<void()>& dropSource)
+{
+    EXPECT_EQ(list->getOwnership(), Ownership::Share);
+    dropSource();
+    EXPECT_EQ(keysOf(*list), "12");
+    EXPECT_EQ(countOf(list->getFirst()), 1u) << "the list's own reference only";
+}
+
+TEST(CmILinkedList, AListReadInModeZeroHoldsItsLinksPastItsArchive)
+{
+    std::vector<std::uint8_t> bytes;
+    appendInt16(bytes, std::int16_t(Ownership::None));
+    for (const std::int32_t value : { 2, 1, 2 })
+        appendInt32(bytes, value);
+    auto archive = std::make_optional<MemoryArchive>(
+        bytes, std::vector<IPtr<CmObject>> { adopt<CmObject>(new Entry(1)), adopt<CmObject>(new Entry(2)) });
+    auto list = std::make_unique<CmILinkedList>();
+    ASSERT_TRUE(list->readFrom(*archive));
+    expectHeldPastTheSource(std::move(list), [&] { archive.reset(); });
+}
+
+TEST(CmILinkedList, AListRestoredInModeZeroHoldsItsLinksPastItsAttributeSet)
+{
+    auto set = makeObject<FAttributes>();
+    for (int key : { 1, 2 })
+        ASSERT_TRUE(set->appendObject("obj", new Entry(key), true));
+    auto list = std::make_unique<CmILinkedList>();
+    ASSERT_TRUE(list->restoreAttributes(*set));
+    expectHeldPastTheSource(std::move(list), [&] { set = nullptr; });
+}
+
+} // namespace

@@ -153,6 +153,34 @@ TEST_F(CmTimeInNewYork, TakesTheClockOfAnotherTimeOntoADate)
     EXPECT_EQ(clockOf(fromBare), (Clock { 2000, 7, 1, 8, 15, 0 }));
 }
 
+TEST_F(CmTimeInNewYork, UnadjustedFormsCountTheClockAsItIs)
+{
+    const CmDate july(1, 7, 2000);
+    const std::uint32_t midnight = (july.getJulianDayNumber() - CmTime::kEpochDayNumber) * CmTime::kSecondsPerDay;
+    const CmTime adjusted(july, 12, 0, 0, CmTime::Daylight::Adjusted);
+    const CmTime unadjusted(july, 12, 0, 0, CmTime::Daylight::Unadjusted);
+    EXPECT_EQ(adjusted.getSeconds(), CmTime(july, 12, 0, 0).getSeconds());
+    EXPECT_EQ(unadjusted.getSeconds(), midnight + 12 * 3600);
+
+    // The stored count read as it is runs an hour behind the clock in summer, level in winter.
+    struct Row {
+        std::int32_t month;
+        std::int32_t standardHour;
+    };
+    for (const Row& row : { Row { 7, 11 }, Row { 1, 12 } }) {
+        const CmTime noon(CmDate(1, row.month, 2000), 12, 30, 15);
+        EXPECT_EQ(noon.getHour(), 12);
+        EXPECT_EQ(noon.getStandardHour(), row.standardHour);
+        EXPECT_EQ(noon.getStandardMinute(), 30);
+        EXPECT_EQ(noon.getStandardSecond(), 15);
+        // The copy that holds the clock's count.
+        const CmTime clock(noon, CmTime::Daylight::Unadjusted);
+        EXPECT_EQ(clock.getStandardHour(), 12);
+        EXPECT_EQ(CmTime(noon, CmTime::Daylight::Adjusted).getSeconds(), noon.getSeconds());
+    }
+    EXPECT_EQ(CmTime(CmDate(1, 1, 1900), 0, 0, 0, CmTime::Daylight::Unadjusted).getSeconds(), 0u) << "before the range";
+}
+
 TEST(CmTime, CurrentTimeOfDayIsTheLocalClockWithoutDate)
 {
     const EnvironmentScope zone("TZ", "Etc/GMT-14");

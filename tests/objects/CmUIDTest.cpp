@@ -118,6 +118,19 @@ TEST(CmUID, HexReadingIsLenient)
         id.toString(text);
         EXPECT_STREQ(text, row.expected) << row.text;
     }
+    // An empty string record (length 0, as a null text is written) is an ID without digits, and the
+    // record after it is read in step.
+    std::vector<std::uint8_t> emptyThenFull { 0, 0, 0, 0 };
+    const auto full = recordOf("0123456789ABCDEFFEDCBA9876543210");
+    emptyThenFull.insert(emptyThenFull.end(), full.begin(), full.end());
+    MemoryArchive twoRecords(emptyThenFull, {});
+    CmUID empty;
+    ASSERT_TRUE(empty.readFrom(twoRecords));
+    EXPECT_EQ(empty, CmUID());
+    CmUID next;
+    ASSERT_TRUE(next.readFrom(twoRecords));
+    EXPECT_EQ(next, kSample);
+
     MemoryArchive truncated(std::vector<std::uint8_t> { 33, 0, 0, 0, '0', '1' }, {});
     CmUID id = kSample;
     EXPECT_FALSE(id.readFrom(truncated));

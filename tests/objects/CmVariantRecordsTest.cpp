@@ -58,6 +58,68 @@ TEST(CmVariantRecords, ToTaggedValueSharesOrCopiesAsTheRecordAsks)
     EXPECT_EQ(plain.getType(), 0);
 }
 
+TEST(CmVariantRecords, ANewRecordSharesTextsAndReferencesObjects)
+{
+    const char text[] = "abc";
+    const IPtr<Number> number = newNumber(1);
+    {
+        const AttributeVariant record = CmVariant(text, false).toNewTaggedValue();
+        EXPECT_EQ(record.getType(), 4);
+        EXPECT_EQ(record.getText8(), text);
+        EXPECT_EQ(CmVariant(u"xy", false).toNewTaggedValue().getType(), 32);
+        EXPECT_EQ(CmVariant(std::int64_t(-3)).toNewTaggedValue().getInt(), -3);
+        EXPECT_EQ(CmVariant(2.5).toNewTaggedValue().getFloat(), 2.5);
+        EXPECT_EQ(CmVariant().toNewTaggedValue().getType(), 0);
+        EXPECT_EQ(CmVariant(static_cast<FObject*>(nullptr)).toNewTaggedValue().getType(), 0);
+
+        const AttributeVariant objectRecord = CmVariant(static_cast<FObject*>(number.get())).toNewTaggedValue();
+        EXPECT_EQ(objectRecord.getType(), 24);
+        EXPECT_EQ(countOf(number), 2u) << "the record holds a reference";
+    }
+    EXPECT_EQ(countOf(number), 1u);
+}
+
+TEST(CmVariantRecords, RecordsOrderByKindThenValue)
+{
+    const IPtr<Number> one = newNumber(1);
+    const IPtr<Number> two = newNumber(2);
+    const auto record = [](auto set) {
+        AttributeVariant made;
+        set(made);
+        return made;
+    };
+    struct Row {
+        const char* what;
+        AttributeVariant first;
+        AttributeVariant second;
+        std::int32_t order;
+    };
+    const Row rows[] = {
+        { "integer before double", record([](auto& r) { r.setInt(9); }), record([](auto& r) { r.setFloat(1); }), -1 },
+        { "double before text", record([](auto& r) { r.setFloat(9); }), record([](auto& r) { r.setText("a"); }), -1 },
+        { "object before 16-bit text", record([&](auto& r) { r.setObject(static_cast<FObject*>(one.get())); }),
+            record([](auto& r) { r.setText(u"a"); }), -1 },
+        { "integers by value", record([](auto& r) { r.setInt(-5); }), record([](auto& r) { r.setInt(3); }), -1 },
+        { "doubles by value", record([](auto& r) { r.setFloat(2.5); }), record([](auto& r) { r.setFloat(2.5); }), 0 },
+        { "texts ignore case", record([](auto& r) { r.setText("ABC"); }), record([](auto& r) { r.setText("abd"); }),
+            -1 },
+        { "equal texts", record([](auto& r) { r.setText(u"Hello"); }), record([](auto& r) { r.setText(u"hELLO"); }),
+            0 },
+        { "a null text last", record([](auto& r) { r.setText(static_cast<const char*>(nullptr)); }),
+            record([](auto& r) { r.setText("zzz"); }), 1 },
+        { "two null texts", record([](auto& r) { r.setText(static_cast<const char16_t*>(nullptr)); }),
+            record([](auto& r) { r.setText(static_cast<const char16_t*>(nullptr)); }), 0 },
+        { "objects by compare", record([&](auto& r) { r.setObject(static_cast<FObject*>(two.get())); }),
+            record([&](auto& r) { r.setObject(static_cast<FObject*>(one.get())); }), 1 },
+        { "the owner bit does not count", record([](auto& r) { r.adoptText(static_cast<char*>(std::calloc(1, 1))); }),
+            record([](auto& r) { r.setText(""); }), 0 },
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(CmVariant::compareTaggedValues(row.first, row.second), row.order) << row.what;
+        EXPECT_EQ(CmVariant::compareTaggedValues(row.second, row.first), -row.order) << row.what << ", reversed";
+    }
+}
+
 TEST(CmVariantRecords, FromTaggedValueCopiesTextsAndReferencesOwnedObjects)
 {
     CmVariant variant;

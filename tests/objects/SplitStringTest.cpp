@@ -47,6 +47,18 @@ TEST(SplitString, CutsAtTheSeparatorDroppingEmptyPieces)
         const std::int32_t count = splitString(test.text, array, test.separator, test.trim, test.dropEmptyRemainder);
         EXPECT_EQ(piecesOf(array), test.pieces) << testing::PrintToString(std::u16string(test.text ? test.text : u""));
         EXPECT_EQ(count, array.count());
+
+        // The 8-bit form cuts the same ASCII text alike, into 8-bit pieces.
+        std::string narrow;
+        for (const char16_t* unit = test.text; unit && *unit; ++unit)
+            narrow.push_back(char(*unit));
+        CmArray narrowArray;
+        const std::int32_t narrowCount = splitString(test.text ? narrow.c_str() : nullptr, narrowArray,
+            char(test.separator), test.trim, test.dropEmptyRemainder);
+        EXPECT_EQ(narrowCount, count);
+        for (std::int32_t index = 0; index < narrowArray.count(); ++index)
+            EXPECT_FALSE(static_cast<CmString*>(narrowArray.at(index))->isWide());
+        EXPECT_EQ(piecesOf(narrowArray), test.pieces) << narrow;
     }
 }
 

@@ -155,3 +155,58 @@ TEST(MainRunLoopConcurrency, CallbacksPostedFromEightThreadsRunOnceEachInOrderOn
             ASSERT_EQ(seen[t][i], i) << "thread " << t << " out of order";
     }
 }
+
+// Another thread stops a fast timer again and again while the main thread runs it: once stopTimer
+// returns, the callback is not running and never starts again.
+TEST(MainRunLoopConcurrency, AfterStopTimerReturnsTheCallbackNeitherRunsNorStartsAgain)
+{
+    constexpr int rounds = 40;
+    std::atomic<bool> running = false;
+    std::atomic<int> firings = 0;
+    std::atomic<int> violations = 0;
+    std::atomic<bool> finished = false;
+    std::thread stopper([&] {
+        for (int round = 0; round < rounds; ++round) {
+            const int before = firings.load();
+            const auto timer = loop().startTimer(1ms, [&] {
+                running = true;
+                ++firings;
+                std::this_thread::sleep_for(3ms);
+                running = false;
+            });
+            // Stop it just as it is due, whether it has started yet or not.
+            for (int spin = 0; firings.load() == before && spin < 2000; ++spin)
+                std::this_thread::sleep_for(1us * (round % 3));
+            EXPECT_TRUE(loop().stopTimer(timer));
+            if (running.load())
+                ++violations;
+            const int afterStop = firings.load();
+            std::this_thread::sleep_for(3ms);
+            if (firings.load() != afterStop)
+                ++violations;
+        }
+        finished = true;
+        loop().wakeUp();
+    });
+    EXPECT_TRUE(loop().runUntil([&] { return finished.load(); }, 30s));
+    stopper.join();
+    EXPECT_GE(firings.load(), rounds / 2) << "timers started from another thread fire while the loop waits";
+    EXPECT_EQ(violations.load(), 0);
+}
+
+// A timer started from another thread while the loop waits with nothing due fires at its time,
+// not when something else happens to wake the loop.
+TEST(MainRunLoopConcurrency, ATimerStartedFromAnotherThreadShortensTheLoopsWait)
+{
+    std::atomic<int> fired = 0;
+    std::atomic<MainRunLoop::TimerId> timer = 0;
+    std::thread starter([&] {
+        std::this_thread::sleep_for(20ms);
+        timer = loop().startTimer(10ms, [&] { ++fired; });
+    });
+    const auto start = Platform::monotonicMs();
+    EXPECT_TRUE(loop().runUntil([&] { return fired.load() > 0; }, 10s));
+    EXPECT_LT(Platform::monotonicMs() - start, 5000u) << "the new timer was not seen";
+    starter.join();
+    EXPECT_TRUE(loop().stopTimer(timer));
+}

@@ -89,6 +89,17 @@ TEST(StreamChunkSize, FailuresAreReported)
     refused.endRead();
     EXPECT_EQ(negative.position(), 4) << "nothing to pass over";
 
+    // Sizes against the 3 data bytes left after the size field.
+    for (const auto& [sizeByte, accepted] :
+        { std::pair { 3, true }, std::pair { 4, false }, std::pair { 0x7F, false } }) {
+        MemoryByteStream sized({ 0, 0, 0, std::uint8_t(sizeByte), 1, 2, 3 });
+        IBStreamer sizedStreamer(&sized, FStreamer::kBigEndian);
+        StreamChunkSize chunk(sizedStreamer);
+        EXPECT_EQ(chunk.beginRead(), accepted ? sizeByte : -1) << sizeByte;
+        chunk.endRead();
+        EXPECT_EQ(sized.position(), accepted ? 7 : 4) << sizeByte;
+    }
+
     MemoryByteStream truncated({ 1, 0 });
     IBStreamer truncatedStreamer(&truncated);
     StreamChunkSize shortRead(truncatedStreamer);

@@ -239,6 +239,22 @@ TEST(String, InsertReplaceAndRemove)
     inserted.replace(0, 1, "\x8E");
     EXPECT_EQ(wideOf(inserted), u"\u00E9\u65E5axbcde");
 
+    {
+        // Four Shift-JIS bytes widen to two units: an index valid for the bytes may be past the units.
+        SystemCodePageScope japaneseSystem(SystemCodePage::ShiftJisX0213);
+        for (const std::int32_t index : { 3, 4 }) {
+            String japanese("\x93\xFA\x96\x7B");
+            japanese.insertAt(index, u"x");
+            EXPECT_EQ(wideOf(japanese), u"\u65E5\u672C") << index;
+            japanese.replace(index, 1, u"x");
+            EXPECT_EQ(wideOf(japanese), u"\u65E5\u672C") << index;
+            expectTerminated(japanese);
+        }
+        String japanese("\x93\xFA\x96\x7B");
+        japanese.insertAt(2, u"x");
+        EXPECT_EQ(wideOf(japanese), u"\u65E5\u672Cx");
+    }
+
     struct RemoveCase {
         std::int32_t index, count;
         const char* left;

@@ -381,3 +381,26 @@ TEST(FThreadConcurrency, ThreadMayDeleteItsOwnObject)
     ASSERT_TRUE(eventually([&] { return deleted.load(); }));
     EXPECT_EQ(observer.events, (std::vector<std::string> { "created Self deleting", "destroyed Self deleting" }));
 }
+
+// The tag is kept for whoever asks, but the thread's processors stay what the system chose.
+TEST(FThreadConcurrency, AffinityTagIsStoredButNotApplied)
+{
+    std::atomic<bool> answered = true;
+    std::atomic<bool> maskKept = false;
+    BodyThread thread("Affine", [&](BodyThread& self) {
+        cpu_set_t before;
+        cpu_set_t after;
+        CPU_ZERO(&before);
+        CPU_ZERO(&after);
+        const bool readBefore = sched_getaffinity(0, sizeof(before), &before) == 0;
+        answered = self.setAffinity(3);
+        maskKept = readBefore && sched_getaffinity(0, sizeof(after), &after) == 0 && CPU_EQUAL(&before, &after);
+        return 0;
+    });
+    EXPECT_EQ(thread.getAffinity(), FThread::kNoAffinity);
+    ASSERT_EQ(thread.start(), 0);
+    ASSERT_TRUE(thread.join());
+    EXPECT_FALSE(answered.load()) << "the hint is not applied";
+    EXPECT_TRUE(maskKept.load());
+    EXPECT_EQ(thread.getAffinity(), 3);
+}

@@ -49,6 +49,11 @@ TEST(FArchiveManager, MountingTheSameKeyTwiceKeepsTheFirstAndCounts)
     EXPECT_FALSE(manager->mount(nullptr, String(u"zpk"), String(u"k")));
     EXPECT_FALSE(manager->mount(first.get(), String(u""), String(u"k")));
     EXPECT_FALSE(manager->mount(first.get(), String(u"zpk"), String(u"")));
+    // A key runs to the URL's next "/": one holding "/" could never be reached by a URL.
+    for (const char16_t* key : { u"web/app", u"/", u"app/" }) {
+        EXPECT_FALSE(manager->mount(first.get(), String(u"zpk"), String(key))) << String(key).text8();
+        EXPECT_FALSE(manager->hasKey(String(key))) << String(key).text8();
+    }
 }
 
 TEST(FArchiveManager, NamesMatchWithoutCaseButVfsFilePathsExactly)

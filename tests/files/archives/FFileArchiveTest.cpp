@@ -1,11 +1,13 @@
 #include "files/archives/FFileArchive.h"
 #include "files/archives/FResourceArchive.h"
+#include "files/archives/FResourceEntry.h"
 
 #include "tests/files/ResourceArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 using namespace TestSupport;
 
@@ -68,6 +70,17 @@ TEST_F(FFileArchiveTreeTest, MadeNodesShareTheirFoldersAndKnowTheirPaths)
     EXPECT_EQ(FFileArchive::countNodes(*m_archive.getRoot(), true, true, nullptr), 7);
     EXPECT_EQ(FFileArchive::countNodes(*m_archive.getRoot(), true, false, nullptr), 3);
     EXPECT_EQ(total, 0);
+}
+
+TEST_F(FFileArchiveTreeTest, DeclaredSizesAddUpToTheLimitAndNoFurther)
+{
+    // Sizes are what the archive's directory declares: two members may each claim the largest.
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    for (const char16_t* path : { u"/sub/file.txt", u"/top" })
+        static_cast<FResourceEntry*>(m_archive.findNode(member(path)))->setPlacement(0, kLargest, kLargest);
+    std::int64_t total = 0;
+    EXPECT_EQ(FFileArchive::countNodes(*m_archive.getRoot(), false, true, &total), 4);
+    EXPECT_EQ(total, kLargest);
 }
 
 TEST_F(FFileArchiveTreeTest, NodesCompareByKindThenNameIgnoringCase)

@@ -147,6 +147,16 @@ TEST_F(NativeFileSystem, RenamePostsOneNoticeAndRefusesNamesThatLeaveTheFolder)
     EXPECT_EQ(messenger.notices[0].otherPath, at("a.txt"));
 }
 
+TEST_F(NativeFileSystem, RenameTakesNamesThatMerelyContainTwoDots)
+{
+    writeFile(at("a.txt"), "a");
+    FNPath file = pathTo("a.txt");
+    for (const char16_t* name : { u"release..2.txt", u"..hidden", u"end.." }) {
+        ASSERT_TRUE(fileSystem.renameFile(&file, name)) << String(name).text8();
+        EXPECT_EQ(readFile(at(String(name).text8())), "a");
+    }
+}
+
 TEST_F(NativeFileSystem, MoveNeverReplacesAndPostsDeletedThenCreated)
 {
     writeFile(at("from.txt"), "from");
@@ -230,6 +240,38 @@ TEST_F(NativeFileSystem, RecursiveDeleteRemovesLinksWithoutFollowingThem)
     ASSERT_TRUE(fileSystem.deleteFolder(&tree, true));
     EXPECT_FALSE(fs::exists(at("tree")));
     EXPECT_EQ(readFile(at("outside/keep")), "k");
+}
+
+TEST_F(NativeFileSystem, HiddenItemsAreNamedWithADotFlaggedOrAbsent)
+{
+    writeFile(at(".secret"), "s");
+    writeFile(at("plain"), "p");
+    FNPath flagged = pathTo("plain");
+    flagged.setFlags(FPath::kHiddenFlag);
+    FPath foreign(u"/elsewhere/plain", FPath::kFile);
+    FPath inArchive(u"zpk://app/.dotted", FPath::kFile);
+    FPath flaggedInArchive(u"zpk://app/shown", FPath::kFile);
+    flaggedInArchive.setFlags(FPath::kHiddenFlag);
+    struct Row {
+        const char* what;
+        FPath* path;
+        bool hidden;
+    };
+    FNPath dotted = pathTo(".secret");
+    FNPath plain = pathTo("plain");
+    FNPath missing = pathTo("missing");
+    const Row rows[] = {
+        { "null", nullptr, true },
+        { "a dot name", &dotted, true },
+        { "a plain name", &plain, false },
+        { "the hidden flag", &flagged, true },
+        { "an absent item", &missing, true },
+        { "a path of no file system", &foreign, false },
+        { "an archive member with a dot", &inArchive, false },
+        { "an archive member flagged", &flaggedInArchive, true },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(fileSystem.isHidden(row.path), row.hidden) << row.what;
 }
 
 TEST_F(NativeFileSystem, CreateFolderFailsForAnEmptyFolderText)

@@ -130,6 +130,37 @@ TEST_F(FVFileSystemFolderTest, CopiesAFolderOfOneFileSystemIntoAnother)
     EXPECT_FALSE(std::filesystem::exists(at("data/more")));
 }
 
+TEST_F(FVFileSystemFolderTest, CopyingAFileOntoItselfIsRefusedWhateverTheRoute)
+{
+    FVFileSystem vfs = makeVfs(false);
+    FPath virtualFile(u"/a/b.txt", FPath::kFile);
+    FNPath nativeFile = pathTo("data/a/b.txt");
+    FNPath otherName = pathTo("data/./a/b.txt");
+    struct Route {
+        const char* label;
+        FFileSystem& sourceSystem;
+        FPath& source;
+        FFileSystem& destinationSystem;
+        FPath& destination;
+    };
+    const Route routes[] = {
+        { "native onto itself", fileSystem, nativeFile, fileSystem, nativeFile },
+        { "native onto another name of it", fileSystem, nativeFile, fileSystem, otherName },
+        { "native onto the virtual path", fileSystem, nativeFile, vfs, virtualFile },
+        { "virtual onto itself", vfs, virtualFile, vfs, virtualFile },
+    };
+    for (const Route& route : routes) {
+        EXPECT_FALSE(FFileSystem::copyFileBetween(
+            route.sourceSystem, route.source, route.destinationSystem, route.destination, nullptr, true, nullptr))
+            << route.label;
+        EXPECT_EQ(contentOf(at("data/a/b.txt")), "inside") << route.label;
+    }
+    FPath folder(u"/a", FPath::kFolder);
+    auto hook = adopt(new ProgressHook);
+    EXPECT_FALSE(FVFileSystem::copyFolderBetween(vfs, folder, vfs, hook.get()));
+    EXPECT_EQ(contentOf(at("data/a/b.txt")), "inside");
+}
+
 TEST(FVFileSystem, WalksGiveVirtualPathsOfTheInnerFileSystem)
 {
     auto inner = adopt(new FakeArchiveFileSystem({ { u"/a/one.txt", "1" }, { u"/a/two.txt", "2" } }));

@@ -167,6 +167,82 @@ TEST_F(FolderWalks, DeletingATreeRemovesALinkButNeverItsTarget)
     EXPECT_TRUE(fs::exists(at("outside/precious")));
 }
 
+// Names a Linux folder may hold that a path parser would read differently: a backslash is an
+// ordinary byte of a name, and a decomposed name differs in its bytes from the composed form.
+struct OddName {
+    const char* label;
+    std::string name;
+};
+const OddName oddNames[] = {
+    { "backslash that climbs out when parsed", "..\\victim.txt" },
+    { "decomposed e with acute", "Cafe\xCC\x81.txt" },
+    { "backslash inside", "a\\b" },
+};
+
+String utf16(const std::string& utf8)
+{
+    String text;
+    EXPECT_TRUE(text.fromUtf8(utf8.c_str()));
+    return text;
+}
+
+TEST_F(FolderWalks, RecursiveDeleteRemovesEveryNameAsOneNameAndNothingBesideTheFolder)
+{
+    for (const OddName& odd : oddNames) {
+        SCOPED_TRACE(odd.label);
+        makeFile("victim.txt");
+        makeFile("box/" + odd.name);
+        makeFile("box/sub/" + odd.name);
+        FNPath box = pathTo("box", FPath::kFolder);
+        EXPECT_TRUE(fileSystem.deleteFolder(&box, true));
+        EXPECT_FALSE(fs::exists(at("box")));
+        EXPECT_TRUE(fs::exists(at("victim.txt")));
+    }
+}
+
+TEST_F(FolderWalks, WalksCountCopyAndFindNamesByTheBytesTheFolderHolds)
+{
+    for (const OddName& odd : oddNames) {
+        SCOPED_TRACE(odd.label);
+        fs::remove_all(at("w"));
+        makeFile("w/src/" + odd.name);
+        makeFile("w/src/sub/" + odd.name);
+        FNPath source = pathTo("w/src", FPath::kFolder);
+        std::uint64_t bytes = 0;
+        EXPECT_EQ(fileSystem.countItems(&source, false, true, &bytes), 2);
+        EXPECT_EQ(bytes, fs::file_size(at("w/src/" + odd.name)) + fs::file_size(at("w/src/sub/" + odd.name)));
+
+        const auto seen = walk("w/src");
+        EXPECT_NE(std::find(seen.begin(), seen.end(), "w/src/" + odd.name), seen.end());
+        EXPECT_NE(std::find(seen.begin(), seen.end(), "w/src/sub/" + odd.name), seen.end());
+
+        fs::create_directories(at("w/dst"));
+        fileSystem.copyFolder(&source, ptr(pathTo("w/dst", FPath::kFolder)), -1);
+        EXPECT_TRUE(fs::exists(at("w/dst/" + odd.name)));
+        EXPECT_TRUE(fs::exists(at("w/dst/sub/" + odd.name)));
+
+        CmArray found;
+        found.setOwnership(Ownership::Adopt);
+        EXPECT_TRUE(fileSystem.findFiles(utf16(odd.name).text16(), &source, found));
+        EXPECT_EQ(found.count(), 2);
+    }
+}
+
+TEST_F(FolderWalks, AMoveThatUpdatesTheSourceKeepsTheNameWhole)
+{
+    for (const OddName& odd : oddNames) {
+        SCOPED_TRACE(odd.label);
+        fs::remove_all(at("m"));
+        makeFile("m/from/" + odd.name);
+        fs::create_directories(at("m/to"));
+        FNPath source(utf16(odd.name).text16(), pathTo("m/from", FPath::kFolder), FPath::kFile);
+        FNPath destination(utf16(odd.name).text16(), pathTo("m/to", FPath::kFolder), FPath::kFile);
+        ASSERT_TRUE(fileSystem.moveFile(&source, &destination, true));
+        EXPECT_EQ(source.getPosixText(), at("m/to/" + odd.name));
+        EXPECT_TRUE(fileSystem.fileExists(&source));
+    }
+}
+
 TEST_F(FolderWalks, CountingFollowsNoLinkedFolder)
 {
     makeFile("c/one");

@@ -127,22 +127,31 @@ TEST_F(FBufferedStreamTest, InterfacesAreTheInnerStreams)
 
 // Random seeks, reads and writes give what a plain memory stream gives, and the inner stream
 // ends up holding exactly the same bytes.
-template <typename Stream> void checkAgainstMemory(std::uint32_t seed)
+struct RandomRun {
+    std::uint32_t seed;
+    std::uint32_t blockSize = 4096;
+    std::size_t initialBytes = 10000;
+    std::uint32_t largestCount = 9000;
+    int steps = 400;
+};
+
+template <typename Stream> void checkAgainstMemory(const RandomRun& run)
 {
+    const std::uint32_t seed = run.seed;
     std::mt19937 random(seed);
-    const std::string initial = randomBytes(10000, seed);
+    const std::string initial = randomBytes(run.initialBytes, seed);
     FMemoryStream inner;
     fillStream(inner, initial);
     FMemoryStream model;
     fillStream(model, initial);
     {
-        auto stream = makeObject<Stream>(&inner, 4096, FBufferedStream::kWritable);
-        for (int step = 0; step < 400; ++step) {
+        auto stream = makeObject<Stream>(&inner, run.blockSize, FBufferedStream::kWritable);
+        for (int step = 0; step < run.steps; ++step) {
             const std::int64_t size = model.getSize();
             const auto position = std::int64_t(random() % std::uint32_t(size + 3000));
             ASSERT_EQ(stream->seek(position, kSeekFromStart), position);
             model.seek(position, kSeekFromStart);
-            const auto count = std::int32_t(random() % 9000);
+            const auto count = std::int32_t(random() % run.largestCount);
             if (random() % 2) {
                 const std::string data = randomBytes(std::size_t(count), random());
                 ASSERT_EQ(stream->writeRaw(data.data(), count), count);
@@ -163,9 +172,37 @@ template <typename Stream> void checkAgainstMemory(std::uint32_t seed)
 TEST(FBufferedStreams, BehaveLikeMemory)
 {
     for (std::uint32_t seed : { 1u, 2u, 3u }) {
-        checkAgainstMemory<FBufferedStream>(seed);
-        checkAgainstMemory<FDoubleBufferedStream>(seed);
+        checkAgainstMemory<FBufferedStream>({ seed });
+        checkAgainstMemory<FDoubleBufferedStream>({ seed });
     }
+}
+
+TEST(FBufferedStreams, SmallStepsWhereTheTwoBlocksMeetBehaveLikeMemory)
+{
+    // Short reads and writes over two to three blocks, so that the read block and the write block
+    // keep taking each other's place.
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        for (const std::uint32_t blockSize : { 4096u, 8192u }) {
+            const RandomRun run { seed, blockSize, 9000, 200, 3000 };
+            checkAgainstMemory<FBufferedStream>(run);
+            checkAgainstMemory<FDoubleBufferedStream>(run);
+        }
+    }
+}
+
+TEST(FBufferedStreams, DoubleBufferedReadAfterAWriteInTheBlockJustReadFindsTheFirstBlock)
+{
+    const std::string initial = randomBytes(9000, 7);
+    FMemoryStream inner;
+    fillStream(inner, initial);
+    auto stream = adopt(new FDoubleBufferedStream(&inner, 4096, FBufferedStream::kWritable));
+    stream->seek(5000, kSeekFromStart);
+    EXPECT_EQ(readBytes(*stream, 1), initial.substr(5000, 1));
+    ASSERT_EQ(stream->writeRaw("w", 1), 1);
+    stream->seek(0, kSeekFromStart);
+    EXPECT_EQ(readBytes(*stream, 100), initial.substr(0, 100));
+    stream->seek(5000, kSeekFromStart);
+    EXPECT_EQ(readBytes(*stream, 2), initial.substr(5000, 1) + "w");
 }
 
 TEST_F(FBufferedStreamTest, ACloneReadsTheSameBytesAndNeverWritesBackTheOriginalsBlock)

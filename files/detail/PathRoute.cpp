@@ -1,0 +1,47 @@
+#include "files/detail/PathRoute.h"
+
+#include "files/archives/FArchiveManager.h"
+#include "files/paths/IUrlPath.h"
+
+#include "core/text/String.h"
+
+namespace Files::detail {
+
+PathRoute::PathRoute(FPath* path)
+{
+    if (!path)
+        return;
+    // Tested first: a path inside an archive never reaches the disk as a relative name.
+    if (FArchiveManager::isArchiveUrl(path)) {
+        m_kind = Kind::Archive;
+        m_archiveSystem = FArchiveManager::instance()->resolve(path);
+        if (m_archiveSystem)
+            m_innerPath = FArchiveManager::getInnerPath(path);
+        return;
+    }
+    if (path->isTypeOf(FNPath::kClassName)) {
+        m_kind = Kind::Native;
+        m_native = IPtr<FNPath>(static_cast<FNPath*>(path));
+        return;
+    }
+    IUrlPath* url = path->asUrl();
+    if (!url)
+        return;
+    if (url->getProtocol().compare(ConstString(u"file")) != 0) {
+        m_kind = Kind::Url;
+        m_url = url;
+        return;
+    }
+    String text(url->getUrlPath());
+    if (!unescapeUrlText(text))
+        return;
+    m_kind = Kind::Native;
+    m_native = adopt(new FNPath(text.text16(), FPath::kFile));
+}
+
+std::string PathRoute::posix() const
+{
+    return m_native ? m_native->getPosixText() : std::string();
+}
+
+} // namespace Files::detail

@@ -1,0 +1,82 @@
+// Opens arbitrary bytes as a resource archive, as a download or a bundle file arrives, and exports
+// the whole parsed directory into a fresh folder with a progress hook, as a user's "extract all"
+// does. Whatever the directory declares (names, sizes, nesting), the export must end without a
+// crash, write nothing outside its target folder and leave every name inside it.
+
+#include "files/archives/FResourceArchive.h"
+#include "files/compression/ZLibEngine.h"
+#include "files/paths/FNPath.h"
+#include "files/progress/ProgressHook.h"
+#include "files/streams/FMemoryStream.h"
+#include "services/ServicesLibrary.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private folder for the whole run, removed at exit: the export's target is made inside it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "archive-export-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    [[nodiscard]] const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// Only the target folder may appear in the scratch folder; anything else is a write outside it.
+bool holdsOnlyTheTarget(const fs::path& scratch)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch, error))
+        if (entry.path().filename() != "target")
+            return false;
+    return !error;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool engineRegistered = [] {
+        Services::registerLibrary();
+        return ZLib::ZLibEngine::registerEngine();
+    }();
+    static const ScratchFolder scratch;
+    if (!engineRegistered || scratch.path().empty() || size > std::size_t(INT32_MAX))
+        return 0;
+    FMemoryStream input(const_cast<std::uint8_t*>(data), static_cast<std::int32_t>(size));
+    FResourceArchive::setShowErrors(false);
+    FResourceArchive archive(&input);
+    if (!archive.open())
+        return 0;
+    const fs::path target = scratch.path() / "target";
+    std::error_code error;
+    fs::create_directory(target, error);
+    if (error)
+        __builtin_trap();
+    FNPath targetPath(target.u16string().c_str(), FPath::kFolder);
+    auto hook = adopt(new ProgressHook);
+    static_cast<void>(archive.exportAll(&targetPath, hook.get()));
+    if (!holdsOnlyTheTarget(scratch.path()))
+        __builtin_trap();
+    fs::remove_all(target, error);
+    return 0;
+}
