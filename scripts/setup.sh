@@ -7,6 +7,7 @@ packages=(
   build-essential g++ cmake ninja-build ccache pkg-config
   libexpat1-dev rapidjson-dev zlib1g-dev libicu-dev libssl-dev
   libavahi-compat-libdnssd-dev avahi-daemon avahi-utils dbus
+  netcat-openbsd iproute2 util-linux
   libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
   curl wrk python3-websockets locales
   unicode-data bzip2 tzdata

@@ -1,0 +1,21 @@
+// Feeds arbitrary bytes to the reading of a found service's text record, as they come from the
+// network. Whatever the bytes say, every item read has a key without '=', and the items read
+// build a record that reads back as the same items.
+
+#include "net/discovery/detail/TextRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto items = Net::detail::parseTextRecord(std::span<const std::uint8_t>(data, size));
+    for (const auto& [key, value] : items)
+        if (key.empty() || key.find('=') != std::string::npos || key.size() + 1 + value.size() > 255)
+            __builtin_trap();
+    const auto rebuilt = Net::detail::buildTextRecord(items);
+    if (!rebuilt || Net::detail::parseTextRecord(*rebuilt) != items)
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,333 @@
+#include "net/streams/NStream.h"
+
+#include "core/base/OneTimeProcedure.h"
+#include "core/text/String.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+const MetaClass NStream::kMetaClass("NStream", &createCmObject<NStream>, nullptr, &FStream::kMetaClass);
+
+namespace {
+
+FUnknown* createStreamInterface()
+{
+    return static_cast<IPStream*>(new NStream(NStream::RecordAddresses::Yes));
+}
+
+const MetaClass kInterfaceRecord(nullptr, &createStreamInterface, IPStream::iid.bytes());
+
+const OneTimeProcedure kNetworkReady(
+    OneTimeProcedure::Kind::kInit,
+    [] {
+        NStream::setNetworkReady(true);
+        return true;
+    },
+    "NStream", 50);
+
+std::u16string widen(const std::string& text)
+{
+    return { text.begin(), text.end() };
+}
+
+// Whether the system knows a name for the address (the host's own address normally has one).
+bool hasHostName(std::uint32_t ipNetworkOrder)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = ipNetworkOrder;
+    char host[NI_MAXHOST];
+    return ::getnameinfo(
+               reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host, nullptr, 0, NI_NAMEREQD)
+        == 0;
+}
+
+} // namespace
+
+NStream::NStream(RecordAddresses record)
+    : m_recordAddresses(record == RecordAddresses::Yes)
+{ }
+
+NStream::NStream(IPtr<NSocket> accepted)
+    : m_socket(std::move(accepted))
+    , m_open(m_socket != nullptr)
+{
+    if (m_open)
+        recordPeerAddress();
+}
+
+NStream::NStream(const NStream& other)
+    : FStream(other)
+    , m_socket(other.getSocket())
+    , m_open(other.m_open)
+    , m_remoteAddress(other.m_remoteAddress)
+    , m_remotePort(other.m_remotePort)
+    , m_localAddress(other.m_localAddress)
+    , m_localPort(other.m_localPort)
+    , m_bytesReceived(other.m_bytesReceived)
+    , m_monitor(other.m_monitor)
+    , m_recordAddresses(other.m_recordAddresses)
+{ }
+
+NStream::~NStream() = default;
+
+bool NStream::isNetworkReady()
+{
+    return s_networkReady.load();
+}
+
+void NStream::setNetworkReady(bool ready)
+{
+    s_networkReady = ready;
+}
+
+bool NStream::isReverseLookupAllowed()
+{
+    return s_reverseLookupAllowed.load();
+}
+
+void NStream::setReverseLookupAllowed(bool allowed)
+{
+    s_reverseLookupAllowed = allowed;
+}
+
+ResultCode NStream::queryInterface(const TUID& iid, void** object)
+{
+    if (answerQuery<IPStream>(this, iid, object))
+        return kResultOk;
+    return FStream::queryInterface(iid, object);
+}
+
+IPtr<NSocket> NStream::getSocket() const
+{
+    std::lock_guard lock(m_socketMutex);
+    return m_socket;
+}
+
+IPtr<NSocket> NStream::createSocket(std::int32_t type, std::int32_t protocol)
+{
+    auto socket = makeObject<NSocket>();
+    const bool created = socket->create(AF_INET, type, protocol) == 0;
+    {
+        std::lock_guard lock(m_socketMutex);
+        m_socket = socket;
+    }
+    // A shutdown that came while the socket was being made must reach the new one too.
+    if (m_shutDown)
+        socket->close();
+    return created ? socket : IPtr<NSocket>();
+}
+
+bool NStream::open(const char* host, std::uint16_t port, std::int32_t protocol)
+{
+    if (!isNetworkReady())
+        return false;
+    auto socket = createSocket(SOCK_STREAM, protocol);
+    if (!socket || socket->connect(host, port) != 0 || socket->isClosed())
+        return false;
+    if (m_recordAddresses) {
+        recordLocalAddress();
+        recordPeerAddress();
+    }
+    m_open = true;
+    return true;
+}
+
+void NStream::recordLocalAddress()
+{
+    m_localAddress.clear();
+    m_localAddressWide.clear();
+    auto socket = getSocket();
+    if (!socket || !isReverseLookupAllowed() || !isNetworkReady())
+        return;
+    std::uint32_t ip = 0;
+    if (socket->getLocalAddress(&ip, &m_localPort) == 0 && hasHostName(ip))
+        m_localAddress = NSocket::formatAddress(ip);
+}
+
+void NStream::recordPeerAddress()
+{
+    m_remoteAddress = " ";
+    m_remoteAddressWide.clear();
+    auto socket = getSocket();
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+    if (socket && socket->getPeerAddress(&ip, &port) == 0)
+        setRemote(ip, port);
+}
+
+void NStream::setRemote(std::uint32_t ipNetworkOrder, std::uint16_t port)
+{
+    m_remoteAddress = NSocket::formatAddress(ipNetworkOrder);
+    m_remoteAddressWide.clear();
+    m_remotePort = port;
+}
+
+bool NStream::close()
+{
+    if (!isNetworkReady())
+        return false;
+    if (auto socket = getSocket())
+        socket->close();
+    m_open = false;
+    return true;
+}
+
+void NStream::shutdown()
+{
+    if (!isNetworkReady() || m_shutDown.exchange(true))
+        return;
+    if (auto socket = getSocket())
+        socket->close();
+}
+
+void NStream::tellMonitor(const void* data, std::int32_t count, IStreamDataMonitor::Direction direction)
+{
+    if (m_monitor && count > 0)
+        m_monitor->onStreamData(data, count, direction);
+}
+
+std::int32_t NStream::read(void* buffer, std::int32_t length)
+{
+    auto socket = getSocket();
+    if (!isNetworkReady() || !socket || buffer == nullptr || length <= 0)
+        return 0;
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::int32_t total = 0;
+    while (total < length) {
+        const std::int64_t received = socket->receive(bytes + total, length - total);
+        if (received <= 0)
+            break;
+        total += static_cast<std::int32_t>(received);
+    }
+    countReceived(total);
+    tellMonitor(buffer, total, IStreamDataMonitor::Direction::Received);
+    return total;
+}
+
+std::int32_t NStream::write(const void* data, std::int32_t length)
+{
+    auto socket = getSocket();
+    if (!isNetworkReady() || !socket || data == nullptr || length <= 0)
+        return 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::int32_t total = 0;
+    while (total < length) {
+        const std::int64_t sent = socket->send(bytes + total, length - total);
+        if (sent <= 0)
+            break;
+        total += static_cast<std::int32_t>(sent);
+    }
+    tellMonitor(data, total, IStreamDataMonitor::Direction::Sent);
+    return total;
+}
+
+std::int32_t NStream::readLine(String& line)
+{
+    line.assign("");
+    std::string text;
+    bool lastReadFailed = false;
+    while (!m_shutDown) {
+        char byte = 0;
+        if (read(&byte, 1) != 1) {
+            lastReadFailed = true;
+            break;
+        }
+        if (byte == '\0' || byte == '\n')
+            break;
+        text.push_back(byte);
+    }
+    if (m_shutDown || (lastReadFailed && text.empty()))
+        return -1;
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    line.assign(text.data(), static_cast<std::int32_t>(text.size()), false);
+    return static_cast<std::int32_t>(text.size());
+}
+
+std::int32_t NStream::openResult(const char* host, std::uint16_t port, std::int32_t protocol)
+{
+    return open(host, port, protocol) ? 0 : 1;
+}
+
+std::int32_t NStream::closeResult()
+{
+    return close() ? 0 : 1;
+}
+
+const char16_t* NStream::getRemoteAddress()
+{
+    if (m_remoteAddressWide.size() != m_remoteAddress.size())
+        m_remoteAddressWide = widen(m_remoteAddress);
+    return m_remoteAddressWide.c_str();
+}
+
+const char16_t* NStream::getLocalAddress()
+{
+    if (m_localAddressWide.size() != m_localAddress.size())
+        m_localAddressWide = widen(m_localAddress);
+    return m_localAddressWide.c_str();
+}
+
+std::int32_t NStream::getRemotePort(std::uint16_t* port)
+{
+    if (port == nullptr)
+        return 2;
+    *port = m_remotePort;
+    return 0;
+}
+
+std::int32_t NStream::getLocalPort(std::uint16_t* port)
+{
+    if (port == nullptr)
+        return 2;
+    *port = m_localPort;
+    return 0;
+}
+
+std::int32_t NStream::getState()
+{
+    if (m_shutDown)
+        return kStateShutDown;
+    return m_open ? kStateOpen : kStateNotOpen;
+}
+
+bool NStream::waitInput(std::int32_t timeoutMs)
+{
+    auto socket = getSocket();
+    return isNetworkReady() && socket && socket->waitReady(NSocket::WaitKind::Readable, timeoutMs);
+}
+
+std::int32_t NStream::bytesAvailable(std::int32_t* count)
+{
+    auto socket = getSocket();
+    if (!isNetworkReady() || !socket || count == nullptr)
+        return 1;
+    return socket->bytesAvailable(*count) ? 1 : 0;
+}
+
+std::int64_t NStream::readRaw(void* buffer, std::int32_t count)
+{
+    return read(buffer, count);
+}
+
+std::int64_t NStream::writeRaw(const void* buffer, std::int32_t count)
+{
+    return write(buffer, count);
+}
+
+std::int64_t NStream::seek(std::int64_t, std::int32_t)
+{
+    return 0;
+}
+
+std::int64_t NStream::tell()
+{
+    return static_cast<std::int64_t>(m_bytesReceived);
+}
+
+IPtr<CmObject> NStream::clone() const
+{
+    return adopt<CmObject>(new NStream(*this));
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "files/streams/FStream.h"
+#include "net/sockets/NSocket.h"
+#include "net/streams/IPStream.h"
+#include "net/streams/IStreamDataMonitor.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class String;
+
+// A TCP connection as a byte stream: every reader and writer of the system works on it as on a
+// file, and servers reach it as an IPStream. The position is the count of bytes read since
+// creation or the last rewind; seeking does nothing.
+//
+// Until the init procedure "NStream" (priority 50) has run, every operation fails quietly with its
+// failure value (false, 0 bytes, -1, no text).
+//
+// Threads: one user at a time, except shutdown and close, which may come from any thread and make
+// a blocked read or wait return. The class registry makes an unopened stream by the name
+// "NStream", and by the IPStream ID as that view.
+class NStream : public FStream, public IPStream {
+    DECLARE_CMOBJECT_CLASS(NStream, FStream, "NStream")
+    DECLARE_FOBJECT_REFCOUNT(FObject)
+
+    enum class RecordAddresses { No, Yes };
+
+    explicit NStream(RecordAddresses record = RecordAddresses::Yes);
+    // Adopts an accepted connection: open, with the peer's address and port recorded.
+    explicit NStream(IPtr<NSocket> accepted);
+    ~NStream() override;
+
+    // The process-wide switches: the network is ready once the init procedure ran; the reverse
+    // look-up of the local address may be switched off (while off, local address texts stay empty).
+    [[nodiscard]] static bool isNetworkReady();
+    static void setNetworkReady(bool ready);
+    [[nodiscard]] static bool isReverseLookupAllowed();
+    static void setReverseLookupAllowed(bool allowed);
+
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+
+    // A fresh socket connected to the host; false when it cannot be made or connected (the
+    // unconnected socket stays attached, so shutdown and close stay safe) or when the stream was
+    // shut down meanwhile.
+    [[nodiscard]] virtual bool open(const char* host, std::uint16_t port, std::int32_t protocol);
+    // Closes the socket; the stream is no longer open. True.
+    virtual bool close();
+    // Reads until length bytes arrived or the peer ends or fails: the total (0 at once on the
+    // peer's end or an error).
+    [[nodiscard]] virtual std::int32_t read(void* buffer, std::int32_t length);
+    // Sends until everything is sent or a send fails: the total sent.
+    [[nodiscard]] virtual std::int32_t write(const void* data, std::int32_t length);
+    // One line, read byte by byte up to a line feed, a NUL byte or the end: its length without the
+    // line feed and a carriage return before it; -1 when shut down, or when nothing was read.
+    [[nodiscard]] virtual std::int32_t readLine(String& line);
+    // Once: marks the stream shut down and closes its socket, waking a thread blocked on it.
+    virtual void shutdown();
+    using FStream::read;
+    using FStream::readLine;
+    using FStream::write;
+
+    // The socket; empty before the first open.
+    [[nodiscard]] IPtr<NSocket> getSocket() const;
+    [[nodiscard]] std::uint64_t getBytesReceived() const { return m_bytesReceived; }
+
+    // Keeps a reference to the monitor (null drops it); told of every block read or written. (It
+    // hides the progress monitor of file streams, which a connection has no use for.)
+    void setMonitor(IStreamDataMonitor* monitor) { m_monitor = monitor; }
+    void clearMonitor() { m_monitor = nullptr; }
+
+    // --- IPStream.
+    [[nodiscard]] std::int32_t openResult(const char* host, std::uint16_t port, std::int32_t protocol) override;
+    std::int32_t closeResult() override;
+    [[nodiscard]] const char16_t* getRemoteAddress() override;
+    [[nodiscard]] const char16_t* getLocalAddress() override;
+    std::int32_t getRemotePort(std::uint16_t* port) override;
+    std::int32_t getLocalPort(std::uint16_t* port) override;
+    [[nodiscard]] std::int32_t getState() override;
+    [[nodiscard]] bool waitInput(std::int32_t timeoutMs) override;
+    [[nodiscard]] std::int32_t bytesAvailable(std::int32_t* count) override;
+
+    // --- FStream.
+    std::int64_t readRaw(void* buffer, std::int32_t count) override;
+    std::int64_t writeRaw(const void* buffer, std::int32_t count) override;
+    std::int64_t seek(std::int64_t position, std::int32_t mode) override;
+    std::int64_t tell() override;
+    using FStream::seek;
+    using FStream::tell;
+    void rewind() override { m_bytesReceived = 0; }
+
+    // A stream sharing the socket, with the addresses, ports, count and monitor.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
+
+protected:
+    NStream(const NStream& other);
+
+    // Replaces the socket by a new one of the type (kept even when socket() fails, so that
+    // shutdown finds it); the new socket, or empty when socket() failed.
+    [[nodiscard]] IPtr<NSocket> createSocket(std::int32_t type, std::int32_t protocol);
+    // Fills the local address text (and port) as the reverse look-up allows.
+    void recordLocalAddress();
+    void recordPeerAddress();
+    void setRemote(std::uint32_t ipNetworkOrder, std::uint16_t port);
+    void setOpen(bool open) { m_open = open; }
+    [[nodiscard]] bool isShutDown() const { return m_shutDown; }
+    [[nodiscard]] bool getRecordAddresses() const { return m_recordAddresses; }
+    void tellMonitor(const void* data, std::int32_t count, IStreamDataMonitor::Direction direction);
+    void countReceived(std::int32_t count) { m_bytesReceived += static_cast<std::uint64_t>(count); }
+
+private:
+    // Guards the socket pointer against a shutdown or close from another thread.
+    mutable std::mutex m_socketMutex;
+    IPtr<NSocket> m_socket;
+    std::atomic<bool> m_shutDown = false;
+    bool m_open = false;
+    std::string m_remoteAddress;
+    std::uint16_t m_remotePort = 0;
+    std::string m_localAddress;
+    std::uint16_t m_localPort = 0;
+    std::u16string m_remoteAddressWide;
+    std::u16string m_localAddressWide;
+    std::uint64_t m_bytesReceived = 0;
+    IPtr<IStreamDataMonitor> m_monitor;
+    bool m_recordAddresses = true;
+
+    static inline std::atomic<bool> s_networkReady = false;
+    static inline std::atomic<bool> s_reverseLookupAllowed = true;
+};

@@ -1,0 +1,25 @@
+#include "core/base/OneTimeProcedure.h"
+#include "net/streams/NStream.h"
+
+#include "support/PrivateAvahiDaemon.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The module's init procedures run once before the tests, as the plug-in's load runs them: the
+// network becomes ready and the find-service component enters the registry. DNS-SD is pointed at
+// a bus of the tests' own before anything uses it, never at the machine's daemon.
+class NetworkReadyEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        NetTestSupport::pointSystemBusAtPrivatePath();
+        ASSERT_TRUE(runInitProcedures(100));
+    }
+    void TearDown() override { static_cast<void>(runTermProcedures()); }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new NetworkReadyEnvironment);
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "Commands.h"
+
+#include "core/base/OneTimeProcedure.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const NetDemo::Command kCommands[] = {
+    { "send", "send HOST PORT TEXT [WAIT_MS]  connect, send TEXT, print what comes back", &NetDemo::send },
+    { "bind", "bind PORT [WAIT_MS]  listen (0: any port), take one connection, print what it sends", &NetDemo::bind },
+    { "wait-read", "wait-read HOST PORT TIMEOUT_MS  connect and wait for input: ready or timeout", &NetDemo::waitRead },
+    { "dnssd-register", "dnssd-register NAME TYPE PORT SECONDS [KEY=VALUE...]  publish a tcp service for a while",
+        &NetDemo::dnssdRegister },
+    { "dnssd-browse", "dnssd-browse TYPE SECONDS  report tcp services of the type found and lost",
+        &NetDemo::dnssdBrowse },
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: netdemo COMMAND ARGUMENTS\n");
+    for (const auto& command : kCommands)
+        std::fprintf(stderr, "  %s\n", command.usage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    if (!runInitProcedures(100)) {
+        std::fprintf(stderr, "netdemo: start-up failed\n");
+        return 1;
+    }
+    int status = -1;
+    for (const auto& command : kCommands)
+        if (std::strcmp(argv[1], command.name) == 0)
+            status = command.run(NetDemo::Arguments(argv + 2, argv + argc));
+    static_cast<void>(runTermProcedures()); // always true
+    return status == -1 ? usage() : status;
+}
