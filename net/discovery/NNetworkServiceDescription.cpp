@@ -3,7 +3,7 @@
 #include "core/base/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "files/environment/LocalHostClasses.h"
-#include "files/filesystem/IPluginBase.h"
+#include "objects/IPluginBase.h"
 
 #include <algorithm>
 #include <cstring>

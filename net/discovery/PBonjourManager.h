@@ -4,7 +4,7 @@
 #include "core/base/IHostClasses.h"
 #include "core/threads/ITimerCallback.h"
 #include "core/threads/Timer.h"
-#include "files/filesystem/IPluginBase.h"
+#include "objects/IPluginBase.h"
 #include "net/discovery/DnsSdBackend.h"
 #include "net/discovery/INetworkFindServiceManager.h"
 
