@@ -6,10 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The DNS-SD library otherwise prints a warning on its first use.
+    static const bool quiet = ::setenv("AVAHI_COMPAT_NOWARN", "1", 0) == 0;
+    static_cast<void>(quiet);
     const auto items = Net::detail::parseTextRecord(std::span<const std::uint8_t>(data, size));
     for (const auto& [key, value] : items)
         if (key.empty() || key.find('=') != std::string::npos || key.size() + 1 + value.size() > 255)

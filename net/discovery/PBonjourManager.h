@@ -4,9 +4,9 @@
 #include "core/base/IHostClasses.h"
 #include "core/threads/ITimerCallback.h"
 #include "core/threads/Timer.h"
-#include "objects/IPluginBase.h"
 #include "net/discovery/DnsSdBackend.h"
 #include "net/discovery/INetworkFindServiceManager.h"
+#include "objects/IPluginBase.h"
 
 #include <list>
 #include <memory>
