@@ -19,7 +19,6 @@ public:
     static constexpr std::int32_t kOk = 0;
     static constexpr std::int32_t kRefused = 1;
     static constexpr std::int32_t kNoStream = 4;
-    static constexpr std::int32_t kFieldsNotWritten = 4;
 
     virtual std::int32_t setVersion(const char* version) = 0;
     virtual std::int32_t setReason(const char* reason) = 0;
