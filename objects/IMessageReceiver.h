@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/FUnknown.h"
+#include "objects/HostInterfaceIds.h"
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@ class IMessage2;
 // CmObject::handleMessage. Called on the thread that delivers (the main thread).
 class IMessageReceiver : public FUnknown {
 public:
-    static constexpr FUID iid { 0x47082185, 0x6D5D4217, 0x928DE11D, 0xB0418A03 };
+    static constexpr FUID iid = HostInterfaceIds::IMessageReceiver;
 
     // The message is borrowed for the call; a receiver that keeps it adds a reference.
     virtual std::int32_t receiveMessage(IMessage2* message) = 0;

@@ -18,6 +18,7 @@ namespace {
 
 FMessenger::~FMessenger()
 {
+    // Taken out under the locks, released (undelivered) after them.
     Entries released;
     {
         std::lock_guard dispatchLock(m_dispatchLock);
