@@ -16,8 +16,8 @@ class IRequestHandler : public FUnknown {
 public:
     static constexpr FUID iid { 0x9A1C3A09, 0x10C94C18, 0xB80A5E55, 0x0119EEDE };
 
-    static constexpr std::int32_t kHandled = 0;   // the response is complete (sent or to be sent)
-    static constexpr std::int32_t kNotMine = 1;   // the next handler is asked
+    static constexpr std::int32_t kHandled = 0; // the response is complete (sent or to be sent)
+    static constexpr std::int32_t kNotMine = 1; // the next handler is asked
     // Any other value ends the chain as a failure.
 
     // A handler that keeps the connection for itself (an upgrade) sets takenOver.

@@ -127,9 +127,9 @@ std::int32_t MultiThreadedServer::countWorkerThreads() const
 
 void MultiThreadedServer::addListener(IMultiThreadedServerListener* listener)
 {
-    if (listener == nullptr
-        || std::any_of(m_listeners.begin(), m_listeners.end(),
-            [&](const ListenerEntry& e) { return e.listener == listener && !e.removed; }))
+    if (listener == nullptr || std::any_of(m_listeners.begin(), m_listeners.end(), [&](const ListenerEntry& e) {
+            return e.listener == listener && !e.removed;
+        }))
         return;
     m_listeners.push_back({ listener, false });
 }

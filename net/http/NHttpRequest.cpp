@@ -24,8 +24,7 @@ using Net::detail::HeadFault;
 
 NHttpRequest::NHttpRequest(FStream* stream)
     : m_stream(stream)
-{
-}
+{ }
 
 ResultCode NHttpRequest::queryInterface(const TUID& iid, void** object)
 {
@@ -92,8 +91,9 @@ std::uint64_t NHttpRequest::getUnreadBodyBytes() const
     if (!m_stream)
         return 0;
     const std::int64_t read = m_stream->tell() - m_bodyStart;
-    return read >= 0 && static_cast<std::uint64_t>(read) < m_bodyLength ? m_bodyLength - static_cast<std::uint64_t>(read)
-                                                                          : 0;
+    return read >= 0 && static_cast<std::uint64_t>(read) < m_bodyLength
+        ? m_bodyLength - static_cast<std::uint64_t>(read)
+        : 0;
 }
 
 std::int32_t NHttpRequest::write()
@@ -101,7 +101,8 @@ std::int32_t NHttpRequest::write()
     if (!m_stream)
         return kNoStream;
     const std::string line = m_method + ' ' + m_path + ' ' + m_version + "\r\n";
-    if (m_stream->writeRaw(line.data(), static_cast<std::int32_t>(line.size())) != static_cast<std::int64_t>(line.size()))
+    if (m_stream->writeRaw(line.data(), static_cast<std::int32_t>(line.size()))
+        != static_cast<std::int64_t>(line.size()))
         return kShortWrite;
     if (NHttpHeader::write(*m_stream) != 0)
         return kNoStream;

@@ -39,8 +39,8 @@ std::string currentHttpDate()
     if (gmtime_r(&now, &utc) == nullptr)
         return {};
     String text;
-    if (!formatHttpDate(CmDate(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900),
-            CmTime(utc.tm_hour, utc.tm_min, utc.tm_sec), text))
+    if (!formatHttpDate(
+            CmDate(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900), CmTime(utc.tm_hour, utc.tm_min, utc.tm_sec), text))
         return {};
     return text.text8();
 }
@@ -49,8 +49,7 @@ std::string currentHttpDate()
 
 NHttpResponse::NHttpResponse(FStream* stream)
     : m_stream(stream)
-{
-}
+{ }
 
 ResultCode NHttpResponse::queryInterface(const TUID& iid, void** object)
 {
@@ -102,16 +101,16 @@ std::int32_t NHttpResponse::setStream(FStream* stream)
 std::int32_t NHttpResponse::send()
 {
     // Version and reason go into the status line as they are, so they must not break it.
-    const auto fitsStatusLine = [](const std::string& text) {
-        return !text.empty() && Net::detail::isFieldValue(text);
-    };
+    const auto fitsStatusLine
+        = [](const std::string& text) { return !text.empty() && Net::detail::isFieldValue(text); };
     if (m_sent || !m_stream || !fitsStatusLine(m_version) || !fitsStatusLine(m_reason))
         return kRefused;
     static_cast<void>(setField("Date", currentHttpDate().c_str())); // a Date set earlier stays
     std::string head = m_version + ' ' + std::to_string(m_status) + ' ' + m_reason + "\r\n";
     appendFields(head);
     head.append("\r\n");
-    if (m_stream->writeRaw(head.data(), static_cast<std::int32_t>(head.size())) != static_cast<std::int64_t>(head.size()))
+    if (m_stream->writeRaw(head.data(), static_cast<std::int32_t>(head.size()))
+        != static_cast<std::int64_t>(head.size()))
         return kRefused;
     m_sent = true;
     return kOk;
@@ -124,8 +123,8 @@ std::int32_t NHttpResponse::read()
     std::string head;
     Net::detail::HeadFault fault = Net::detail::HeadFault::None;
     if (m_stream->isTypeOf(NStream::kClassName)) {
-        const auto deadline = std::chrono::steady_clock::now()
-            + std::chrono::milliseconds(Net::detail::kDefaultHeadTimeoutMs);
+        const auto deadline
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(Net::detail::kDefaultHeadTimeoutMs);
         Net::detail::ConnectionHeadInput input(static_cast<NStream&>(*m_stream), deadline);
         fault = Net::detail::readHead(input, head);
     } else {

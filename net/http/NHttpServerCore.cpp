@@ -80,7 +80,8 @@ void NHttpServerCore::addRequestHandler(IRequestHandler* handler)
 void NHttpServerCore::removeRequestHandler(IRequestHandler* handler)
 {
     std::unique_lock lock(m_lock);
-    const auto found = std::find_if(m_handlers.begin(), m_handlers.end(), [&](const auto& h) { return h.get() == handler; });
+    const auto found
+        = std::find_if(m_handlers.begin(), m_handlers.end(), [&](const auto& h) { return h.get() == handler; });
     if (found != m_handlers.end())
         m_handlers.erase(found);
 }
@@ -97,7 +98,8 @@ std::int32_t NHttpServerCore::walkHandlers(
     return IRequestHandler::kNotMine;
 }
 
-std::int32_t NHttpServerCore::handleConnection(FStream& stream, bool& close, bool& takenOver, MultiThreadedServer* server)
+std::int32_t NHttpServerCore::handleConnection(
+    FStream& stream, bool& close, bool& takenOver, MultiThreadedServer* server)
 {
     auto response = makeObject<NHttpResponse>(&stream);
     auto request = makeObject<NHttpRequest>(&stream);

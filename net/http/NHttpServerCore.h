@@ -2,9 +2,9 @@
 
 #include "core/base/FObject.h"
 #include "core/base/IPtr.h"
-#include <shared_mutex>
 #include "net/http/IServer.h"
 #include "net/http/NHttpRequest.h"
+#include <shared_mutex>
 
 #include <atomic>
 #include <string>

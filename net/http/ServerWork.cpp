@@ -10,8 +10,7 @@ ServerWork::ServerWork(MultiThreadedServer& server, IServer& core, NStream& stre
     : m_server(server)
     , m_core(&core)
     , m_stream(&stream)
-{
-}
+{ }
 
 void ServerWork::doWork(void*)
 {

@@ -15,7 +15,7 @@ public:
 
     // streamFailed's codes.
     static constexpr std::int32_t kFailedCondition = 0; // the connection reported an error
-    static constexpr std::int32_t kIdleTimeout = 1;     // no input came within the entry's idle time-out
+    static constexpr std::int32_t kIdleTimeout = 1; // no input came within the entry's idle time-out
 
     // The stream is readable: data, or the peer's end.
     virtual void inputAvailable(IPStream* stream, std::intptr_t context) = 0;

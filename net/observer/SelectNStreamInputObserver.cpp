@@ -31,8 +31,7 @@ public:
     explicit Thread(SelectNStreamInputObserver& observer)
         : FThread(kThreadName)
         , m_observer(observer)
-    {
-    }
+    { }
 
 protected:
     std::int32_t run() override { return m_observer.run(); }
@@ -45,8 +44,7 @@ SelectNStreamInputObserver::SelectNStreamInputObserver(std::size_t maxStreams)
     : m_maxStreams(maxStreams)
     , m_lock("SelectNStreamInputObserver")
     , m_wakeDescriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-}
+{ }
 
 SelectNStreamInputObserver::~SelectNStreamInputObserver()
 {

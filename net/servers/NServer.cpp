@@ -95,8 +95,8 @@ void NServer::computeAddressTexts()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = ip;
     std::array<char, NI_MAXHOST> host {};
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host.data(), host.size(), nullptr,
-            0, NI_NAMEREQD)
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host.data(), host.size(), nullptr, 0,
+            NI_NAMEREQD)
         != 0)
         return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&ip);

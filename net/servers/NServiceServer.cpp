@@ -35,8 +35,9 @@ std::int32_t NServiceServer::start(std::int32_t backlog)
 {
     if (!m_manager) {
         ClassFactory* factory = ClassFactory::instance(true);
-        m_manager = factory ? queryAs<INetworkFindServiceManager>(factory->createByClassId(INetworkFindServiceManager::iid))
-                            : IPtr<INetworkFindServiceManager>();
+        m_manager = factory
+            ? queryAs<INetworkFindServiceManager>(factory->createByClassId(INetworkFindServiceManager::iid))
+            : IPtr<INetworkFindServiceManager>();
         if (!m_manager)
             return 1;
     }
@@ -64,8 +65,8 @@ std::int32_t NServiceServer::stop()
 
 void NServiceServer::update(FUnknown* changed, std::int32_t message)
 {
-    if (message != 1 || !m_manager || m_description->getPort() == 0
-        || !FObject::fromUnknown(changed) || FObject::fromUnknown(changed) != m_description.get())
+    if (message != 1 || !m_manager || m_description->getPort() == 0 || !FObject::fromUnknown(changed)
+        || FObject::fromUnknown(changed) != m_description.get())
         return;
     static_cast<void>(m_manager->unregisterService(m_description.get()));
     static_cast<void>(m_manager->registerService(m_description.get()));
@@ -78,7 +79,8 @@ bool NServiceServer::handleMessage(IMessage2& message)
         static_cast<void>(message.getInt("port", port));
         static_cast<void>(m_description->setPort(static_cast<std::uint16_t>(port)));
         if (m_manager)
-            static_cast<void>(m_manager->registerService(m_description.get())); // a missing daemon leaves it unpublished
+            static_cast<void>(
+                m_manager->registerService(m_description.get())); // a missing daemon leaves it unpublished
         serverUp(static_cast<std::uint16_t>(port));
         return true;
     }

@@ -27,7 +27,9 @@ public:
 // A head from a stream that can seek back (memory and file streams).
 class StreamHeadInput final : public HeadInput {
 public:
-    explicit StreamHeadInput(FStream& stream) : m_stream(stream) { }
+    explicit StreamHeadInput(FStream& stream)
+        : m_stream(stream)
+    { }
     [[nodiscard]] std::int32_t peek(char* buffer, std::int32_t length) override;
     [[nodiscard]] bool take(std::int32_t count) override;
 
@@ -42,8 +44,7 @@ public:
     ConnectionHeadInput(NStream& stream, std::chrono::steady_clock::time_point deadline)
         : m_stream(stream)
         , m_deadline(deadline)
-    {
-    }
+    { }
     [[nodiscard]] std::int32_t peek(char* buffer, std::int32_t length) override;
     [[nodiscard]] bool take(std::int32_t count) override;
 

@@ -116,9 +116,8 @@ HeadFault parseRequestLine(std::string_view line, RequestHead& request)
 
 HeadFault readContentLength(std::string_view value, std::uint64_t& length)
 {
-    if (value.empty() || value.size() > 19 || !std::all_of(value.begin(), value.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (value.empty() || value.size() > 19
+        || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return HeadFault::ContentLength;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
     if (error != std::errc() || end != value.data() + value.size())

@@ -17,19 +17,19 @@ inline constexpr std::int32_t kDefaultHeadTimeoutMs = 10000;
 // Why a head was refused; None when it was accepted.
 enum class HeadFault {
     None,
-    LineEnding,        // a CR without LF, an LF without CR, or no empty line at the end
-    TooLarge,          // more than kMaxHeadBytes before the empty line
-    RequestLine,       // the request line is empty or its tokens are malformed
-    FieldSyntax,       // a field line without colon, a bad name (space before the colon), a fold with no field
-    FieldValue,        // a control character in a value
-    ContentLength,     // Content-Length that is not one decimal number, or copies that differ
-    TransferEncoding,  // requests with Transfer-Encoding are refused: only Content-Length frames a body
-    BodyTooLarge,      // Content-Length above kMaxRequestBodyBytes
-    Incomplete,        // the input ended, failed or ran out of time before the empty line
+    LineEnding, // a CR without LF, an LF without CR, or no empty line at the end
+    TooLarge, // more than kMaxHeadBytes before the empty line
+    RequestLine, // the request line is empty or its tokens are malformed
+    FieldSyntax, // a field line without colon, a bad name (space before the colon), a fold with no field
+    FieldValue, // a control character in a value
+    ContentLength, // Content-Length that is not one decimal number, or copies that differ
+    TransferEncoding, // requests with Transfer-Encoding are refused: only Content-Length frames a body
+    BodyTooLarge, // Content-Length above kMaxRequestBodyBytes
+    Incomplete, // the input ended, failed or ran out of time before the empty line
 };
 
 struct HeadField {
-    std::string name;  // as sent
+    std::string name; // as sent
     std::string value; // trimmed, folded lines joined with one space
 };
 

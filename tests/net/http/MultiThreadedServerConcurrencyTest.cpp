@@ -49,8 +49,7 @@ class TestHandler : public FObject, public HTTP::IRequestHandler {
         return FObject::queryInterface(iid, object);
     }
 
-    std::int32_t handleRequest(
-        HTTP::IRequest& request, HTTP::IResponse& response, bool&, MultiThreadedServer*) override
+    std::int32_t handleRequest(HTTP::IRequest& request, HTTP::IResponse& response, bool&, MultiThreadedServer*) override
     {
         const std::string method = request.getMethod();
         const std::string path = request.getPath();
@@ -83,7 +82,8 @@ class TestHandler : public FObject, public HTTP::IRequestHandler {
         if (response.send() != 0)
             return 4;
         FStream& stream = *response.getStream();
-        return stream.writeRaw(body.data(), static_cast<std::int32_t>(body.size())) == std::int64_t(body.size()) ? 0 : 4;
+        return stream.writeRaw(body.data(), static_cast<std::int32_t>(body.size())) == std::int64_t(body.size()) ? 0
+                                                                                                                 : 4;
     }
 };
 
@@ -149,7 +149,8 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (m_received.size() < count && !m_ended) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p { m_descriptor, POLLIN, 0 };
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 break;
@@ -232,7 +233,8 @@ protected:
         if (!probe)
             return 0;
         probe->close();
-        m_server = makeObject<MultiThreadedServer>(kServiceName, "qadrot", port, std::uint16_t(port + 1), threads, m_owner.get());
+        m_server = makeObject<MultiThreadedServer>(
+            kServiceName, "qadrot", port, std::uint16_t(port + 1), threads, m_owner.get());
         m_server->addRequestHandler(m_handler.get());
         if (m_server->start(64) != 0 || !pumpUntil([&] { return !m_owner->messages.empty(); }))
             return 0;
@@ -350,7 +352,8 @@ TEST_F(MultiThreadedServerConcurrency, EchoesAOneMebibyteBodyExactly)
         body[i] = static_cast<char>((i * 131) ^ (i >> 9));
     Client client(port);
     std::thread sender([&] {
-        static_cast<void>(client.send("POST /echo HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+        static_cast<void>(
+            client.send("POST /echo HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
         static_cast<void>(client.send(body));
     });
     const std::string response = client.receiveResponse();
@@ -446,10 +449,12 @@ TEST_F(MultiThreadedServerConcurrency, TakesTheNextPortWhenTheFirstIsHeld)
     if (next->create(AF_INET, SOCK_STREAM, 0) != 0 || next->bind(static_cast<std::uint16_t>(port + 1)) != 0)
         GTEST_SKIP() << "the port after the held one is in use";
     next->close();
-    m_server = makeObject<MultiThreadedServer>(kServiceName, "qadrot", port, std::uint16_t(port + 10), 2, m_owner.get());
+    m_server
+        = makeObject<MultiThreadedServer>(kServiceName, "qadrot", port, std::uint16_t(port + 10), 2, m_owner.get());
     ASSERT_EQ(m_server->start(8), 0);
     ASSERT_TRUE(pumpUntil([&] { return !m_owner->messages.empty(); }));
-    EXPECT_EQ(m_owner->messages.front(), std::make_pair(std::string(MultiThreadedServer::kMsgServerUp), std::int64_t(port + 1)));
+    EXPECT_EQ(m_owner->messages.front(),
+        std::make_pair(std::string(MultiThreadedServer::kMsgServerUp), std::int64_t(port + 1)));
     EXPECT_EQ(m_server->getDescription().getPort(), port + 1);
 }
 
@@ -473,7 +478,8 @@ TEST_F(MultiThreadedServerConcurrency, FailsOnceWhenEveryPortOfTheRangeIsHeld)
     }
     ASSERT_EQ(held.size(), 10u) << "no ten free ports in a row";
     RecordingListener listener;
-    m_server = makeObject<MultiThreadedServer>(kServiceName, "qadrot", first, std::uint16_t(first + 10), 2, m_owner.get());
+    m_server
+        = makeObject<MultiThreadedServer>(kServiceName, "qadrot", first, std::uint16_t(first + 10), 2, m_owner.get());
     m_server->addListener(&listener);
     ASSERT_EQ(m_server->start(8), 0);
     ASSERT_TRUE(pumpUntil([&] { return !m_owner->messages.empty(); }));

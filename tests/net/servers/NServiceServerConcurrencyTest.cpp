@@ -28,8 +28,7 @@ class CountingServer : public NServiceServer {
 
     CountingServer(std::uint16_t firstPort, std::uint16_t lastPort)
         : NServiceServer("Counting", "qadrot", "tcp", "local.", firstPort, lastPort)
-    {
-    }
+    { }
     void connectionEstablished(NStream& stream) override
     {
         ++connections;
@@ -72,7 +71,7 @@ protected:
     {
         const auto published = m_dnsSd.getPublished();
         return published.empty() ? std::string()
-                                  : std::string(published[0].textRecord.begin(), published[0].textRecord.end());
+                                 : std::string(published[0].textRecord.begin(), published[0].textRecord.end());
     }
 
     Net::InProcessDnsSd m_dnsSd;

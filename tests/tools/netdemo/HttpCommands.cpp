@@ -117,8 +117,7 @@ public:
     explicit StopCondition(int seconds)
         : m_limited(seconds > 0)
         , m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(seconds))
-    {
-    }
+    { }
     bool reached()
     {
         if (m_limited && std::chrono::steady_clock::now() >= m_deadline)
@@ -146,8 +145,9 @@ int httpServe(const Arguments& arguments)
     unsigned short port = 0;
     int threads = 8;
     int seconds = 0;
-    if (arguments.empty() || !parsePort(arguments[0], port) || (arguments.size() > 1 && !parseCount(arguments[1], threads))
-        || threads < 1 || (arguments.size() > 2 && !parseCount(arguments[2], seconds)))
+    if (arguments.empty() || !parsePort(arguments[0], port)
+        || (arguments.size() > 1 && !parseCount(arguments[1], threads)) || threads < 1
+        || (arguments.size() > 2 && !parseCount(arguments[2], seconds)))
         return -1;
     StopCondition stop(seconds);
     // The service is published inside this process only: nothing is announced on the network.
