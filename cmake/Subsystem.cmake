@@ -8,18 +8,31 @@ function(add_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PACKAGES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
+  target_compile_options(${name} PRIVATE ${MODULE_COMPILE_OPTIONS})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_PACKAGES})
 endfunction()
 
-# add_subsystem_tests(NAME LIBS lib...)
-# One GoogleTest program per test folder, built from every .cpp below it. Test suites whose
+# add_test_support(NAME SOURCES file... LIBS lib...)
+# Test helpers that several test programs use (an in-memory archive, fakes), compiled once.
+function(add_test_support name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# add_subsystem_tests(NAME LIBS lib... [EXCLUDE file...])
+# One GoogleTest program per test folder, built from every .cpp below it except the files that
+# went into a test-support library (EXCLUDE, relative to the folder). Test suites whose
 # name ends in "Concurrency" exercise threads; the ThreadSanitizer build compiles only the files
 # that hold such suites (plus the support files without tests) and registers only those suites.
 # Every program lets allocations fail as they would without AddressSanitizer.
 function(add_subsystem_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(SANITIZE STREQUAL "thread")
     select_concurrency_test_sources(sources)
   endif()

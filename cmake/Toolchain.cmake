@@ -8,6 +8,15 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# The plug-in is a module the host may unload and load again. GCC binds the statics of inline
+# functions and templates (the standard library's among them) as STB_GNU_UNIQUE, which makes the
+# dynamic loader keep a module mapped for good: its second load would find the first one's
+# torn-down state. The libraries that go into modules (add_subsystem) use plain weak symbols.
+set(MODULE_COMPILE_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(MODULE_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
+endif()
+
 # SANITIZE=address  : AddressSanitizer + UndefinedBehaviorSanitizer (the test build)
 # SANITIZE=thread   : ThreadSanitizer (the threading tests)
 set(SANITIZE "" CACHE STRING "Sanitizer build: '', 'address' or 'thread'")

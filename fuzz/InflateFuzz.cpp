@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::int32_t readBytes = 1 + data[0] * 97;
     FMemoryStream input(const_cast<std::uint8_t*>(data + 1), static_cast<std::int32_t>(size - 1));
-    auto engine = adopt<FCompressionEngine>(new ZLib::ZLibEngine);
-    auto stream = adopt(new FCompressionStream(&input, engine));
+    auto engine = makeObject<ZLib::ZLibEngine>();
+    auto stream = makeObject<FCompressionStream>(&input, engine);
     if (!stream->openForReading(-1))
         return 0;
     std::vector<std::uint8_t> piece(std::size_t(readBytes), 0);

@@ -6,6 +6,7 @@
 #include "files/compression/ZLibEngine.h"
 #include "files/paths/FPath.h"
 #include "files/streams/FMemoryStream.h"
+#include "services/ServicesLibrary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,10 @@ void readMembers(FResourceArchive& archive, const FFileArchiveNode& folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool engineRegistered = ZLib::ZLibEngine::registerEngine();
+    static const bool engineRegistered = [] {
+        Services::registerLibrary();
+        return ZLib::ZLibEngine::registerEngine();
+    }();
     if (!engineRegistered || size > std::size_t(INT32_MAX))
         return 0;
     FMemoryStream input(const_cast<std::uint8_t*>(data), static_cast<std::int32_t>(size));

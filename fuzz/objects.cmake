@@ -1,1 +1,2 @@
-add_fuzz_target(string_record_read SOURCES StringRecordReadFuzz.cpp LIBS objects)
+add_fuzz_target(expression_parser_fuzzer SOURCES ExpressionParserFuzz.cpp LIBS objects)
+add_fuzz_target(string_record_read_fuzzer SOURCES StringRecordReadFuzz.cpp LIBS objects)

@@ -43,7 +43,7 @@ void BufferPool::recycle(Buffer& buffer)
 {
     if (!buffer.data())
         return;
-    auto block = adopt(new CmBuffer);
+    auto block = makeObject<CmBuffer>();
     block->take(buffer);
     std::lock_guard locked(m_lock);
     m_spares.push_back(std::move(block));
@@ -74,7 +74,7 @@ IPtr<CmBuffer> BufferPool::takeBlock(std::uint32_t size)
             return block;
         }
     }
-    return adopt(new CmBuffer(size));
+    return makeObject<CmBuffer>(size);
 }
 
 void BufferPool::putBlock(IPtr<CmBuffer> block)

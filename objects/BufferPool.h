@@ -29,7 +29,7 @@ class BufferPool : public FObject {
     // Gives the buffer memory for at least size bytes: the first spare block large enough when the
     // buffer has none, otherwise (or when none fits) Buffer::setSize(size). Nothing for size 0.
     // False when the memory cannot be had.
-    bool acquire(Buffer& buffer, std::uint32_t size);
+    [[nodiscard]] bool acquire(Buffer& buffer, std::uint32_t size);
     // Keeps the buffer's memory as a spare block and leaves the buffer empty; a buffer without
     // memory is left alone.
     void recycle(Buffer& buffer);

@@ -18,13 +18,13 @@ CmArray::CmArray(std::int32_t initialCapacity, std::int32_t delta)
 CmArray::CmArray(const CmArray& other)
     : ArrayContainer(other.size(), other.slots().delta())
 {
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // a constructor has no result to report
 }
 
 CmArray::CmArray(const CmContainer& source)
     : ArrayContainer(source.count(), kDefaultDelta)
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 void CmArray::assign(const CmArray& other)
@@ -34,7 +34,7 @@ void CmArray::assign(const CmArray& other)
 
 IPtr<CmObject> CmArray::clone() const
 {
-    return adopt<CmObject>(new CmArray(*this));
+    return makeObject<CmArray>(*this);
 }
 
 bool CmArray::writeTo(IObjectArchive& archive) const
@@ -127,7 +127,7 @@ bool CmArray::appendAll(const CmContainer& other)
     if (needed > std::numeric_limits<std::int32_t>::max())
         return false;
     if (size() < needed)
-        setCapacity(static_cast<std::int32_t>(needed));
+        static_cast<void>(setCapacity(static_cast<std::int32_t>(needed)));
     bool complete = true;
     for (CmObject* element : Objects::detail::elementsOf(other))
         complete = add(element) && complete;

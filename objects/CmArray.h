@@ -23,9 +23,9 @@ class CmArray : public Objects::detail::ArrayContainer {
 
     // The capacity is allocated at once (a negative one gives 0).
     explicit CmArray(std::int32_t initialCapacity = 0, std::int32_t delta = kDefaultDelta);
-    // The other's capacity and step, then its elements (clones in kAdopts).
+    // The other's capacity and step, then its elements (clones in Ownership::Adopt).
     explicit CmArray(const CmArray& other);
-    // Capacity for the source's elements, step 10, then its elements (clones in kAdopts).
+    // Capacity for the source's elements, step 10, then its elements (clones in Ownership::Adopt).
     explicit CmArray(const CmContainer& source);
 
     // Releases the elements per the mode, takes the other's capacity and step, then copies its
@@ -59,9 +59,9 @@ class CmArray : public Objects::detail::ArrayContainer {
     [[nodiscard]] std::int32_t indexOfInstance(const CmObject* object) const;
     // Capacity for both when needed (exactly the sum), then add of each of the other's elements
     // (no cloning). False when the sum leaves int32.
-    bool appendAll(const CmContainer& other);
+    [[nodiscard]] bool appendAll(const CmContainer& other);
     // Exchanges the elements at the two indices; false when one lies outside the elements.
-    bool swap(std::int32_t first, std::int32_t second);
+    [[nodiscard]] bool swap(std::int32_t first, std::int32_t second);
 
     // Sorts into ascending compare order (not stable).
     void sort();
@@ -77,7 +77,7 @@ class CmArray : public Objects::detail::ArrayContainer {
     // order), each before the elements equal to it, growing the capacity to exactly what is
     // needed. The mode's rule applies to each new element (no cloning). False when the sum leaves
     // int32.
-    bool mergeSorted(const CmContainer& other);
+    [[nodiscard]] bool mergeSorted(const CmContainer& other);
     // compare of the element in the first slot with the element in the second.
     [[nodiscard]] static std::int32_t compareSlots(CmObject* const* first, CmObject* const* second);
 };

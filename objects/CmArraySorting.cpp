@@ -70,7 +70,7 @@ bool CmArray::mergeSorted(const CmContainer& other)
     if (needed > std::numeric_limits<std::int32_t>::max())
         return false;
     if (size() < needed)
-        setCapacity(static_cast<std::int32_t>(needed));
+        static_cast<void>(setCapacity(static_cast<std::int32_t>(needed)));
     const auto held = slots().elements();
     std::vector<CmObject*> merged;
     merged.reserve(std::size_t(needed));

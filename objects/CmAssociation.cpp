@@ -34,7 +34,7 @@ void CmAssociation::assign(const CmAssociation& other)
 
 IPtr<CmObject> CmAssociation::clone() const
 {
-    return adopt<CmObject>(new CmAssociation(*this));
+    return makeObject<CmAssociation>(*this);
 }
 
 const CmAssociation* CmAssociation::keyedPeer(const CmObject* other) const

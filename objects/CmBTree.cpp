@@ -29,13 +29,13 @@ CmBTree::CmBTree(std::int32_t order)
 CmBTree::CmBTree(const CmBTree& other)
     : m_order(other.m_order)
 {
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // a constructor has no result to report
 }
 
 CmBTree::CmBTree(const CmContainer& source)
     : m_order(kMinimumOrder)
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 CmBTree::~CmBTree()
@@ -54,7 +54,7 @@ void CmBTree::assign(const CmBTree& other)
 
 IPtr<CmObject> CmBTree::clone() const
 {
-    return adopt<CmObject>(new CmBTree(*this));
+    return makeObject<CmBTree>(*this);
 }
 
 bool CmBTree::add(CmObject* element)

@@ -28,9 +28,9 @@ class CmBTree : public CmContainer {
 
     // An order below 3 gives 3.
     explicit CmBTree(std::int32_t order = kMinimumOrder);
-    // The other's order, then its elements (clones in kAdopts).
+    // The other's order, then its elements (clones in Ownership::Adopt).
     explicit CmBTree(const CmBTree& other);
-    // Order 3, then the source's elements (clones in kAdopts).
+    // Order 3, then the source's elements (clones in Ownership::Adopt).
     explicit CmBTree(const CmContainer& source);
     // Releases every element per the mode.
     ~CmBTree() override;
@@ -93,8 +93,8 @@ private:
     void rebalance(Node* node);
     // Refills the node from its right (left) sibling: true after a rotation, false after a merge
     // that took an element from the parent.
-    bool borrowOrMergeRight(Node* node, Node* parent, std::int32_t index);
-    bool borrowOrMergeLeft(Node* node, Node* parent, std::int32_t index);
+    [[nodiscard]] bool borrowOrMergeRight(Node* node, Node* parent, std::int32_t index);
+    [[nodiscard]] bool borrowOrMergeLeft(Node* node, Node* parent, std::int32_t index);
     void noteChange() { ++m_changeCount; }
 
     std::int32_t m_order;

@@ -11,16 +11,16 @@ CmBTreeDictionary::CmBTreeDictionary(std::int32_t order)
 CmBTreeDictionary::CmBTreeDictionary(const CmBTreeDictionary& other)
     : DictionaryContainer(other.getOrder())
 {
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // a constructor has no result to report
 }
 
 CmBTreeDictionary::CmBTreeDictionary(const CmContainer& source)
     : DictionaryContainer(kMinimumOrder)
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 IPtr<CmObject> CmBTreeDictionary::clone() const
 {
-    return adopt<CmObject>(new CmBTreeDictionary(*this));
+    return makeObject<CmBTreeDictionary>(*this);
 }

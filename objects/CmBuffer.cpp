@@ -25,7 +25,7 @@ bool CmBuffer::isEqual(const CmObject* other) const
 
 IPtr<CmObject> CmBuffer::clone() const
 {
-    return ::adopt<CmObject>(new CmBuffer(*this));
+    return makeObject<CmBuffer>(*this);
 }
 
 bool CmBuffer::writeTo(IObjectArchive& archive) const
@@ -73,7 +73,7 @@ bool CmBuffer::readBuffer(FStreamer& stream, Buffer& buffer, std::int64_t bytesL
             return false;
         done += piece;
     }
-    (void)incoming.setFillSize(std::min(filled, size));
+    static_cast<void>(incoming.setFillSize(std::min(filled, size)));
     buffer.take(incoming);
     return true;
 }

@@ -26,13 +26,13 @@ bool CmContainer::isEmpty() const
 
 void CmContainer::enterElement(CmObject* element) const
 {
-    if (m_ownership == kShares)
+    if (m_ownership == Ownership::Share)
         element->addRef();
 }
 
 void CmContainer::leaveElement(CmObject* element) const
 {
-    if (m_ownership == kAdopts || m_ownership == kShares)
+    if (m_ownership == Ownership::Adopt || m_ownership == Ownership::Share)
         element->release();
 }
 
@@ -116,13 +116,13 @@ bool CmContainer::copyFrom(const CmContainer& other)
 
 bool CmContainer::addCopyOf(CmObject* element)
 {
-    if (m_ownership != kAdopts)
+    if (m_ownership != Ownership::Adopt)
         return add(element);
     // A clone the container refuses is released here, not lost.
     IPtr<CmObject> copy = element->clone();
     if (!copy || !add(copy))
         return false;
-    (void)copy.take();
+    static_cast<void>(copy.take());
     return true;
 }
 
@@ -142,9 +142,9 @@ bool CmContainer::addAllReferenced(const CmContainer& other, bool addReference)
             complete = false;
             continue;
         }
-        if (addReference && m_ownership != kShares)
+        if (addReference && m_ownership != Ownership::Share)
             element->addRef();
-        else if (!addReference && m_ownership == kShares)
+        else if (!addReference && m_ownership == Ownership::Share)
             element->release();
     }
     return complete;
@@ -171,23 +171,23 @@ void CmContainer::addMissingInstances(const CmContainer& other)
 {
     for (CmObject* element : elementsOf(other))
         if (!containsInstance(element))
-            (void)addCopyOf(element);
+            static_cast<void>(addCopyOf(element));
 }
 
 void CmContainer::addMissingEqual(const CmContainer& other)
 {
     for (CmObject* element : elementsOf(other))
         if (!contains(element))
-            (void)addCopyOf(element);
+            static_cast<void>(addCopyOf(element));
 }
 
 IPtr<CmLinkedList> CmContainer::selectEqual(const CmObject* object) const
 {
-    auto selected = adopt(new CmLinkedList);
+    auto selected = makeObject<CmLinkedList>();
     if (object)
         walkElements(*this, [&](CmObject* element) {
             if (element->isEqual(object))
-                (void)selected->add(element);
+                static_cast<void>(selected->add(element));
             return true;
         });
     return selected;

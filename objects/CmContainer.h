@@ -2,6 +2,7 @@
 
 #include "objects/CmIterator.h"
 #include "objects/CmObject.h"
+#include "objects/Ownership.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,11 +14,11 @@ class FStreamer;
 // The abstract base of the library's containers: they hold CmObject pointers (never null) and an
 // ownership mode that decides the references they take and drop:
 //
-//   kNone (0)    an element entering takes no reference, one leaving is not released;
-//   kAdopts (1)  the container takes over the reference the caller gives; leaving releases it;
-//   kShares (2)  the container adds a reference of its own; leaving releases it.
+//   Ownership::None (0)   an element entering takes no reference, one leaving is not released;
+//   Ownership::Adopt (1)  the container takes over the reference the caller gives; leaving releases it;
+//   Ownership::Share (2)  the container adds a reference of its own; leaving releases it.
 //
-// A mode outside these behaves as kNone. Entering means add, insert, replace, copy and read;
+// A mode outside these behaves as Ownership::None. Entering means add, insert, replace, copy and read;
 // leaving means remove, removeAll, replace and the container's destruction. The mode may change at
 // any time (setOwnership); elements already held keep the references they have. A container that
 // adopts clones the elements it copies from another container (copyFrom, addAll, addMissing...),
@@ -28,17 +29,13 @@ class FStreamer;
 // be this one.
 //
 // Persistence: the binary record is the int16 mode, the int32 element count and the elements, each
-// written as a shared object. The attribute form is the integer "ownership" (absent for kNone) and
+// written as a shared object. The attribute form is the integer "ownership" (absent for Ownership::None) and
 // the object list "obj", which holds a reference of its own to each element.
 //
 // Threads: none of its own. A container and its iterators are used by one thread at a time, except
 // for forEachParallel, which reads the container from several threads while nothing changes it.
 class CmContainer : public CmObject {
     DECLARE_CMOBJECT_CLASS(CmContainer, CmObject, "CmContainer")
-
-    static constexpr std::int16_t kNone = 0;
-    static constexpr std::int16_t kAdopts = 1;
-    static constexpr std::int16_t kShares = 2;
 
     [[nodiscard]] IPtr<CmObject> clone() const override = 0;
 
@@ -91,28 +88,28 @@ class CmContainer : public CmObject {
     // A new iterator at the first element, owned by the caller.
     [[nodiscard]] virtual std::unique_ptr<CmIterator> newIterator() const = 0;
 
-    // Takes over the other container's mode and appends its elements (clones in kAdopts); the
+    // Takes over the other container's mode and appends its elements (clones in Ownership::Adopt); the
     // elements held before stay in front. False when an element could not be added.
-    virtual bool copyFrom(const CmContainer& other);
+    [[nodiscard]] virtual bool copyFrom(const CmContainer& other);
 
-    // Adds each element of the other container (a clone of each in kAdopts). False when one could
+    // Adds each element of the other container (a clone of each in Ownership::Adopt). False when one could
     // not be added.
-    bool addAll(const CmContainer& other);
+    [[nodiscard]] bool addAll(const CmContainer& other);
     // Adds each element of the other container without cloning. With addReference the container
     // then holds one reference per added element whatever its mode; without, the elements'
-    // reference counts end as they were (in kAdopts the caller hands over references it owns).
+    // reference counts end as they were (in Ownership::Adopt the caller hands over references it owns).
     // False when one could not be added.
-    bool addAllReferenced(const CmContainer& other, bool addReference);
+    [[nodiscard]] bool addAllReferenced(const CmContainer& other, bool addReference);
     // remove() of each element of the other container.
     void removeAllOf(const CmContainer& other);
     // For each element of the other container, removes every element equal to it.
     void removeAllEqual(const CmContainer& other);
     // Adds the other container's elements whose pointer (whose value) is not held yet; clones in
-    // kAdopts.
+    // Ownership::Adopt.
     void addMissingInstances(const CmContainer& other);
     void addMissingEqual(const CmContainer& other);
 
-    // A new list in kNone holding, in iteration order, every element whose isEqual with the object
+    // A new list in Ownership::None holding, in iteration order, every element whose isEqual with the object
     // is true (borrowed: valid while this container holds them). Empty for null.
     [[nodiscard]] IPtr<CmLinkedList> selectEqual(const CmObject* object) const;
 
@@ -123,7 +120,7 @@ class CmContainer : public CmObject {
     [[nodiscard]] CmObject* findLast(CmObjectPredicate& predicate) const;
     // Adds to the target every element that passes (borrowed: the target should not adopt). True
     // when at least one was added.
-    bool selectInto(CmObjectPredicate& predicate, CmContainer& target) const;
+    [[nodiscard]] bool selectInto(CmObjectPredicate& predicate, CmContainer& target) const;
     // Tests every element, spread over up to threadCount threads (below 1: one per available
     // processor) such that each thread gets at least minimumChunk elements (at least 1); with one
     // thread left everything runs on the calling thread. The threads take equal chunks from the
@@ -135,13 +132,11 @@ class CmContainer : public CmObject {
 
     // The mode as int16 in the stream; false when it could not be written.
     [[nodiscard]] bool writeOwnership(FStreamer& stream) const;
-    // Reads the mode written so (a value outside the modes reads as kNone); false, the mode
+    // Reads the mode written so (a value outside the modes reads as Ownership::None); false, the mode
     // unchanged, on a short read.
     [[nodiscard]] bool readOwnership(FStreamer& stream);
-    // Whether a container in the mode releases what leaves it (kAdopts, kShares).
-    [[nodiscard]] static bool keepsReferences(std::int16_t mode);
-    [[nodiscard]] std::int16_t getOwnership() const { return m_ownership; }
-    void setOwnership(std::int16_t mode) { m_ownership = mode; }
+    [[nodiscard]] Ownership getOwnership() const { return m_ownership; }
+    void setOwnership(Ownership mode) { m_ownership = mode; }
 
 protected:
     CmContainer() = default;
@@ -150,17 +145,17 @@ protected:
     // The mode's rule for an element that has just entered, and for one that has just left.
     void enterElement(CmObject* element) const;
     void leaveElement(CmObject* element) const;
-    // Adds an element read from an archive or attribute set (the mode is kNone meanwhile); add()
+    // Adds an element read from an archive or attribute set (the mode is Ownership::None meanwhile); add()
     // here. Containers with a fixed capacity make room instead of refusing.
     [[nodiscard]] virtual bool addRead(CmObject* element);
-    // Adds the element of another container being copied: a clone in kAdopts, the element itself
+    // Adds the element of another container being copied: a clone in Ownership::Adopt, the element itself
     // otherwise. Containers whose elements own further objects copy them their own way.
     [[nodiscard]] virtual bool addCopyOf(CmObject* element);
     // Adds an element read back (addRead), keeping the reference the reader handed out when the
     // mode read (keptMode) keeps references.
-    [[nodiscard]] virtual bool addReadElement(IPtr<CmObject> element, std::int16_t keptMode);
+    [[nodiscard]] virtual bool addReadElement(IPtr<CmObject> element, Ownership keptMode);
 
 private:
     std::int32_t m_size = 0;
-    std::int16_t m_ownership = kNone;
+    Ownership m_ownership = Ownership::None;
 };

@@ -50,6 +50,6 @@ bool CmContainer::forEachParallel(
     if (!stopFlag.load())
         ConcurrencyIteratorThread::testChunk(*this, predicate, stopFlag, restIndex, total - restIndex);
     for (const auto& thread : started)
-        thread->join();
+        static_cast<void>(thread->join()); // an unbounded join returns once the thread ended
     return !stopFlag.load();
 }

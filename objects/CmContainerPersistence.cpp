@@ -13,27 +13,22 @@ constexpr const char* kOwnershipName = "ownership";
 constexpr const char* kElementsName = "obj";
 
 // A mode read from outside is one of the modes or none: it never makes borrowed elements owned.
-std::int16_t validMode(std::int64_t mode)
+Ownership validMode(std::int64_t mode)
 {
-    return mode == CmContainer::kAdopts || mode == CmContainer::kShares ? static_cast<std::int16_t>(mode)
-                                                                        : CmContainer::kNone;
+    const auto known = static_cast<Ownership>(mode);
+    return mode == static_cast<std::int64_t>(known) && keepsReferences(known) ? known : Ownership::None;
 }
 
 } // namespace
 
-bool CmContainer::keepsReferences(std::int16_t mode)
-{
-    return mode == kAdopts || mode == kShares;
-}
-
 bool CmContainer::writeOwnership(FStreamer& stream) const
 {
-    return stream.writeInt16(m_ownership);
+    return stream.writeInt16(static_cast<std::int16_t>(m_ownership));
 }
 
 bool CmContainer::readOwnership(FStreamer& stream)
 {
-    std::int16_t mode = kNone;
+    std::int16_t mode = 0;
     if (!stream.readInt16(mode))
         return false;
     m_ownership = validMode(mode);
@@ -56,26 +51,26 @@ bool CmContainer::writeTo(IObjectArchive& archive) const
     return written == elementCount;
 }
 
-bool CmContainer::addReadElement(IPtr<CmObject> element, std::int16_t keptMode)
+bool CmContainer::addReadElement(IPtr<CmObject> element, Ownership keptMode)
 {
     if (!element || !addRead(element))
         return false;
     // The reference handed out stays with the container only when its mode releases it again;
     // otherwise whatever handed the element out keeps it alive.
     if (keepsReferences(keptMode))
-        (void)element.take();
+        static_cast<void>(element.take());
     return true;
 }
 
 bool CmContainer::readFrom(IObjectArchive& archive)
 {
     FStreamer& stream = archive.getStreamer();
-    std::int16_t storedMode = kNone;
+    std::int16_t storedMode = 0;
     std::int32_t elementCount = 0;
     if (!stream.readInt16(storedMode) || !stream.readInt32(elementCount) || elementCount < 0)
         return false;
-    const std::int16_t mode = count() == 0 ? validMode(storedMode) : m_ownership;
-    m_ownership = kNone;
+    const Ownership mode = count() == 0 ? validMode(storedMode) : m_ownership;
+    m_ownership = Ownership::None;
     bool complete = true;
     for (std::int32_t i = 0; i < elementCount && complete; ++i)
         complete = addReadElement(archive.readObject(CmObject::kClassName, true), mode);
@@ -85,8 +80,8 @@ bool CmContainer::readFrom(IObjectArchive& archive)
 
 bool CmContainer::storeAttributes(IAttributeSet& attributes) const
 {
-    if (m_ownership != kNone)
-        attributes.setInt(kOwnershipName, m_ownership, 0);
+    if (m_ownership != Ownership::None)
+        attributes.setInt(kOwnershipName, static_cast<std::int16_t>(m_ownership), 0);
     bool complete = true;
     walkElements(*this, [&](CmObject* element) {
         // The set's list holds a reference of its own, so it may outlive the container.
@@ -101,11 +96,11 @@ bool CmContainer::storeAttributes(IAttributeSet& attributes) const
 
 bool CmContainer::restoreAttributes(IAttributeSet& attributes)
 {
-    std::int64_t storedMode = kNone;
+    std::int64_t storedMode = 0;
     if (!attributes.getInt(kOwnershipName, storedMode))
-        storedMode = kNone;
-    const std::int16_t mode = count() == 0 ? validMode(storedMode) : m_ownership;
-    m_ownership = kNone;
+        storedMode = 0;
+    const Ownership mode = count() == 0 ? validMode(storedMode) : m_ownership;
+    m_ownership = Ownership::None;
     bool complete = true;
     while (IPtr<CmObject> element = attributes.nextObject(kElementsName, nullptr))
         if (!addReadElement(std::move(element), mode)) {

@@ -7,7 +7,7 @@ const MetaClass CmDLinkedList::kMetaClass(
 
 CmDLinkedList::CmDLinkedList(const CmContainer& source)
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 void CmDLinkedList::assign(const CmDLinkedList& other)
@@ -20,7 +20,7 @@ void CmDLinkedList::assign(const CmDLinkedList& other)
 
 IPtr<CmObject> CmDLinkedList::clone() const
 {
-    return adopt<CmObject>(new CmDLinkedList(*this));
+    return makeObject<CmDLinkedList>(*this);
 }
 
 bool CmDLinkedList::insertBeforeEqual(const CmObject* existing, CmObject* element)

@@ -15,7 +15,7 @@ class CmDLinkedList : public Objects::detail::NodeList<Objects::detail::DoubleNo
     DECLARE_CMOBJECT_CLASS(CmDLinkedList, CmContainer, "CmDLinkedList")
 
     CmDLinkedList() = default;
-    // Empty, then copyFrom the source (its mode; clones in kAdopts).
+    // Empty, then copyFrom the source (its mode; clones in Ownership::Adopt).
     explicit CmDLinkedList(const CmContainer& source);
     explicit CmDLinkedList(const CmDLinkedList& other)
         : CmDLinkedList(static_cast<const CmContainer&>(other))

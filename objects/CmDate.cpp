@@ -163,7 +163,7 @@ bool CmDate::restoreAttributes(IAttributeSet& attributes)
 
 IPtr<CmObject> CmDate::clone() const
 {
-    return adopt(new CmDate(m_dayNumber));
+    return makeObject<CmDate>(m_dayNumber);
 }
 
 std::uint32_t CmDate::julianDayNumber(std::int32_t day, std::int32_t month, std::int32_t year)

@@ -139,7 +139,7 @@ private:
     static const MetaClass kDateModifierIdRecord;
 
     // The fields as given (no 19xx), checked; false, the date unchanged, when they form no date.
-    bool assignChecked(std::int32_t day, std::int32_t month, std::int32_t year);
+    [[nodiscard]] bool assignChecked(std::int32_t day, std::int32_t month, std::int32_t year);
 
     ModifierView m_view { *this };
     std::uint32_t m_dayNumber = kNoDate;

@@ -55,11 +55,6 @@ CmDelegatingUnknown::~CmDelegatingUnknown()
         m_module->releaseUse();
 }
 
-void CmDelegatingUnknown::setComponentSource(IComponentSource* source)
-{
-    s_componentSource = source;
-}
-
 ResultCode CmDelegatingUnknown::queryInterface(const TUID& iid, void** object)
 {
     if (m_instance)
@@ -95,8 +90,8 @@ bool CmDelegatingUnknown::saveInstance(FUID& classId, IPtr<CmObject>& state) con
 void CmDelegatingUnknown::replaceInstance(const FUID& classId)
 {
     m_instance = nullptr;
-    if (IComponentSource* source = s_componentSource.load())
-        m_instance = source->createUnknownByClassID(classId);
+    if (const IComponentSource* source = componentSource())
+        m_instance = source->createInstanceByClassID(nullptr, classId);
 }
 
 bool CmDelegatingUnknown::readFrom(IObjectArchive& archive)
@@ -123,7 +118,7 @@ bool CmDelegatingUnknown::storeAttributes(IAttributeSet& attributes) const
     IPtr<CmObject> state;
     if (!saveInstance(classId, state) || !CmUID(classId).storeAttributes(attributes))
         return false;
-    attributes.setObject(kStateName, state.take(), CmContainer::kAdopts);
+    attributes.setObject(kStateName, state.take(), static_cast<std::int16_t>(Ownership::Adopt));
     return true;
 }
 
@@ -140,5 +135,5 @@ bool CmDelegatingUnknown::restoreAttributes(IAttributeSet& attributes)
 
 IPtr<CmObject> CmDelegatingUnknown::clone() const
 {
-    return adopt<CmObject>(new CmDelegatingUnknown(*this));
+    return makeObject<CmDelegatingUnknown>(*this);
 }

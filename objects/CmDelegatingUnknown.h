@@ -39,10 +39,6 @@ class CmDelegatingUnknown : public CmObject {
     // Releases the instance, then the module use.
     ~CmDelegatingUnknown() override;
 
-    // Installs the source of new instances that reading uses (null: none; reading then finds no
-    // class). The source stays installed until replaced and must outlive its use.
-    static void setComponentSource(IComponentSource* source);
-
     // Forwarded to the instance; without one, null and kNoInterface.
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
 
@@ -77,5 +73,4 @@ private:
 
     IPtr<FUnknown> m_instance;
     IModuleUse* m_module = nullptr;
-    static inline std::atomic<IComponentSource*> s_componentSource = nullptr;
 };

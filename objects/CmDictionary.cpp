@@ -7,12 +7,12 @@ const MetaClass CmDictionary::kMetaClass(
 CmDictionary::CmDictionary(const CmDictionary& other)
     : DictionaryContainer()
 {
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // a constructor has no result to report
 }
 
 CmDictionary::CmDictionary(const CmContainer& source)
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 CmObject* CmDictionary::keyOfValue(const CmObject* value) const
@@ -27,5 +27,5 @@ CmObject* CmDictionary::keyOfValue(const CmObject* value) const
 
 IPtr<CmObject> CmDictionary::clone() const
 {
-    return adopt<CmObject>(new CmDictionary(*this));
+    return makeObject<CmDictionary>(*this);
 }

@@ -16,13 +16,13 @@ CmHashTable::CmHashTable(const CmHashTable& other)
     , m_grows(other.m_grows)
     , m_hashFunction(other.m_hashFunction)
 {
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // a constructor has no result to report
 }
 
 CmHashTable::CmHashTable(const CmContainer& source)
     : CmHashTable(source.count())
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 CmHashTable::~CmHashTable()
@@ -42,7 +42,7 @@ void CmHashTable::assign(const CmHashTable& other)
 
 IPtr<CmObject> CmHashTable::clone() const
 {
-    return adopt<CmObject>(new CmHashTable(*this));
+    return makeObject<CmHashTable>(*this);
 }
 
 std::int32_t CmHashTable::size() const
@@ -69,7 +69,7 @@ bool CmHashTable::add(CmObject* element)
         return false;
     if (m_grows && m_count / static_cast<std::int64_t>(m_buckets.size()) >= 2) {
         const std::int64_t grown = static_cast<std::int64_t>(m_buckets.size()) * kGrowthFactor;
-        rehash(static_cast<std::int32_t>(std::min<std::int64_t>(grown, INT32_MAX)));
+        static_cast<void>(rehash(static_cast<std::int32_t>(std::min<std::int64_t>(grown, INT32_MAX))));
     }
     m_buckets[bucketOf(element)].push_back(element);
     ++m_count;

@@ -33,7 +33,7 @@ class CmHashTable : public CmContainer {
 
     // A bucket count below 1 gives 1.
     explicit CmHashTable(std::int32_t bucketCount = kDefaultBuckets);
-    // The other's bucket count, growth and hash function, then its elements (clones in kAdopts).
+    // The other's bucket count, growth and hash function, then its elements (clones in Ownership::Adopt).
     explicit CmHashTable(const CmHashTable& other);
     // As many buckets as the source has elements (at least 1), then its elements.
     explicit CmHashTable(const CmContainer& source);
@@ -71,7 +71,7 @@ class CmHashTable : public CmContainer {
     [[nodiscard]] bool getGrowth() const { return m_grows; }
     // Spreads the elements over the new number of buckets (below 1: 1), each bucket's elements in
     // their order. References do not change. True.
-    bool rehash(std::int32_t bucketCount);
+    [[nodiscard]] bool rehash(std::int32_t bucketCount);
 
 private:
     friend class CmHashTableIterator;

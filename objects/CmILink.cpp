@@ -4,5 +4,5 @@ const MetaClass CmILink::kMetaClass("CmILink", &createCmObject<CmILink>, nullptr
 
 IPtr<CmObject> CmILink::clone() const
 {
-    return adopt<CmObject>(new CmILink);
+    return makeObject<CmILink>();
 }

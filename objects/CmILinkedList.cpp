@@ -5,7 +5,7 @@ const MetaClass CmILinkedList::kMetaClass(
 
 CmILinkedList::CmILinkedList(const CmContainer& source)
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 CmILinkedList::~CmILinkedList()
@@ -23,7 +23,7 @@ void CmILinkedList::assign(const CmILinkedList& other)
 
 IPtr<CmObject> CmILinkedList::clone() const
 {
-    return adopt<CmObject>(new CmILinkedList(*this));
+    return makeObject<CmILinkedList>(*this);
 }
 
 bool CmILinkedList::holds(const CmObject* object) const

@@ -35,7 +35,7 @@ private:
 //
 // Only links enter, and only links in no list: a link that is in this or another list is refused
 // (false), since it has one next link. So copying another intrusive list (copyFrom, the copy
-// constructor, clone, assign) works only in kAdopts, which adds clones; in the other modes the
+// constructor, clone, assign) works only in Ownership::Adopt, which adds clones; in the other modes the
 // links stay in their list and the copy refuses them.
 //
 // find, contains and countEqual answer null, false and 0: equality searches are findEqual,
@@ -96,7 +96,7 @@ class CmILinkedList : public CmContainer {
     bool removeLink(CmILink* link);
     // removeLink of the first link whose isEqual with the given one is true; false when none.
     bool removeEqual(const CmILink* link);
-    // Takes the first (last) link out, with no next link and not released: in kAdopts and kShares
+    // Takes the first (last) link out, with no next link and not released: in Ownership::Adopt and Ownership::Share
     // the caller then owns the list's reference. Null when empty.
     [[nodiscard]] CmILink* detachFirst();
     [[nodiscard]] CmILink* detachLast();

@@ -30,7 +30,7 @@ public:
 
     // Positions at the first occurrence of exactly this pointer, or leaves the iterator done when
     // there is none. Always true.
-    virtual bool seek(const CmObject* element);
+    [[nodiscard]] virtual bool seek(const CmObject* element);
     // Steps forward (back) the given number of times, stopping when done, and answers the current
     // element. Zero or fewer steps answer the current element without moving.
     virtual CmObject* advance(std::int32_t steps);

@@ -7,7 +7,7 @@ const MetaClass CmLinkedList::kMetaClass(
 
 CmLinkedList::CmLinkedList(const CmContainer& source)
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 void CmLinkedList::assign(const CmLinkedList& other)
@@ -20,7 +20,7 @@ void CmLinkedList::assign(const CmLinkedList& other)
 
 IPtr<CmObject> CmLinkedList::clone() const
 {
-    return adopt<CmObject>(new CmLinkedList(*this));
+    return makeObject<CmLinkedList>(*this);
 }
 
 bool CmLinkedList::insertBefore(const CmObject* existing, CmObject* element)

@@ -17,7 +17,7 @@ class CmLinkedList : public Objects::detail::NodeList<Objects::detail::SingleNod
     DECLARE_CMOBJECT_CLASS(CmLinkedList, CmContainer, "CmLinkedList")
 
     CmLinkedList() = default;
-    // Empty, then copyFrom the source (its mode; clones in kAdopts).
+    // Empty, then copyFrom the source (its mode; clones in Ownership::Adopt).
     explicit CmLinkedList(const CmContainer& source);
     explicit CmLinkedList(const CmLinkedList& other)
         : CmLinkedList(static_cast<const CmContainer&>(other))

@@ -65,5 +65,5 @@ const MetaClass* CmObject::getMetaClass() const
 
 IPtr<CmObject> CmObject::clone() const
 {
-    return adopt(new CmObject);
+    return makeObject<CmObject>();
 }

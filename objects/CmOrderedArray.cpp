@@ -26,13 +26,13 @@ CmOrderedArray::CmOrderedArray(std::int32_t initialCapacity, std::int32_t delta)
 CmOrderedArray::CmOrderedArray(const CmOrderedArray& other)
     : ArrayContainer(other.size(), other.slots().delta())
 {
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // a constructor has no result to report
 }
 
 CmOrderedArray::CmOrderedArray(const CmContainer& source)
     : ArrayContainer(source.count(), kDefaultDelta)
 {
-    copyFrom(source);
+    static_cast<void>(copyFrom(source)); // a constructor has no result to report
 }
 
 void CmOrderedArray::assign(const CmOrderedArray& other)
@@ -42,7 +42,7 @@ void CmOrderedArray::assign(const CmOrderedArray& other)
 
 IPtr<CmObject> CmOrderedArray::clone() const
 {
-    return adopt<CmObject>(new CmOrderedArray(*this));
+    return makeObject<CmOrderedArray>(*this);
 }
 
 bool CmOrderedArray::add(CmObject* element)

@@ -18,9 +18,9 @@ class CmOrderedArray : public Objects::detail::ArrayContainer {
 
     // The capacity is allocated at once (a negative one gives 0).
     explicit CmOrderedArray(std::int32_t initialCapacity = 0, std::int32_t delta = kDefaultDelta);
-    // The other's capacity and step, then its elements (clones in kAdopts).
+    // The other's capacity and step, then its elements (clones in Ownership::Adopt).
     explicit CmOrderedArray(const CmOrderedArray& other);
-    // Capacity for the source's elements, step 10, then its elements in order (clones in kAdopts).
+    // Capacity for the source's elements, step 10, then its elements in order (clones in Ownership::Adopt).
     explicit CmOrderedArray(const CmContainer& source);
 
     // Releases the elements per the mode, takes the other's capacity and step, then copies its

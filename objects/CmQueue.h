@@ -16,12 +16,12 @@ class CmQueue : public CmLinkedList {
         : CmLinkedList(static_cast<const CmContainer&>(other))
     { }
 
-    [[nodiscard]] IPtr<CmObject> clone() const override { return adopt<CmObject>(new CmQueue(*this)); }
+    [[nodiscard]] IPtr<CmObject> clone() const override { return makeObject<CmQueue>(*this); }
 
     // Appends; false for null.
     [[nodiscard]] bool put(CmObject* element) { return addLast(element); }
     // Takes the oldest element out without releasing it (the caller owns the queue's reference in
-    // kAdopts and kShares); null when empty.
+    // Ownership::Adopt and Ownership::Share); null when empty.
     [[nodiscard]] CmObject* get() { return detachFirst(); }
     // The oldest element, borrowed; null when empty.
     [[nodiscard]] CmObject* peek() const { return at(0); }

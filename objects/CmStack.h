@@ -16,12 +16,12 @@ class CmStack : public CmLinkedList {
         : CmLinkedList(static_cast<const CmContainer&>(other))
     { }
 
-    [[nodiscard]] IPtr<CmObject> clone() const override { return adopt<CmObject>(new CmStack(*this)); }
+    [[nodiscard]] IPtr<CmObject> clone() const override { return makeObject<CmStack>(*this); }
 
     // Puts the element on top; false for null.
     [[nodiscard]] bool push(CmObject* element) { return addFirst(element); }
     // Takes the top (the oldest, for popBottom) out without releasing it (the caller owns the
-    // stack's reference in kAdopts and kShares); null when empty.
+    // stack's reference in Ownership::Adopt and Ownership::Share); null when empty.
     [[nodiscard]] CmObject* pop() { return detachFirst(); }
     [[nodiscard]] CmObject* popBottom() { return detachLast(); }
     // The top element, borrowed; null when empty.

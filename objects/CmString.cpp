@@ -49,7 +49,7 @@ CmString::CmString(const CmString& other)
 CmString::CmString(const AttributeVariant& variant)
     : StringInterfaces(nullptr)
 {
-    fromVariant(variant);
+    static_cast<void>(fromVariant(variant));
 }
 
 ResultCode CmString::queryInterface(const TUID& iid, void** object)
@@ -98,5 +98,5 @@ bool CmString::restoreAttributes(IAttributeSet& attributes)
 
 IPtr<CmObject> CmString::clone() const
 {
-    return adopt(new CmString(*this));
+    return makeObject<CmString>(*this);
 }

@@ -94,7 +94,7 @@ bool CmTime::restoreAttributes(IAttributeSet& attributes)
 
 IPtr<CmObject> CmTime::clone() const
 {
-    IPtr<CmTime> copy = adopt(new CmTime);
+    IPtr<CmTime> copy = makeObject<CmTime>();
     copy->m_seconds = m_seconds;
     return copy;
 }

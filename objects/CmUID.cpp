@@ -79,7 +79,7 @@ bool CmUID::restoreAttributes(IAttributeSet& attributes)
 
 IPtr<CmObject> CmUID::clone() const
 {
-    return adopt<CmObject>(new CmUID(*this));
+    return makeObject<CmUID>(*this);
 }
 
 void CmUID::toString(String& text) const
@@ -96,8 +96,8 @@ void CmUID::parseText(const char* text)
     TUID parsed;
     toBytes(parsed);
     for (int byte = 0; byte < int(sizeof(TUID)) && text[0] != '\0'; ++byte, text += 2) {
-        const int high = HexDigits::valueOf(text[0]);
-        const int low = HexDigits::valueOf(text[1]);
+        const int high = Core::detail::HexDigits::valueOf(text[0]);
+        const int low = Core::detail::HexDigits::valueOf(text[1]);
         parsed[byte] = static_cast<std::uint8_t>(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low));
         if (text[1] == '\0')
             break;

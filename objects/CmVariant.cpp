@@ -121,5 +121,5 @@ CmObject* CmVariant::getObjectOfClass(const char* className) const
 
 IPtr<CmObject> CmVariant::clone() const
 {
-    return adopt<CmObject>(new CmVariant(*this));
+    return makeObject<CmVariant>(*this);
 }

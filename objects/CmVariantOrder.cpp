@@ -22,8 +22,8 @@ std::int32_t compareTexts(const CmVariant& first, const CmVariant& second)
 {
     String firstText;
     String secondText;
-    (void)first.toString(firstText);
-    (void)second.toString(secondText);
+    static_cast<void>(first.toString(firstText));
+    static_cast<void>(second.toString(secondText));
     return sign(firstText.compare(secondText, CaseMode::Sensitive));
 }
 

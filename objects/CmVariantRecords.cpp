@@ -97,7 +97,7 @@ bool CmVariant::storeAttributes(IAttributeSet& attributes) const
     attributes.setInt(kTypeName, m_type, 0);
     switch (getKind()) {
     case kObject:
-        attributes.setObject(kObjectName, m_value.object, CmContainer::kShares);
+        attributes.setObject(kObjectName, m_value.object, static_cast<std::int16_t>(Ownership::Share));
         break;
     case kFloat:
         attributes.setFloat(kFloatName, m_value.number);
@@ -145,7 +145,7 @@ bool CmVariant::restoreAttributes(IAttributeSet& attributes)
         break;
     default: {
         std::int64_t value = 0;
-        (void)attributes.getInt(kIntegerName, value);
+        static_cast<void>(attributes.getInt(kIntegerName, value));
         clear();
         m_type = kind;
         m_value.integer = value;

@@ -17,18 +17,18 @@ void addPiece(CmArray& array, IPtr<CmString> piece)
 std::int32_t splitString(const char16_t* text, CmArray& array, char16_t separator, bool trim, bool dropEmptyRemainder)
 {
     String rest(text ? text : u"");
-    array.setOwnership(CmContainer::kAdopts);
+    array.setOwnership(Ownership::Adopt);
     for (std::int32_t cut = rest.findNext(0, separator); cut >= 0; cut = rest.findNext(0, separator)) {
-        IPtr<CmString> piece = adopt(new CmString(rest.text16(), cut, false));
+        IPtr<CmString> piece = makeObject<CmString>(rest.text16(), cut, false);
         if (trim)
-            piece->trim(CharacterClass::WhiteSpace);
+            static_cast<void>(piece->trim(CharacterClass::WhiteSpace));
         if (!piece->isEmpty())
             addPiece(array, piece);
         rest.remove(0, cut + 1);
     }
     if (trim)
-        rest.trim(CharacterClass::WhiteSpace);
+        static_cast<void>(rest.trim(CharacterClass::WhiteSpace));
     if (!rest.isEmpty() || !dropEmptyRemainder)
-        addPiece(array, adopt(new CmString(rest)));
+        addPiece(array, makeObject<CmString>(rest));
     return array.count();
 }

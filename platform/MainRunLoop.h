@@ -45,7 +45,7 @@ public:
 
     // After this returns, the timer's callback is not started again. Called on the main thread from
     // inside a callback, the timer is gone before any other firing. False for an unknown timer.
-    bool stopTimer(TimerId timer);
+    [[nodiscard]] bool stopTimer(TimerId timer);
 
     // Makes a waiting loop look at its state again: a thread that changes what a runUntil()
     // predicate reads calls this (posting does it too).
@@ -56,7 +56,7 @@ public:
 
     // Runs callbacks and timers until the predicate is true (it is checked before waiting and after
     // every wake-up) or the time-out passes. Returns the predicate's last value.
-    bool runUntil(const std::function<bool()>& predicate, Milliseconds timeout);
+    [[nodiscard]] bool runUntil(const std::function<bool()>& predicate, Milliseconds timeout);
 
 private:
     using Clock = std::chrono::steady_clock;

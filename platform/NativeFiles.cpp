@@ -37,7 +37,7 @@ std::int64_t reserveFileSpace(int descriptor, std::int64_t offset, std::int64_t 
 
 void dropFileCache(int descriptor)
 {
-    (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    static_cast<void>(::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED));
 }
 
 std::int32_t volumeBlockSize(int descriptor)
@@ -82,7 +82,7 @@ std::string temporaryItemsFolder()
             if (home.empty())
                 return {};
             base = home + "/.cache";
-            (void)::mkdir(base.c_str(), 0700);
+            static_cast<void>(::mkdir(base.c_str(), 0700));
         }
     }
     const std::string folder = base + "/TemporaryItems";

@@ -22,7 +22,7 @@ public:
     [[nodiscard]] static std::unique_ptr<PlatformString> createWithBytes(std::string_view bytes, TextEncoding encoding);
 
     // Appends the bytes read in the encoding; false, nothing appended, when they are not valid text.
-    bool appendBytes(std::string_view bytes, TextEncoding encoding);
+    [[nodiscard]] bool appendBytes(std::string_view bytes, TextEncoding encoding);
     void appendUnits(std::u16string_view units) { m_units.append(units); }
 
     [[nodiscard]] std::u16string_view units() const { return m_units; }

@@ -60,7 +60,7 @@ template <typename Value> void printNarrow(Output& output, const std::string& na
 }
 
 // A text field: cut to the precision, padded with spaces to the width.
-void putField(Output& output, const FormatDirective& directive, std::u16string_view text)
+void putField(Output& output, const detail::FormatDirective& directive, std::u16string_view text)
 {
     const std::size_t width = directive.width > 0 ? std::size_t(directive.width) : 0;
     const std::size_t padding = width > text.size() ? width - text.size() : 0;
@@ -71,7 +71,7 @@ void putField(Output& output, const FormatDirective& directive, std::u16string_v
         output.pad(padding);
 }
 
-std::u16string_view textArgument(const FormatDirective& directive, va_list* arguments)
+std::u16string_view textArgument(const detail::FormatDirective& directive, va_list* arguments)
 {
     static constexpr char16_t kNull[] = u"(null)";
     const char16_t* text = va_arg(*arguments, const char16_t*);
@@ -84,7 +84,7 @@ std::u16string_view textArgument(const FormatDirective& directive, va_list* argu
 }
 
 // Prints one directive, taking its argument; false when the conversion is not understood.
-bool printDirective(Output& output, const FormatDirective& directive, va_list* arguments)
+bool printDirective(Output& output, const detail::FormatDirective& directive, va_list* arguments)
 {
     switch (directive.conversion) {
     case u'%':
@@ -92,13 +92,13 @@ bool printDirective(Output& output, const FormatDirective& directive, va_list* a
         return true;
     case u'd':
     case u'i':
-        printNarrow(output, directive.narrowFormat("ll"), takeSigned(directive.length, arguments));
+        printNarrow(output, directive.narrowFormat("ll"), detail::takeSigned(directive.length, arguments));
         return true;
     case u'u':
     case u'o':
     case u'x':
     case u'X':
-        printNarrow(output, directive.narrowFormat("ll"), takeUnsigned(directive.length, arguments));
+        printNarrow(output, directive.narrowFormat("ll"), detail::takeUnsigned(directive.length, arguments));
         return true;
     case u'e':
     case u'E':
@@ -108,7 +108,7 @@ bool printDirective(Output& output, const FormatDirective& directive, va_list* a
     case u'G':
     case u'a':
     case u'A':
-        if (directive.length == FormatLength::LongDouble)
+        if (directive.length == detail::FormatLength::LongDouble)
             printNarrow(output, directive.narrowFormat("L"), va_arg(*arguments, long double));
         else
             printNarrow(output, directive.narrowFormat(""), va_arg(*arguments, double));
@@ -141,7 +141,7 @@ std::string formatText8(const char* format, va_list arguments, std::size_t maxBy
 {
     if (format == nullptr)
         return {};
-    const CLocaleScope cLocale;
+    const detail::CLocaleScope cLocale;
     std::string text(maxBytes + 1, '\0');
     const int written = std::vsnprintf(text.data(), text.size(), format, arguments);
     text.resize(written < 0 ? 0 : std::min(std::size_t(written), maxBytes));
@@ -153,7 +153,7 @@ std::u16string formatText16(const char16_t* format, va_list arguments, std::size
     Output output(maxUnits);
     if (format == nullptr)
         return output.finish();
-    const CLocaleScope cLocale;
+    const detail::CLocaleScope cLocale;
     va_list remaining;
     va_copy(remaining, arguments);
     const std::size_t fieldLimit = maxUnits + 2048;
@@ -164,7 +164,7 @@ std::u16string formatText16(const char16_t* format, va_list arguments, std::size
             continue;
         }
         const char16_t* start = cursor;
-        const auto directive = FormatDirective::parse(cursor, &remaining, fieldLimit);
+        const auto directive = detail::FormatDirective::parse(cursor, &remaining, fieldLimit);
         if (!directive || !printDirective(output, *directive, &remaining))
             output.put(std::u16string_view(start, std::size_t(cursor - start)));
     }

@@ -21,7 +21,7 @@ std::vector<IPtr<FObject>> subjectsOf(UpdateHandler& handler, IDependent* depend
 {
     std::vector<IPtr<FObject>> subjects;
     for (std::int64_t i = 0; i < count; ++i) {
-        subjects.push_back(adopt(new FObject));
+        subjects.push_back(makeObject<FObject>());
         static_cast<void>(handler.addDependent(subjects.back().get(), dependent));
     }
     return subjects;
@@ -31,9 +31,9 @@ std::vector<IPtr<FObject>> subjectsOf(UpdateHandler& handler, IDependent* depend
 // its copy of them.
 void tellDependents(benchmark::State& state)
 {
-    auto handler = adopt(new UpdateHandler);
-    auto subject = adopt(new FObject);
-    auto dependent = adopt(new Quiet);
+    auto handler = makeObject<UpdateHandler>();
+    auto subject = makeObject<FObject>();
+    auto dependent = makeObject<Quiet>();
     for (std::int64_t i = 0; i < state.range(0); ++i)
         static_cast<void>(handler->addDependent(subject.get(), dependent.get()));
     for (auto _ : state)
@@ -45,8 +45,8 @@ BENCHMARK(tellDependents)->Arg(1)->Arg(64)->Arg(UpdateHandler::kInlineDependents
 // Finding one object's dependents among many objects' is a binary search within one bucket.
 void changeOneOfManyObjects(benchmark::State& state)
 {
-    auto handler = adopt(new UpdateHandler);
-    auto dependent = adopt(new Quiet);
+    auto handler = makeObject<UpdateHandler>();
+    auto dependent = makeObject<Quiet>();
     const auto subjects = subjectsOf(*handler, dependent.get(), state.range(0));
     std::size_t next = 0;
     for (auto _ : state) {
@@ -59,8 +59,8 @@ BENCHMARK(changeOneOfManyObjects)->Arg(16)->Arg(4096)->Arg(65536);
 // A timer round: every object defers a change, then the queue is delivered.
 void deferAndDeliver(benchmark::State& state)
 {
-    auto handler = adopt(new UpdateHandler);
-    auto dependent = adopt(new Quiet);
+    auto handler = makeObject<UpdateHandler>();
+    auto dependent = makeObject<Quiet>();
     const auto subjects = subjectsOf(*handler, dependent.get(), state.range(0));
     for (auto _ : state) {
         for (const auto& subject : subjects)

@@ -28,8 +28,8 @@ private:
 // An adopting ordered array of the keys 0, 2, 4 ... below twice the count.
 IPtr<CmOrderedArray> evenKeys(std::int64_t count)
 {
-    auto array = adopt(new CmOrderedArray(std::int32_t(count), 0));
-    array->setOwnership(CmContainer::kAdopts);
+    auto array = makeObject<CmOrderedArray>(std::int32_t(count), 0);
+    array->setOwnership(Ownership::Adopt);
     for (std::int64_t key = 0; key < count; ++key)
         static_cast<void>(array->add(new Key(2 * key)));
     return array;
@@ -67,7 +67,7 @@ void mergeSorted(benchmark::State& state)
     CmArray even;
     CmArray odd;
     for (std::int64_t key = 0; key < 2 * state.range(0); ++key) {
-        keys.push_back(adopt(new Key(key)));
+        keys.push_back(makeObject<Key>(key));
         static_cast<void>((key % 2 ? odd : even).add(keys.back()));
     }
     for (auto _ : state) {

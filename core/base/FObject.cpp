@@ -37,16 +37,16 @@ ResultCode FObject::queryInterface(const TUID& queried, void** object)
     return kNoInterface;
 }
 
-static_assert(FObject::kDestroyingCount == ReferenceCount::kDestroying);
+static_assert(FObject::kDestroyingCount == Core::detail::ReferenceCount::kDestroying);
 
 std::uint32_t FObject::addRef()
 {
-    return ReferenceCount::increment(m_refCount);
+    return Core::detail::ReferenceCount::increment(m_refCount);
 }
 
 std::uint32_t FObject::release()
 {
-    const std::uint32_t remaining = ReferenceCount::decrement(m_refCount);
+    const std::uint32_t remaining = Core::detail::ReferenceCount::decrement(m_refCount);
     if (remaining == 0)
         delete this;
     return remaining;

@@ -23,8 +23,8 @@ bool parsePairs(const char* text, const int* positions, std::uint8_t* out)
 {
     std::uint8_t parsed[kIdSize];
     for (int i = 0; i < kIdSize; ++i) {
-        const int high = HexDigits::valueOf(text[positions[i]]);
-        const int low = HexDigits::valueOf(text[positions[i] + 1]);
+        const int high = Core::detail::HexDigits::valueOf(text[positions[i]]);
+        const int low = Core::detail::HexDigits::valueOf(text[positions[i] + 1]);
         if (high < 0 || low < 0)
             return false;
         parsed[i] = static_cast<std::uint8_t>(high * 16 + low);
@@ -96,7 +96,7 @@ void FUID::toString(char* buffer) const
     if (!buffer)
         return;
     char* out = buffer;
-    HexDigits::appendUpper(m_data, kIdSize, out);
+    Core::detail::HexDigits::appendUpper(m_data, kIdSize, out);
     *out = '\0';
 }
 
@@ -114,15 +114,15 @@ void FUID::toBracedString(char* buffer) const
         return;
     char* out = buffer;
     *out++ = '{';
-    HexDigits::appendUpper(m_data, 4, out);
+    Core::detail::HexDigits::appendUpper(m_data, 4, out);
     *out++ = '-';
-    HexDigits::appendUpper(m_data + 4, 2, out);
+    Core::detail::HexDigits::appendUpper(m_data + 4, 2, out);
     *out++ = '-';
-    HexDigits::appendUpper(m_data + 6, 2, out);
+    Core::detail::HexDigits::appendUpper(m_data + 6, 2, out);
     *out++ = '-';
-    HexDigits::appendUpper(m_data + 8, 2, out);
+    Core::detail::HexDigits::appendUpper(m_data + 8, 2, out);
     *out++ = '-';
-    HexDigits::appendUpper(m_data + 10, 6, out);
+    Core::detail::HexDigits::appendUpper(m_data + 10, 6, out);
     *out++ = '}';
     *out = '\0';
 }

@@ -30,6 +30,10 @@ public:
     IPtr(IPtr&& other) noexcept
         : m_object(std::exchange(other.m_object, nullptr))
     { }
+    template <typename U>
+    IPtr(IPtr<U>&& other) noexcept
+        : m_object(other.take())
+    { }
     ~IPtr()
     {
         if (m_object)
@@ -49,6 +53,14 @@ public:
         return *this;
     }
     IPtr& operator=(const IPtr& other) { return *this = other.m_object; }
+    template <typename U> IPtr& operator=(const IPtr<U>& other) { return *this = other.get(); }
+    template <typename U> IPtr& operator=(IPtr<U>&& other) noexcept
+    {
+        T* old = std::exchange(m_object, other.take());
+        if (old)
+            old->release();
+        return *this;
+    }
     IPtr& operator=(IPtr&& other) noexcept
     {
         if (this != &other) {

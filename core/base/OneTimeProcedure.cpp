@@ -1,6 +1,9 @@
 #include "core/base/OneTimeProcedure.h"
 
+#include "core/base/Singleton.h"
 #include "core/containers/TOrderedArray.h"
+
+#include <atomic>
 
 #include <memory>
 
@@ -43,11 +46,12 @@ struct Procedures {
     }
 };
 
-// Never destroyed: static records may leave their lists after every other static object is gone.
-Procedures& procedures()
+// A process object: gone after unload, when static records may still leave their lists.
+constinit std::atomic<Procedures*> g_procedures { nullptr };
+
+Procedures* procedures()
 {
-    static Procedures* const instance = new Procedures;
-    return *instance;
+    return processObject(g_procedures);
 }
 
 void insert(ProcedureList& list, const OneTimeProcedure* procedure)
@@ -73,28 +77,35 @@ OneTimeProcedure::OneTimeProcedure(Kind kind, Procedure procedure, const char* n
     , m_name(name)
     , m_priority(priority)
 {
-    Procedures& all = procedures();
-    if (kind == Kind::kTerm) {
-        insert(all.term, this);
+    Procedures* all = procedures();
+    if (!all)
+        return;
+    if (kind == Kind::Term) {
+        insert(all->term, this);
         return;
     }
-    insert(all.init, this);
-    if (!all.pendingInit)
-        all.pendingInit = std::make_unique<ProcedureList>(makeList());
-    insert(*all.pendingInit, this);
+    insert(all->init, this);
+    if (!all->pendingInit)
+        all->pendingInit = std::make_unique<ProcedureList>(makeList());
+    insert(*all->pendingInit, this);
 }
 
 OneTimeProcedure::~OneTimeProcedure()
 {
-    Procedures& all = procedures();
-    withdraw(m_kind == Kind::kInit ? all.init : all.term, this);
-    if (all.pendingInit)
-        withdraw(*all.pendingInit, this);
+    Procedures* all = g_procedures.load();
+    if (!all)
+        return;
+    withdraw(m_kind == Kind::Init ? all->init : all->term, this);
+    if (all->pendingInit)
+        withdraw(*all->pendingInit, this);
 }
 
 bool runInitProcedures(std::uint32_t limit)
 {
-    Procedures& all = procedures();
+    Procedures* found = procedures();
+    if (!found)
+        return true;
+    Procedures& all = *found;
     all.initProceduresRan = true;
     for (std::int32_t i = 0; all.pendingInit && i < all.pendingInit->count(); ++i) {
         const OneTimeProcedure* procedure = all.pendingInit->at(i).procedure;
@@ -114,7 +125,10 @@ bool runInitProcedures(std::uint32_t limit)
 
 bool runTermProcedures()
 {
-    Procedures& all = procedures();
+    Procedures* found = procedures();
+    if (!found)
+        return true;
+    Procedures& all = *found;
     if (all.initProceduresRan)
         for (std::int32_t i = 0; i < all.term.count(); ++i)
             static_cast<void>(all.term.at(i).procedure->run());
@@ -124,7 +138,10 @@ bool runTermProcedures()
 
 void discardProcedures()
 {
-    Procedures& all = procedures();
+    Procedures* found = procedures();
+    if (!found)
+        return;
+    Procedures& all = *found;
     all.init.removeAll();
     all.term.removeAll();
     all.pendingInit.reset();

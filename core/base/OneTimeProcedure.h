@@ -12,7 +12,7 @@
 // here is locked.
 class OneTimeProcedure {
 public:
-    enum class Kind { kInit, kTerm };
+    enum class Kind { Init, Term };
     // The work; false means failure.
     using Procedure = std::function<bool()>;
 
@@ -44,7 +44,9 @@ private:
 // order, ignoring their results; term procedures must cope with init procedures that failed or
 // never ran. Then the module starts a new life: the next runInitProcedures runs every init procedure
 // again. Always true.
-bool runTermProcedures();
+[[nodiscard]] bool runTermProcedures();
+
+// After the module unloads, records enter no list and the runs do nothing (answering true).
 
 // Forgets every declared procedure without running any.
 void discardProcedures();

@@ -19,10 +19,10 @@ public:
     Reference(const Reference&) = delete;
     Reference& operator=(const Reference&) = delete;
 
-    std::uint32_t addRef() override { return ReferenceCount::increment(m_refCount); }
+    std::uint32_t addRef() override { return Core::detail::ReferenceCount::increment(m_refCount); }
     std::uint32_t release() override
     {
-        const std::uint32_t remaining = ReferenceCount::decrement(m_refCount);
+        const std::uint32_t remaining = Core::detail::ReferenceCount::decrement(m_refCount);
         if (remaining == 0)
             delete this;
         return remaining;

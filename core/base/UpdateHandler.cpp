@@ -25,7 +25,7 @@ void callUpdateDone(FUnknown* identity, std::int32_t message)
 }
 
 // For a deferred change, whose FObject was found when it was queued.
-void callUpdateDone(const Update::DeferedChange& change)
+void callUpdateDone(const Core::detail::Update::DeferedChange& change)
 {
     if (change.message != IDependent::kMessageDestroyed && change.asObject)
         change.asObject->updateDone(change.message);
@@ -35,7 +35,7 @@ void callUpdateDone(const Update::DeferedChange& change)
 // its changes under the same lock, has not finished, so the object is still there. A count that is
 // not positive after adding ours means that its destruction has begun. An FObject's count is reached
 // without a virtual call, since its destructors may be rewriting its virtual table on another thread.
-bool holdIfAlive(const Update::DeferedChange& change)
+bool holdIfAlive(const Core::detail::Update::DeferedChange& change)
 {
     if (!change.asObject) {
         change.object->addRef();
@@ -47,7 +47,7 @@ bool holdIfAlive(const Update::DeferedChange& change)
     return false;
 }
 
-void letGo(const Update::DeferedChange& change)
+void letGo(const Core::detail::Update::DeferedChange& change)
 {
     if (change.asObject)
         change.asObject->FObject::release();
@@ -135,7 +135,7 @@ ResultCode UpdateHandler::removeDependent(FUnknown* object, IDependent* dependen
 
 ResultCode UpdateHandler::triggerUpdates(FUnknown* object, std::int32_t message)
 {
-    return doTriggerUpdates(object, message, UpdateDone::kCall);
+    return doTriggerUpdates(object, message, UpdateDone::Call);
 }
 
 ResultCode UpdateHandler::doTriggerUpdates(FUnknown* object, std::int32_t message, UpdateDone updateDone)
@@ -192,7 +192,7 @@ bool UpdateHandler::hasDependentsLocked(FUnknown* identity)
 bool UpdateHandler::isInProgressLocked(FUnknown* identity) const
 {
     return std::any_of(m_inProgress.begin(), m_inProgress.end(),
-        [identity](const Update::UpdateData* record) { return record->object == identity; });
+        [identity](const Core::detail::Update::UpdateData* record) { return record->object == identity; });
 }
 
 void UpdateHandler::cancelLocked(FUnknown* identity)
@@ -202,7 +202,7 @@ void UpdateHandler::cancelLocked(FUnknown* identity)
 
 void UpdateHandler::clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent)
 {
-    for (Update::UpdateData* record : m_inProgress) {
+    for (Core::detail::Update::UpdateData* record : m_inProgress) {
         if (identity && record->object != identity)
             continue;
         for (std::int32_t i = 0; i < record->count; ++i)
@@ -214,7 +214,7 @@ void UpdateHandler::clearFromDeliveriesLocked(FUnknown* identity, const IDepende
 ResultCode UpdateHandler::deliver(FUnknown* identity, std::int32_t message, UpdateDone updateDone)
 {
     const bool hadDependents = Delivery(*this, identity).tell(message);
-    if (updateDone == UpdateDone::kCall)
+    if (updateDone == UpdateDone::Call)
         callUpdateDone(identity, message);
     return hadDependents ? kResultOk : kResultFalse;
 }
@@ -227,7 +227,7 @@ void UpdateHandler::deliverDeferred(FUnknown* only)
         round = m_round++;
     }
     for (;;) {
-        Update::DeferedChange taken;
+        Core::detail::Update::DeferedChange taken;
         {
             std::lock_guard locked(m_lock);
             const auto change = m_deferred.firstDue(round, only);

@@ -36,7 +36,7 @@ class UpdateHandler : public FObject, public IUpdateHandler, public IUpdateManag
     DECLARE_FOBJECT_CLASS(UpdateHandler, FObject, "UpdateHandler")
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
-    enum class UpdateDone { kCall, kSuppress };
+    enum class UpdateDone { Call, Suppress };
     static constexpr std::size_t kBucketCount = 256;
     // A delivery to at most this many dependents allocates nothing for its copy of them.
     static constexpr std::int32_t kInlineDependents = 1024;
@@ -76,13 +76,13 @@ class UpdateHandler : public FObject, public IUpdateHandler, public IUpdateManag
     [[nodiscard]] ResultCode triggerDeferredUpdates(FUnknown* object) override;
 
     // Tells every dependent of the object, in the order they were added, then calls the object's
-    // updateDone unless the message is kMessageDestroyed or updateDone is kSuppress (also when it
+    // updateDone unless the message is kMessageDestroyed or updateDone is Suppress (also when it
     // has no dependents). kResultFalse when the object had no dependents or no identity.
     [[nodiscard]] ResultCode doTriggerUpdates(FUnknown* object, std::int32_t message, UpdateDone updateDone);
 
 private:
     class Delivery;
-    using Bucket = TOrderedArray<Update::Dependency>;
+    using Bucket = TOrderedArray<Core::detail::Update::Dependency>;
 
     [[nodiscard]] Bucket& bucketOf(FUnknown* identity);
     [[nodiscard]] bool hasDependentsLocked(FUnknown* identity);
@@ -96,7 +96,7 @@ private:
     std::array<Bucket, kBucketCount> m_buckets;
     Core::detail::DeferredQueue m_deferred;
     // Each record belongs to its delivery, which enters and removes it.
-    std::vector<Update::UpdateData*> m_inProgress;
+    std::vector<Core::detail::Update::UpdateData*> m_inProgress;
     std::uint64_t m_round = 0;
 
     // The class registry's record under the IUpdateHandler ID: hands out the handler (made on

@@ -28,7 +28,7 @@ public:
     [[nodiscard]] std::uint32_t wordCount() const { return static_cast<std::uint32_t>(m_words.size()); }
     // Grows with clear bits or shrinks; bits dropped within the last word are cleared one by one
     // (each followed by bitsChanged). False, nothing changed, above kMaxBitCount.
-    bool setBitCount(std::uint32_t bitCount);
+    [[nodiscard]] bool setBitCount(std::uint32_t bitCount);
 
     // An index at or beyond the bit count first grows the set to index + 1 bits (clearing too).
     void setBit(std::uint32_t index);
@@ -67,7 +67,7 @@ protected:
 
 private:
     // Makes room for the index; false when it passes the limit.
-    bool holdIndex(std::uint32_t index);
+    [[nodiscard]] bool holdIndex(std::uint32_t index);
     // Clears the bits of the last word beyond the bit count.
     void clearTail();
     [[nodiscard]] std::uint32_t tailMask() const;

@@ -8,7 +8,7 @@ template <typename T> class TDLinkedListIterator;
 
 // A doubly linked list of copies of T: add appends at the tail; indices count from the head. A
 // copy holds copies of every element (an IPtr element one more reference).
-template <typename T> class TDLinkedList : public detail::NodeList<T, std::list<T>> {
+template <typename T> class TDLinkedList : public Core::detail::NodeList<T, std::list<T>> {
 public:
     [[nodiscard]] std::unique_ptr<TContainer<T>> newContainer() const override
     {

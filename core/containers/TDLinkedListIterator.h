@@ -3,8 +3,8 @@
 #include "core/containers/TDLinkedList.h"
 
 // A node walking a TDLinkedList from the head; previous follows the link back.
-template <typename T> class TDLinkedListIterator : public detail::NodeListIterator<T, TDLinkedList<T>> {
-    using Base = detail::NodeListIterator<T, TDLinkedList<T>>;
+template <typename T> class TDLinkedListIterator : public Core::detail::NodeListIterator<T, TDLinkedList<T>> {
+    using Base = Core::detail::NodeListIterator<T, TDLinkedList<T>>;
 
 public:
     using Base::Base;

@@ -10,11 +10,11 @@ template <typename T> class TLinkedListIterator;
 // A singly linked list of copies of T: add appends at the tail; indices count from the head.
 // Removing an element walks from the head to the node before it. A copy holds copies of every
 // element (an IPtr element one more reference).
-template <typename T> class TLinkedList : public detail::NodeList<T, std::forward_list<T>> {
+template <typename T> class TLinkedList : public Core::detail::NodeList<T, std::forward_list<T>> {
 public:
     TLinkedList() = default;
     TLinkedList(const TLinkedList& other)
-        : detail::NodeList<T, std::forward_list<T>>()
+        : Core::detail::NodeList<T, std::forward_list<T>>()
     {
         for (const T& element : other.nodes())
             append(element);

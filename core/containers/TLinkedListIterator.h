@@ -4,8 +4,8 @@
 
 // A node walking a TLinkedList from the head; previous finds the node before the current one by
 // walking from the head.
-template <typename T> class TLinkedListIterator : public detail::NodeListIterator<T, TLinkedList<T>> {
-    using Base = detail::NodeListIterator<T, TLinkedList<T>>;
+template <typename T> class TLinkedListIterator : public Core::detail::NodeListIterator<T, TLinkedList<T>> {
+    using Base = Core::detail::NodeListIterator<T, TLinkedList<T>>;
 
 public:
     using Base::Base;

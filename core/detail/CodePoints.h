@@ -5,14 +5,14 @@
 
 // Walking 16-bit text by code points: a surrogate pair is one code point; a lone surrogate stands
 // for itself.
-namespace CodePoints {
+namespace Core::detail::CodePoints {
 
-inline bool isHighSurrogate(char16_t unit)
+[[nodiscard]] inline bool isHighSurrogate(char16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-inline bool isLowSurrogate(char16_t unit)
+[[nodiscard]] inline bool isLowSurrogate(char16_t unit)
 {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
@@ -39,4 +39,4 @@ inline CodePoint codePointBefore(std::u16string_view text, std::size_t index)
     return { text[index - 1], 1 };
 }
 
-} // namespace CodePoints
+} // namespace Core::detail::CodePoints

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace HexDigits {
+namespace Core::detail::HexDigits {
 
 // The value of a hexadecimal digit of either case; -1 for any other character.
 constexpr int valueOf(char digit)
@@ -27,4 +27,4 @@ inline void appendUpper(const std::uint8_t* bytes, std::size_t count, char*& out
     }
 }
 
-} // namespace HexDigits
+} // namespace Core::detail::HexDigits

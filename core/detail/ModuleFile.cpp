@@ -2,7 +2,7 @@
 
 #include "platform/DynamicLoader.h"
 
-namespace ModuleFile {
+namespace Core::detail::ModuleFile {
 
 namespace {
 
@@ -23,4 +23,4 @@ std::string folder()
     return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
-} // namespace ModuleFile
+} // namespace Core::detail::ModuleFile

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace ModuleFile {
+namespace Core::detail::ModuleFile {
 
 // The file of the module that holds this code (the program, or the plug-in it is linked into),
 // as an absolute path of bytes; empty when the loader cannot tell.
@@ -10,4 +10,4 @@ namespace ModuleFile {
 // The path up to and including its last '/'; empty when unknown.
 [[nodiscard]] std::string folder();
 
-} // namespace ModuleFile
+} // namespace Core::detail::ModuleFile

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
-namespace detail {
+namespace Core::detail {
 
 template <typename T, typename List> class NodeListIterator;
 
@@ -79,4 +79,4 @@ protected:
     Node m_node;
 };
 
-} // namespace detail
+} // namespace Core::detail

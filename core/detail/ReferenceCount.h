@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The counting behind FObject and Core::Reference.
-namespace ReferenceCount {
+namespace Core::detail::ReferenceCount {
 
 // What the count becomes when the last reference goes: never zero, so that references taken and
 // given back while the object is destroyed (by its destructor, or by a thread that holds a
@@ -27,4 +27,4 @@ inline std::uint32_t decrement(std::atomic<std::int32_t>& count)
     return before == 1 ? 0 : static_cast<std::uint32_t>(before - 1);
 }
 
-} // namespace ReferenceCount
+} // namespace Core::detail::ReferenceCount

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Raw buffer helpers shared by the String implementation files.
-namespace StringBuffer {
+namespace Core::detail::StringBuffer {
 inline std::size_t charSize(bool wide)
 {
     return wide ? sizeof(char16_t) : sizeof(char);
@@ -38,7 +38,7 @@ template <typename Char> std::int32_t sourceCount(const Char* text, std::int32_t
     if (text == nullptr)
         return 0;
     if (terminated)
-        return TextWidth::lengthOf(text, length);
+        return Core::detail::TextWidth::lengthOf(text, length);
     return std::max(length, 0);
 }
 
@@ -48,4 +48,4 @@ inline std::int32_t viewCount(const ConstString& text, std::int32_t count)
         return 0;
     return count < 0 ? text.length() : std::min(count, text.length());
 }
-} // namespace StringBuffer
+} // namespace Core::detail::StringBuffer

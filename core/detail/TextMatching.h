@@ -10,7 +10,7 @@
 // Character-level comparison shared by the comparison and search operations. 8-bit text follows
 // the C library's rules in the C locale (case folds A-Z only); case-insensitive 16-bit text uses
 // Unicode case folding.
-namespace TextMatching {
+namespace Core::detail::TextMatching {
 
 template <typename Char> std::int32_t unitValue(Char character)
 {
@@ -67,7 +67,7 @@ std::int32_t compareUnits(std::basic_string_view<Char> left, std::basic_string_v
 
 // Whether two views of the same length hold the same text.
 template <typename Char>
-bool regionEquals(std::basic_string_view<Char> left, std::basic_string_view<Char> right, CaseMode mode)
+[[nodiscard]] bool regionEquals(std::basic_string_view<Char> left, std::basic_string_view<Char> right, CaseMode mode)
 {
     if (mode == CaseMode::Sensitive)
         return left == right;
@@ -82,4 +82,4 @@ bool regionEquals(std::basic_string_view<Char> left, std::basic_string_view<Char
     }
 }
 
-} // namespace TextMatching
+} // namespace Core::detail::TextMatching

@@ -3,7 +3,7 @@
 #include "core/detail/CodePoints.h"
 #include "platform/TextCodec.h"
 
-namespace TextWidth {
+namespace Core::detail::TextWidth {
 
 namespace {
 template <typename Char> std::int32_t lengthUpTo(const Char* text, std::int32_t limit)
@@ -82,7 +82,7 @@ std::string narrowCharacterSet(const char16_t* set)
     std::string narrow;
     const std::u16string_view units(set ? set : u"");
     for (std::size_t i = 0; i < units.size();) {
-        const std::size_t size = CodePoints::codePointAt(units, i).units;
+        const std::size_t size = Core::detail::CodePoints::codePointAt(units, i).units;
         const auto bytes = Platform::encodeText(
             units.substr(i, size), toTextEncoding(CodePage::System), Platform::Unrepresentable::Fail);
         if (bytes)
@@ -104,4 +104,4 @@ Operand16::Operand16(const ConstString& text)
         m_view = view16(m_copy);
 }
 
-} // namespace TextWidth
+} // namespace Core::detail::TextWidth

@@ -9,7 +9,7 @@
 #include <string_view>
 
 // Helpers for moving text and characters between the two widths with the system code page.
-namespace TextWidth {
+namespace Core::detail::TextWidth {
 
 // Length up to the terminator, looking at no more than limit characters (-1: no limit).
 std::int32_t lengthOf(const char* text, std::int32_t limit = -1);
@@ -24,7 +24,7 @@ std::optional<char> narrowCharExactly(char16_t character);
 
 // A copy of the text in the given width: 8-bit text widened; 16-bit text narrowed only when the
 // code page can show every character. False, copy unspecified, when that fails.
-bool copyInWidth(const ConstString& text, bool wide, String& copy);
+[[nodiscard]] bool copyInWidth(const ConstString& text, bool wide, String& copy);
 
 // A character set (zero-terminated) in the other width: an 8-bit set widened (nothing when the
 // code page refuses its bytes); a 16-bit set encoded character by character, leaving out the
@@ -57,4 +57,4 @@ inline std::u16string_view view16(const ConstString& text)
     return { static_cast<const char16_t*>(text.rawBuffer()), text.rawBuffer() ? std::size_t(text.length()) : 0 };
 }
 
-} // namespace TextWidth
+} // namespace Core::detail::TextWidth

@@ -66,6 +66,6 @@ private:
     std::vector<IDependent*> m_heap;
     IDependent** m_dependents = m_inline;
     std::int32_t m_count = 0;
-    Update::UpdateData m_record;
+    Core::detail::Update::UpdateData m_record;
     bool m_entered = false;
 };

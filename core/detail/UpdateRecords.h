@@ -10,7 +10,7 @@ class IDependent;
 
 // The update handler's records. Objects are kept by their FUnknown identity; no record holds a
 // reference on an object or a dependent.
-namespace Update {
+namespace Core::detail::Update {
 
 // One dependent of one object, in the object's bucket. Ordered by the object's address, so that
 // the dependents of one object lie together; equal when the objects are.
@@ -49,4 +49,4 @@ struct UpdateData {
     std::int32_t count = 0;
 };
 
-} // namespace Update
+} // namespace Core::detail::Update

@@ -49,7 +49,7 @@ Buffer::Buffer(const Buffer& other)
 
 Buffer& Buffer::operator=(const Buffer& other)
 {
-    assign(other);
+    static_cast<void>(assign(other));
     return *this;
 }
 
@@ -142,7 +142,7 @@ bool Buffer::setFillSize(std::uint32_t count)
 bool Buffer::trimToFill()
 {
     if (m_fillSize < m_size)
-        setSize(m_fillSize); // a refused shrink keeps the larger memory, which does no harm
+        static_cast<void>(setSize(m_fillSize)); // a refused shrink keeps the larger memory, which does no harm
     return true;
 }
 

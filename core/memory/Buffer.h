@@ -37,7 +37,7 @@ public:
 
     // Becomes a copy of the other as the copy constructor makes it; false, unchanged, when the
     // memory cannot be had.
-    bool assign(const Buffer& other);
+    [[nodiscard]] bool assign(const Buffer& other);
     // Frees this buffer's memory and takes the other's memory, size and fill size (the growth
     // step stays); the other is left empty.
     void take(Buffer& other);
@@ -53,44 +53,44 @@ public:
 
     // --- Size.
     // Exactly size bytes (0 frees the memory); the fill size is clipped to it.
-    bool setSize(std::uint32_t size);
+    [[nodiscard]] bool setSize(std::uint32_t size);
     // At least size bytes: true at once when there are; otherwise the size rounded up to a
     // multiple of the growth step.
-    bool grow(std::uint32_t size);
+    [[nodiscard]] bool grow(std::uint32_t size);
     // False when count exceeds the size.
-    bool setFillSize(std::uint32_t count);
+    [[nodiscard]] bool setFillSize(std::uint32_t count);
     // Frees what lies beyond the fill size.
-    bool trimToFill();
+    [[nodiscard]] bool trimToFill();
 
     // --- Appending at the fill size; a null source gives false. Bytes of this buffer's own
     // memory may be appended.
-    bool put(const void* bytes, std::uint32_t count);
-    bool put(std::uint8_t byte);
+    [[nodiscard]] bool put(const void* bytes, std::uint32_t count);
+    [[nodiscard]] bool put(std::uint8_t byte);
     // Two bytes in host order.
-    bool put(char16_t unit);
+    [[nodiscard]] bool put(char16_t unit);
     // The text without its terminator.
-    bool put(const char* text);
-    bool put(const char16_t* text);
+    [[nodiscard]] bool put(const char* text);
+    [[nodiscard]] bool put(const char16_t* text);
     // The string's 16-bit text (8-bit text widened on a copy with the system code page) with its
     // 16-bit terminator: length x 2 + 2 bytes.
-    bool put(const ConstString& text);
+    [[nodiscard]] bool put(const ConstString& text);
 
     // --- Inserting at the start; an empty or null text gives false.
-    bool prepend(const char* text);
-    bool prepend(const char16_t* text);
-    bool prepend(std::uint8_t byte);
-    bool prepend(char16_t unit);
+    [[nodiscard]] bool prepend(const char* text);
+    [[nodiscard]] bool prepend(const char16_t* text);
+    [[nodiscard]] bool prepend(std::uint8_t byte);
+    [[nodiscard]] bool prepend(char16_t unit);
 
     // count > 0 opens a gap of count bytes (holding whatever was there) at the position and
     // grows the fill size by count; at or past the fill size only the fill size grows.
     // count < 0 removes -count bytes at the position; false when they are not all in use.
-    bool shiftAt(std::uint32_t position, std::int32_t count);
+    [[nodiscard]] bool shiftAt(std::uint32_t position, std::int32_t count);
     // Moves the whole allocated content by count bytes (towards the end when positive); bytes
     // pushed past either end are lost and the vacated ones get the fill byte. The fill size stays.
     void shift(std::int32_t count, std::uint8_t fillByte);
     // Copies count bytes from one offset to another (the ranges may overlap), growing the size to
     // hold them; false for count 0 or a source that passes the size.
-    bool copyWithin(std::uint32_t from, std::uint32_t to, std::uint32_t count);
+    [[nodiscard]] bool copyWithin(std::uint32_t from, std::uint32_t to, std::uint32_t count);
 
     // --- Reading and filling.
     // Copies up to count bytes from the fill size on (at most up to the size) and advances the
@@ -109,30 +109,30 @@ public:
     // --- Conversions.
     // Reverses the bytes of every whole element of 2, 4 or 8 bytes across the allocated size;
     // false for any other element size.
-    bool swapBytes(std::int32_t elementSize);
-    static bool swapBytes(void* bytes, std::uint32_t count, std::int32_t elementSize);
+    [[nodiscard]] bool swapBytes(std::int32_t elementSize);
+    [[nodiscard]] static bool swapBytes(void* bytes, std::uint32_t count, std::int32_t elementSize);
     // The bytes in use as two upper-case hexadecimal digits each, as 8-bit text; false when the
     // buffer is empty or the text would be too long for a String.
-    bool toHexString(String& result) const;
+    [[nodiscard]] bool toHexString(String& result) const;
     // Sets the fill size to 0, then reads pairs of hexadecimal digits (either case) into bytes.
     // False for a null, empty or odd-length text, and at the first character that is no digit
     // (the bytes before it stay, the fill size stays 0); on success the fill size is the byte
     // count.
-    bool fromHexString(const char* text);
+    [[nodiscard]] bool fromHexString(const char* text);
     // Re-encodes the 8-bit text in use (up to its first zero byte) into UTF-16 in host order: the
     // fill size becomes its byte length and a 16-bit terminator follows. An empty buffer gives
     // true; text that is not valid in the code page gives false and changes nothing.
-    bool toWideString(CodePage codePage);
+    [[nodiscard]] bool toWideString(CodePage codePage);
     // Re-encodes the UTF-16 text in use (up to its first zero unit) into 8-bit text in the code
     // page, never cut short; characters the code page cannot show become '?'. The fill size
     // becomes the byte length and a zero byte follows. An empty buffer gives true.
-    bool toMultibyteString(CodePage codePage);
+    [[nodiscard]] bool toMultibyteString(CodePage codePage);
 
 private:
     // Room for needed bytes, growing in steps; false when it cannot be had.
-    bool reserve(std::uint64_t needed);
+    [[nodiscard]] bool reserve(std::uint64_t needed);
     // Inserts the bytes of a text at the start; false for an empty text.
-    bool prependText(const void* text, std::size_t bytes);
+    [[nodiscard]] bool prependText(const void* text, std::size_t bytes);
     // Hands a new block from the C allocator to the buffer, the old memory freed.
     void adopt(std::uint8_t* memory, std::uint32_t size, std::uint32_t fillSize);
 

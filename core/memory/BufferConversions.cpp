@@ -36,7 +36,7 @@ bool Buffer::toHexString(String& result) const
     if (text == nullptr)
         return false;
     char* end = text;
-    HexDigits::appendUpper(m_memory, m_fillSize, end);
+    Core::detail::HexDigits::appendUpper(m_memory, m_fillSize, end);
     *end = 0;
     result.adoptBuffer(text, false);
     return true;
@@ -52,8 +52,8 @@ bool Buffer::fromHexString(const char* text)
     if (!setSize(bytes))
         return false;
     for (std::uint32_t i = 0; i < bytes; ++i) {
-        const int high = HexDigits::valueOf(text[2 * i]);
-        const int low = HexDigits::valueOf(text[2 * i + 1]);
+        const int high = Core::detail::HexDigits::valueOf(text[2 * i]);
+        const int low = Core::detail::HexDigits::valueOf(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         m_memory[i] = static_cast<std::uint8_t>(high << 4 | low);

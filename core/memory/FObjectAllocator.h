@@ -25,7 +25,7 @@ public:
     [[nodiscard]] void* allocate();
     // False, nothing changed, for a slot that is not in use in this allocator (a double free).
     // Null is ignored (true).
-    bool free(void* slot);
+    [[nodiscard]] bool free(void* slot);
 
 private:
     const std::uint16_t m_elementSize;

@@ -25,7 +25,7 @@ public:
     // A free slot; null when the block is full.
     [[nodiscard]] void* allocate();
     // False, nothing changed, when the address is no slot of this block in use.
-    bool free(void* slot);
+    [[nodiscard]] bool free(void* slot);
 
 private:
     const std::size_t m_elementSize;

@@ -27,12 +27,12 @@ bool isAbsolute(const std::string& path)
 FDynLibrary::FDynLibrary(const char16_t* name, AddExtension addExtension)
 {
     if (name)
-        init(name, addExtension);
+        static_cast<void>(init(name, addExtension));
 }
 
 FDynLibrary::~FDynLibrary()
 {
-    unload();
+    static_cast<void>(unload());
 }
 
 bool FDynLibrary::init(const char16_t* name, AddExtension addExtension)
@@ -43,7 +43,7 @@ bool FDynLibrary::init(const char16_t* name, AddExtension addExtension)
     if (base.empty())
         return false;
     const bool withExtension = addExtension == AddExtension::Yes;
-    const std::string folder = ModuleFile::folder();
+    const std::string folder = Core::detail::ModuleFile::folder();
 
     const std::string bundle = base + (withExtension ? ".bundle" : "");
     if (loadBundle(isAbsolute(bundle) ? bundle : folder + bundle))

@@ -28,11 +28,11 @@ public:
 
     // True when loaded, at once when something is loaded already; false for a null or empty
     // name or when no attempt loads.
-    bool init(const char16_t* name, AddExtension addExtension);
+    [[nodiscard]] bool init(const char16_t* name, AddExtension addExtension);
     // The function's address; null when nothing is loaded or the library lacks it.
     [[nodiscard]] void* getProcAddress(const char* functionName) const;
     // False when nothing is loaded.
-    bool unload();
+    [[nodiscard]] bool unload();
 
     [[nodiscard]] bool isLoaded() const { return m_handle != nullptr; }
     // The platform's handle of the loaded library or bundle; null when nothing is loaded.
@@ -40,8 +40,8 @@ public:
     [[nodiscard]] bool isBundle() const { return m_isBundle; }
 
 private:
-    bool loadBundle(const std::string& path);
-    bool loadLibrary(const std::string& path);
+    [[nodiscard]] bool loadBundle(const std::string& path);
+    [[nodiscard]] bool loadLibrary(const std::string& path);
 
     void* m_handle = nullptr;
     bool m_isBundle = false;

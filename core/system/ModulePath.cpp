@@ -5,7 +5,7 @@
 
 bool getModulePath(String& result)
 {
-    const std::string file = ModuleFile::path();
+    const std::string file = Core::detail::ModuleFile::path();
     if (file.empty())
         return false;
     String path(file.c_str(), CodePage::UTF8);

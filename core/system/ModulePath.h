@@ -6,4 +6,4 @@ class String;
 // plug-in when the core is linked into one), as 16-bit text read from the file name's UTF-8
 // (bytes that are no UTF-8 are read in the system code page). False, result unchanged, when the
 // system cannot tell.
-bool getModulePath(String& result);
+[[nodiscard]] bool getModulePath(String& result);

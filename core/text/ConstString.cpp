@@ -10,9 +10,9 @@
 #include <climits>
 #include <cstring>
 
-using TextWidth::lengthOf;
-using TextWidth::view16;
-using TextWidth::view8;
+using Core::detail::TextWidth::lengthOf;
+using Core::detail::TextWidth::view16;
+using Core::detail::TextWidth::view8;
 
 namespace {
 constexpr char kEmpty8[] = "";
@@ -108,7 +108,7 @@ std::unique_ptr<Platform::PlatformString> ConstString::toCFString(
     const std::string_view text(storedText8(), m_text ? std::size_t(lengthOf(data8(), length())) : 0);
     if (mutability == Mutability::Mutable) {
         auto platformString = std::make_unique<PlatformString>();
-        platformString->appendBytes(text, narrowEncoding);
+        static_cast<void>(platformString->appendBytes(text, narrowEncoding));
         return platformString;
     }
     return PlatformString::createWithBytes(text, narrowEncoding);
@@ -223,7 +223,7 @@ bool ConstString::isCharAt(std::int32_t index, char character) const
         return character == 0;
     if (!isWide())
         return data8()[index] == character;
-    const auto wide = character == 0 ? std::nullopt : TextWidth::widenChar(character);
+    const auto wide = character == 0 ? std::nullopt : Core::detail::TextWidth::widenChar(character);
     return wide && data16()[index] == *wide;
 }
 
@@ -235,7 +235,7 @@ bool ConstString::isCharAt(std::int32_t index, char16_t character) const
         return character == 0;
     if (isWide())
         return data16()[index] == character;
-    const auto narrow = TextWidth::narrowChar(character);
+    const auto narrow = Core::detail::TextWidth::narrowChar(character);
     return narrow && data8()[index] == *narrow;
 }
 

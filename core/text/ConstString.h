@@ -87,7 +87,7 @@ public:
     // Copies count characters (-1: to the end; clipped to the end and to a terminator) from the
     // index into the result, in this view's width. False, result untouched, when the view is empty
     // or the index is not inside it.
-    bool extract(String& result, std::int32_t index, std::int32_t count = -1) const;
+    [[nodiscard]] bool extract(String& result, std::int32_t index, std::int32_t count = -1) const;
 
     // Copies count characters (-1: to the end) from the index into the buffer, converted to the
     // buffer's width with the system code page, as much as fits with its terminator. Returns the
@@ -116,22 +116,22 @@ public:
     static char16_t toLowerChar(char16_t character);
     static char toUpperChar(char character);
     static char16_t toUpperChar(char16_t character);
-    static bool isSpaceChar(char character);
-    static bool isSpaceChar(char16_t character);
-    static bool isAlphaChar(char character);
-    static bool isAlphaChar(char16_t character);
-    static bool isAlnumChar(char character);
-    static bool isAlnumChar(char16_t character);
-    static bool isDigitChar(char character);
-    static bool isDigitChar(char16_t character);
-    static bool isAsciiChar(char character);
-    static bool isAsciiChar(char16_t character);
+    [[nodiscard]] static bool isSpaceChar(char character);
+    [[nodiscard]] static bool isSpaceChar(char16_t character);
+    [[nodiscard]] static bool isAlphaChar(char character);
+    [[nodiscard]] static bool isAlphaChar(char16_t character);
+    [[nodiscard]] static bool isAlnumChar(char character);
+    [[nodiscard]] static bool isAlnumChar(char16_t character);
+    [[nodiscard]] static bool isDigitChar(char character);
+    [[nodiscard]] static bool isDigitChar(char16_t character);
+    [[nodiscard]] static bool isAsciiChar(char character);
+    [[nodiscard]] static bool isAsciiChar(char16_t character);
     // Unchanged by upper-casing (digits and punctuation count as upper case); the lower-case test
     // is the mirror image.
-    static bool isUpperCaseChar(char character);
-    static bool isUpperCaseChar(char16_t character);
-    static bool isLowerCaseChar(char character);
-    static bool isLowerCaseChar(char16_t character);
+    [[nodiscard]] static bool isUpperCaseChar(char character);
+    [[nodiscard]] static bool isUpperCaseChar(char16_t character);
+    [[nodiscard]] static bool isLowerCaseChar(char character);
+    [[nodiscard]] static bool isLowerCaseChar(char16_t character);
 
     // --- Comparison: negative, 0 or positive as this text sorts before, equal to or after the
     // other. Count -1: all characters. 8-bit case-insensitivity folds A-Z only.
@@ -174,21 +174,21 @@ public:
     // number must start at the index (white space before it is passed over); with it, each
     // following position is tried until a number starts. A number that starts but does not fit
     // the result ends the scan with false. The value is written only on success.
-    bool scanInt64(std::int64_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
-    bool scanUInt64(std::uint64_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
-    bool scanInt32(std::int32_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
-    bool scanUInt32(std::uint32_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
+    [[nodiscard]] bool scanInt64(std::int64_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
+    [[nodiscard]] bool scanUInt64(std::uint64_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
+    [[nodiscard]] bool scanInt32(std::int32_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
+    [[nodiscard]] bool scanUInt32(std::uint32_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
     // Hexadecimal digits (an "0x" before them allowed) whose value fits in a byte.
-    bool scanHex(std::uint8_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
+    [[nodiscard]] bool scanHex(std::uint8_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
     // A decimal number; the first ',' at or after the index reads as a decimal point.
-    bool scanFloat(double& value, std::int32_t index = 0, bool scanToEnd = true) const;
+    [[nodiscard]] bool scanFloat(double& value, std::int32_t index = 0, bool scanToEnd = true) const;
 
-    static bool scanInt64_8(const char* text, std::int64_t& value, bool scanToEnd = true);
-    static bool scanInt64_16(const char16_t* text, std::int64_t& value, bool scanToEnd = true);
-    static bool scanUInt64_8(const char* text, std::uint64_t& value, bool scanToEnd = true);
-    static bool scanUInt64_16(const char16_t* text, std::uint64_t& value, bool scanToEnd = true);
-    static bool scanHex8(const char* text, std::uint8_t& value, bool scanToEnd = true);
-    static bool scanHex16(const char16_t* text, std::uint8_t& value, bool scanToEnd = true);
+    [[nodiscard]] static bool scanInt64_8(const char* text, std::int64_t& value, bool scanToEnd = true);
+    [[nodiscard]] static bool scanInt64_16(const char16_t* text, std::int64_t& value, bool scanToEnd = true);
+    [[nodiscard]] static bool scanUInt64_8(const char* text, std::uint64_t& value, bool scanToEnd = true);
+    [[nodiscard]] static bool scanUInt64_16(const char16_t* text, std::uint64_t& value, bool scanToEnd = true);
+    [[nodiscard]] static bool scanHex8(const char* text, std::uint8_t& value, bool scanToEnd = true);
+    [[nodiscard]] static bool scanHex16(const char16_t* text, std::uint8_t& value, bool scanToEnd = true);
 
     // Index of the first digit of the ASCII digits that end the text; -1 when it does not end in
     // a digit, or when width is not 0 and there are not exactly width of them.

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-using namespace TextMatching;
-using TextWidth::Operand16;
-using TextWidth::view16;
-using TextWidth::view8;
+using namespace Core::detail::TextMatching;
+using Core::detail::TextWidth::Operand16;
+using Core::detail::TextWidth::view16;
+using Core::detail::TextWidth::view8;
 
 namespace {
 

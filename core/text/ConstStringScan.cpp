@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-using TextWidth::lengthOf;
+using Core::detail::TextWidth::lengthOf;
 
 // Numbers are read with std::from_chars, which ignores the process locale, rather than with the
 // C library's scanners, which follow it and whose behaviour on overflow is undefined.

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <optional>
 
-using namespace TextMatching;
-using TextWidth::Operand16;
-using TextWidth::view16;
-using TextWidth::view8;
+using namespace Core::detail::TextMatching;
+using Core::detail::TextWidth::Operand16;
+using Core::detail::TextWidth::view16;
+using Core::detail::TextWidth::view8;
 
 namespace {
 
@@ -71,7 +71,7 @@ template <typename Char> bool sameCharacter(Char a, Char b, CaseMode mode)
 // has no 16-bit form).
 std::optional<char16_t> asWide(char character)
 {
-    return character == 0 ? std::nullopt : TextWidth::widenChar(character);
+    return character == 0 ? std::nullopt : Core::detail::TextWidth::widenChar(character);
 }
 
 template <typename Char>
@@ -165,7 +165,7 @@ std::int32_t ConstString::findNext(std::int32_t start, char16_t character, CaseM
 {
     if (isWide())
         return findCharForward(view16(*this), character, start, endIndex, mode);
-    const auto narrow = TextWidth::narrowChar(character);
+    const auto narrow = Core::detail::TextWidth::narrowChar(character);
     return narrow ? findCharForward(view8(*this), *narrow, start, endIndex, mode) : -1;
 }
 
@@ -185,7 +185,7 @@ std::int32_t ConstString::findPrev(std::int32_t start, char16_t character, CaseM
         return -1;
     if (isWide())
         return findCharBackward(view16(*this), character, start, mode);
-    const auto narrow = TextWidth::narrowChar(character);
+    const auto narrow = Core::detail::TextWidth::narrowChar(character);
     return narrow ? findCharBackward(view8(*this), *narrow, start, mode) : -1;
 }
 
@@ -201,6 +201,6 @@ std::int32_t ConstString::countOccurrences(char16_t character, std::int32_t star
 {
     if (isWide())
         return countCharacter(view16(*this), character, start, mode);
-    const auto narrow = TextWidth::narrowChar(character);
+    const auto narrow = Core::detail::TextWidth::narrowChar(character);
     return narrow ? countCharacter(view8(*this), *narrow, start, mode) : -1;
 }

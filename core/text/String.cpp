@@ -12,9 +12,9 @@
 #include <optional>
 #include <string_view>
 
-using TextWidth::lengthOf;
+using Core::detail::TextWidth::lengthOf;
 
-using namespace StringBuffer;
+using namespace Core::detail::StringBuffer;
 
 namespace {
 
@@ -102,7 +102,7 @@ String::String(const char* text, CodePage codePage, std::int32_t length, bool te
 {
     assign(text, length, terminated);
     if (text)
-        convertTo16Bit(codePage);
+        static_cast<void>(convertTo16Bit(codePage));
 }
 
 String::String(const ConstString& other, std::int32_t length)
@@ -113,7 +113,8 @@ String::String(const ConstString& other, std::int32_t length)
 String::String(const String& other)
     : ConstString()
 {
-    assignRaw(other.m_text, other.length(), other.isWide());
+    // A failed allocation leaves the string empty.
+    static_cast<void>(assignRaw(other.m_text, other.length(), other.isWide()));
 }
 
 String::String(String&& other) noexcept
@@ -125,7 +126,8 @@ String::String(String&& other) noexcept
 String& String::operator=(const String& other)
 {
     if (this != &other)
-        assignRaw(other.m_text, other.length(), other.isWide());
+        // A failed allocation leaves the string empty.
+        static_cast<void>(assignRaw(other.m_text, other.length(), other.isWide()));
     return *this;
 }
 
@@ -143,14 +145,14 @@ String::~String()
 const char* String::text8()
 {
     if (isWide() && m_text && length() > 0)
-        convertTo8Bit(CodePage::System);
+        static_cast<void>(convertTo8Bit(CodePage::System));
     return storedText8();
 }
 
 const char16_t* String::text16()
 {
     if (!isWide() && m_text && length() > 0)
-        convertTo16Bit(CodePage::System);
+        static_cast<void>(convertTo16Bit(CodePage::System)); // widening cannot lose characters
     return storedText16();
 }
 
@@ -361,8 +363,9 @@ std::uint8_t* String::toStr255(std::uint8_t (&buffer)[256]) const
 String& String::fromStr255(const std::uint8_t* lengthPrefixed)
 {
     if (lengthPrefixed == nullptr)
-        assignRaw(nullptr, 0, false);
+        static_cast<void>(assignRaw(nullptr, 0, false)); // a failed allocation leaves the string empty
     else
-        assignRaw(lengthPrefixed + 1, lengthPrefixed[0], false);
+        // A failed allocation leaves the string empty.
+        static_cast<void>(assignRaw(lengthPrefixed + 1, lengthPrefixed[0], false));
     return *this;
 }

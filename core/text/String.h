@@ -61,16 +61,16 @@ public:
     // Sizes the buffer for length characters of the width, with a terminator at the length (the
     // length field is the caller's to set). Length 0 frees the buffer. With fillWithSpaces, the
     // characters between the old and the new length become spaces.
-    bool resize(std::int32_t length, bool wide, bool fillWithSpaces = false);
+    [[nodiscard]] bool resize(std::int32_t length, bool wide, bool fillWithSpaces = false);
     // CodePage::System leaves 8-bit text as it is; any other code page re-encodes it.
-    bool convertTo8Bit(CodePage codePage = CodePage::System);
-    bool convertTo16Bit(CodePage codePage = CodePage::System);
+    [[nodiscard]] bool convertTo8Bit(CodePage codePage = CodePage::System);
+    [[nodiscard]] bool convertTo16Bit(CodePage codePage = CodePage::System);
     // Assigns the UTF-8 text and widens it; false (text kept as 8-bit) when it is not UTF-8.
-    bool fromUtf8(const char* text);
+    [[nodiscard]] bool fromUtf8(const char* text);
     // Replaces the text with the platform string's text read in the encoding (Default: UTF-16 for
     // a 16-bit string, ASCII for an 8-bit one); keeps the width. False, text unchanged, for a null
     // or (16-bit) empty platform string, or text the encoding cannot show.
-    bool fromCFString(const Platform::PlatformString* platformString,
+    [[nodiscard]] bool fromCFString(const Platform::PlatformString* platformString,
         Platform::TextEncoding encoding = Platform::TextEncoding::Default);
 
     // --- Edits. Counts of -1 mean all; a source that is this string's own buffer changes nothing.
@@ -105,8 +105,8 @@ public:
 
     // Past the end the text is first extended with spaces; the character 0 cuts the text there.
     // False when the character cannot be stored in the string's width.
-    bool setCharAt(std::int32_t index, char character);
-    bool setCharAt(std::int32_t index, char16_t character);
+    [[nodiscard]] bool setCharAt(std::int32_t index, char character);
+    [[nodiscard]] bool setCharAt(std::int32_t index, char16_t character);
 
     // --- Search and replace; searches are case-sensitive. An operand of the other width is
     // converted with the system code page (a 16-bit character the code page cannot show matches
@@ -118,8 +118,8 @@ public:
     std::int32_t replaceText(const char16_t* search, const char16_t* replacement, bool all);
     // Every character found in the set becomes the replacement (0: a space). True when any
     // character changed; false for an empty string or a replacement the string cannot hold.
-    bool replaceChars(const char* characterSet, char replacement);
-    bool replaceChars(const char16_t* characterSet, char16_t replacement);
+    [[nodiscard]] bool replaceChars(const char* characterSet, char replacement);
+    [[nodiscard]] bool replaceChars(const char16_t* characterSet, char16_t replacement);
     // Removes the first or every occurrence of the text; true when any was removed.
     bool removeAll(const ConstString& text, bool all);
     // Removes every character found in the set. False only when the set cannot be converted.
@@ -128,7 +128,7 @@ public:
     // Removes every character of the class, wherever it is.
     String& removeClass(CharacterClass characterClass);
     // Removes characters of the class at both ends; true when the string changed.
-    bool trim(CharacterClass characterClass);
+    [[nodiscard]] bool trim(CharacterClass characterClass);
 
     // --- Case and normalisation. 8-bit text: only A-Z and a-z have case. 16-bit text: Unicode full
     // case mapping for the whole string (it may grow: "ß" upper-cases to "SS"); a single character
@@ -140,7 +140,7 @@ public:
     String& toUpperAt(std::int32_t index);
     // Unicode normalisation of 16-bit text: form 0 NFC, 1 NFD, 2 NFKC, 3 NFKD, any other NFD.
     // False for an 8-bit string or when normalisation fails (the text then unchanged).
-    bool normalize(std::int32_t form);
+    [[nodiscard]] bool normalize(std::int32_t form);
 
     // --- Formatted output, in the C locale ("." as decimal point whatever the process locale).
     // The format is the program's own text, never text from outside.
@@ -163,19 +163,20 @@ public:
     // empty) and the number zero-padded to width digits are appended. False, nothing changed, when
     // the width is not 0-32, the trailing digits do not fit a number that can be increased, or an
     // 8-bit string cannot hold the separator.
-    bool incrementTrailingNumber(std::int32_t width, char16_t separator, std::int32_t minimum, bool keepValue);
+    [[nodiscard]] bool incrementTrailingNumber(
+        std::int32_t width, char16_t separator, std::int32_t minimum, bool keepValue);
 
     // --- Value records and attribute sets.
     // Integers as fromInt64, doubles as fromDouble, texts assigned in their width. Any other value
     // empties the string and gives false.
-    bool fromVariant(const AttributeVariant& variant);
+    [[nodiscard]] bool fromVariant(const AttributeVariant& variant);
     // Hands the buffer to the record as its owned text (a string without buffer gives a borrowed
     // empty text); the string is left without buffer, its width kept.
     void takeToVariant(AttributeVariant& variant);
     // The value stored under the key, through fromVariant; false when absent or not convertible.
-    bool readFromAttributes(IAttributes& attributes, const char* key);
+    [[nodiscard]] bool readFromAttributes(IAttributes& attributes, const char* key);
     // Stores the text under the key in the string's width; false when the set refuses it.
-    bool writeToAttributes(IAttributes& attributes, const char* key) const;
+    [[nodiscard]] bool writeToAttributes(IAttributes& attributes, const char* key) const;
     // An 8-bit string gives its text to setText. A 16-bit string gives its 16-bit text to the
     // receiver's IString when it has one, else a copy converted with the system code page ("" when
     // that fails) to setText.
@@ -212,25 +213,25 @@ private:
     [[nodiscard]] bool pointsIntoBuffer(const void* text) const;
 
     // Raw edits in one width; text may point into this string's own buffer.
-    bool assignRaw(const void* text, std::int32_t count, bool wide);
-    bool spliceRaw(std::int32_t index, std::int32_t removeCount, const void* text, std::int32_t count);
+    [[nodiscard]] bool assignRaw(const void* text, std::int32_t count, bool wide);
+    [[nodiscard]] bool spliceRaw(std::int32_t index, std::int32_t removeCount, const void* text, std::int32_t count);
     // Brings this string and the text to one width: widens this string for 16-bit text, or
     // widens a copy of 8-bit text (kept in holder) for a 16-bit string. False when that fails.
-    bool matchWidth(const void*& text, std::int32_t& count, bool textWide, String& holder);
+    [[nodiscard]] bool matchWidth(const void*& text, std::int32_t& count, bool textWide, String& holder);
     void appendPiece(const void* text, std::int32_t count, bool textWide);
     void appendRepeated(const void* character, std::int32_t count);
     String& insertRange(std::int32_t index, const void* text, std::int32_t count, bool textWide);
     String& replaceRange(
         std::int32_t index, std::int32_t removeCount, const void* text, std::int32_t count, bool textWide);
-    bool extendTo(std::int32_t length);
+    [[nodiscard]] bool extendTo(std::int32_t length);
     String& changeCase(LetterCase letterCase);
     String& changeCaseAt(std::int32_t index, LetterCase letterCase);
     // Replaces the text with a 16-bit result; false, text unchanged, for none or one too long.
-    bool assignMapped(const std::optional<std::u16string>& text);
+    [[nodiscard]] bool assignMapped(const std::optional<std::u16string>& text);
     // Replaces the text with ASCII characters, in the string's width.
     void assignAscii(std::string_view text);
     std::int32_t replaceOccurrences(const ConstString& search, const ConstString& replacement, bool all);
     // Ends the text at the length (not above the present one) and fits the buffer to it.
     void cutTo(std::int32_t length);
-    bool storeCharAt(std::int32_t index, char16_t wideCharacter, char narrowCharacter);
+    [[nodiscard]] bool storeCharAt(std::int32_t index, char16_t wideCharacter, char narrowCharacter);
 };

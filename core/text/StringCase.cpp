@@ -9,7 +9,7 @@
 
 // Case conversion and Unicode normalisation.
 
-using TextWidth::view16;
+using Core::detail::TextWidth::view16;
 
 namespace {
 
@@ -77,7 +77,8 @@ String& String::changeCase(LetterCase letterCase)
         return *this;
     if (isWide()) {
         const std::u16string_view text = view16(*this);
-        assignMapped(letterCase == LetterCase::Lower ? Platform::toLowerCase(text) : Platform::toUpperCase(text));
+        static_cast<void>(
+            assignMapped(letterCase == LetterCase::Lower ? Platform::toLowerCase(text) : Platform::toUpperCase(text)));
     } else {
         for (char& character : std::span(buffer8(), std::size_t(length())))
             character = changedCase(character, letterCase == LetterCase::Lower);

@@ -9,33 +9,36 @@
 
 // The edits: assign, append, insert, replace, remove, set a character, and the raw steps they share.
 
-using TextWidth::lengthOf;
-using namespace StringBuffer;
+using Core::detail::TextWidth::lengthOf;
+using namespace Core::detail::StringBuffer;
 String& String::assign(const char16_t* text, std::int32_t length, bool terminated)
 {
     if (!isOwnText(text))
-        assignRaw(text, sourceCount(text, length, terminated), true);
+        // A failed allocation leaves the string empty.
+        static_cast<void>(assignRaw(text, sourceCount(text, length, terminated), true));
     return *this;
 }
 
 String& String::assign(const char* text, std::int32_t length, bool terminated)
 {
     if (!isOwnText(text))
-        assignRaw(text, sourceCount(text, length, terminated), false);
+        // A failed allocation leaves the string empty.
+        static_cast<void>(assignRaw(text, sourceCount(text, length, terminated), false));
     return *this;
 }
 
 String& String::assign(const ConstString& other, std::int32_t length)
 {
     if (!isOwnText(other.rawBuffer()))
-        assignRaw(other.rawBuffer(), viewCount(other, length), other.isWide());
+        // A failed allocation leaves the string empty.
+        static_cast<void>(assignRaw(other.rawBuffer(), viewCount(other, length), other.isWide()));
     return *this;
 }
 
 String& String::assign(char character, std::int32_t count)
 {
     if (count <= 0) {
-        resize(0, false);
+        static_cast<void>(resize(0, false)); // shrinking to nothing cannot fail
     } else if (resize(count, false)) {
         fill(buffer8(), 0, count, &character, false);
         setLength(count);
@@ -46,7 +49,7 @@ String& String::assign(char character, std::int32_t count)
 String& String::assign(char16_t character, std::int32_t count)
 {
     if (count <= 0) {
-        resize(0, true);
+        static_cast<void>(resize(0, true)); // shrinking to nothing cannot fail
     } else if (resize(count, true)) {
         fill(buffer16(), 0, count, &character, true);
         setLength(count);
@@ -82,7 +85,7 @@ String& String::append(char character, std::int32_t count)
     } else if (count > 1) {
         if (!isWide()) {
             appendRepeated(&character, count);
-        } else if (const auto wide = TextWidth::widenChar(character)) {
+        } else if (const auto wide = Core::detail::TextWidth::widenChar(character)) {
             appendRepeated(&*wide, count);
         }
     }
@@ -152,7 +155,7 @@ bool String::setCharAt(std::int32_t index, char character)
         return false;
     char16_t wide = 0;
     if (isWide() && character != 0) {
-        const auto converted = TextWidth::widenChar(character);
+        const auto converted = Core::detail::TextWidth::widenChar(character);
         if (!converted)
             return false;
         wide = *converted;
@@ -169,7 +172,7 @@ bool String::setCharAt(std::int32_t index, char16_t character)
     char narrow = 0;
     if (!isWide() && character != 0) {
         // A character the code page cannot show would be stored as '?': refused instead.
-        const auto converted = TextWidth::narrowCharExactly(character);
+        const auto converted = Core::detail::TextWidth::narrowCharExactly(character);
         if (!converted)
             return false;
         narrow = *converted;
@@ -243,7 +246,7 @@ bool String::matchWidth(const void*& text, std::int32_t& count, bool textWide, S
         return true;
     if (textWide)
         return convertTo16Bit(CodePage::System);
-    holder.assignRaw(text, count, false);
+    static_cast<void>(holder.assignRaw(text, count, false)); // a failed allocation leaves the string empty
     if (!holder.convertTo16Bit(CodePage::System))
         return false;
     text = holder.m_text;
@@ -254,12 +257,12 @@ bool String::matchWidth(const void*& text, std::int32_t& count, bool textWide, S
 void String::appendPiece(const void* text, std::int32_t count, bool textWide)
 {
     if (length() == 0) {
-        assignRaw(text, count, textWide);
+        static_cast<void>(assignRaw(text, count, textWide)); // a failed allocation leaves the string empty
         return;
     }
     String holder;
     if (matchWidth(text, count, textWide, holder) && count > 0)
-        spliceRaw(length(), 0, text, count);
+        static_cast<void>(spliceRaw(length(), 0, text, count)); // a failed allocation leaves the string as it was
 }
 
 void String::appendRepeated(const void* character, std::int32_t count)
@@ -278,7 +281,7 @@ String& String::insertRange(std::int32_t index, const void* text, std::int32_t c
         return *this;
     String holder;
     if (matchWidth(text, count, textWide, holder) && count > 0)
-        spliceRaw(index, 0, text, count);
+        static_cast<void>(spliceRaw(index, 0, text, count)); // a failed allocation leaves the string as it was
     return *this;
 }
 
@@ -293,7 +296,8 @@ String& String::replaceRange(
     if (removeCount < 0 || std::int64_t(index) + removeCount > length())
         removeCount = length() - index;
     if (removeCount > 0)
-        spliceRaw(index, removeCount, text, count);
+        // A failed allocation leaves the string as it was.
+        static_cast<void>(spliceRaw(index, removeCount, text, count));
     return *this;
 }
 
@@ -310,7 +314,7 @@ void String::cutTo(std::int32_t length)
     if (m_text == nullptr)
         return;
     writeTerminator(const_cast<void*>(m_text), length, isWide());
-    resize(length, isWide()); // a failed shrink keeps the larger buffer
+    static_cast<void>(resize(length, isWide())); // a failed shrink keeps the larger buffer
     if (m_text)
         setLength(isWide() ? lengthOf(data16(), length) : lengthOf(data8(), length));
 }

@@ -11,7 +11,7 @@
 String::String(const AttributeVariant& variant)
 {
     setWide(true);
-    fromVariant(variant);
+    static_cast<void>(fromVariant(variant));
 }
 
 String::String(IString& source)

@@ -46,7 +46,8 @@ String& String::format(const char* format, ...)
 String& String::formatArgs(const char* format, va_list arguments)
 {
     const std::string text = Platform::formatText8(format, arguments, kMaxFormatted8);
-    assignRaw(text.data(), static_cast<std::int32_t>(text.size()), false);
+    // A failed allocation leaves the string empty.
+    static_cast<void>(assignRaw(text.data(), static_cast<std::int32_t>(text.size()), false));
     return *this;
 }
 
@@ -62,7 +63,8 @@ String& String::format(const char16_t* format, ...)
 String& String::formatArgs(const char16_t* format, va_list arguments)
 {
     const std::u16string text = Platform::formatText16(format, arguments, kMaxFormatted16);
-    assignRaw(text.data(), static_cast<std::int32_t>(text.size()), true);
+    // A failed allocation leaves the string empty.
+    static_cast<void>(assignRaw(text.data(), static_cast<std::int32_t>(text.size()), true));
     return *this;
 }
 
@@ -93,7 +95,7 @@ bool String::incrementTrailingNumber(std::int32_t width, char16_t separator, std
         return false;
     std::optional<char> narrowSeparator;
     if (!isWide() && separator != 0) {
-        narrowSeparator = TextWidth::narrowCharExactly(separator);
+        narrowSeparator = Core::detail::TextWidth::narrowCharExactly(separator);
         if (!narrowSeparator)
             return false;
     }
@@ -129,9 +131,11 @@ bool String::incrementTrailingNumber(std::int32_t width, char16_t separator, std
 void String::assignAscii(std::string_view text)
 {
     if (!isWide()) {
-        assignRaw(text.data(), static_cast<std::int32_t>(text.size()), false);
+        // A failed allocation leaves the string empty.
+        static_cast<void>(assignRaw(text.data(), static_cast<std::int32_t>(text.size()), false));
         return;
     }
     const std::u16string units(text.begin(), text.end());
-    assignRaw(units.data(), static_cast<std::int32_t>(units.size()), true);
+    // A failed allocation leaves the string empty.
+    static_cast<void>(assignRaw(units.data(), static_cast<std::int32_t>(units.size()), true));
 }

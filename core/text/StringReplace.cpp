@@ -9,7 +9,7 @@
 
 // Search and replace of texts and character sets.
 
-using TextWidth::copyInWidth;
+using Core::detail::TextWidth::copyInWidth;
 
 namespace {
 
@@ -82,8 +82,8 @@ bool String::replaceChars(const char* characterSet, char replacement)
     if (!isWide())
         return replaceFound(
             std::span(buffer8(), std::size_t(length())), std::string_view(characterSet), narrowReplacement);
-    const auto set = TextWidth::widenCharacterSet(characterSet);
-    const auto wideReplacement = TextWidth::widenChar(narrowReplacement);
+    const auto set = Core::detail::TextWidth::widenCharacterSet(characterSet);
+    const auto wideReplacement = Core::detail::TextWidth::widenChar(narrowReplacement);
     if (!set || !wideReplacement)
         return false;
     return replaceFound(std::span(buffer16(), std::size_t(length())), std::u16string_view(*set), *wideReplacement);
@@ -97,10 +97,10 @@ bool String::replaceChars(const char16_t* characterSet, char16_t replacement)
     if (isWide())
         return replaceFound(
             std::span(buffer16(), std::size_t(length())), std::u16string_view(characterSet), wideReplacement);
-    const auto narrowReplacement = TextWidth::narrowCharExactly(wideReplacement);
+    const auto narrowReplacement = Core::detail::TextWidth::narrowCharExactly(wideReplacement);
     if (!narrowReplacement)
         return false;
-    const std::string set = TextWidth::narrowCharacterSet(characterSet);
+    const std::string set = Core::detail::TextWidth::narrowCharacterSet(characterSet);
     return replaceFound(std::span(buffer8(), std::size_t(length())), std::string_view(set), *narrowReplacement);
 }
 
@@ -130,7 +130,7 @@ bool String::removeChars(const char* characterSet)
         cutTo(keepNotFound(std::span(buffer8(), std::size_t(length())), std::string_view(characterSet)));
         return true;
     }
-    const auto set = TextWidth::widenCharacterSet(characterSet);
+    const auto set = Core::detail::TextWidth::widenCharacterSet(characterSet);
     if (!set)
         return false;
     cutTo(keepNotFound(std::span(buffer16(), std::size_t(length())), std::u16string_view(*set)));
@@ -145,7 +145,7 @@ bool String::removeChars(const char16_t* characterSet)
         cutTo(keepNotFound(std::span(buffer16(), std::size_t(length())), std::u16string_view(characterSet)));
         return true;
     }
-    const std::string set = TextWidth::narrowCharacterSet(characterSet);
+    const std::string set = Core::detail::TextWidth::narrowCharacterSet(characterSet);
     cutTo(keepNotFound(std::span(buffer8(), std::size_t(length())), std::string_view(set)));
     return true;
 }

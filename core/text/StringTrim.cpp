@@ -9,8 +9,8 @@
 
 // Removing characters of a class: everywhere (removeClass) or at the ends (trim).
 
-using CodePoints::codePointAt;
-using CodePoints::codePointBefore;
+using Core::detail::CodePoints::codePointAt;
+using Core::detail::CodePoints::codePointBefore;
 
 namespace {
 

@@ -33,7 +33,7 @@ inline std::int32_t atomicFetchAdd(std::int32_t* value, std::int32_t addend)
 }
 
 // True when the value was the expected one and was replaced.
-inline bool atomicCompareAndSwap(std::int32_t* value, std::int32_t expected, std::int32_t replacement)
+[[nodiscard]] inline bool atomicCompareAndSwap(std::int32_t* value, std::int32_t expected, std::int32_t replacement)
 {
     return std::atomic_ref(*value).compare_exchange_strong(expected, replacement);
 }

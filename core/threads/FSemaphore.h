@@ -25,7 +25,7 @@ public:
     // Signals the other semaphore and waits on this one without limit, as one step: this thread is
     // already a waiter here when the other semaphore's waiter runs, so a wake-all sent back to this
     // semaphore cannot be missed. False for an invalid semaphore.
-    bool waitAndSignal(FSemaphore& other);
+    [[nodiscard]] bool waitAndSignal(FSemaphore& other);
 
 private:
     // Lives on the waiting thread's stack while it is queued.

@@ -67,7 +67,7 @@ void* FThread::entry(void* argument)
         self->m_resumeCondition.wait(lock, [self] { return self->m_resumed; });
         self->m_resumed = false;
     }
-    Platform::setCurrentThreadName(TextWidth::view8(self->m_name));
+    Platform::setCurrentThreadName(Core::detail::TextWidth::view8(self->m_name));
     // The body may delete the object: nothing of it is touched afterwards.
     const std::int32_t result = self->run();
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(result));

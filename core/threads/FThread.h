@@ -41,7 +41,7 @@ public:
 
     // Stores the level (1 to 5; others stand for the lowest) and applies it to a running thread.
     // False when there is no running thread yet: start() applies it then.
-    virtual bool setPriority(std::int32_t level);
+    [[nodiscard]] virtual bool setPriority(std::int32_t level);
     [[nodiscard]] std::int32_t getPriority() const { return m_priority.load(); }
 
     // Starts the body on a new thread. 0, or the system's error number: then the object stays not
@@ -53,7 +53,7 @@ public:
     // this object, so the owner must not go on to destroy it while it runs. True at once when
     // there is no thread (never started, start failed, already joined); false when the wait is
     // impossible (a thread joining itself), the thread then stays as it was.
-    bool join(std::int32_t timeoutMs = -1);
+    [[nodiscard]] bool join(std::int32_t timeoutMs = -1);
     // run()'s result, once join() has seen the thread end.
     [[nodiscard]] std::optional<std::int32_t> getExitValue() const { return m_exitValue; }
 

@@ -35,7 +35,7 @@ void PlatformRwLock::lock(RWLockRecursion::Mode mode)
         = mode == RWLockRecursion::Mode::Read ? pthread_rwlock_rdlock(&m_lock) : pthread_rwlock_wrlock(&m_lock);
     if (error != 0) {
         reportLockError(error);
-        (void)record->leave(this, mode); // not taken: forget the entry just added
+        static_cast<void>(record->leave(this, mode)); // not taken: forget the entry just added
     }
 }
 

@@ -133,12 +133,12 @@ ResultCode RWLockRecursion::queryInterface(const TUID& queried, void** object)
 
 std::uint32_t RWLockRecursion::addRef()
 {
-    return ReferenceCount::increment(m_refCount);
+    return Core::detail::ReferenceCount::increment(m_refCount);
 }
 
 std::uint32_t RWLockRecursion::release()
 {
-    const std::uint32_t remaining = ReferenceCount::decrement(m_refCount);
+    const std::uint32_t remaining = Core::detail::ReferenceCount::decrement(m_refCount);
     if (remaining == 0)
         delete this;
     return remaining;

@@ -26,7 +26,7 @@ String ArchiveEntry::getVolumeText() const
 
 IPtr<CmObject> ArchiveEntry::clone() const
 {
-    auto copy = adopt(new ArchiveEntry(m_scheme, m_key, *m_fileSystem));
+    auto copy = makeObject<ArchiveEntry>(m_scheme, m_key, *m_fileSystem);
     copy->m_useCount = m_useCount;
     return copy;
 }

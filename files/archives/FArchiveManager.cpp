@@ -5,6 +5,7 @@
 #include "files/filesystem/FRemovableFileSystem.h"
 #include "files/paths/FNPath.h"
 
+#include "core/base/Singleton.h"
 #include "objects/CmContainer.h"
 
 #include <algorithm>
@@ -12,18 +13,6 @@
 const MetaClass FArchiveManager::kMetaClass("FArchiveManager", nullptr, nullptr, &CmObject::kMetaClass);
 
 namespace {
-
-std::mutex& instanceMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-IPtr<FArchiveManager>& instanceSlot()
-{
-    static IPtr<FArchiveManager> manager;
-    return manager;
-}
 
 bool isVfs(const String& scheme)
 {
@@ -46,20 +35,12 @@ FArchiveManager::~FArchiveManager() = default;
 
 IPtr<FArchiveManager> FArchiveManager::instance()
 {
-    std::lock_guard lock(instanceMutex());
-    IPtr<FArchiveManager>& manager = instanceSlot();
-    if (!manager)
-        manager = adopt(new FArchiveManager);
-    return manager;
+    return singletonInstance(s_instance, true);
 }
 
 void FArchiveManager::releaseInstance()
 {
-    IPtr<FArchiveManager> released;
-    {
-        std::lock_guard lock(instanceMutex());
-        released = std::move(instanceSlot());
-    }
+    Core::detail::releaseSingleton<FArchiveManager>(&s_instance);
 }
 
 IPtr<ArchiveEntry> FArchiveManager::findEntry(const String& key) const
@@ -84,7 +65,7 @@ bool FArchiveManager::mountLocked(FFileSystem* fileSystem, const String& scheme,
         mounted->setUseCount(mounted->getUseCount() + 1);
         return true;
     }
-    auto entry = adopt(new ArchiveEntry(scheme, key, *fileSystem));
+    auto entry = makeObject<ArchiveEntry>(scheme, key, *fileSystem);
     entry->setUseCount(1);
     m_entries.push_back(std::move(entry));
     return true;
@@ -177,14 +158,14 @@ void FArchiveManager::purge()
 void FArchiveManager::listMounted(CmContainer& container) const
 {
     // A container that holds no references would keep freed paths.
-    if (container.getOwnership() == CmContainer::kNone)
+    if (container.getOwnership() == Ownership::None)
         return;
-    const bool adopting = container.getOwnership() == CmContainer::kAdopts;
+    const bool adopting = container.getOwnership() == Ownership::Adopt;
     std::lock_guard lock(m_mutex);
     for (const IPtr<ArchiveEntry>& entry : m_entries) {
         if (isVfs(entry->getScheme()))
             continue;
-        auto path = adopt(new FNPath(entry->getVolumeText().text16(), FPath::kFolder));
+        auto path = makeObject<FNPath>(entry->getVolumeText().text16(), FPath::kFolder);
         // An adopting container takes over a reference of its own.
         if (adopting)
             path->addRef();
@@ -196,7 +177,7 @@ void FArchiveManager::listMounted(CmContainer& container) const
 IPtr<FNPath> FArchiveManager::getMountedPath(const String& key) const
 {
     IPtr<ArchiveEntry> entry = lookup(key);
-    return entry ? adopt(new FNPath(entry->getVolumeText().text16(), FPath::kFolder)) : nullptr;
+    return entry ? makeObject<FNPath>(entry->getVolumeText().text16(), FPath::kFolder) : nullptr;
 }
 
 IPtr<FFileSystem> FArchiveManager::resolve(FPath* path)
@@ -215,7 +196,7 @@ IPtr<FFileSystem> FArchiveManager::resolveVfs(const String& key)
 {
     if (countSeparators(key) > kMaxVfsNesting)
         return {};
-    auto archiveFile = adopt(new FNPath(String(key).text16(), FPath::kFile));
+    auto archiveFile = makeObject<FNPath>(String(key).text16(), FPath::kFile);
     IPtr<FFileSystemAdapter> opened = openWithPlugin(archiveFile.get());
     if (!opened || !mountLocked(opened.get(), String(kVfsScheme), key))
         return {};
@@ -234,8 +215,7 @@ IPtr<FFileIterator> FArchiveManager::createIterator(FPath* path)
         return {};
     if (isVfs(scheme))
         return entry->getFileSystem().createIterator(inner.get(), false);
-    return adopt<FFileIterator>(
-        new FFileIteratorUrlWrapper(inner.get(), entry->getVolumeText(), entry->shareFileSystem()));
+    return makeObject<FFileIteratorUrlWrapper>(inner.get(), entry->getVolumeText(), entry->shareFileSystem());
 }
 
 bool FArchiveManager::isRemovableUrl(FPath* path)
@@ -246,7 +226,7 @@ bool FArchiveManager::isRemovableUrl(FPath* path)
 
 IPtr<CmObject> FArchiveManager::clone() const
 {
-    auto copy = adopt(new FArchiveManager);
+    auto copy = makeObject<FArchiveManager>();
     std::lock_guard lock(m_mutex);
     copy->m_entries = m_entries;
     return copy;

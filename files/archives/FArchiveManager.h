@@ -4,6 +4,7 @@
 
 #include "core/base/FUID.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -43,7 +44,7 @@ class FArchiveManager : public CmObject {
     FArchiveManager() = default;
     ~FArchiveManager() override;
 
-    // The manager, made on first use.
+    // The manager, a singleton made on first use; empty after the module unloads.
     [[nodiscard]] static IPtr<FArchiveManager> instance();
     // Lets go of the process's manager; the next instance() makes a new one.
     static void releaseInstance();
@@ -52,9 +53,9 @@ class FArchiveManager : public CmObject {
     // Mounts the file system (a reference of its own) under scheme and key; a key mounted already
     // keeps its file system and counts one mount more. False for a null file system or an empty
     // scheme or key.
-    bool mount(FFileSystem* fileSystem, const String& scheme, const String& key);
+    [[nodiscard]] bool mount(FFileSystem* fileSystem, const String& scheme, const String& key);
     // The key is the ID's 32 hexadecimal digits; false for an invalid ID.
-    bool mountWithID(FFileSystem* fileSystem, const String& scheme, const FUID& id);
+    [[nodiscard]] bool mountWithID(FFileSystem* fileSystem, const String& scheme, const FUID& id);
     [[nodiscard]] IPtr<ArchiveEntry> lookup(const String& key) const;
     [[nodiscard]] bool hasKey(const String& key) const;
     // The URL's mount key is mounted.
@@ -62,9 +63,9 @@ class FArchiveManager : public CmObject {
     [[nodiscard]] bool isMounted(FPath* path) const;
     // Undoes one mount of the entry with the scheme whose key is the ID; the entry goes when that
     // was its last mount, or with force. True when it went.
-    bool unmountByID(const String& scheme, const FUID& id, bool force);
+    [[nodiscard]] bool unmountByID(const String& scheme, const FUID& id, bool force);
     // Removes the entry holding exactly this file system.
-    bool unmountFileSystem(FFileSystem* fileSystem);
+    [[nodiscard]] bool unmountFileSystem(FFileSystem* fileSystem);
     // Unmounts (FRemovableFileSystem::unmount) and removes every removable file system that is
     // mounted once and has no stream open.
     void purge();
@@ -73,13 +74,13 @@ class FArchiveManager : public CmObject {
     void listMounted(CmContainer& container) const;
 
     // --- URLs.
-    static bool getScheme(FPath* path, String& scheme);
-    static bool getSchemeOfText(const String& text, String& scheme);
+    [[nodiscard]] static bool getScheme(FPath* path, String& scheme);
+    [[nodiscard]] static bool getSchemeOfText(const String& text, String& scheme);
     // The key the path's archive is mounted under: upper-cased for the scheme form, the archive
     // file's path (case kept) for "vfs".
-    static bool getArchiveKey(FPath* path, String& key);
-    static bool getMountKey(const String& text, String& key);
-    static bool getVfsArchivePath(const String& text, String& archivePath);
+    [[nodiscard]] static bool getArchiveKey(FPath* path, String& key);
+    [[nodiscard]] static bool getMountKey(const String& text, String& key);
+    [[nodiscard]] static bool getVfsArchivePath(const String& text, String& archivePath);
     // The file system serving the path, with a reference for the caller; a "vfs" archive is
     // opened and mounted on first use. Null when there is none.
     [[nodiscard]] IPtr<FFileSystem> resolve(FPath* path);
@@ -87,7 +88,7 @@ class FArchiveManager : public CmObject {
     // volume name ("/" at least). Null when the path is no archive URL.
     [[nodiscard]] static IPtr<FPath> getInnerPath(FPath* path);
     // scheme "://" key (getArchiveKey); "file://" for the scheme "file".
-    static bool getVolumeName(FPath* path, String& name);
+    [[nodiscard]] static bool getVolumeName(FPath* path, String& name);
     // A folder path scheme "://" key for a mounted key.
     [[nodiscard]] IPtr<FNPath> getMountedPath(const String& key) const;
     // Walks a folder inside a mounted archive; the paths it gives are archive URLs (scheme "://"
@@ -110,9 +111,10 @@ class FArchiveManager : public CmObject {
 private:
     // Callers hold the lock.
     [[nodiscard]] IPtr<ArchiveEntry> findEntry(const String& key) const;
-    bool mountLocked(FFileSystem* fileSystem, const String& scheme, const String& key);
+    [[nodiscard]] bool mountLocked(FFileSystem* fileSystem, const String& scheme, const String& key);
     [[nodiscard]] IPtr<FFileSystem> resolveVfs(const String& key);
 
     mutable std::recursive_mutex m_mutex;
     std::vector<IPtr<ArchiveEntry>> m_entries;
+    static inline std::atomic<FArchiveManager*> s_instance = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "files/paths/FileTypeRecord.h"
 #include "files/streams/FStream.h"
 
-#include "core/base/FComponentRegistry.h"
+#include "objects/IComponentSource.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ IPtr<FFileSystemAdapter> openWith(FUnknown& component, IVfsPlugin& plugin, FPath
     IVfsArchive* archive = stream ? plugin.openArchive(stream.get()) : nullptr;
     if (!archive)
         return {};
-    auto adapter = adopt(new FFileSystemAdapter(*archive, component, *stream, writable));
+    auto adapter = makeObject<FFileSystemAdapter>(*archive, component, *stream, writable);
     archive->release();
     return adapter;
 }
@@ -55,15 +55,16 @@ IPtr<FFileSystemAdapter> openWith(FUnknown& component, IVfsPlugin& plugin, FPath
 
 IPtr<FFileSystemAdapter> FArchiveManager::openWithPlugin(FPath* path)
 {
-    FComponentRegistry* registry = globalComponentRegistry();
+    IComponentSource* registry = componentSource();
     if (!path || !registry || !path->getFileType().isSet())
         return {};
     const FFileType type(path->getFileType());
     const std::int32_t count = registry->countComponents(kComponentCategory);
     for (std::int32_t index = 0; index < count; ++index) {
-        const FComponentDescription* description = registry->getDescription(kComponentCategory, index);
-        IPtr<FUnknown> component
-            = description ? registry->createInstanceByClassID(nullptr, description->getClassId()) : nullptr;
+        FUID classId;
+        IPtr<FUnknown> component = registry->getClassId(kComponentCategory, index, classId)
+            ? registry->createInstanceByClassID(nullptr, classId)
+            : nullptr;
         if (IPtr<IVfsPlugin> plugin = pluginForType(component.get(), type))
             return openWith(*component, *plugin, *path);
     }

@@ -33,7 +33,7 @@ IPtr<FPath> plainPath(FPath* path)
     path->getFullPath(text);
     if (!unescapeUrlText(text))
         return {};
-    return adopt(new FPath(text.text16(), u"", FPath::kFile));
+    return makeObject<FPath>(text.text16(), u"", FPath::kFile);
 }
 
 // The folder text, or the name when the folder text is empty.
@@ -166,14 +166,14 @@ IPtr<FPath> FArchiveManager::getInnerPath(FPath* path)
         return {};
     const String full = fullTextOf(*plain);
     if (scheme.compare(ConstString(kVfsScheme)) == 0)
-        return adopt(new FPath(String(full).text16(), plain->getKind()));
+        return makeObject<FPath>(String(full).text16(), plain->getKind());
     if (!full.startsWith(volume, CaseMode::Insensitive))
         return {};
     String inner;
-    full.extract(inner, volume.length());
+    static_cast<void>(full.extract(inner, volume.length())); // the volume is a prefix of the text, so there is a rest
     if (inner.isEmpty())
         inner.assign(u"/");
-    return adopt(new FPath(inner.text16(), plain->getKind()));
+    return makeObject<FPath>(inner.text16(), plain->getKind());
 }
 
 bool FArchiveManager::isArchiveUrlText(const String& text)

@@ -51,13 +51,13 @@ std::vector<String> componentsOf(const FPath& path)
 {
     String text;
     path.getFullPath(text);
-    return detail::splitMemberPath(text.text16());
+    return Files::detail::splitMemberPath(text.text16());
 }
 
 } // namespace
 
 FFileArchive::FFileArchive(const FNPath& containerPath)
-    : m_containerPath(adopt(new FNPath(containerPath)))
+    : m_containerPath(makeObject<FNPath>(containerPath))
     , m_cacheFolder(std::make_shared<IPtr<FNPath>>())
     , m_flags(kBufferedContainer)
     , m_openEntryStreams(std::make_shared<std::atomic<std::int32_t>>(0))
@@ -89,7 +89,7 @@ FFileArchive::~FFileArchive()
 
 IPtr<CmObject> FFileArchive::clone() const
 {
-    return adopt<CmObject>(new FFileArchive(*this));
+    return adopt(new FFileArchive(*this));
 }
 
 void FFileArchive::setShowErrors(bool show)
@@ -112,7 +112,7 @@ bool FFileArchive::open()
         return false;
     IPtr<FStream> file = adopt(opened);
     if (m_flags & kBufferedContainer)
-        file = adopt<FStream>(new FBufferedStream(file, kBufferBytes, 0));
+        file = makeObject<FBufferedStream>(file, kBufferBytes, 0);
     m_stream = std::move(file);
     return true;
 }
@@ -153,7 +153,7 @@ IPtr<FStream> FFileArchive::openNodeStream(const FFileArchiveNode& node)
         return {};
     // A window of size 0 would run to the container's end.
     if (size == 0)
-        return adopt<FStream>(new FMemoryStream);
+        return makeObject<FMemoryStream>();
     IPtr<FStream> handle = m_stream;
     FFileArchiveSubStream::OpenCount count;
     if ((m_flags & kOwnHandlePerEntry) && m_containerPath) {
@@ -163,7 +163,7 @@ IPtr<FStream> FFileArchive::openNodeStream(const FFileArchiveNode& node)
         }
     }
     handle->setByteOrder(m_stream->getByteOrder());
-    return adopt<FStream>(new FFileArchiveSubStream(std::move(handle), offset, size, std::move(count)));
+    return makeObject<FFileArchiveSubStream>(std::move(handle), offset, size, std::move(count));
 }
 
 FFileArchiveNode* FFileArchive::findNode(const FPath& path) const
@@ -187,7 +187,7 @@ FFileArchiveNode* FFileArchive::makeNode(const FPath& path)
 {
     const auto components = componentsOf(path);
     for (const String& component : components)
-        if (!detail::isValidMemberName(component))
+        if (!Files::detail::isValidMemberName(component))
             return nullptr;
     if (!m_root && !(m_root = createNode(true)))
         return nullptr;
@@ -206,7 +206,7 @@ FFileArchiveNode* FFileArchive::makeNode(const FPath& path)
                 return nullptr;
             created->setName(String(components[index]).text16());
             next = created;
-            addNode(*folder, std::move(created));
+            static_cast<void>(addNode(*folder, std::move(created)));
         }
         folder = next;
     }
@@ -217,7 +217,7 @@ FFileArchiveNode* FFileArchive::makeNode(const FPath& path)
         return nullptr;
     file->setName(String(components.back()).text16());
     FFileArchiveNode* made = file;
-    addNode(*folder, std::move(file));
+    static_cast<void>(addNode(*folder, std::move(file)));
     return made;
 }
 
@@ -282,5 +282,5 @@ IPtr<FFileIterator> FFileArchive::createIterator(FPath* folder, bool /*resolveAl
     FFileArchiveNode* node = findLiveNode(folder);
     if (!node || !node->isFolder())
         return {};
-    return adopt<FFileIterator>(new FFileArchiveIterator(folder, *node));
+    return makeObject<FFileArchiveIterator>(folder, *node);
 }

@@ -73,13 +73,13 @@ class FFileArchive : public FFileSystem {
     // Writes the archive anew; false here.
     [[nodiscard]] virtual bool rewrite(std::int32_t mode, FNPath* target, ProgressHook* hook);
     // Lets go of the stream (an archive over a caller's stream keeps it) and the tree. True.
-    virtual bool close();
+    [[nodiscard]] virtual bool close();
     [[nodiscard]] bool isOpen() const { return m_stream != nullptr; }
     // Overlays members with the files of the folder beside the container named like it without
     // its extension (with addMissing, files not in the archive become members). Links, names
     // that cannot name a member and folders deeper than kMaxDepth are passed over. False for an
     // archive over a stream or when that folder does not exist.
-    virtual bool importFolder(bool addMissing);
+    [[nodiscard]] virtual bool importFolder(bool addMissing);
     // Copies the member to a file of its name inside the target folder (a native path),
     // overwriting; whether that succeeded.
     [[nodiscard]] virtual bool extractFile(FPath* entryPath, FPath* targetFolder, ProgressHook* hook);
@@ -89,7 +89,7 @@ class FFileArchive : public FFileSystem {
     [[nodiscard]] virtual bool exportFolder(FPath* folderPath, FPath* targetFolder, ProgressHook* hook);
     // The member's content comes from the local file from now on (the member is made when
     // missing). False for a folder path or a path that cannot name a member.
-    virtual bool setSourceFile(FPath* entryPath, FNPath* file);
+    [[nodiscard]] virtual bool setSourceFile(FPath* entryPath, FNPath* file);
     // A new node of the concrete class with one reference for the caller; null here.
     [[nodiscard]] virtual IPtr<FFileArchiveNode> createNode(bool folder);
     // A stream over the node's stored bytes: on a handle of its own with kOwnHandlePerEntry and a
@@ -107,20 +107,20 @@ class FFileArchive : public FFileSystem {
     // members and while closed.
     [[nodiscard]] FStream* openStream(FPath* path, std::int32_t mode, std::int32_t* error) override;
     // Through the native file system.
-    bool closeStream(FStream* stream) override;
+    [[nodiscard]] bool closeStream(FStream* stream) override;
     // Marks the member deleted (its local copy is deleted); false when there is none.
-    bool deleteFile(FPath* path) override;
+    [[nodiscard]] bool deleteFile(FPath* path) override;
     // A member (file or folder) exists and is not deleted.
     [[nodiscard]] bool fileExists(FPath* path) override;
     // Renames the member (a local copy keeps its old name); false when there is none, it is
     // deleted, it is the root or the name is no valid member name.
-    bool renameFile(FPath* path, const char16_t* newName) override;
+    [[nodiscard]] bool renameFile(FPath* path, const char16_t* newName) override;
     // The size of a member's local copy; a file member's size as read from it (its uncompressed
     // size); 0 for folders and missing members.
     [[nodiscard]] std::int64_t getFileSize(FPath* path) override;
     // The native times of the member's local copy when it has one, else of the container file;
     // false for a missing member and for an archive over a stream.
-    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
+    [[nodiscard]] bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
     // The size of a stream this archive handed out (any stream that can tell its size); 0
     // otherwise.
     [[nodiscard]] std::int64_t getStreamFileSize(FStream* stream) override;
@@ -136,7 +136,7 @@ class FFileArchive : public FFileSystem {
     // member name or no node can be created. Borrowed.
     FFileArchiveNode* makeNode(const FPath& path);
     // Appends the node to the folder's children and makes the folder its parent. True.
-    bool addNode(FFileArchiveNode& folder, IPtr<FFileArchiveNode> node);
+    [[nodiscard]] bool addNode(FFileArchiveNode& folder, IPtr<FFileArchiveNode> node);
     // The path of the node: folder text "/" and the names of its ancestors below the root, each
     // followed by "/"; the node's name; kind folder or file. The root has an empty name.
     static void nodePath(const FFileArchiveNode& node, FPath& path);

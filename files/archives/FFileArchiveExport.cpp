@@ -55,7 +55,7 @@ bool FFileArchive::importFolder(bool addMissing)
     if (!m_containerPath)
         return false;
     String stem;
-    m_containerPath->getNameWithoutExtension(stem, false);
+    static_cast<void>(m_containerPath->getNameWithoutExtension(stem, false));
     FNPath folder(FPath::kFolder);
     folder.setFolder(String(m_containerPath->getFolder()).text16());
     folder.setName(stem.text16());
@@ -73,7 +73,7 @@ void FFileArchive::importEntries(FNPath& folder, const String& memberFolder, boo
     for (const std::string& utf8 : names) {
         String name;
         // Names that could not name a member stay outside the archive.
-        if (!name.fromUtf8(utf8.c_str()) || !detail::isValidMemberName(name))
+        if (!name.fromUtf8(utf8.c_str()) || !Files::detail::isValidMemberName(name))
             continue;
         FNPath child(name.text16(), folder, FPath::kFile);
         child.setKind(-1);
@@ -94,7 +94,7 @@ void FFileArchive::importEntries(FNPath& folder, const String& memberFolder, boo
         if (!node || node->isFolder())
             continue;
         node->addState(FFileArchiveNode::kContentOutside);
-        node->setSourceFile(adopt(new FNPath(child)));
+        node->setSourceFile(makeObject<FNPath>(child));
     }
 }
 
@@ -113,7 +113,7 @@ bool FFileArchive::setSourceFile(FPath* entryPath, FNPath* file)
 bool FFileArchive::extractFile(FPath* entryPath, FPath* targetFolder, ProgressHook* hook)
 {
     auto* target = castObject<FNPath>(targetFolder);
-    if (!target || !entryPath || !entryPath->isFile() || !detail::namesOnlyMembers(*entryPath))
+    if (!target || !entryPath || !entryPath->isFile() || !Files::detail::namesOnlyMembers(*entryPath))
         return false;
     FNPath file(String(entryPath->getName()).text16(), *target, FPath::kFile);
     return copyFileBetween(*this, *entryPath, nativeFileSystem(), file, hook, true, nullptr) != nullptr;
@@ -123,7 +123,7 @@ bool FFileArchive::exportFolder(FPath* folderPath, FPath* targetFolder, Progress
 {
     auto* target = castObject<FNPath>(targetFolder);
     const FFileArchiveNode* node = folderPath && folderPath->isFolder() ? findLiveNode(folderPath) : nullptr;
-    if (!target || !node || !detail::namesOnlyMembers(*folderPath))
+    if (!target || !node || !Files::detail::namesOnlyMembers(*folderPath))
         return false;
     FNPath destination(*target);
     if (!folderPath->getName().isEmpty()) {

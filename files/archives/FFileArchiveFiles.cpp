@@ -33,7 +33,7 @@ const FNPath& FFileArchive::getCacheFolder()
             name.insertAt(0, String(prefix).text16());
         }
     }
-    cache = adopt(new FNPath(name.text16(), parent, FPath::kFolder));
+    cache = makeObject<FNPath>(name.text16(), parent, FPath::kFolder);
     cache->makeValid(0);
     if (!(m_flags & kStableCache))
         cache->makeUnique(nullptr);
@@ -49,7 +49,7 @@ IPtr<FNPath> FFileArchive::getLocalPath(const FPath& path, const FFileArchiveNod
 {
     if (node && node->getSourceFile())
         return IPtr<FNPath>(node->getSourceFile());
-    if (!detail::namesOnlyMembers(path))
+    if (!Files::detail::namesOnlyMembers(path))
         return {};
     String text;
     getCacheFolder().getFullPath(text);
@@ -60,7 +60,7 @@ IPtr<FNPath> FFileArchive::getLocalPath(const FPath& path, const FFileArchiveNod
     text.append(inside);
     if (text.length() > kMaxLocalPathLength)
         return {};
-    return adopt(new FNPath(text.text16(), path.isFolder() ? FPath::kFolder : FPath::kFile));
+    return makeObject<FNPath>(text.text16(), path.isFolder() ? FPath::kFolder : FPath::kFile);
 }
 
 IPtr<FStream> FFileArchive::openLocalCopy(FPath& path, FFileArchiveNode& node, std::int32_t mode, std::int32_t* error)
@@ -145,7 +145,7 @@ bool FFileArchive::fileExists(FPath* path)
 bool FFileArchive::renameFile(FPath* path, const char16_t* newName)
 {
     FFileArchiveNode* node = findLiveNode(path);
-    if (!node || node == m_root || !detail::isValidMemberName(String(newName)))
+    if (!node || node == m_root || !Files::detail::isValidMemberName(String(newName)))
         return false;
     node->setName(newName);
     return true;

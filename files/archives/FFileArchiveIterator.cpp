@@ -38,7 +38,7 @@ void FFileArchiveIterator::rewind()
 
 IPtr<CmObject> FFileArchiveIterator::clone() const
 {
-    auto copy = adopt(new FFileArchiveIterator(getFolder(), *m_folder));
+    auto copy = makeObject<FFileArchiveIterator>(getFolder(), *m_folder);
     copy->m_child = m_child;
     return copy;
 }

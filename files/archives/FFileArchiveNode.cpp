@@ -4,7 +4,7 @@ const MetaClass FFileArchiveNode::kMetaClass("FFileArchiveNode", nullptr, nullpt
 
 FFileArchiveNode::FFileArchiveNode()
 {
-    m_children.setOwnership(CmContainer::kAdopts);
+    m_children.setOwnership(Ownership::Adopt);
 }
 
 FFileArchiveNode::FFileArchiveNode(const FFileArchiveNode& other)

@@ -7,7 +7,7 @@ FFileIteratorUrlWrapper::FFileIteratorUrlWrapper(FPath* innerFolder, const Strin
     : FFileIterator(innerFolder)
     , m_prefix(prefix)
     , m_fileSystem(std::move(fileSystem))
-    , m_current(adopt(new FNPath))
+    , m_current(makeObject<FNPath>())
 {
     if (m_fileSystem)
         m_inner = m_fileSystem->createIterator(innerFolder, false);
@@ -42,10 +42,10 @@ void FFileIteratorUrlWrapper::rewind()
 
 IPtr<CmObject> FFileIteratorUrlWrapper::clone() const
 {
-    auto copy = adopt(new FFileIteratorUrlWrapper(getFolder(), m_prefix, nullptr));
+    auto copy = makeObject<FFileIteratorUrlWrapper>(getFolder(), m_prefix, nullptr);
     copy->m_fileSystem = m_fileSystem;
     copy->m_inner = m_inner;
-    copy->m_current = adopt(new FNPath(*m_current));
+    copy->m_current = makeObject<FNPath>(*m_current);
     copy->m_atItem = m_atItem;
     return copy;
 }

@@ -1,6 +1,5 @@
 #include "files/archives/FResourceArchive.h"
 
-#include "core/base/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "core/streaming/SeekMode.h"
 #include "core/text/TranslatedString.h"
@@ -10,6 +9,7 @@
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/filesystem/FVfsHandler.h"
 #include "files/streams/FMemoryStream.h"
+#include "objects/IComponentSource.h"
 
 #include <cstring>
 #include <mutex>
@@ -22,7 +22,7 @@ const MetaClass FResourceArchive::kMetaClass(
 namespace {
 
 const OneTimeProcedure kRegistration(
-    OneTimeProcedure::Kind::kInit, &FResourceArchive::registerFileType, "FResourceArchive", 0);
+    OneTimeProcedure::Kind::Init, &FResourceArchive::registerFileType, "FResourceArchive", 0);
 
 // Serves resource archive files as virtual file systems.
 IPtr<FFileSystem> openAsFileSystem(FNPath& archiveFile)
@@ -47,13 +47,13 @@ public:
     [[nodiscard]] bool readFolder(FFileArchiveNode& folder, std::int32_t depth)
     {
         while (m_remaining > 0) {
-            auto entry = adopt(new FResourceEntry);
+            auto entry = makeObject<FResourceEntry>();
             if (!entry->read(m_directory, m_version))
                 return false;
             --m_remaining;
             if (entry->isFolder() && entry->getNameText().compare(ConstString(FResourceEntry::kFolderEnd)) == 0)
                 return depth > 0;
-            if (!detail::isValidMemberName(entry->getNameText()))
+            if (!Files::detail::isValidMemberName(entry->getNameText()))
                 return false;
             if (entry->isFolder()) {
                 if (depth >= FResourceArchive::kMaxDepth || !readFolder(*entry, depth + 1))
@@ -61,7 +61,7 @@ public:
             } else if (!liesInData(*entry)) {
                 return false;
             }
-            m_archive.addNode(folder, std::move(entry));
+            static_cast<void>(m_archive.addNode(folder, std::move(entry)));
         }
         return true;
     }
@@ -133,14 +133,14 @@ FResourceArchive::~FResourceArchive() = default;
 
 IPtr<CmObject> FResourceArchive::clone() const
 {
-    return adopt<CmObject>(new FResourceArchive(*this));
+    return makeObject<FResourceArchive>(*this);
 }
 
 IPtr<FResourceArchive> FResourceArchive::openPath(const FNPath* containerPath)
 {
     if (!containerPath)
         return {};
-    auto archive = adopt(new FResourceArchive(*containerPath));
+    auto archive = makeObject<FResourceArchive>(*containerPath);
     return archive->open() ? archive : nullptr;
 }
 
@@ -163,7 +163,7 @@ bool FResourceArchive::registerFileType()
     std::call_once(once, [] {
         FFileType::registerType(fileType());
         FFileType::registerDetector(&isResourceHeader);
-        (void)FVfsHandler::registerHandler(fileType(), &openAsFileSystem);
+        static_cast<void>(FVfsHandler::registerHandler(fileType(), &openAsFileSystem));
     });
     return true;
 }
@@ -236,13 +236,13 @@ bool FResourceArchive::close()
 
 IPtr<FFileArchiveNode> FResourceArchive::createNode(bool folder)
 {
-    return adopt<FFileArchiveNode>(new FResourceEntry(folder ? FResourceEntry::kFolder : FResourceEntry::kFile));
+    return makeObject<FResourceEntry>(folder ? FResourceEntry::kFolder : FResourceEntry::kFile);
 }
 
 bool FResourceArchive::setCompressionEngine(const FUID* classId)
 {
     m_engine = nullptr;
-    const FComponentRegistry* registry = globalComponentRegistry();
+    const IComponentSource* registry = componentSource();
     if (!registry)
         return false;
     FUnknown* context = static_cast<FObject*>(this);
@@ -265,7 +265,7 @@ FStream* FResourceArchive::openStream(FPath* path, std::int32_t mode, std::int32
     IPtr<FStream> window = openNodeStream(*entry);
     if (!window)
         return nullptr;
-    auto member = adopt(new FCompressionStream(window.get(), m_engine.get()));
+    auto member = makeObject<FCompressionStream>(window.get(), m_engine.get());
     if (!member->openForReading(entry->getUncompressedSize()))
         return nullptr;
     return member.take();

@@ -66,14 +66,14 @@ class FResourceArchive : public FFileArchive {
     [[nodiscard]] static const FFileType* isResourceHeader(const std::uint8_t* bytes, std::int32_t count);
     // The init procedure "FResourceArchive": registers the file type, its detector and openPath as
     // the virtual file systems' handler of the type, once per load. True.
-    static bool registerFileType();
+    [[nodiscard]] static bool registerFileType();
 
     // Opens the container and reads the directory (see the class comment). With an engine ID in
     // the trailer that no registered engine has, shows the alert kEngineAlert (translated) while
     // error alerts are on, and fails.
     [[nodiscard]] bool open() override;
     // Lets go of the engine, then FFileArchive::close.
-    bool close() override;
+    [[nodiscard]] bool close() override;
     // A new FResourceEntry: a folder (flags kFolder) or a file (flags kFile).
     [[nodiscard]] IPtr<FFileArchiveNode> createNode(bool folder) override;
     // Reading a compressed member decompresses it through the archive's engine (or the default
@@ -88,7 +88,7 @@ class FResourceArchive : public FFileArchive {
     virtual void setFilter(ResourceArchiveFilter* filter) { m_filter = filter; }
     // Takes the engine of the class ID from the component registry, or the first of the category
     // for null; keeps it when it is an FCompressionEngine. Whether an engine is now held.
-    virtual bool setCompressionEngine(const FUID* classId);
+    [[nodiscard]] virtual bool setCompressionEngine(const FUID* classId);
     // Writes the directory of the tree and the trailer at the stream's position, which must be
     // the end of the member data. False when a record or the write failed, or a name in the tree
     // is no valid member name.

@@ -59,7 +59,7 @@ bool FResourceArchive::copyPlain(FStream& source, FStream& destination, FResourc
     const std::int64_t offset = destination.tell();
     std::vector<char> chunk(kCopyChunkBytes);
     std::int64_t total = 0;
-    detail::ProgressCount progress(hook);
+    Files::detail::ProgressCount progress(hook);
     bool complete = true;
     for (;;) {
         const std::int64_t read = source.readRaw(chunk.data(), kCopyChunkBytes);
@@ -115,7 +115,7 @@ std::int32_t FResourceArchive::writeEntries(
 {
     std::int32_t count = 0;
     for (const FFileArchiveNode* child = folder.firstChild(); child; child = child->nextSibling()) {
-        if (!child->isTypeOf(FResourceEntry::kClassName) || !detail::isValidMemberName(child->getNameText()))
+        if (!child->isTypeOf(FResourceEntry::kClassName) || !Files::detail::isValidMemberName(child->getNameText()))
             return -1;
         if (!static_cast<const FResourceEntry*>(child)->write(stream, version))
             return -1;

@@ -24,7 +24,7 @@ FResourceEntry::FResourceEntry(const FResourceEntry& other)
 
 IPtr<CmObject> FResourceEntry::clone() const
 {
-    return adopt<CmObject>(new FResourceEntry(*this));
+    return adopt(new FResourceEntry(*this));
 }
 
 void FResourceEntry::setName(const char16_t* name)

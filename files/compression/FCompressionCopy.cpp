@@ -33,7 +33,7 @@ bool writeAll(IBStream* destination, const void* buffer, std::int32_t count)
 // Reads the rest of the stream into memory, at most limit bytes (more is a failure).
 IPtr<FMemoryStream> readIntoMemory(FCompressionStream& stream, std::int64_t limit)
 {
-    auto memory = adopt(new FMemoryStream);
+    auto memory = makeObject<FMemoryStream>();
     std::vector<std::uint8_t> piece(ZLib::kBufferBytes);
     for (;;) {
         const std::int64_t read = stream.readRaw(piece.data(), static_cast<std::int32_t>(piece.size()));
@@ -51,7 +51,7 @@ IPtr<FMemoryStream> readIntoMemory(FCompressionStream& stream, std::int64_t limi
 // Reads exactly the announced size in one piece into memory of that size.
 IPtr<FMemoryStream> readAnnouncedIntoMemory(FCompressionStream& stream, std::int64_t size)
 {
-    auto memory = adopt(new FMemoryStream);
+    auto memory = makeObject<FMemoryStream>();
     if (!memory->setSize(size))
         return nullptr;
     const std::int64_t read = stream.readRaw(memory->getData(), static_cast<std::int32_t>(size));
@@ -67,8 +67,8 @@ float FCompressionStream::estimateRatio(IBStream* source, FCompressionEngine* en
 {
     if (source == nullptr)
         return kNoGainRatio;
-    auto counter = adopt(new FStreamCounter);
-    auto compressed = adopt(new FCompressionStream(counter, engine));
+    auto counter = makeObject<FStreamCounter>();
+    auto compressed = makeObject<FCompressionStream>(counter, engine);
     if (!compressed->openForWriting(level))
         return kNoGainRatio;
     std::vector<std::uint8_t> sample(kRatioSampleBytes);
@@ -93,11 +93,11 @@ bool FCompressionStream::compressCopy(
 {
     if (source == nullptr)
         return false;
-    auto compressed = adopt(new FCompressionStream(destination, engine));
+    auto compressed = makeObject<FCompressionStream>(destination, engine);
     if (!compressed->openForWriting(level))
         return false;
     std::vector<std::uint8_t> piece(ZLib::kBufferBytes);
-    detail::ProgressCount progress(hook);
+    Files::detail::ProgressCount progress(hook);
     for (;;) {
         const std::int32_t read = readSome(source, piece.data(), static_cast<std::int32_t>(piece.size()));
         if (read <= 0)
@@ -116,11 +116,11 @@ bool FCompressionStream::decompressCopy(
 {
     if (destination == nullptr)
         return false;
-    auto compressed = adopt(new FCompressionStream(source, engine));
+    auto compressed = makeObject<FCompressionStream>(source, engine);
     if (!compressed->openForReading(-1))
         return false;
     std::vector<std::uint8_t> piece(std::size_t(bufferBytes < 1 ? ZLib::kBufferBytes : bufferBytes));
-    detail::ProgressCount progress(hook);
+    Files::detail::ProgressCount progress(hook);
     for (;;) {
         const std::int64_t read = compressed->readRaw(piece.data(), static_cast<std::int32_t>(piece.size()));
         if (read < 0)

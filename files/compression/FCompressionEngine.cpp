@@ -30,5 +30,5 @@ bool FCompressionEngine::hasClassID(const FCompressionEngine* engine, const FUID
 
 IPtr<CmObject> FCompressionEngine::clone() const
 {
-    return adopt<CmObject>(new FCompressionEngine);
+    return makeObject<FCompressionEngine>();
 }

@@ -1,8 +1,8 @@
 #include "files/compression/FCompressionStream.h"
 
-#include "core/base/FComponentRegistry.h"
 #include "core/streaming/SeekMode.h"
 #include "files/detail/SaturatingAdd.h"
+#include "objects/IComponentSource.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@ FCompressionStream::FCompressionStream(IBStream* inner, FCompressionEngine* engi
 FCompressionStream::FCompressionStream(IBStream* inner, const FUID& engineClassId)
     : m_inner(inner)
 {
-    FComponentRegistry* registry = globalComponentRegistry();
+    IComponentSource* registry = componentSource();
     if (registry == nullptr)
         return;
     IPtr<FUnknown> made = registry->createInstanceByClassID(static_cast<FObject*>(this), engineClassId);
@@ -32,7 +32,7 @@ FCompressionStream::~FCompressionStream()
 
 IPtr<FCompressionEngine> FCompressionStream::findDefaultEngine()
 {
-    FComponentRegistry* registry = globalComponentRegistry();
+    IComponentSource* registry = componentSource();
     if (registry == nullptr)
         return nullptr;
     const std::int32_t count = registry->countComponents(FCompressionEngine::kCategory);
@@ -152,8 +152,8 @@ std::int64_t FCompressionStream::seek(std::int64_t position, std::int32_t mode)
     }
     if (!m_decompressor || (mode != kSeekFromStart && mode != kSeekFromCurrent))
         return m_position;
-    const std::int64_t target
-        = std::max<std::int64_t>(mode == kSeekFromStart ? position : detail::saturatingAdd(m_position, position), 0);
+    const std::int64_t target = std::max<std::int64_t>(
+        mode == kSeekFromStart ? position : Files::detail::saturatingAdd(m_position, position), 0);
     if (target < m_position)
         rewind();
     skip(target - m_position);

@@ -32,7 +32,7 @@ public:
 private:
     // Writes the bytes produced since the last reset to the output and resets the window; false,
     // failed from now on, when the output does not take them all.
-    bool emitWindow();
+    [[nodiscard]] bool emitWindow();
     void resetWindow();
     void release();
 

@@ -33,15 +33,15 @@ bool ZLibDecompressor::begin(IBStream* input)
     if (input == nullptr || !refill())
         return false;
     m_initialized = inflateInit(&m_stream) == Z_OK;
-    m_state = m_initialized ? State::kReading : State::kIdle;
+    m_state = m_initialized ? State::Reading : State::Idle;
     return m_initialized;
 }
 
 std::int32_t ZLibDecompressor::read(void* destination, std::int32_t count)
 {
-    if (m_state == State::kFailed)
+    if (m_state == State::Failed)
         return -1;
-    if (m_state != State::kReading || count <= 0)
+    if (m_state != State::Reading || count <= 0)
         return 0;
     if (destination == nullptr)
         return -1;
@@ -53,28 +53,28 @@ std::int32_t ZLibDecompressor::read(void* destination, std::int32_t count)
         // Bits held from input already read may still produce output after the input ended.
         const int result = inflate(&m_stream, Z_NO_FLUSH);
         if (result == Z_STREAM_END) {
-            m_state = State::kFinished;
+            m_state = State::Finished;
             break;
         }
         // Anything but progress ends the data: a preset dictionary asked for (which never
         // comes), damage, or input that ended early (no progress possible).
         if (result != Z_OK) {
-            m_state = State::kFailed;
+            m_state = State::Failed;
             break;
         }
     }
     const auto produced = static_cast<std::int32_t>(count - static_cast<std::int32_t>(m_stream.avail_out));
-    return produced == 0 && m_state == State::kFailed ? -1 : produced;
+    return produced == 0 && m_state == State::Failed ? -1 : produced;
 }
 
 bool ZLibDecompressor::end()
 {
     if (!m_initialized) {
-        m_state = State::kIdle;
+        m_state = State::Idle;
         return false;
     }
     m_initialized = false;
-    m_state = State::kIdle;
+    m_state = State::Idle;
     return inflateEnd(&m_stream) == Z_OK;
 }
 

@@ -29,15 +29,15 @@ public:
     [[nodiscard]] std::int64_t seek(std::int64_t position, std::int32_t mode) override;
 
 private:
-    enum class State { kIdle, kReading, kFinished, kFailed };
+    enum class State { Idle, Reading, Finished, Failed };
 
     // Reads the next piece of input; false when the input gives nothing more.
-    bool refill();
+    [[nodiscard]] bool refill();
 
     z_stream m_stream {};
     std::unique_ptr<std::uint8_t[]> m_input;
     IBStream* m_source = nullptr;
-    State m_state = State::kIdle;
+    State m_state = State::Idle;
     bool m_initialized = false;
     bool m_inputEnded = false;
 };

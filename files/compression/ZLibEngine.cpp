@@ -1,14 +1,14 @@
 #include "files/compression/ZLibEngine.h"
 
-#include "core/base/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "files/compression/ZLibCompressor.h"
 #include "files/compression/ZLibDecompressor.h"
+#include "objects/IComponentSource.h"
 
 namespace {
 
 const OneTimeProcedure kRegistration(
-    OneTimeProcedure::Kind::kInit, &ZLib::ZLibEngine::registerEngine, "ZLibCompressor", 0);
+    OneTimeProcedure::Kind::Init, &ZLib::ZLibEngine::registerEngine, "ZLibCompressor", 0);
 
 } // namespace
 
@@ -31,7 +31,7 @@ void ZLibEngine::getClassID(FUID& classId) const
 
 IPtr<CmObject> ZLibEngine::clone() const
 {
-    return adopt<CmObject>(new ZLibEngine);
+    return makeObject<ZLibEngine>();
 }
 
 FUnknown* ZLibEngine::create(FUnknown*)
@@ -41,7 +41,7 @@ FUnknown* ZLibEngine::create(FUnknown*)
 
 bool ZLibEngine::registerEngine()
 {
-    FComponentRegistry* registry = globalComponentRegistry();
+    IComponentSource* registry = componentSource();
     return registry != nullptr
         && registry->registerComponent(
             FCompressionEngine::kCategory, kComponentName, kCardinality, &ZLibEngine::create, kClassId);

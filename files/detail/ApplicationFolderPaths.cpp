@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace ApplicationFolderPaths {
+namespace Files::detail::ApplicationFolderPaths {
 
 namespace {
 
@@ -16,7 +16,7 @@ void setFolderWithin(FNPath& path, std::string_view folder, String name)
     if (folder.empty() || name.isEmpty() || name.compare(ConstString(u".")) == 0
         || name.compare(ConstString(u"..")) == 0)
         return;
-    path.setFullPath(textFromSystemBytes(folder).text16(), FPath::kFolder);
+    path.setFullPath(Files::detail::textFromSystemBytes(folder).text16(), FPath::kFolder);
     path.descend(name.text16(), FPath::kFolder);
 }
 
@@ -30,19 +30,21 @@ void compute(ApplicationFolders& folders, const String& applicationName, std::st
         bundleFolder.remove_suffix(1);
     if (!bundleFolder.empty()) {
         folders.moduleName.setFullPath(
-            textFromSystemBytes(bundleFolder.substr(bundleFolder.rfind('/') + 1)).text16(), FPath::kFolder);
-        folders.bundleContents.setFullPath(textFromSystemBytes(bundleFolder).text16(), FPath::kFolder);
+            Files::detail::textFromSystemBytes(bundleFolder.substr(bundleFolder.rfind('/') + 1)).text16(),
+            FPath::kFolder);
+        folders.bundleContents.setFullPath(Files::detail::textFromSystemBytes(bundleFolder).text16(), FPath::kFolder);
         folders.bundleContents.descend(u"Contents", FPath::kFolder);
     }
     String validName(applicationName);
-    (void)nativeFileSystem().makeValidName(validName, 0, true);
+    static_cast<void>(nativeFileSystem().makeValidName(validName, 0, true));
     setFolderWithin(folders.applicationPreferences, preferencesFolder, validName);
     if (makerName.isEmpty()) {
         if (!supportFolder.empty())
-            folders.applicationSupport.setFullPath(textFromSystemBytes(supportFolder).text16(), FPath::kFolder);
+            folders.applicationSupport.setFullPath(
+                Files::detail::textFromSystemBytes(supportFolder).text16(), FPath::kFolder);
     } else {
         setFolderWithin(folders.applicationSupport, supportFolder, makerName);
     }
 }
 
-} // namespace ApplicationFolderPaths
+} // namespace Files::detail::ApplicationFolderPaths

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace ApplicationFolderPaths {
+namespace Files::detail::ApplicationFolderPaths {
 
 // Fills the folders of a module whose bundle is the folder bundleFolder (bytes, empty when there is
 // no bundle). The preferences folder is the application name, made a valid file name, inside
@@ -13,4 +13,4 @@ namespace ApplicationFolderPaths {
 void compute(ApplicationFolders& folders, const String& applicationName, std::string_view bundleFolder,
     std::string_view preferencesFolder, std::string_view supportFolder, const String& makerName);
 
-} // namespace ApplicationFolderPaths
+} // namespace Files::detail::ApplicationFolderPaths

@@ -2,7 +2,7 @@
 
 #include "files/archives/FArchiveManager.h"
 
-namespace detail {
+namespace Files::detail {
 
 ArchiveTarget findArchiveTarget(FPath* path)
 {
@@ -13,4 +13,4 @@ ArchiveTarget findArchiveTarget(FPath* path)
     return target;
 }
 
-} // namespace detail
+} // namespace Files::detail

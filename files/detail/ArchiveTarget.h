@@ -3,7 +3,7 @@
 #include "files/filesystem/FFileSystem.h"
 #include "files/paths/FPath.h"
 
-namespace detail {
+namespace Files::detail {
 
 // Where the native file system sends a path inside a mounted archive: the archive's file system
 // (a reference held for the call) and the path inside it. Empty when the archive is not mounted.
@@ -16,4 +16,4 @@ struct ArchiveTarget {
 
 [[nodiscard]] ArchiveTarget findArchiveTarget(FPath* path);
 
-} // namespace detail
+} // namespace Files::detail

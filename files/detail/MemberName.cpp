@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace detail {
+namespace Files::detail {
 
 bool isValidMemberName(const char16_t* name, std::int32_t length)
 {
@@ -46,4 +46,4 @@ bool namesOnlyMembers(const FPath& path)
     return true;
 }
 
-} // namespace detail
+} // namespace Files::detail

@@ -6,7 +6,7 @@
 
 class FPath;
 
-namespace detail {
+namespace Files::detail {
 
 // Whether a name may be the name of an archive member: not empty, not "." or "..", and free of
 // "/", backslash and NUL, so that no member path can leave the archive's tree or the folder it
@@ -20,4 +20,4 @@ namespace detail {
 // Every component of the path's full text is a valid member name.
 [[nodiscard]] bool namesOnlyMembers(const FPath& path);
 
-} // namespace detail
+} // namespace Files::detail

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace detail {
+namespace Files::detail {
 
 // Reports a copy's running byte count to a progress hook (divided by the hook's scale, which is
 // taken as 1 when not positive) and tells whether to go on. Without a hook it only goes on.
@@ -34,4 +34,4 @@ private:
     std::int64_t m_total = 0;
 };
 
-} // namespace detail
+} // namespace Files::detail

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace detail {
+namespace Files::detail {
 
 // value + offset, held at the int64 limits instead of overflowing: stream positions computed
 // from a caller's offset never wrap.
@@ -15,4 +15,4 @@ namespace detail {
     return sum;
 }
 
-} // namespace detail
+} // namespace Files::detail

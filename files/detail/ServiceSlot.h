@@ -2,12 +2,14 @@
 
 #include "core/base/IPtr.h"
 
+namespace Files::detail {
+
 // One user-interface service of the application environment: always holds a service, a new
 // do-nothing one (DoNothing) when none is given.
 template <typename Interface, typename DoNothing> class ServiceSlot {
 public:
     ServiceSlot()
-        : m_service(IPtr<Interface>::adopt(new DoNothing))
+        : m_service(makeObject<DoNothing>())
     { }
 
     // Borrowed: valid until the next set.
@@ -20,9 +22,11 @@ public:
         if (service)
             m_service = service;
         else
-            m_service = IPtr<Interface>::adopt(new DoNothing);
+            m_service = makeObject<DoNothing>();
     }
 
 private:
     IPtr<Interface> m_service;
 };
+
+} // namespace Files::detail

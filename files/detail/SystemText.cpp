@@ -2,7 +2,7 @@
 
 #include <string>
 
-String textFromSystemBytes(std::string_view bytes)
+String Files::detail::textFromSystemBytes(std::string_view bytes)
 {
     const std::string terminated(bytes);
     String text(terminated.c_str(), CodePage::UTF8);

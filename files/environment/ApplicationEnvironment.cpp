@@ -1,8 +1,12 @@
 #include "files/environment/ApplicationEnvironment.h"
 
+#include "core/base/Singleton.h"
 #include "files/detail/ApplicationFolderPaths.h"
 #include "files/environment/OwnBundle.h"
 #include "platform/ApplicationDataFolders.h"
+
+#include <atomic>
+#include <cassert>
 
 namespace {
 
@@ -10,10 +14,17 @@ constexpr const char* kUninitialized = "Uninitialized";
 
 } // namespace
 
+namespace {
+
+constinit std::atomic<ApplicationEnvironment*> g_environment { nullptr };
+
+} // namespace
+
 ApplicationEnvironment& ApplicationEnvironment::instance()
 {
-    static ApplicationEnvironment environment;
-    return environment;
+    ApplicationEnvironment* environment = processObject(g_environment);
+    assert(environment && "the application environment is gone once the module unloaded");
+    return *environment;
 }
 
 ApplicationEnvironment::ApplicationEnvironment()
@@ -27,8 +38,9 @@ void ApplicationEnvironment::setProductInfo(const ProductInfo& productInfo, cons
     m_productInfo = productInfo;
     static_cast<void>(m_productInfo.productName.convertTo16Bit(CodePage::System));
     const std::shared_ptr<const Platform::Bundle> bundle = getOwnBundle();
-    ApplicationFolderPaths::compute(m_folders, applicationName, bundle ? bundle->getFolder() : std::string(),
-        Platform::preferencesFolder(), Platform::applicationSupportFolder(), m_productInfo.makerName);
+    Files::detail::ApplicationFolderPaths::compute(m_folders, applicationName,
+        bundle ? bundle->getFolder() : std::string(), Platform::preferencesFolder(),
+        Platform::applicationSupportFolder(), m_productInfo.makerName);
 }
 
 void ApplicationEnvironment::setFourthProductText(const String& text)

@@ -21,10 +21,10 @@
 // do-nothing object, so library code can always call it; a host with a user interface replaces
 // them.
 //
-// Threads: the process's environment is made on first use, safely from any thread, and lives until
-// the process ends. The fields are not locked: services and product texts are set on the main
-// thread during start-up and read afterwards. Services returned are borrowed: valid until they are
-// replaced.
+// Threads: the process's environment is a process object (core/base/Singleton.h): made on first
+// use, safely from any thread, and deleted when the module unloads. The fields are not locked: services and product
+// texts are set on the main thread during start-up and read afterwards. Services returned are borrowed: valid until
+// they are replaced.
 class ApplicationEnvironment {
 public:
     // The process's environment.
@@ -70,10 +70,10 @@ public:
 private:
     ProductInfo m_productInfo;
     ApplicationFolders m_folders;
-    ServiceSlot<UI::IWaitStatus, UI::NoWaitStatus> m_waitStatus;
-    ServiceSlot<IEventQueue, NoEventQueue> m_eventQueue;
-    ServiceSlot<ICommandManager, NoCommandManager> m_commandManager;
-    ServiceSlot<Alert::IDialog, Alert::NoDialog> m_alertDialog;
-    ServiceSlot<PathBrowser::IDialog, PathBrowser::NoDialog> m_pathBrowser;
+    Files::detail::ServiceSlot<UI::IWaitStatus, UI::NoWaitStatus> m_waitStatus;
+    Files::detail::ServiceSlot<IEventQueue, NoEventQueue> m_eventQueue;
+    Files::detail::ServiceSlot<ICommandManager, NoCommandManager> m_commandManager;
+    Files::detail::ServiceSlot<Alert::IDialog, Alert::NoDialog> m_alertDialog;
+    Files::detail::ServiceSlot<PathBrowser::IDialog, PathBrowser::NoDialog> m_pathBrowser;
     std::shared_ptr<void> m_sharedService;
 };

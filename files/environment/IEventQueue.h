@@ -7,5 +7,5 @@
 class IEventQueue : public Core::IReference {
 public:
     // Handles the events waiting now; false when the application should stop what it is doing.
-    virtual bool processEvents() = 0;
+    [[nodiscard]] virtual bool processEvents() = 0;
 };

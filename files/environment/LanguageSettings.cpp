@@ -1,15 +1,20 @@
 #include "files/environment/LanguageSettings.h"
 
+#include "core/base/Singleton.h"
 #include "core/text/CodePage.h"
 #include "files/detail/SystemText.h"
 #include "files/environment/OwnBundle.h"
 #include "platform/UserLocale.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
 namespace {
+
+constinit std::atomic<LanguageSettings*> g_settings { nullptr };
 
 struct Language {
     const char* matchingCode; // how a bundle localisation may name it
@@ -106,7 +111,7 @@ std::vector<String> ownBundlePreferredLocalizations()
     std::vector<String> localizations;
     for (const std::string& name :
         Platform::preferredLocalizations(bundle->copyLocalizations(), Platform::preferredLanguages()))
-        localizations.push_back(textFromSystemBytes(name));
+        localizations.push_back(Files::detail::textFromSystemBytes(name));
     return localizations;
 }
 
@@ -114,8 +119,9 @@ std::vector<String> ownBundlePreferredLocalizations()
 
 LanguageSettings& LanguageSettings::instance()
 {
-    static LanguageSettings settings;
-    return settings;
+    LanguageSettings* settings = processObject(g_settings);
+    assert(settings && "the language settings are gone once the module unloaded");
+    return *settings;
 }
 
 std::int32_t LanguageSettings::getSystemLanguage()

@@ -24,7 +24,7 @@ public:
     static constexpr std::int32_t kChinese = 9;
     static constexpr std::int32_t kKorean = 17;
 
-    // The process's settings.
+    // The process's settings: a process object (core/base/Singleton.h), deleted at unload.
     [[nodiscard]] static LanguageSettings& instance();
 
     // Separate settings, nothing found or chosen; the process uses instance().

@@ -4,7 +4,7 @@
 
 IPtr<IHostClasses> LocalHostClasses::create()
 {
-    return adopt<IHostClasses>(new LocalHostClasses);
+    return makeObject<LocalHostClasses>();
 }
 
 ResultCode LocalHostClasses::queryInterface(const TUID& iid, void** object)

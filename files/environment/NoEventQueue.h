@@ -6,5 +6,5 @@
 // Has no events: the application environment's event queue until a host installs its own.
 class NoEventQueue final : public Core::Reference<IEventQueue> {
 public:
-    bool processEvents() override { return true; }
+    [[nodiscard]] bool processEvents() override { return true; }
 };

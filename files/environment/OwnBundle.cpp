@@ -27,7 +27,7 @@ std::shared_ptr<const Platform::Bundle> getOwnBundle()
     std::lock_guard locked(own.lock);
     if (!own.looked) {
         own.looked = true;
-        const std::string folder = Platform::bundleFolderOfExecutable(ModuleFile::path());
+        const std::string folder = Platform::bundleFolderOfExecutable(Core::detail::ModuleFile::path());
         if (!folder.empty())
             own.bundle = std::make_shared<const Platform::Bundle>(folder);
     }

@@ -12,10 +12,10 @@ const SystemInfoStrings& SystemInfoStrings::instance()
 }
 
 SystemInfoStrings::SystemInfoStrings()
-    : userName(textFromSystemBytes(Platform::userFullName()))
-    , hostName(textFromSystemBytes(Platform::hostName()))
-    , machineModel(textFromSystemBytes(Platform::machineName()))
-    , systemName(textFromSystemBytes(Platform::systemName()))
+    : userName(Files::detail::textFromSystemBytes(Platform::userFullName()))
+    , hostName(Files::detail::textFromSystemBytes(Platform::hostName()))
+    , machineModel(Files::detail::textFromSystemBytes(Platform::machineName()))
+    , systemName(Files::detail::textFromSystemBytes(Platform::systemName()))
 {
     const Platform::SystemVersion version = Platform::systemVersion();
     majorVersion = version.major;

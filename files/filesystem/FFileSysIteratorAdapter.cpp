@@ -15,7 +15,7 @@ FFileSysIteratorAdapter::~FFileSysIteratorAdapter()
 
 FPath* FFileSysIteratorAdapter::next()
 {
-    auto path = adopt(new FPath);
+    auto path = makeObject<FPath>();
     m_current = m_iterator->next(path->asPath2()) == kResultOk ? std::move(path) : nullptr;
     return m_current.get();
 }
@@ -23,13 +23,13 @@ FPath* FFileSysIteratorAdapter::next()
 void FFileSysIteratorAdapter::rewind()
 {
     m_current = nullptr;
-    (void)m_iterator->rewind();
-    (void)next();
+    static_cast<void>(m_iterator->rewind());
+    static_cast<void>(next());
 }
 
 IPtr<CmObject> FFileSysIteratorAdapter::clone() const
 {
-    auto copy = adopt(new FFileSysIteratorAdapter(*m_iterator));
+    auto copy = makeObject<FFileSysIteratorAdapter>(*m_iterator);
     copy->m_current = m_current;
     return copy;
 }

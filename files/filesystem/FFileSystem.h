@@ -37,30 +37,30 @@ class FFileSystem : public CmObject {
     [[nodiscard]] virtual FStream* createStream(FPath* path, std::int32_t mode, std::int32_t* error);
     [[nodiscard]] virtual FStream* openStream(FPath* path, std::int32_t mode, std::int32_t* error);
     // Takes the stream back and releases it; true for a stream accepted.
-    virtual bool closeStream(FStream* stream);
-    virtual bool deleteFile(FPath* path);
+    [[nodiscard]] virtual bool closeStream(FStream* stream);
+    [[nodiscard]] virtual bool deleteFile(FPath* path);
     [[nodiscard]] virtual bool fileExists(FPath* path);
-    virtual bool renameFile(FPath* path, const char16_t* newName);
-    virtual bool moveFile(FPath* source, FPath* destination, bool updateSource);
+    [[nodiscard]] virtual bool renameFile(FPath* path, const char16_t* newName);
+    [[nodiscard]] virtual bool moveFile(FPath* source, FPath* destination, bool updateSource);
     // The destination path on success (the caller's, or one made for the caller), null otherwise.
     // Here: the generic copy within this file system, never overwriting.
     [[nodiscard]] virtual IPtr<FPath> copyFile(
         FPath* source, FPath* destination, ProgressHook* hook, std::int32_t* error);
-    virtual bool createFolder(FPath* path);
-    virtual bool setCurrentFolder(FPath* path);
+    [[nodiscard]] virtual bool createFolder(FPath* path);
+    [[nodiscard]] virtual bool setCurrentFolder(FPath* path);
     // The name of the volume that holds the path into name; false here.
-    virtual bool getVolumeName(FPath* path, String& name);
-    virtual bool deleteFolder(FPath* path, bool recursive);
+    [[nodiscard]] virtual bool getVolumeName(FPath* path, String& name);
+    [[nodiscard]] virtual bool deleteFolder(FPath* path, bool recursive);
     // The time of the last content change into modified, the creation time into created. Here:
     // true, both unchanged.
-    virtual bool getFileTimes(FPath* path, CmTime& modified, CmTime& created);
+    [[nodiscard]] virtual bool getFileTimes(FPath* path, CmTime& modified, CmTime& created);
     [[nodiscard]] virtual std::int64_t getFileSize(FPath* path);
     [[nodiscard]] virtual std::int64_t getStreamFileSize(FStream* stream);
     [[nodiscard]] virtual bool isRemovable(FPath* path);
     // Cleans the name in place; true when it changed. Here: true, unchanged.
-    virtual bool makeValidName(String& name, char16_t replacement, bool trim);
+    [[nodiscard]] virtual bool makeValidName(String& name, char16_t replacement, bool trim);
     [[nodiscard]] virtual bool isWritable(FPath* path);
-    virtual bool setWritable(FPath* path, bool writable);
+    [[nodiscard]] virtual bool setWritable(FPath* path, bool writable);
     // A new iterator for the caller, or null.
     [[nodiscard]] virtual IPtr<FFileIterator> createIterator(FPath* folder, bool resolveAliases);
     // Counts the folder's files (and folders when asked), recursively when asked; adds the size of

@@ -160,7 +160,7 @@ IPtr<FFileIterator> FFileSystemAdapter::createIterator(FPath* folder, bool resol
     IVfsIterator* iterator = can(kIterable) ? m_archive->createIterator(resolveAliases, viewOf(folder)) : nullptr;
     if (!iterator)
         return {};
-    auto adapter = adopt<FFileIterator>(new FFileSysIteratorAdapter(*iterator));
+    auto adapter = makeObject<FFileSysIteratorAdapter>(*iterator);
     iterator->release();
     return adapter;
 }
@@ -178,7 +178,7 @@ void FFileSystemAdapter::unmount()
 
 IPtr<CmObject> FFileSystemAdapter::clone() const
 {
-    auto copy = adopt(new FFileSystemAdapter(*m_archive, *m_component, *m_stream, false));
+    auto copy = makeObject<FFileSystemAdapter>(*m_archive, *m_component, *m_stream, false);
     copy->m_capabilities = m_capabilities;
     return copy;
 }

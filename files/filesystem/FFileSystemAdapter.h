@@ -34,25 +34,25 @@ public:
     [[nodiscard]] FStream* createStream(FPath* path, std::int32_t mode, std::int32_t* error) override;
     [[nodiscard]] FStream* openStream(FPath* path, std::int32_t mode, std::int32_t* error) override;
     // Releases the stream; true.
-    bool closeStream(FStream* stream) override;
-    bool deleteFile(FPath* path) override;
+    [[nodiscard]] bool closeStream(FStream* stream) override;
+    [[nodiscard]] bool deleteFile(FPath* path) override;
     [[nodiscard]] bool fileExists(FPath* path) override;
-    bool renameFile(FPath* path, const char16_t* newName) override;
-    bool moveFile(FPath* source, FPath* destination, bool updateSource) override;
+    [[nodiscard]] bool renameFile(FPath* path, const char16_t* newName) override;
+    [[nodiscard]] bool moveFile(FPath* source, FPath* destination, bool updateSource) override;
     // Not offered: null.
     [[nodiscard]] IPtr<FPath> copyFile(
         FPath* source, FPath* destination, ProgressHook* hook, std::int32_t* error) override;
-    bool createFolder(FPath* path) override;
-    bool setCurrentFolder(FPath* path) override;
-    bool getVolumeName(FPath* path, String& name) override;
-    bool deleteFolder(FPath* path, bool recursive) override;
+    [[nodiscard]] bool createFolder(FPath* path) override;
+    [[nodiscard]] bool setCurrentFolder(FPath* path) override;
+    [[nodiscard]] bool getVolumeName(FPath* path, String& name) override;
+    [[nodiscard]] bool deleteFolder(FPath* path, bool recursive) override;
     // Not offered: false.
-    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
+    [[nodiscard]] bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
     // -1 without the readable capability, 0 when the component fails.
     [[nodiscard]] std::int64_t getFileSize(FPath* path) override;
     [[nodiscard]] std::int64_t getStreamFileSize(FStream* stream) override;
     [[nodiscard]] bool isRemovable(FPath* path) override;
-    bool makeValidName(String& name, char16_t replacement, bool trim) override;
+    [[nodiscard]] bool makeValidName(String& name, char16_t replacement, bool trim) override;
     [[nodiscard]] IPtr<FFileIterator> createIterator(FPath* folder, bool resolveAliases) override;
     [[nodiscard]] std::int32_t countItems(
         FPath* folder, bool countFolders, bool recursive, std::uint64_t* totalSize) override;

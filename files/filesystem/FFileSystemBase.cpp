@@ -14,7 +14,7 @@ const MetaClass FFileIterator::kMetaClass("FFileIterator", nullptr, nullptr, &Cm
 
 IPtr<CmObject> FFileIterator::clone() const
 {
-    return adopt<CmObject>(new FFileIterator(m_folder.get()));
+    return makeObject<FFileIterator>(m_folder.get());
 }
 
 FStream* FFileSystem::createStream(FPath*, std::int32_t, std::int32_t*)

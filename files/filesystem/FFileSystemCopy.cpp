@@ -23,7 +23,7 @@ public:
         if (!hook || sourceSystem.getFileSize(&source) < 1)
             return;
         m_hook = hook;
-        m_count = detail::ProgressCount(hook);
+        m_count = Files::detail::ProgressCount(hook);
         if (!hook->getCancelFlag())
             hook->setCancelFlag(&m_localFlag);
         hook->begin();
@@ -51,7 +51,7 @@ public:
 private:
     ProgressHook* m_hook = nullptr;
     ProgressHook::CancelFlag m_localFlag { 0 };
-    detail::ProgressCount m_count { nullptr };
+    Files::detail::ProgressCount m_count { nullptr };
 };
 
 // True when every byte arrived; a failing read is a failure, not the end of the source.

@@ -41,7 +41,7 @@ FPath* FNFileIterator::current()
         String text;
         if (!text.fromUtf8(name.c_str()))
             continue; // not UTF-8: no path could name it again
-        text.normalize(0);
+        static_cast<void>(text.normalize(0)); // text that cannot be normalised stays as it is
         m_entry.setName(text.text16());
         const std::string posix = m_entry.getPosixText();
         if (posix.empty())
@@ -108,7 +108,7 @@ bool FNFileIterator::resolveLink(const std::string& posix)
 
 IPtr<CmObject> FNFileIterator::clone() const
 {
-    auto copy = adopt(new FNFileIterator);
+    auto copy = makeObject<FNFileIterator>();
     copy->setFolder(getFolder());
     copy->m_entry.assign(m_entry);
     copy->m_aliasTarget.assign(m_aliasTarget);

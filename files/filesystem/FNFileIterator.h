@@ -38,8 +38,8 @@ class FNFileIterator : public FFileIterator {
 
 private:
     // Kind, flags and type of the entry named at the position; false when it is to be passed over.
-    bool examineEntry(const std::string& posix, const std::string& name);
-    bool resolveLink(const std::string& posix);
+    [[nodiscard]] bool examineEntry(const std::string& posix, const std::string& name);
+    [[nodiscard]] bool resolveLink(const std::string& posix);
 
     FNPath m_entry;
     FNPath m_aliasTarget;

@@ -7,9 +7,12 @@
 #include "files/streams/FFileStream.h"
 #include "files/streams/ISizeableStream.h"
 
+#include "core/base/Singleton.h"
 #include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
+#include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,15 +20,21 @@
 
 const MetaClass FNFileSystem::kMetaClass("FNFileSystem", nullptr, nullptr, &FFileSystem::kMetaClass);
 
+namespace {
+
+constinit std::atomic<FNFileSystem*> g_nativeFileSystem { nullptr };
+
+} // namespace
+
 FNFileSystem& nativeFileSystem()
 {
-    // Never destroyed: streams and paths may still turn to it while the process ends.
-    static FNFileSystem& instance = []() -> FNFileSystem& {
+    FNFileSystem* instance = processObject(g_nativeFileSystem, [] {
         auto* made = new FNFileSystem;
         made->m_counted = false;
-        return *made;
-    }();
-    return instance;
+        return made;
+    });
+    assert(instance && "the native file system is gone once the module unloaded: use it only while loaded");
+    return *instance;
 }
 
 namespace {
@@ -33,7 +42,7 @@ namespace {
 // A stream of the mode over the path, or null with the error stored.
 IPtr<FFileStream> openFileStream(FNPath& path, std::int32_t mode, bool create, std::int32_t* error)
 {
-    auto stream = adopt(new FFileStream(mode));
+    auto stream = makeObject<FFileStream>(mode);
     stream->setPath(&path);
     const std::string posix = path.getPosixText();
     if (posix.empty())
@@ -87,7 +96,7 @@ IPtr<FNPath> FNFileSystem::toNativePath(FPath* path)
     String text(url->getUrlPath());
     if (!unescapeUrlText(text))
         return {};
-    return adopt(new FNPath(text.text16(), FPath::kFile));
+    return makeObject<FNPath>(text.text16(), FPath::kFile);
 }
 
 FStream* FNFileSystem::createStream(FPath* path, std::int32_t mode, std::int32_t* error)
@@ -107,7 +116,7 @@ FStream* FNFileSystem::openStream(FPath* path, std::int32_t mode, std::int32_t* 
         // Archive members are read only.
         if (mode & (kModeDirect | kModeWriteBits))
             return nullptr;
-        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
         return archive ? archive.fileSystem->openStream(archive.innerPath.get(), kModeRead, nullptr) : nullptr;
     }
     IPtr<FNPath> native = toNativePath(path);
@@ -132,7 +141,7 @@ bool FNFileSystem::closeStream(FStream* stream)
     if (stream->isTypeOf(FFileStream::kClassName)) {
         auto* file = static_cast<FFileStream*>(stream);
         if (file->close() && file->hasWriteAccess())
-            notifyChange(FileSystemChange::kCreated, file->getPath(), nullptr);
+            notifyChange(FileSystemChange::Kind::Created, file->getPath(), nullptr);
     }
     stream->release();
     return true;
@@ -157,7 +166,7 @@ std::int64_t FNFileSystem::getStreamFileSize(FStream* stream)
 
 IPtr<CmObject> FNFileSystem::clone() const
 {
-    auto copy = adopt(new FNFileSystem);
+    auto copy = makeObject<FNFileSystem>();
     copy->m_creatorCode = m_creatorCode;
     copy->m_changeListeners = m_changeListeners;
     return copy;

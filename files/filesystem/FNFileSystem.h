@@ -61,32 +61,32 @@ class FNFileSystem : public FFileSystem {
     // Null for a path marked as a folder (without touching the disk). A "file" URL is opened as its
     // path; other URLs through their scheme's handler when reading.
     [[nodiscard]] FStream* openStream(FPath* path, std::int32_t mode, std::int32_t* error) override;
-    bool closeStream(FStream* stream) override;
-    bool deleteFile(FPath* path) override;
+    [[nodiscard]] bool closeStream(FStream* stream) override;
+    [[nodiscard]] bool deleteFile(FPath* path) override;
     // True for an existing file or folder that can be opened for reading.
     [[nodiscard]] bool fileExists(FPath* path) override;
     // The path object takes the new name; false, the old name kept, when the rename is refused or
     // fails. Posts one kind-4 notice.
-    bool renameFile(FPath* path, const char16_t* newName) override;
-    bool moveFile(FPath* source, FPath* destination, bool updateSource) override;
+    [[nodiscard]] bool renameFile(FPath* path, const char16_t* newName) override;
+    [[nodiscard]] bool moveFile(FPath* source, FPath* destination, bool updateSource) override;
     // Into an existing folder the copy keeps the source's name (a new path for the caller).
     [[nodiscard]] IPtr<FPath> copyFile(
         FPath* source, FPath* destination, ProgressHook* hook, std::int32_t* error) override;
     // Creates the folder and every missing ancestor (a file path: its parent), posting a kind-1
     // notice for each folder made. False at the root and for an empty folder text.
-    bool createFolder(FPath* path) override;
-    bool setCurrentFolder(FPath* path) override;
+    [[nodiscard]] bool createFolder(FPath* path) override;
+    [[nodiscard]] bool setCurrentFolder(FPath* path) override;
     // With recursive, the content first (links are removed, never followed). No notice for the
     // folder itself.
-    bool deleteFolder(FPath* path, bool recursive) override;
+    [[nodiscard]] bool deleteFolder(FPath* path, bool recursive) override;
     [[nodiscard]] std::int64_t getFileSize(FPath* path) override;
     [[nodiscard]] std::int64_t getStreamFileSize(FStream* stream) override;
     // Trim (optional), cut to 1024 characters, "/", "*" and "?" become the replacement ("_" for 0).
-    bool makeValidName(String& name, char16_t replacement, bool trim) override;
+    [[nodiscard]] bool makeValidName(String& name, char16_t replacement, bool trim) override;
     [[nodiscard]] bool isWritable(FPath* path) override;
-    bool setWritable(FPath* path, bool writable) override;
+    [[nodiscard]] bool setWritable(FPath* path, bool writable) override;
     // Archive URLs only: the archive's volume name (FArchiveManager::getVolumeName).
-    bool getVolumeName(FPath* path, String& name) override;
+    [[nodiscard]] bool getVolumeName(FPath* path, String& name) override;
     // The archive's answer for a path inside one; false otherwise.
     [[nodiscard]] bool isRemovable(FPath* path) override;
     // A native iterator on the folder; with resolve aliases, links answer their targets. In an
@@ -95,7 +95,7 @@ class FNFileSystem : public FFileSystem {
     // Local time of the last content change and of the item's birth (the status change where the
     // file system keeps no birth time). In an archive: the archive's answer. False, both
     // untouched, when the item cannot be examined.
-    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
+    [[nodiscard]] bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
     // Copies the change listeners (with their marks) and the creator code.
     [[nodiscard]] IPtr<CmObject> clone() const override;
     // "PathChanged" with a change record: delivered to the change listeners, true. Anything else:
@@ -114,25 +114,25 @@ class FNFileSystem : public FFileSystem {
     // Makes under the destination every folder found under the source, without files (never the
     // destination itself when it lies inside the source). False when a walked folder cannot be
     // placed under the source.
-    bool copyFolderStructure(FPath* source, FPath* destination);
+    [[nodiscard]] bool copyFolderStructure(FPath* source, FPath* destination);
     // Adds a copy of every item named exactly so, in the folder and below, to the container (which
     // must adopt or share its elements); true when the container then holds any element.
-    bool findFiles(const char16_t* name, FPath* folder, CmContainer& result);
+    [[nodiscard]] bool findFiles(const char16_t* name, FPath* folder, CmContainer& result);
 
     // --- Trash and names.
     // Moves the item into the user's trash (the freedesktop.org layout), with its information
     // record. A name already in the trash gets " hour-minute-second" before its extension.
-    bool moveToTrash(FPath* path);
+    [[nodiscard]] bool moveToTrash(FPath* path);
     // The path takes the type and its extension (replacing the old one); the item is renamed to
     // match. True.
-    bool changeFileType(FPath* path, const FFileType& type);
+    [[nodiscard]] bool changeFileType(FPath* path, const FFileType& type);
     // The path takes the exact name of the first item of its folder whose name equals it ignoring
     // case; false when there is none.
-    bool matchNameCase(FPath* path);
+    [[nodiscard]] bool matchNameCase(FPath* path);
     // "%.3f %s" of the size in "Bytes", "KB", "MB" or "GB", dividing by 1024 while above 1024 and
     // not past largestUnit (1 to 4; any other: no limit). False, the text untouched, for an empty or
     // missing item.
-    bool getFileSizeText(FPath* path, String& text, std::int32_t largestUnit);
+    [[nodiscard]] bool getFileSizeText(FPath* path, String& text, std::int32_t largestUnit);
 
     // --- Change listeners (main thread). A listener removed during a delivery is not called
     // again in it. The list holds no references.
@@ -145,10 +145,10 @@ class FNFileSystem : public FFileSystem {
     // An existing directory; the path's kind becomes folder.
     [[nodiscard]] bool folderExists(FPath* path);
     // For a negative kind: folder, file or link from the disk; false when it cannot be found.
-    bool updatePathKind(FPath& path);
+    [[nodiscard]] bool updatePathKind(FPath& path);
     // "?" and "*" become the replacement; without one "*" becomes "x" and "?" "S". True when
     // changed.
-    static bool makeValidFolderText(String& folder, char16_t replacement);
+    [[nodiscard]] static bool makeValidFolderText(String& folder, char16_t replacement);
     // The folder text begins with "/".
     [[nodiscard]] bool isAbsolute(const FPath& path) const;
     // Exactly "/".
@@ -158,7 +158,7 @@ class FNFileSystem : public FFileSystem {
 
     // Posts "PathChanged" with copies of the paths (native ones only) to this object; nothing
     // without a messenger. Callable from any thread.
-    void notifyChange(std::int32_t kind, FPath* path, FPath* otherPath);
+    void notifyChange(FileSystemChange::Kind kind, FPath* path, FPath* otherPath);
 
     // The result code of an errno value (0 for 0).
     [[nodiscard]] static std::int32_t errorToResult(std::int32_t error);
@@ -190,5 +190,6 @@ private:
     bool m_counted = true;
 };
 
-// The process-wide native file system.
+// The process-wide native file system: a process object (core/base/Singleton.h) made on first use
+// and deleted when the module unloads, after the singletons; using it after unload is a mistake.
 [[nodiscard]] FNFileSystem& nativeFileSystem();

@@ -9,10 +9,10 @@ namespace {
 
 // One side of a copy: the archive's file system and inner path, or this file system and the
 // path when it is native.
-detail::ArchiveTarget copySide(FNFileSystem& native, FPath* path)
+Files::detail::ArchiveTarget copySide(FNFileSystem& native, FPath* path)
 {
     if (FArchiveManager::isArchiveUrl(path))
-        return detail::findArchiveTarget(path);
+        return Files::detail::findArchiveTarget(path);
     if (!FNFileSystem::toNativePath(path))
         return {};
     return { IPtr<FFileSystem>(&native), IPtr<FPath>(path) };
@@ -22,8 +22,8 @@ detail::ArchiveTarget copySide(FNFileSystem& native, FPath* path)
 
 IPtr<FPath> FNFileSystem::copyWithArchive(FPath* source, FPath* destination, ProgressHook* hook)
 {
-    detail::ArchiveTarget from = copySide(*this, source);
-    detail::ArchiveTarget to = from ? copySide(*this, destination) : detail::ArchiveTarget {};
+    Files::detail::ArchiveTarget from = copySide(*this, source);
+    Files::detail::ArchiveTarget to = from ? copySide(*this, destination) : Files::detail::ArchiveTarget {};
     if (!to)
         return {};
     if (!copyFileBetween(*from.fileSystem, *from.innerPath, *to.fileSystem, *to.innerPath, hook, false, nullptr))
@@ -40,6 +40,6 @@ bool FNFileSystem::isRemovable(FPath* path)
 {
     if (!FArchiveManager::isArchiveUrl(path))
         return false;
-    detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+    Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
     return archive && archive.fileSystem->isRemovable(archive.innerPath.get());
 }

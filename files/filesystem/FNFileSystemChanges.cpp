@@ -11,7 +11,7 @@
 // Change notices of the native file system: posted from any thread, delivered to the change
 // listeners on the main thread.
 
-void FNFileSystem::notifyChange(std::int32_t kind, FPath* path, FPath* otherPath)
+void FNFileSystem::notifyChange(FileSystemChange::Kind kind, FPath* path, FPath* otherPath)
 {
     // The messenger and its messages belong to a higher layer, reached through the class registry.
     ClassFactory* registry = ClassFactory::instance(false);
@@ -48,8 +48,8 @@ bool FNFileSystem::handleMessage(IMessage2& message)
     record.path = viewOf(change->getPath());
     record.otherPath = viewOf(change->getOtherPath());
     record.subject = viewOf(change->getSubject());
-    const std::int32_t kind = change->getKind();
-    record.kind = kind >= FileSystemChange::kUnspecified && kind <= FileSystemChange::kRenamed ? kind : 0;
+    const auto kind = static_cast<std::int32_t>(change->getKind());
+    record.kind = kind >= 0 && kind <= static_cast<std::int32_t>(FileSystemChange::Kind::Renamed) ? kind : 0;
     deliverChange(record);
     return true;
 }

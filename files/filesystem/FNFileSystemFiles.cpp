@@ -28,7 +28,7 @@ bool isAcceptableNewName(const ConstString& name)
 
 IPtr<FNPath> parentOf(const FNPath& path)
 {
-    auto parent = adopt(new FNPath(path));
+    auto parent = makeObject<FNPath>(path);
     return parent->ascend() ? parent : nullptr;
 }
 
@@ -48,14 +48,14 @@ bool FNFileSystem::deleteFile(FPath* path)
     const std::string posix = native ? native->getPosixText() : std::string();
     if (posix.empty() || ::unlink(posix.c_str()) != 0)
         return false;
-    notifyChange(FileSystemChange::kDeleted, native.get(), nullptr);
+    notifyChange(FileSystemChange::Kind::Deleted, native.get(), nullptr);
     return true;
 }
 
 bool FNFileSystem::fileExists(FPath* path)
 {
     if (FArchiveManager::isArchiveUrl(path)) {
-        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
         return archive && archive.innerPath->isFile() && archive.fileSystem->fileExists(archive.innerPath.get());
     }
     IPtr<FNPath> native = toNativePath(path);
@@ -72,7 +72,7 @@ bool FNFileSystem::fileExists(FPath* path)
 bool FNFileSystem::folderExists(FPath* path)
 {
     if (FArchiveManager::isArchiveUrl(path)) {
-        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
         return archive && archive.innerPath->isFolder() && archive.fileSystem->fileExists(archive.innerPath.get());
     }
     IPtr<FNPath> native = toNativePath(path);
@@ -89,7 +89,7 @@ bool FNFileSystem::renameFile(FPath* path, const char16_t* newName)
     IPtr<FNPath> native = toNativePath(path);
     if (!native || !newName || !isAcceptableNewName(ConstString(newName)))
         return false;
-    auto oldLocation = adopt(new FNPath(*native));
+    auto oldLocation = makeObject<FNPath>(*native);
     String oldName(native->getName());
     const std::string from = native->getPosixText();
     native->setName(newName);
@@ -100,7 +100,7 @@ bool FNFileSystem::renameFile(FPath* path, const char16_t* newName)
     }
     if (native.get() != path)
         path->setName(newName);
-    notifyChange(FileSystemChange::kRenamed, native.get(), oldLocation.get());
+    notifyChange(FileSystemChange::Kind::Renamed, native.get(), oldLocation.get());
     return true;
 }
 
@@ -121,8 +121,8 @@ bool FNFileSystem::moveFile(FPath* source, FPath* destination, bool updateSource
     } else if (error != 0) {
         return false;
     } else {
-        notifyChange(FileSystemChange::kDeleted, source, nullptr);
-        notifyChange(FileSystemChange::kCreated, destination, nullptr);
+        notifyChange(FileSystemChange::Kind::Deleted, source, nullptr);
+        notifyChange(FileSystemChange::Kind::Created, destination, nullptr);
     }
     if (updateSource)
         from.setPosixPath(toText.c_str());
@@ -138,7 +138,7 @@ IPtr<FPath> FNFileSystem::copyFile(FPath* source, FPath* destination, ProgressHo
         return {};
     IPtr<FPath> target(destination);
     if (folderExists(destination)) {
-        target = adopt<FPath>(new FNPath(String(source->getName()).text16(), *destination, FPath::kFile));
+        target = makeObject<FNPath>(String(source->getName()).text16(), *destination, FPath::kFile);
     } else if (destination->isFolder()) {
         return {};
     }
@@ -168,7 +168,7 @@ bool FNFileSystem::createFolder(FPath* path)
     if (posix.empty() || ::mkdir(posix.c_str(), 0777) != 0)
         return false;
     native->setKind(FPath::kFolder);
-    notifyChange(FileSystemChange::kCreated, native.get(), nullptr);
+    notifyChange(FileSystemChange::Kind::Created, native.get(), nullptr);
     return true;
 }
 
@@ -190,7 +190,7 @@ bool FNFileSystem::deleteFolder(FPath* path, bool recursive)
     if (recursive && Platform::listFolder(posix.c_str(), names)) {
         for (const std::string& name : names) {
             const std::string child = posix + "/" + name;
-            auto entry = adopt(new FNPath(FPath::kFile));
+            auto entry = makeObject<FNPath>(FPath::kFile);
             entry->setPosixPath(child.c_str());
             // lstat: a link is removed as itself, never followed into its target.
             struct stat info { };
@@ -206,7 +206,7 @@ bool FNFileSystem::deleteFolder(FPath* path, bool recursive)
 std::int64_t FNFileSystem::getFileSize(FPath* path)
 {
     if (FArchiveManager::isArchiveUrl(path)) {
-        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
         return archive ? archive.fileSystem->getFileSize(archive.innerPath.get()) : 0;
     }
     IPtr<FNPath> native = toNativePath(path);
@@ -219,23 +219,23 @@ bool FNFileSystem::makeValidName(String& name, char16_t replacement, bool trim)
 {
     const String before(name);
     if (trim)
-        name.trim(CharacterClass::WhiteSpace);
+        static_cast<void>(name.trim(CharacterClass::WhiteSpace));
     if (name.length() > kLongestName)
         name.remove(kLongestName);
-    name.convertTo16Bit();
-    name.replaceChars(u"/*?", replacement ? replacement : u'_');
+    static_cast<void>(name.convertTo16Bit()); // widening cannot lose characters
+    static_cast<void>(name.replaceChars(u"/*?", replacement ? replacement : u'_'));
     return name.compare(before) != 0;
 }
 
 bool FNFileSystem::makeValidFolderText(String& folder, char16_t replacement)
 {
     const String before(folder);
-    folder.convertTo16Bit();
+    static_cast<void>(folder.convertTo16Bit()); // widening cannot lose characters
     if (replacement) {
-        folder.replaceChars(u"?*", replacement);
+        static_cast<void>(folder.replaceChars(u"?*", replacement));
     } else {
-        folder.replaceChars(u"*", u'x');
-        folder.replaceChars(u"?", u'S');
+        static_cast<void>(folder.replaceChars(u"*", u'x'));
+        static_cast<void>(folder.replaceChars(u"?", u'S'));
     }
     return folder.compare(before) != 0;
 }

@@ -38,7 +38,7 @@ bool toLocalTime(std::int64_t unixSeconds, CmTime& time)
 bool FNFileSystem::getFileTimes(FPath* path, CmTime& modified, CmTime& created)
 {
     if (FArchiveManager::isArchiveUrl(path)) {
-        detail::ArchiveTarget archive = detail::findArchiveTarget(path);
+        Files::detail::ArchiveTarget archive = Files::detail::findArchiveTarget(path);
         return archive && archive.fileSystem->getFileTimes(archive.innerPath.get(), modified, created);
     }
     IPtr<FNPath> native = toNativePath(path);

@@ -111,7 +111,7 @@ bool FNFileSystem::moveToTrash(FPath* path)
     }
     if (error != 0)
         return false;
-    notifyChange(FileSystemChange::kDeleted, native.get(), nullptr);
+    notifyChange(FileSystemChange::Kind::Deleted, native.get(), nullptr);
     return true;
 }
 
@@ -122,6 +122,6 @@ bool FNFileSystem::changeFileType(FPath* path, const FFileType& type)
     IPtr<CmObject> previous = path->clone();
     path->setFileType(type);
     path->addTypeExtension(true);
-    (void)renameFile(static_cast<FPath*>(previous.get()), String(path->getName()).text16());
+    static_cast<void>(renameFile(static_cast<FPath*>(previous.get()), String(path->getName()).text16()));
     return true;
 }

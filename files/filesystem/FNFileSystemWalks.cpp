@@ -27,7 +27,7 @@ const MetaClass fileIteratorRecord(nullptr, &createFileIterator, IFileIterator::
 
 IPtr<FNPath> copyOf(const FPath& path)
 {
-    return adopt(new FNPath(path));
+    return makeObject<FNPath>(path);
 }
 
 // A folder the walk may enter: a real one, not a link answered as its target.
@@ -45,7 +45,7 @@ IPtr<FFileIterator> FNFileSystem::createIterator(FPath* folder, bool resolveAlia
     IPtr<FNPath> native = toNativePath(folder);
     if (!native)
         return {};
-    return adopt<FFileIterator>(new FNFileIterator(native.get(), resolveAliases, false));
+    return makeObject<FNFileIterator>(native.get(), resolveAliases, false);
 }
 
 bool FNFileSystem::isFolderEmpty(FPath* folder)
@@ -62,7 +62,7 @@ bool FNFileSystem::removeEmptyFolders(FPath* folder)
     while (FPath* entry = iterator.next()) {
         IPtr<FNPath> child = copyOf(*entry);
         if (child->isFolder() && removeEmptyFolders(child.get()))
-            (void)deleteFolder(child.get(), false);
+            static_cast<void>(deleteFolder(child.get(), false));
         else
             empty = false;
     }
@@ -97,7 +97,7 @@ void FNFileSystem::copyFolderExcept(FPath& source, FPath& destination, std::int3
         } else if (entry->isFile()) {
             IPtr<FNPath> target = copyOf(destination);
             target->descend(name.text16(), FPath::kFile);
-            (void)copyFile(entry, target.get(), nullptr, nullptr);
+            static_cast<void>(copyFile(entry, target.get(), nullptr, nullptr));
         }
     }
 }
@@ -128,7 +128,7 @@ bool FNFileSystem::copyFolderStructure(FPath* source, FPath* destination)
         target->setKind(FPath::kFolder);
         for (auto name = names.rbegin(); name != names.rend(); ++name)
             target->descend(name->text16(), FPath::kFolder);
-        (void)createFolder(target.get());
+        static_cast<void>(createFolder(target.get()));
     }
     return true;
 }
@@ -136,7 +136,7 @@ bool FNFileSystem::copyFolderStructure(FPath* source, FPath* destination)
 bool FNFileSystem::findFiles(const char16_t* name, FPath* folder, CmContainer& result)
 {
     // Copies handed to a container that keeps no references would be lost.
-    if (!name || result.getOwnership() == CmContainer::kNone)
+    if (!name || result.getOwnership() == Ownership::None)
         return false;
     IPtr<FNPath> native = toNativePath(folder);
     FNFileIterator iterator(native.get(), true, false);
@@ -145,14 +145,14 @@ bool FNFileSystem::findFiles(const char16_t* name, FPath* folder, CmContainer& r
     while (FPath* entry = iterator.next()) {
         if (entry->getName().compare(wanted) == 0) {
             IPtr<FNPath> found = copyOf(*entry);
-            if (result.add(found.get()) && result.getOwnership() == CmContainer::kAdopts)
+            if (result.add(found.get()) && result.getOwnership() == Ownership::Adopt)
                 found->addRef(); // the container's reference
         }
         if (isDescendable(*entry, iterator))
             subfolders.push_back(copyOf(*entry));
     }
     for (const IPtr<FNPath>& subfolder : subfolders)
-        (void)findFiles(name, subfolder.get(), result);
+        static_cast<void>(findFiles(name, subfolder.get(), result));
     return !result.isEmpty();
 }
 

@@ -4,7 +4,7 @@ const MetaClass FRemovableFileSystem::kMetaClass("FRemovableFileSystem", nullptr
 
 IPtr<CmObject> FRemovableFileSystem::clone() const
 {
-    auto copy = adopt(new FRemovableFileSystem);
+    auto copy = makeObject<FRemovableFileSystem>();
     copy->m_openStreams = m_openStreams.load();
     return copy;
 }

@@ -24,7 +24,7 @@ void FVFileIterator::rewind()
 
 IPtr<CmObject> FVFileIterator::clone() const
 {
-    auto copy = adopt(new FVFileIterator(*m_fileSystem, IPtr<FPath>(getFolder()), m_inner));
+    auto copy = makeObject<FVFileIterator>(*m_fileSystem, IPtr<FPath>(getFolder()), m_inner);
     copy->m_current = m_current;
     return copy;
 }

@@ -23,7 +23,7 @@ bool splitComponents(const FPath& path, std::vector<String>& components)
         if (end < 0)
             end = text.length();
         String component;
-        text.extract(component, start, end - start);
+        static_cast<void>(text.extract(component, start, end - start));
         if (component.compare(ConstString(u"..")) == 0)
             return false;
         if (!component.isEmpty() && component.compare(ConstString(u".")) != 0)
@@ -41,12 +41,12 @@ std::uint8_t flagsFor(bool readOnly)
 } // namespace
 
 FVFileSystem::FVFileSystem(const FNPath& root, bool readOnly)
-    : m_rootPath(adopt<FPath>(new FNPath(root)))
+    : m_rootPath(makeObject<FNPath>(root))
     , m_flags(flagsFor(readOnly))
 {
     if (root.isFolder()) {
         m_inner = IPtr<FFileSystem>(&nativeFileSystem());
-        m_rootFolder = adopt(new FNPath(root));
+        m_rootFolder = makeObject<FNPath>(root);
         return;
     }
     FNPath archiveFile(root);
@@ -77,7 +77,7 @@ IPtr<FPath> FVFileSystem::toInnerPath(FPath* virtualPath) const
         IPtr<CmObject> copy = virtualPath->clone();
         return IPtr<FPath>(static_cast<FPath*>(copy.get()));
     }
-    auto inner = adopt(new FNPath(*m_rootFolder));
+    auto inner = makeObject<FNPath>(*m_rootFolder);
     for (std::size_t index = 0; index < components.size(); ++index) {
         const bool last = index + 1 == components.size();
         inner->descend(components[index].text16(), last && !virtualPath->isFolder() ? FPath::kFile : FPath::kFolder);
@@ -98,7 +98,7 @@ IPtr<FPath> FVFileSystem::toVirtualPath(FPath* innerPath) const
     String folder(innerPath->getFolder());
     if (folder.startsWith(root, CaseMode::Insensitive) && folder.isCharAt(root.length(), u'/'))
         folder.remove(0, root.length());
-    return adopt(new FPath(String(innerPath->getName()).text16(), folder.text16(), innerPath->getKind()));
+    return makeObject<FPath>(String(innerPath->getName()).text16(), folder.text16(), innerPath->getKind());
 }
 
 bool FVFileSystem::copyFolderBetween(FFileSystem& source, FPath& folder, FFileSystem& destination, ProgressHook* hook)
@@ -234,12 +234,12 @@ IPtr<FFileIterator> FVFileSystem::createIterator(FPath* folder, bool resolveAlia
     if (!inner)
         return {};
     IPtr<FFileIterator> walk = m_inner->createIterator(inner.get(), resolveAliases);
-    return adopt<FFileIterator>(new FVFileIterator(*this, std::move(inner), std::move(walk)));
+    return makeObject<FVFileIterator>(*this, std::move(inner), std::move(walk));
 }
 
 IPtr<CmObject> FVFileSystem::clone() const
 {
-    auto copy = adopt(new FVFileSystem);
+    auto copy = adopt(new FVFileSystem());
     copy->m_rootPath = m_rootPath;
     copy->m_inner = m_inner;
     copy->m_rootFolder = m_rootFolder;

@@ -38,31 +38,32 @@ class FVFileSystem : public FFileSystem {
     // Copies every item the source's iterator gives for the folder to the same path in the
     // destination (overwriting), between begin and end on the hook (required); stops at the
     // first failure. True when every item was copied.
-    static bool copyFolderBetween(FFileSystem& source, FPath& folder, FFileSystem& destination, ProgressHook* hook);
+    [[nodiscard]] static bool copyFolderBetween(
+        FFileSystem& source, FPath& folder, FFileSystem& destination, ProgressHook* hook);
 
     // --- FFileSystem, forwarded to the inner file system.
     [[nodiscard]] FStream* createStream(FPath* path, std::int32_t mode, std::int32_t* error) override;
     [[nodiscard]] FStream* openStream(FPath* path, std::int32_t mode, std::int32_t* error) override;
-    bool closeStream(FStream* stream) override;
-    bool deleteFile(FPath* path) override;
+    [[nodiscard]] bool closeStream(FStream* stream) override;
+    [[nodiscard]] bool deleteFile(FPath* path) override;
     [[nodiscard]] bool fileExists(FPath* path) override;
     // The new name is passed unchanged.
-    bool renameFile(FPath* path, const char16_t* newName) override;
-    bool moveFile(FPath* source, FPath* destination, bool updateSource) override;
+    [[nodiscard]] bool renameFile(FPath* path, const char16_t* newName) override;
+    [[nodiscard]] bool moveFile(FPath* source, FPath* destination, bool updateSource) override;
     // The caller's destination when the inner copy succeeded.
     [[nodiscard]] IPtr<FPath> copyFile(
         FPath* source, FPath* destination, ProgressHook* hook, std::int32_t* error) override;
-    bool createFolder(FPath* path) override;
-    bool setCurrentFolder(FPath* path) override;
-    bool getVolumeName(FPath* path, String& name) override;
-    bool deleteFolder(FPath* path, bool recursive) override;
-    bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
+    [[nodiscard]] bool createFolder(FPath* path) override;
+    [[nodiscard]] bool setCurrentFolder(FPath* path) override;
+    [[nodiscard]] bool getVolumeName(FPath* path, String& name) override;
+    [[nodiscard]] bool deleteFolder(FPath* path, bool recursive) override;
+    [[nodiscard]] bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
     [[nodiscard]] std::int64_t getFileSize(FPath* path) override;
     [[nodiscard]] std::int64_t getStreamFileSize(FStream* stream) override;
-    bool makeValidName(String& name, char16_t replacement, bool trim) override;
+    [[nodiscard]] bool makeValidName(String& name, char16_t replacement, bool trim) override;
     // False while writing is not allowed.
     [[nodiscard]] bool isWritable(FPath* path) override;
-    bool setWritable(FPath* path, bool writable) override;
+    [[nodiscard]] bool setWritable(FPath* path, bool writable) override;
     // Null unless the folder exists; the walk gives virtual paths.
     [[nodiscard]] IPtr<FFileIterator> createIterator(FPath* folder, bool resolveAliases) override;
 

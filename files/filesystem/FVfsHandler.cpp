@@ -33,7 +33,7 @@ bool FVfsHandler::registerHandler(const FFileType& type, Factory factory)
         return false;
     HandlerList& list = handlerList();
     std::lock_guard lock(list.mutex);
-    list.handlers.push_back(adopt(new FVfsHandler(type, factory)));
+    list.handlers.push_back(makeObject<FVfsHandler>(type, factory));
     return true;
 }
 
@@ -50,5 +50,5 @@ IPtr<FVfsHandler> FVfsHandler::find(const FFileType& type)
 
 IPtr<CmObject> FVfsHandler::clone() const
 {
-    return adopt<CmObject>(new FVfsHandler(*m_type, m_factory));
+    return makeObject<FVfsHandler>(*m_type, m_factory);
 }

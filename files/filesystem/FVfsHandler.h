@@ -23,7 +23,7 @@ class FVfsHandler : public CmObject {
     [[nodiscard]] IPtr<FFileSystem> open(FNPath& archiveFile) const { return m_factory(archiveFile); }
 
     // Appends a handler to the list; false for a null factory.
-    static bool registerHandler(const FFileType& type, Factory factory);
+    [[nodiscard]] static bool registerHandler(const FFileType& type, Factory factory);
     // The first registered handler whose type matches, or empty.
     [[nodiscard]] static IPtr<FVfsHandler> find(const FFileType& type);
 

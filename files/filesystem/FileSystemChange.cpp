@@ -3,7 +3,7 @@
 const MetaClass FileSystemChange::kMetaClass(
     "FileSystemChange", &createCmObject<FileSystemChange>, nullptr, &CmObject::kMetaClass);
 
-FileSystemChange::FileSystemChange(std::int32_t kind, FNPath* subject, FNPath* path, FNPath* otherPath)
+FileSystemChange::FileSystemChange(Kind kind, FNPath* subject, FNPath* path, FNPath* otherPath)
     : m_kind(kind)
     , m_subject(subject)
     , m_path(path)
@@ -12,5 +12,5 @@ FileSystemChange::FileSystemChange(std::int32_t kind, FNPath* subject, FNPath* p
 
 IPtr<CmObject> FileSystemChange::clone() const
 {
-    return adopt<CmObject>(new FileSystemChange(m_kind, m_subject.get(), m_path.get(), m_otherPath.get()));
+    return makeObject<FileSystemChange>(m_kind, m_subject.get(), m_path.get(), m_otherPath.get());
 }

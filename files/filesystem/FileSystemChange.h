@@ -12,16 +12,16 @@
 class FileSystemChange : public CmObject {
     DECLARE_CMOBJECT_CLASS(FileSystemChange, CmObject, "FileSystemChange")
 
-    enum Kind : std::int32_t { kUnspecified = 0, kCreated = 1, kDeleted = 2, kModified = 3, kRenamed = 4 };
+    enum class Kind : std::int32_t { Unspecified = 0, Created = 1, Deleted = 2, Modified = 3, Renamed = 4 };
 
     static constexpr const char* kMessageID = "PathChanged";
     static constexpr const char* kAttribute = "change";
 
     FileSystemChange() = default;
     // Holds a reference to each path given (null allowed).
-    FileSystemChange(std::int32_t kind, FNPath* subject, FNPath* path, FNPath* otherPath);
+    FileSystemChange(Kind kind, FNPath* subject, FNPath* path, FNPath* otherPath);
 
-    [[nodiscard]] std::int32_t getKind() const { return m_kind; }
+    [[nodiscard]] Kind getKind() const { return m_kind; }
     // The path the change is about; for the native file system a copy of the changed path (of the
     // other path when there is none). Borrowed, may be null.
     [[nodiscard]] FNPath* getSubject() const { return m_subject.get(); }
@@ -34,7 +34,7 @@ class FileSystemChange : public CmObject {
     [[nodiscard]] IPtr<CmObject> clone() const override;
 
 private:
-    std::int32_t m_kind = kUnspecified;
+    Kind m_kind = Kind::Unspecified;
     IPtr<FNPath> m_subject;
     IPtr<FNPath> m_path;
     IPtr<FNPath> m_otherPath;

@@ -21,7 +21,7 @@ ResultCode IFileIteratorImpl::queryInterface(const TUID& iid, void** object)
 
 IPtr<CmObject> IFileIteratorImpl::clone() const
 {
-    return adopt<CmObject>(new IFileIteratorImpl);
+    return makeObject<IFileIteratorImpl>();
 }
 
 ResultCode IFileIteratorImpl::View::open(FUnknown* folder, bool resolveAliases)

@@ -26,7 +26,7 @@ std::int64_t IStreamProxy::readRaw(void* buffer, std::int32_t count)
 {
     std::int32_t moved = -1;
     if (m_wrapped)
-        (void)m_wrapped->read(buffer, count, &moved);
+        static_cast<void>(m_wrapped->read(buffer, count, &moved));
     return moved;
 }
 
@@ -34,7 +34,7 @@ std::int64_t IStreamProxy::writeRaw(const void* buffer, std::int32_t count)
 {
     std::int32_t moved = -1;
     if (m_wrapped)
-        (void)m_wrapped->write(buffer, count, &moved);
+        static_cast<void>(m_wrapped->write(buffer, count, &moved));
     return moved;
 }
 
@@ -44,7 +44,7 @@ std::int64_t IStreamProxy::seek(std::int64_t position, std::int32_t mode)
         mode = kSeekFromStart;
     std::int64_t reached = -1;
     if (m_wrapped)
-        (void)m_wrapped->seek(position, mode, &reached);
+        static_cast<void>(m_wrapped->seek(position, mode, &reached));
     return reached;
 }
 
@@ -52,7 +52,7 @@ std::int64_t IStreamProxy::tell()
 {
     std::int64_t position = -1;
     if (m_wrapped)
-        (void)m_wrapped->tell(&position);
+        static_cast<void>(m_wrapped->tell(&position));
     return position;
 }
 

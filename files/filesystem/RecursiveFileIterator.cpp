@@ -8,7 +8,7 @@ namespace {
 
 IPtr<FNPath> rootFolder()
 {
-    return adopt(new FNPath(u"/", FPath::kFolder));
+    return makeObject<FNPath>(u"/", FPath::kFolder);
 }
 
 } // namespace
@@ -30,7 +30,7 @@ RecursiveFileIterator::RecursiveFileIterator(const std::vector<const FPath*>& fo
 
 void RecursiveFileIterator::addStartFolder(const FPath& folder)
 {
-    m_startFolders.push_back(adopt(new FNPath(folder)));
+    m_startFolders.push_back(makeObject<FNPath>(folder));
 }
 
 void RecursiveFileIterator::reset()
@@ -38,7 +38,7 @@ void RecursiveFileIterator::reset()
     m_pending.clear();
     // The first start folder is listed first.
     for (auto folder = m_startFolders.rbegin(); folder != m_startFolders.rend(); ++folder)
-        m_pending.push_back(adopt(new FNPath(**folder)));
+        m_pending.push_back(makeObject<FNPath>(**folder));
     m_current = nullptr;
     m_folder = nullptr;
 }
@@ -58,7 +58,7 @@ FPath* RecursiveFileIterator::next()
             m_pending.pop_back();
             if (!nativeFileSystem().folderExists(folder.get()))
                 continue;
-            m_current = adopt(new FNFileIterator(folder.get(), false, false));
+            m_current = makeObject<FNFileIterator>(folder.get(), false, false);
             m_folder = std::move(folder);
         }
         FPath* entry = m_current->next();
@@ -71,7 +71,7 @@ FPath* RecursiveFileIterator::next()
             return entry;
         if (m_folder->isRoot() && entry->getName().compare(ConstString(u"Volumes")) == 0)
             continue;
-        m_pending.push_back(adopt(new FNPath(*entry)));
+        m_pending.push_back(makeObject<FNPath>(*entry));
         return entry;
     }
 }

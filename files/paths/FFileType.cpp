@@ -204,11 +204,11 @@ bool FFileType::restoreAttributes(IAttributeSet& attributes)
         m_dosExtension.toLower();
     if (attributes.getText("UnixType", m_unixExtension))
         m_unixExtension.toLower();
-    (void)attributes.getText("Name", m_name);
+    static_cast<void>(attributes.getText("Name", m_name));
     return true;
 }
 
 IPtr<CmObject> FFileType::clone() const
 {
-    return adopt<CmObject>(new FFileType(*this));
+    return makeObject<FFileType>(*this);
 }

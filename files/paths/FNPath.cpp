@@ -55,12 +55,13 @@ FNPath::FNPath(const char16_t* name, const FPath& parent, std::int16_t kind)
 FNPath::FNPath(const char16_t* name, WellKnownFolder folder, std::int16_t kind, const char16_t* subfolder, bool create)
     : FPath(name, u"", kind)
 {
-    setWellKnownFolder(folder, subfolder, create);
+    // The folder text is set even when the folder is missing.
+    static_cast<void>(setWellKnownFolder(folder, subfolder, create));
 }
 
 FNPath::FNPath(const FPath& base, const FPath& target)
 {
-    makeRelative(base, target);
+    static_cast<void>(makeRelative(base, target));
 }
 
 FNPath::FNPath(const FPath& other)
@@ -90,8 +91,8 @@ void FNPath::setPosixPath(const char* utf8)
     if (!utf8)
         return;
     String text = utf16Of(utf8);
-    text.normalize(0);
-    text.replaceChars(u"\\", u'/');
+    static_cast<void>(text.normalize(0)); // text that cannot be normalised stays as it is
+    static_cast<void>(text.replaceChars(u"\\", u'/'));
     if (text.isCharAt(1, u':') && ConstString::isAlphaChar(text.charAt16(0)))
         text.toUpperAt(0);
     if (text.startsWith(ConstString(u"./")))
@@ -106,7 +107,7 @@ void FNPath::setPosixPath(const char* utf8)
     }
     const std::int32_t slash = text.findPrev(-1, u'/');
     nameField().assign(u"");
-    text.extract(nameField(), slash + 1);
+    static_cast<void>(text.extract(nameField(), slash + 1));
     folderField() = text;
     folderField().remove(slash + 1);
 }
@@ -135,7 +136,7 @@ std::string FNPath::getPosixText() const
 void FNPath::makeValid(char16_t replacement)
 {
     nativeFileSystem().makeValidName(nameField(), replacement, true);
-    FNFileSystem::makeValidFolderText(folderField(), replacement);
+    static_cast<void>(FNFileSystem::makeValidFolderText(folderField(), replacement));
 }
 
 void FNPath::setFullPath(const char16_t* text, std::int16_t kind)
@@ -177,7 +178,7 @@ void FNPath::addTypeExtension(bool replace)
         return;
     String name(getName());
     if (replace)
-        getNameWithoutExtension(name, false);
+        static_cast<void>(getNameWithoutExtension(name, false));
     const std::int32_t room = kMaxPosixLength - 1 - extension.length();
     if (name.length() > room)
         name.remove(std::max(room, 0));
@@ -216,7 +217,7 @@ bool FNPath::isEqual(const CmObject* other) const
 
 IPtr<CmObject> FNPath::clone() const
 {
-    return adopt<CmObject>(new FNPath(*this));
+    return makeObject<FNPath>(*this);
 }
 
 void FNPath::completeFolderText()

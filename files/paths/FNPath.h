@@ -57,17 +57,17 @@ class FNPath : public FPath {
     // --- Relative paths.
     // This path becomes the target seen from the base folder; false when the base is not a folder
     // or the target is not absolute.
-    bool makeRelative(const FPath& base, const FPath& target);
-    bool makeRelativeTo(const FPath& base);
+    [[nodiscard]] bool makeRelative(const FPath& base, const FPath& target);
+    [[nodiscard]] bool makeRelativeTo(const FPath& base);
     // A new path for this relative path seen from the base; null when this path is absolute.
     [[nodiscard]] IPtr<FNPath> resolveRelative(const FPath& base) const;
-    bool makeAbsolute(const FPath& base);
+    [[nodiscard]] bool makeAbsolute(const FPath& base);
     // The number of "../" steps at the start of the folder text.
     [[nodiscard]] std::int32_t countParentSteps() const;
 
     // Folder text from a well-known folder (and subfolder); with create, missing folders are made.
     // True when the folder exists afterwards; the folder text is set even when not.
-    bool setWellKnownFolder(WellKnownFolder folder, const char16_t* subfolder, bool create);
+    [[nodiscard]] bool setWellKnownFolder(WellKnownFolder folder, const char16_t* subfolder, bool create);
 
     // --- FPath.
     void setFullPath(const char16_t* text, std::int16_t kind) override;
@@ -75,7 +75,7 @@ class FNPath : public FPath {
     [[nodiscard]] bool isCaseSensitive() const override { return false; }
     [[nodiscard]] bool isRootText(const ConstString& text) const override;
     // The default algorithm for null. An empty name becomes "Untitled" (translated).
-    bool makeUnique(const IUniqueFilenameAlgorithm* algorithm) override;
+    [[nodiscard]] bool makeUnique(const IUniqueFilenameAlgorithm* algorithm) override;
     // Appends "." and the type's DOS extension unless the name already has the type's extension;
     // with replace, the present extension goes first.
     void addTypeExtension(bool replace) override;

@@ -73,7 +73,7 @@ bool FNPath::makeUnique(const IUniqueFilenameAlgorithm* algorithm)
     if (!getExtension(extension))
         extension.assign(u"");
     String stem;
-    getNameWithoutExtension(stem, false);
+    static_cast<void>(getNameWithoutExtension(stem, false));
     if (stem.isEmpty())
         stem.assign(u"file");
     const UniqueFilenameAlgorithm fallback;
@@ -98,7 +98,7 @@ bool FNPath::makeRelative(const FPath& base, const FPath& target)
     if (base.equals(target) || FNPath(base).equals(target))
         return takeTarget(u"", ConstString(u"."));
     FNPath ancestor(target);
-    ancestor.ascend();
+    static_cast<void>(ancestor.ascend());
     String relative;
     if (!ancestor.equals(base)) {
         for (;;) {
@@ -134,7 +134,7 @@ IPtr<FNPath> FNPath::resolveRelative(const FPath& base) const
 {
     if (isAbsolute())
         return {};
-    auto resolved = adopt(new FNPath(base));
+    auto resolved = makeObject<FNPath>(base);
     resolved->fileTypeField().assign(peekFileType());
     const String& folder = getFolder();
     std::int32_t position = 0;
@@ -153,7 +153,7 @@ IPtr<FNPath> FNPath::resolveRelative(const FPath& base) const
         const std::int32_t end = slash < 0 ? folder.length() : slash;
         String component;
         if (end > position)
-            folder.extract(component, position, end - position);
+            static_cast<void>(folder.extract(component, position, end - position));
         if (!component.isEmpty())
             resolved->descend(component.text16(), kFolder);
         position = end + 1;

@@ -17,7 +17,7 @@ constexpr std::int64_t kOldFormatBytes = 2 + 4 + 2 + 32;
 
 void backslashesToSlashes(String& folder)
 {
-    folder.replaceChars(u"\\", u'/');
+    static_cast<void>(folder.replaceChars(u"\\", u'/'));
 }
 
 } // namespace
@@ -48,8 +48,8 @@ bool FNPath::readFrom(IObjectArchive& archive)
         read = streamer.discard(kOldFormatBytes);
     }
     // Texts stored as 8-bit come back wide, like every path text.
-    nameField().convertTo16Bit();
-    folderField().convertTo16Bit();
+    static_cast<void>(nameField().convertTo16Bit()); // widening cannot lose characters
+    static_cast<void>(folderField().convertTo16Bit()); // widening cannot lose characters
     completeFolderText();
     return read;
 }
@@ -75,16 +75,16 @@ bool FNPath::restoreAttributes(IAttributeSet& attributes)
     if (!attributes.getText("Path", folderField()))
         folderField().assign(u"");
     std::int64_t kind = kFile;
-    (void)attributes.getInt("Type", kind);
+    static_cast<void>(attributes.getInt("Type", kind));
     setKind(kind >= kFile && kind <= kPackage ? std::int16_t(kind) : kFile);
     if (!isFolder())
-        (void)attributes.restoreObject("FileType", fileTypeField());
+        static_cast<void>(attributes.restoreObject("FileType", fileTypeField()));
     std::int64_t pathType = kBackslashFormat;
-    (void)attributes.getInt("PathType", pathType);
+    static_cast<void>(attributes.getInt("PathType", pathType));
     if (pathType == kBackslashFormat)
         backslashesToSlashes(folderField());
-    nameField().convertTo16Bit();
-    folderField().convertTo16Bit();
+    static_cast<void>(nameField().convertTo16Bit()); // widening cannot lose characters
+    static_cast<void>(folderField().convertTo16Bit()); // widening cannot lose characters
     completeFolderText();
     return true;
 }

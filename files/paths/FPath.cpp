@@ -116,7 +116,7 @@ void FPath::setFullPath(const char16_t* text, std::int16_t kind)
     if (slash < 0)
         return;
     m_name.assign(u"");
-    m_folder.extract(m_name, slash + 1);
+    static_cast<void>(m_folder.extract(m_name, slash + 1));
     while (m_name.isCharAt(0, u'/'))
         m_name.remove(0, 1);
     m_folder.remove(slash + 1);
@@ -140,7 +140,7 @@ bool FPath::getExtension(String& extension) const
     if (!findExtension(dotIndex, true))
         return false;
     extension.assign(u"");
-    m_name.extract(extension, dotIndex + 1);
+    static_cast<void>(m_name.extract(extension, dotIndex + 1));
     return true;
 }
 
@@ -214,7 +214,7 @@ bool FPath::ascend()
     if (slash < 0)
         return false;
     m_name.assign(u"");
-    m_folder.extract(m_name, slash + 1);
+    static_cast<void>(m_folder.extract(m_name, slash + 1));
     m_folder.remove(slash + 1);
     return true;
 }
@@ -293,7 +293,7 @@ bool FPath::writeTo(IObjectArchive&) const
 
 IPtr<CmObject> FPath::clone() const
 {
-    return adopt<CmObject>(new FPath(*this));
+    return makeObject<FPath>(*this);
 }
 
 void FPath::setFullPathFromInterface(const char16_t* text, std::int32_t kind)

@@ -71,10 +71,10 @@ class FPath : public CmObject {
     [[nodiscard]] bool getExtension(String& extension) const;
     // The name cut at the dot of its extension; useFileType false finds the extension as if the
     // type were not set. True.
-    bool getNameWithoutExtension(String& stem, bool useFileType) const;
+    [[nodiscard]] bool getNameWithoutExtension(String& stem, bool useFileType) const;
     // Gives the path a name that does not exist yet in its folder with the algorithm (null: the
     // default one). Nothing here: false.
-    virtual bool makeUnique(const IUniqueFilenameAlgorithm* algorithm);
+    [[nodiscard]] virtual bool makeUnique(const IUniqueFilenameAlgorithm* algorithm);
     virtual void setFileType(const FFileType& type);
     // Adds the type's extension to the name; nothing here.
     virtual void addTypeExtension(bool replace);
@@ -100,7 +100,7 @@ class FPath : public CmObject {
     // names the given item; ascend goes to the containing folder (kind folder), false at the root
     // or when there is no folder left.
     virtual void descend(const char16_t* name, std::int16_t kind);
-    virtual bool ascend();
+    [[nodiscard]] virtual bool ascend();
 
     // --- Path-text queries.
     [[nodiscard]] bool isRoot() const;

@@ -86,7 +86,7 @@ ResultCode FPath::Interface::descend(const char16_t* name, std::int32_t kind)
 
 ResultCode FPath::Interface::ascend()
 {
-    (void)m_path.ascend();
+    static_cast<void>(m_path.ascend());
     return kResultOk;
 }
 
@@ -110,7 +110,7 @@ ResultCode FPath::Interface::setFileType(const FileTypeRecord* record)
 
 ResultCode FPath::Interface::makeUnique()
 {
-    (void)m_path.makeUnique(nullptr);
+    static_cast<void>(m_path.makeUnique(nullptr));
     return kResultOk;
 }
 
@@ -121,7 +121,7 @@ ResultCode FPath::Interface::clone(IPath2** copy)
     *copy = nullptr;
     IPtr<CmObject> made = m_path.clone();
     if (made)
-        (void)made->queryInterface(IPath2::iid, reinterpret_cast<void**>(copy));
+        static_cast<void>(made->queryInterface(IPath2::iid, reinterpret_cast<void**>(copy)));
     return kResultOk;
 }
 
@@ -142,6 +142,6 @@ ResultCode FPath::Interface::getExtension(char16_t* buffer)
 ResultCode FPath::Interface::getNameWithoutExtension(char16_t* buffer)
 {
     String stem;
-    m_path.getNameWithoutExtension(stem, false);
+    static_cast<void>(m_path.getNameWithoutExtension(stem, false));
     return copyText(stem, buffer);
 }

@@ -37,4 +37,4 @@ protected:
 // Replaces every "%" followed by two hexadecimal digits by the byte they give, on the UTF-8 form
 // of the text; the result is 16-bit text again. False, text unchanged, when the bytes that come
 // out are not UTF-8.
-bool unescapeUrlText(String& text);
+[[nodiscard]] bool unescapeUrlText(String& text);

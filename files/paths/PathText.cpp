@@ -47,9 +47,9 @@ bool splitVolumePath(const ConstString& text, String& volumeName, String& rest)
     volumeName.assign(u"");
     rest.assign(u"");
     if (nameEnd > nameStart)
-        text.extract(volumeName, nameStart, nameEnd - nameStart);
+        static_cast<void>(text.extract(volumeName, nameStart, nameEnd - nameStart));
     if (slash >= 0 && slash + 1 < text.length())
-        text.extract(rest, slash + 1);
+        static_cast<void>(text.extract(rest, slash + 1));
     return true;
 }
 

@@ -44,7 +44,7 @@ bool UniqueFilenameAlgorithm::makeUnique(
     IUniqueFilenameClient& client, const String& givenStem, const String& extension, String& out) const
 {
     String stem(givenStem);
-    (void)takeNumberSuffix(stem);
+    static_cast<void>(takeNumberSuffix(stem));
     if (!client.isNameValid(stem, extension))
         return giveUp(out);
     if (!client.exists(stem, extension)) {

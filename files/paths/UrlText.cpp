@@ -15,8 +15,8 @@ bool unescapeUrlText(String& text)
     plain.reserve(escaped.size());
     for (std::size_t index = 0; index < escaped.size(); ++index) {
         const bool room = escaped[index] == '%' && index + 2 < escaped.size();
-        const int high = room ? HexDigits::valueOf(escaped[index + 1]) : -1;
-        const int low = room ? HexDigits::valueOf(escaped[index + 2]) : -1;
+        const int high = room ? Core::detail::HexDigits::valueOf(escaped[index + 1]) : -1;
+        const int low = room ? Core::detail::HexDigits::valueOf(escaped[index + 2]) : -1;
         if (high >= 0 && low >= 0) {
             plain.push_back(char(high * 16 + low));
             index += 2;

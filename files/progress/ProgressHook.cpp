@@ -5,7 +5,7 @@
 #include "core/base/FObject.h"
 
 ProgressHook::ProgressHook()
-    : m_flag(adopt(new UValue))
+    : m_flag(makeObject<UValue>())
 { }
 
 ProgressHook::~ProgressHook() = default;

@@ -13,7 +13,7 @@ std::atomic<ProgressIntValue::Callback> installedCallback { nullptr };
 
 IPtr<ProgressIntValue> ProgressIntValue::create()
 {
-    auto value = adopt(new ProgressIntValue);
+    auto value = makeObject<ProgressIntValue>();
     value->setMax(1);
     return value;
 }
@@ -37,5 +37,5 @@ void ProgressIntValue::setValue(double value)
 
 IPtr<CmObject> ProgressIntValue::clone() const
 {
-    return adopt<CmObject>(new ProgressIntValue(*this));
+    return makeObject<ProgressIntValue>(*this);
 }

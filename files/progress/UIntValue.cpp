@@ -25,5 +25,5 @@ void UIntValue::setValue(double value)
 
 IPtr<CmObject> UIntValue::clone() const
 {
-    return adopt<CmObject>(new UIntValue(*this));
+    return makeObject<UIntValue>(*this);
 }

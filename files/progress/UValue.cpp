@@ -22,5 +22,5 @@ bool UValue::fromString(const char16_t* text)
 
 IPtr<CmObject> UValue::clone() const
 {
-    return adopt<CmObject>(new UValue(*this));
+    return makeObject<UValue>(*this);
 }

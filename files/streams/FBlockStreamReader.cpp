@@ -11,7 +11,7 @@ FBlockStreamReader::FBlockStreamReader(FStream* inner, std::int32_t blockSize)
     , m_position(inner ? inner->tell() : 0)
 {
     if (blockSize > 0)
-        m_block.setSize(static_cast<std::uint32_t>(blockSize));
+        static_cast<void>(m_block.setSize(static_cast<std::uint32_t>(blockSize)));
 }
 
 IPtr<CmObject> FBlockStreamReader::clone() const
@@ -84,7 +84,7 @@ std::int64_t FBlockStreamReader::seek(std::int64_t position, std::int32_t mode)
 {
     if (!m_inner || (mode != kSeekFromStart && mode != kSeekFromCurrent))
         return -1;
-    const std::int64_t target = mode == kSeekFromStart ? position : detail::saturatingAdd(m_position, position);
+    const std::int64_t target = mode == kSeekFromStart ? position : Files::detail::saturatingAdd(m_position, position);
     if (target < 0)
         return -1;
     const std::int64_t move = target - m_position;

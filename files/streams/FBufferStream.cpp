@@ -5,12 +5,12 @@
 
 IPtr<CmObject> FBufferStream::clone() const
 {
-    return adopt<CmObject>(new FBufferStream(*this));
+    return adopt(new FBufferStream(*this));
 }
 
 void FBufferStream::rewind()
 {
-    m_buffer.setFillSize(0);
+    static_cast<void>(m_buffer.setFillSize(0)); // zero always fits
 }
 
 std::int64_t FBufferStream::readRaw(void* buffer, std::int32_t count)
@@ -18,7 +18,7 @@ std::int64_t FBufferStream::readRaw(void* buffer, std::int32_t count)
     if (count <= 0 || buffer == nullptr)
         return 0;
     if (m_buffer.fillSize() == m_buffer.size()) {
-        m_buffer.setFillSize(0);
+        static_cast<void>(m_buffer.setFillSize(0)); // zero always fits
         return 0;
     }
     return m_buffer.get(buffer, static_cast<std::uint32_t>(count));
@@ -44,7 +44,7 @@ std::int64_t FBufferStream::seek(std::int64_t position, std::int32_t mode)
     const bool fits = target >= 0 && target <= std::int64_t(Buffer::kMaxSize)
         && (mode == kSeekFromEnd || m_buffer.grow(static_cast<std::uint32_t>(target)));
     if (fits)
-        m_buffer.setFillSize(static_cast<std::uint32_t>(target));
+        static_cast<void>(m_buffer.setFillSize(static_cast<std::uint32_t>(target)));
     return m_buffer.fillSize();
 }
 

@@ -39,7 +39,7 @@ FBufferedStream::~FBufferedStream()
 
 IPtr<FBufferedStream> FBufferedStream::create(FFileStream* file, std::uint32_t blockSize)
 {
-    return adopt(new FBufferedStream(file, adjustBlockSize(file, blockSize), kWritable));
+    return makeObject<FBufferedStream>(file, adjustBlockSize(file, blockSize), kWritable);
 }
 
 std::uint32_t FBufferedStream::adjustBlockSize(FStream* stream, std::uint32_t blockSize)
@@ -56,7 +56,7 @@ void FBufferedStream::prepareBlock(Buffer& block, std::uint32_t blockSize)
     if (blockSize == 0)
         return;
     if (m_pool ? m_pool->acquire(block, blockSize) : block.grow(blockSize)) {
-        block.setFillSize(0);
+        static_cast<void>(block.setFillSize(0)); // zero always fits
         clearForWriting(block);
     }
 }
@@ -67,7 +67,7 @@ void FBufferedStream::setStream(FStream* inner)
         writeBack();
     m_inner = inner;
     m_flags &= static_cast<std::uint8_t>(~kChanged);
-    m_block.setFillSize(0);
+    static_cast<void>(m_block.setFillSize(0)); // zero always fits
     m_position = 0;
     m_size = 0;
     if (!inner)
@@ -97,7 +97,7 @@ std::int64_t FBufferedStream::blockStart(std::int64_t index) const
 
 IPtr<CmObject> FBufferedStream::clone() const
 {
-    auto copy = adopt(new FBufferedStream(*this));
+    auto copy = makeObject<FBufferedStream>(*this);
     if (copy->m_block.size() != m_block.size())
         return {};
     return copy;
@@ -132,7 +132,7 @@ void FBufferedStream::loadBlock(Buffer& block, std::int64_t index)
     std::int64_t read = 0;
     if (wanted > 0 && m_inner->seek(start, kSeekFromStart) == start)
         read = m_inner->readRaw(block.data(), static_cast<std::int32_t>(wanted));
-    block.setFillSize(static_cast<std::uint32_t>(std::max<std::int64_t>(read, 0)));
+    static_cast<void>(block.setFillSize(static_cast<std::uint32_t>(std::max<std::int64_t>(read, 0))));
 }
 
 void FBufferedStream::writeBack()
@@ -146,7 +146,7 @@ void FBufferedStream::writeBack()
             m_flags |= kError;
         m_flags &= static_cast<std::uint8_t>(~kChanged);
     }
-    m_block.setFillSize(0);
+    static_cast<void>(m_block.setFillSize(0)); // zero always fits
     clearForWriting(m_block);
 }
 
@@ -170,9 +170,9 @@ std::int64_t FBufferedStream::seek(std::int64_t position, std::int32_t mode)
     if (mode == kSeekFromStart)
         m_position = position;
     else if (mode == kSeekFromCurrent)
-        m_position = detail::saturatingAdd(m_position, position);
+        m_position = Files::detail::saturatingAdd(m_position, position);
     else if (mode == kSeekFromEnd)
-        m_position = detail::saturatingAdd(m_size, position);
+        m_position = Files::detail::saturatingAdd(m_size, position);
     m_position = std::max<std::int64_t>(m_position, 0);
     if (!(m_flags & kWritable))
         m_position = std::min(m_position, m_size);
@@ -208,7 +208,7 @@ std::int64_t FBufferedStream::readRaw(void* buffer, std::int32_t count)
         std::memcpy(destination + copied, m_block.data() + offset, piece);
         copied += piece;
         count -= static_cast<std::int32_t>(piece);
-        seek(detail::saturatingAdd(m_position, piece), kSeekFromStart);
+        seek(Files::detail::saturatingAdd(m_position, piece), kSeekFromStart);
     }
     return copied;
 }
@@ -228,7 +228,7 @@ std::int64_t FBufferedStream::readPastBlock(std::uint8_t* destination, std::int6
     std::int64_t read = 0;
     if (m_inner->seek(m_position, kSeekFromStart) == m_position)
         read = std::max<std::int64_t>(m_inner->readRaw(destination, static_cast<std::int32_t>(count)), 0);
-    seek(detail::saturatingAdd(m_position, read), kSeekFromStart);
+    seek(Files::detail::saturatingAdd(m_position, read), kSeekFromStart);
     return read;
 }
 
@@ -253,10 +253,10 @@ std::int64_t FBufferedStream::writeRaw(const void* buffer, std::int32_t count)
         m_flags |= kChanged;
         std::memcpy(m_block.data() + offset, source + written, piece);
         // Also when the piece starts inside the bytes held and runs past them.
-        m_block.setFillSize(std::max(m_block.fillSize(), offset + piece));
+        static_cast<void>(m_block.setFillSize(std::max(m_block.fillSize(), offset + piece)));
         written += piece;
         count -= static_cast<std::int32_t>(piece);
-        seek(detail::saturatingAdd(m_position, piece), kSeekFromStart);
+        seek(Files::detail::saturatingAdd(m_position, piece), kSeekFromStart);
         m_size = std::max(m_size, m_position);
         if (m_flags & kError)
             return -1;

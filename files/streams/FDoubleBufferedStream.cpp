@@ -52,7 +52,7 @@ std::int64_t FDoubleBufferedStream::readSecondBlock(std::uint8_t* destination, s
         return 0;
     const std::uint32_t piece = std::min<std::uint32_t>(m_secondBlock.fillSize() - offset, std::uint32_t(count));
     std::memcpy(destination, m_secondBlock.data() + offset, piece);
-    seek(detail::saturatingAdd(m_position, piece), kSeekFromStart);
+    seek(Files::detail::saturatingAdd(m_position, piece), kSeekFromStart);
     return piece;
 }
 

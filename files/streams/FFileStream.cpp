@@ -29,7 +29,7 @@ FFileStream::FFileStream(std::int32_t mode)
 FFileStream::~FFileStream()
 {
     if (close() && hasWriteAccess())
-        nativeFileSystem().notifyChange(FileSystemChange::kCreated, m_path.get(), nullptr);
+        nativeFileSystem().notifyChange(FileSystemChange::Kind::Created, m_path.get(), nullptr);
 }
 
 ResultCode FFileStream::queryInterface(const TUID& iid, void** object)
@@ -120,7 +120,7 @@ bool FFileStream::isEndOfFile() const
 void FFileStream::switchTo(LastOperation operation)
 {
     if (m_lastOperation != LastOperation::None && m_lastOperation != operation)
-        (void)::fseeko(m_file, ::ftello(m_file), SEEK_SET);
+        static_cast<void>(::fseeko(m_file, ::ftello(m_file), SEEK_SET));
     m_lastOperation = operation;
 }
 
@@ -222,15 +222,15 @@ std::int64_t FFileStream::currentSize()
     if (m_descriptor >= 0) {
         const off_t here = ::lseek(m_descriptor, 0, SEEK_CUR);
         const off_t end = ::lseek(m_descriptor, 0, SEEK_END);
-        (void)::lseek(m_descriptor, here, SEEK_SET);
+        static_cast<void>(::lseek(m_descriptor, here, SEEK_SET));
         return end;
     }
     if (!m_file)
         return 0;
     const std::int64_t here = tell();
-    (void)::fseeko(m_file, 0, SEEK_END);
+    static_cast<void>(::fseeko(m_file, 0, SEEK_END));
     const std::int64_t end = tell();
-    (void)::fseeko(m_file, off_t(here), SEEK_SET);
+    static_cast<void>(::fseeko(m_file, off_t(here), SEEK_SET));
     m_lastOperation = LastOperation::None;
     return end;
 }

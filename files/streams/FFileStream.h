@@ -51,7 +51,7 @@ class FFileStream : public FStream, public ISizeableStream {
     [[nodiscard]] int getDescriptor() const;
     [[nodiscard]] std::int32_t getBlockSize() const { return m_blockSize; }
     // Closes handle and descriptor without a change notice; true when something was open.
-    bool close();
+    [[nodiscard]] bool close();
 
     [[nodiscard]] bool hasError() const { return m_error != 0; }
     void clearError();
@@ -59,7 +59,7 @@ class FFileStream : public FStream, public ISizeableStream {
     [[nodiscard]] std::int32_t getError(bool raw) const;
     String& getErrorText(String& text) const;
     [[nodiscard]] bool isEndOfFile() const;
-    bool truncate(std::int64_t length);
+    [[nodiscard]] bool truncate(std::int64_t length);
 
     // --- FStream.
     std::int64_t readRaw(void* buffer, std::int32_t count) override;

@@ -174,7 +174,7 @@ ResultCode FMemoryStream::getStreamSize(std::int64_t* size)
 
 ResultCode FMemoryStream::setStreamSize(std::int64_t size)
 {
-    setSize(size);
+    static_cast<void>(setSize(size));
     return m_error ? kOperationFailed : kResultOk;
 }
 

@@ -61,15 +61,15 @@ class FMemoryStream : public FStream, public IMemoryStream, public ISizeableStre
     // becomes n; added bytes read as zero. A caller's memory cannot grow: its size changes only
     // when the rounded capacity equals its length. False, error flag set, content kept, when the
     // memory cannot be had.
-    bool setSize(std::int64_t n);
+    [[nodiscard]] bool setSize(std::int64_t n);
     // Size and position 0; memory and capacity kept.
     void clear();
     // Shrinks own memory to the size (frees it at size 0); false for a caller's memory. A shrink
     // the allocator refuses keeps the larger block.
-    bool compact();
+    [[nodiscard]] bool compact();
     // Cuts the stream at the position (a position outside the content cuts nothing, or to 0 when
     // negative), then compact.
-    bool truncate();
+    [[nodiscard]] bool truncate();
     // Hands the memory to the caller, who frees it with free() (a caller's memory is given back
     // as it is). The stream is left without memory, capacity 0, position 0, error cleared; the
     // size is kept for the caller to read.
@@ -119,10 +119,10 @@ private:
     [[nodiscard]] bool ownsMemory() const { return m_memory == nullptr || m_owned.get() == m_memory; }
     // Capacity for n bytes (1 <= n), allocating or growing own memory; false, error flag set, when
     // it cannot be had. The size is the caller's to set.
-    bool reserve(std::int64_t n);
+    [[nodiscard]] bool reserve(std::int64_t n);
     // Moves own memory (or none) to a block of the capacity; false, nothing changed, when the
     // allocator refuses.
-    bool reallocate(std::int64_t capacity);
+    [[nodiscard]] bool reallocate(std::int64_t capacity);
     // Own memory freed, a caller's forgotten: no memory, capacity 0.
     void freeMemory();
     // freeMemory, size and position 0.

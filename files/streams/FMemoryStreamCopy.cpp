@@ -73,7 +73,7 @@ bool FMemoryStream::copyTo(FStream& destination)
 
 IPtr<CmObject> FMemoryStream::clone() const
 {
-    return adopt<CmObject>(new FMemoryStream(*this));
+    return makeObject<FMemoryStream>(*this);
 }
 
 bool FMemoryStream::writeTo(IObjectArchive& archive) const

@@ -13,7 +13,7 @@ std::int32_t FStreamCounter::getSize() const
 
 IPtr<CmObject> FStreamCounter::clone() const
 {
-    return adopt<CmObject>(new FStreamCounter(*this));
+    return adopt(new FStreamCounter(*this));
 }
 
 void FStreamCounter::rewind()
@@ -31,7 +31,7 @@ std::int64_t FStreamCounter::writeRaw(const void*, std::int32_t count)
 {
     if (count < 0)
         return -1;
-    m_position = detail::saturatingAdd(m_position, count);
+    m_position = Files::detail::saturatingAdd(m_position, count);
     m_size = std::max(m_size, m_position);
     return count;
 }
@@ -43,11 +43,12 @@ std::int64_t FStreamCounter::seek(std::int64_t position, std::int32_t mode)
         m_position = position;
         break;
     case kSeekFromCurrent:
-        m_position = detail::saturatingAdd(m_position, position);
+        m_position = Files::detail::saturatingAdd(m_position, position);
         break;
     case kSeekFromEnd:
-        m_position = position == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
-                                                                          : detail::saturatingAdd(m_size, -position);
+        m_position = position == std::numeric_limits<std::int64_t>::min()
+            ? std::numeric_limits<std::int64_t>::max()
+            : Files::detail::saturatingAdd(m_size, -position);
         break;
     default:
         return -1;

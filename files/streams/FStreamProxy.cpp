@@ -19,7 +19,7 @@ FStreamProxy::FStreamProxy(FStream* inner, std::int64_t start, std::int64_t size
 
 IPtr<CmObject> FStreamProxy::clone() const
 {
-    return adopt<CmObject>(new FStreamProxy(*this));
+    return adopt(new FStreamProxy(*this));
 }
 
 ResultCode FStreamProxy::queryInterface(const TUID& iid, void** object)
@@ -41,7 +41,7 @@ template <typename Transfer> std::int64_t FStreamProxy::transfer(std::int32_t co
         return -1;
     m_inner->seek(m_current, kSeekFromStart);
     if (m_size > 0) {
-        const std::int64_t left = detail::saturatingAdd(m_start, m_size) - m_inner->tell();
+        const std::int64_t left = Files::detail::saturatingAdd(m_start, m_size) - m_inner->tell();
         if (left <= 0)
             return left == 0 ? 0 : -1;
         count = static_cast<std::int32_t>(std::min<std::int64_t>(count, left));
@@ -65,14 +65,14 @@ std::int64_t FStreamProxy::seek(std::int64_t position, std::int32_t mode)
 {
     if (m_inner == nullptr)
         return -1;
-    const std::int64_t end = detail::saturatingAdd(m_start, m_size);
+    const std::int64_t end = Files::detail::saturatingAdd(m_start, m_size);
     std::int64_t target = m_start;
     if (mode == kSeekFromStart)
-        target = detail::saturatingAdd(m_start, position);
+        target = Files::detail::saturatingAdd(m_start, position);
     else if (mode == kSeekFromCurrent)
-        target = detail::saturatingAdd(m_current, position);
+        target = Files::detail::saturatingAdd(m_current, position);
     else if (mode == kSeekFromEnd && m_size > 0)
-        target = detail::saturatingAdd(end, position);
+        target = Files::detail::saturatingAdd(end, position);
     else if (mode == kSeekFromEnd) {
         if (m_inner->seek(position, kSeekFromEnd) < 0)
             return -1;

@@ -22,9 +22,9 @@ class String;
 
 // Replaces the string's 8-bit text (all of its length; a 16-bit string is converted in place to
 // 8-bit text first) by its encoding. An empty string gives false and stays as it was.
-bool base64Encode(String& text);
+[[nodiscard]] bool base64Encode(String& text);
 // Replaces the string's Base64 text by the decoded bytes, as 8-bit text of their full length
 // (zero bytes kept). False, string unchanged, for an empty or malformed text.
-bool base64Decode(String& text);
+[[nodiscard]] bool base64Decode(String& text);
 // Replaces one alphabet character by its 6-bit value; false, unchanged, for any other character.
-bool base64DecodeChar(char& character);
+[[nodiscard]] bool base64DecodeChar(char& character);

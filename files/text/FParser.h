@@ -84,7 +84,7 @@ private:
     // Passes the current character.
     void advance() { m_hasCurrent = false; }
     // Moves the current character to the text and passes it; false when the text is full.
-    bool take(std::string& text);
+    [[nodiscard]] bool take(std::string& text);
     // Passes the CR or LF that is current, and an LF right after it.
     void passLineEnd();
 

@@ -1,6 +1,6 @@
 #include "net/discovery/NNetworkServiceDescription.h"
 
-#include "core/base/FComponentRegistry.h"
+#include "services/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "files/environment/LocalHostClasses.h"
 #include "objects/IPluginBase.h"
@@ -29,7 +29,7 @@ FUnknown* createFindServiceManager()
 const MetaClass kInterfaceRecord(nullptr, &createDescriptionInterface, INetworkServiceDescription::iid.bytes());
 const MetaClass kManagerRecord(nullptr, &createFindServiceManager, INetworkFindServiceManager::iid.bytes());
 
-const OneTimeProcedure kReleaseManager(OneTimeProcedure::Kind::kTerm,
+const OneTimeProcedure kReleaseManager(OneTimeProcedure::Kind::Term,
     &NNetworkServiceDescription::releaseFindServiceManager, "INetworkFindServiceManager", 50);
 
 // The one manager and the component that gave it (main thread only).

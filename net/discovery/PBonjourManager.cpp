@@ -1,6 +1,6 @@
 #include "net/discovery/PBonjourManager.h"
 
-#include "core/base/FComponentRegistry.h"
+#include "services/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "net/discovery/INetworkServiceDescription.h"
 #include "net/discovery/INetworkServiceListener.h"
@@ -21,7 +21,7 @@ using Net::DnsSdOperation;
 namespace {
 
 const OneTimeProcedure kRegistration(
-    OneTimeProcedure::Kind::kInit, &PBonjourManager::registerComponent, "PBonjourManager", 50);
+    OneTimeProcedure::Kind::Init, &PBonjourManager::registerComponent, "PBonjourManager", 50);
 
 std::string textOf(const char* text)
 {

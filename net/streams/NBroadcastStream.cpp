@@ -58,5 +58,5 @@ std::int32_t NBroadcastStream::write(const void* data, std::int32_t length)
 
 IPtr<CmObject> NBroadcastStream::clone() const
 {
-    return adopt<CmObject>(new NBroadcastStream(*this));
+    return makeObject<NBroadcastStream>(*this);
 }

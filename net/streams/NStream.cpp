@@ -19,7 +19,7 @@ FUnknown* createStreamInterface()
 const MetaClass kInterfaceRecord(nullptr, &createStreamInterface, IPStream::iid.bytes());
 
 const OneTimeProcedure kNetworkReady(
-    OneTimeProcedure::Kind::kInit,
+    OneTimeProcedure::Kind::Init,
     [] {
         NStream::setNetworkReady(true);
         return true;
@@ -329,5 +329,5 @@ std::int64_t NStream::tell()
 
 IPtr<CmObject> NStream::clone() const
 {
-    return adopt<CmObject>(new NStream(*this));
+    return makeObject<NStream>(*this);
 }

@@ -35,7 +35,7 @@ public:
 
     // New storage of the capacity; the elements that no longer fit are released per the mode.
     // 0 frees the storage. False, nothing changed, for a negative capacity.
-    bool setCapacity(std::int32_t capacity);
+    [[nodiscard]] bool setCapacity(std::int32_t capacity);
     // The index of the first slot identical to the iterator's current element; -1 when there is
     // none or the iterator is done.
     [[nodiscard]] std::int32_t indexOfIterator(const CmIterator& iterator) const;

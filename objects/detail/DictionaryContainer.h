@@ -14,12 +14,12 @@ namespace Objects::detail {
 // association with the key and a null value.
 //
 // Ownership: the dictionary holds exactly one reference to each association it holds, in every
-// mode (it adopts the associations given to add, except in kShares where it adds its own).
-// Keys and values follow the mode: borrowed in kNone, adopted in kAdopts, shared in kShares. Every
-// removal (by key, iterator, index or all) releases the association and, in kAdopts and kShares,
-// its key and value, read before the association goes. Copies in kAdopts clone the associations
-// (with cloned keys and values); copies in the other modes make new associations of the same
-// key and value.
+// mode (it adopts the associations given to add, except in Ownership::Share where it adds its own).
+// Keys and values follow the mode: borrowed in Ownership::None, adopted in Ownership::Adopt, shared in
+// Ownership::Share. Every removal (by key, iterator, index or all) releases the association and, in Ownership::Adopt
+// and Ownership::Share, its key and value, read before the association goes. Copies in Ownership::Adopt clone the
+// associations (with cloned keys and values); copies in the other modes make new associations of the same key and
+// value.
 template <typename Base> class DictionaryContainer : public Base {
 public:
     ~DictionaryContainer() override { removeAll(); }
@@ -30,7 +30,7 @@ public:
         auto* association = asAssociation(element);
         if (!association || findAssociation(association->getKey()) || !Base::add(association))
             return false;
-        if (this->getOwnership() == CmContainer::kShares)
+        if (this->getOwnership() == Ownership::Share)
             addReference(association->getKey(), association->getValue());
         return true;
     }
@@ -52,11 +52,11 @@ public:
     }
     void removeAll() override
     {
-        const std::int16_t mode = this->getOwnership();
-        if (CmContainer::keepsReferences(mode))
+        const Ownership mode = this->getOwnership();
+        if (keepsReferences(mode))
             for (CmObject* element : elementsOf(*this))
                 releaseEntry(asAssociation(element));
-        this->setOwnership(CmContainer::kAdopts);
+        this->setOwnership(Ownership::Adopt);
         Base::removeAll();
         this->setOwnership(mode);
     }
@@ -76,28 +76,28 @@ public:
 
     // A new association of the two, added; false, the key and value untouched, when the key is
     // held already.
-    bool addPair(CmObject* key, CmObject* value)
+    [[nodiscard]] bool addPair(CmObject* key, CmObject* value)
     {
-        auto association = adopt(new CmAssociation(key, value));
+        auto association = makeObject<CmAssociation>(key, value);
         if (!add(association))
             return false;
         // Held once: the dictionary keeps the first reference unless it added its own.
-        if (this->getOwnership() != CmContainer::kShares)
-            (void)association.take();
+        if (this->getOwnership() != Ownership::Share)
+            static_cast<void>(association.take());
         return true;
     }
     // Gives the key's association the value (taken per the mode), releasing the old one per the
     // mode; false when the key has no association.
-    bool setValue(const CmObject* key, CmObject* value)
+    [[nodiscard]] bool setValue(const CmObject* key, CmObject* value)
     {
         CmAssociation* association = findAssociation(key);
         if (!association)
             return false;
         CmObject* old = association->getValue();
-        if (this->getOwnership() == CmContainer::kShares && value)
+        if (this->getOwnership() == Ownership::Share && value)
             value->addRef();
         association->setValue(value);
-        if (CmContainer::keepsReferences(this->getOwnership()) && old)
+        if (keepsReferences(this->getOwnership()) && old)
             old->release();
         return true;
     }
@@ -126,22 +126,22 @@ protected:
         const CmAssociation* association = asAssociation(element);
         if (!association)
             return false;
-        if (this->getOwnership() != CmContainer::kAdopts)
+        if (this->getOwnership() != Ownership::Adopt)
             return addPair(association->getKey(), association->getValue());
         IPtr<CmObject> copy = association->clone();
         if (!add(copy))
             return false;
-        (void)copy.take();
+        static_cast<void>(copy.take());
         return true;
     }
-    [[nodiscard]] bool addReadElement(IPtr<CmObject> element, std::int16_t keptMode) override
+    [[nodiscard]] bool addReadElement(IPtr<CmObject> element, Ownership keptMode) override
     {
         CmAssociation* association = asAssociation(element);
         if (!association || !this->addRead(association))
             return false;
-        (void)element.take();
+        static_cast<void>(element.take());
         // Key and value were borrowed from the reader; a mode that keeps references takes its own.
-        if (CmContainer::keepsReferences(keptMode))
+        if (keepsReferences(keptMode))
             addReference(association->getKey(), association->getValue());
         return true;
     }
@@ -165,17 +165,17 @@ private:
         if (CmObject* value = association->getValue())
             value->release();
     }
-    // The base removal runs with the mode set to kNone, so that the association is released here,
+    // The base removal runs with the mode set to Ownership::None, so that the association is released here,
     // once, after its key and value were read.
     template <typename BaseRemoval> bool removeEntry(CmAssociation* association, BaseRemoval baseRemoval)
     {
-        const std::int16_t mode = this->getOwnership();
-        this->setOwnership(CmContainer::kNone);
+        const Ownership mode = this->getOwnership();
+        this->setOwnership(Ownership::None);
         const bool removed = baseRemoval();
         this->setOwnership(mode);
         if (!removed)
             return false;
-        if (CmContainer::keepsReferences(mode))
+        if (keepsReferences(mode))
             releaseEntry(association);
         association->release();
         return true;

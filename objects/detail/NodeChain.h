@@ -35,7 +35,7 @@ public:
     ~NodeChain()
     {
         while (m_first)
-            (void)unlink(m_first);
+            static_cast<void>(unlink(m_first));
     }
 
     [[nodiscard]] Node* first() const { return m_first; }

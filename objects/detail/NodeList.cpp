@@ -127,10 +127,10 @@ template <typename Node> std::int32_t NodeList<Node>::countEqual(const CmObject*
 {
     std::int32_t equal = 0;
     if (object)
-        (void)m_chain.findNode([&](const CmObject* element) {
+        static_cast<void>(m_chain.findNode([&](const CmObject* element) {
             equal += element->isEqual(object) ? 1 : 0;
             return false;
-        });
+        }));
     return equal;
 }
 
@@ -138,7 +138,7 @@ template <typename Node> std::int32_t NodeList<Node>::indexOf(const CmObject* ob
 {
     std::int32_t position = -1;
     if (object)
-        (void)m_chain.findNode(equalTo(object), &position);
+        static_cast<void>(m_chain.findNode(equalTo(object), &position));
     return position;
 }
 

@@ -54,7 +54,7 @@ public:
     // In front of (behind) the node the iterator stands on; false when it is done or names no node.
     [[nodiscard]] bool insertBeforeIterator(CmIterator& iterator, CmObject* element);
     [[nodiscard]] bool insertAfterIterator(CmIterator& iterator, CmObject* element);
-    // Takes the first (last) element out without releasing it: in kAdopts and kShares the caller
+    // Takes the first (last) element out without releasing it: in Ownership::Adopt and Ownership::Share the caller
     // then owns the list's reference and releases it. Null when empty.
     [[nodiscard]] CmObject* detachFirst();
     [[nodiscard]] CmObject* detachLast();
@@ -62,7 +62,7 @@ public:
     [[nodiscard]] std::int32_t indexOfIterator(const CmIterator& iterator) const;
     // add of each element of the other container in its order (no cloning); false when one was
     // refused.
-    bool appendAll(const CmContainer& other);
+    [[nodiscard]] bool appendAll(const CmContainer& other);
 
 protected:
     NodeList() = default;

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <locale.h>
 
-namespace Platform {
+namespace Platform::detail {
 
 // Switches the calling thread to the C locale for its lifetime, so that the C library prints numbers
 // with "." whatever locale the process has set; other threads are not affected.
@@ -28,4 +28,4 @@ private:
     locale_t m_previous;
 };
 
-} // namespace Platform
+} // namespace Platform::detail

@@ -31,10 +31,10 @@ public:
     { }
 
     // Appends one character's bytes; false when they do not fit, and the caller stops.
-    bool put(std::string_view characterBytes);
+    [[nodiscard]] bool put(std::string_view characterBytes);
 
     // For a character the encoding cannot show; false when the caller stops.
-    bool putUnrepresentable();
+    [[nodiscard]] bool putUnrepresentable();
 
     [[nodiscard]] std::size_t room() const { return m_maxBytes - m_bytes.size(); }
     [[nodiscard]] bool failed() const { return m_failed; }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace Platform {
+namespace Platform::detail {
 
 namespace {
 
@@ -154,4 +154,4 @@ unsigned long long takeUnsigned(FormatLength length, va_list* arguments)
     return va_arg(*arguments, unsigned int);
 }
 
-} // namespace Platform
+} // namespace Platform::detail

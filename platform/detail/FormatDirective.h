@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace Platform {
+namespace Platform::detail {
 
 // The length modifier of a printf directive: the type its argument was passed as.
 enum class FormatLength { None, Char, Short, Long, LongLong, IntMax, Size, PtrDiff, LongDouble };
@@ -33,4 +33,4 @@ struct FormatDirective {
 long long takeSigned(FormatLength length, va_list* arguments);
 unsigned long long takeUnsigned(FormatLength length, va_list* arguments);
 
-} // namespace Platform
+} // namespace Platform::detail

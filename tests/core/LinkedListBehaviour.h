@@ -131,8 +131,8 @@ TYPED_TEST_P(LinkedListBehaviour, LookupsAnswerTheStoredElementOrTheEmptyElement
 
 TYPED_TEST_P(LinkedListBehaviour, ObjectElementsHoldOneReferenceEachUntilRemoved)
 {
-    auto first = adopt(new FObject);
-    auto second = adopt(new FObject);
+    auto first = makeObject<FObject>();
+    auto second = makeObject<FObject>();
     {
         typename TestFixture::Objects list;
         EXPECT_TRUE(list.add(first));

@@ -48,7 +48,7 @@ inline String stringOf(const char* ascii, bool wide)
 {
     String text(ascii);
     if (wide)
-        text.convertTo16Bit();
+        static_cast<void>(text.convertTo16Bit());
     return text;
 }
 

@@ -38,12 +38,12 @@ bool ArchivedKey::writeTo(IObjectArchive& archive) const
 
 IPtr<CmObject> ArchivedKey::clone() const
 {
-    return adopt<CmObject>(new ArchivedKey(m_key));
+    return makeObject<ArchivedKey>(m_key);
 }
 
 IPtr<ArchivedKey> newKey(std::int32_t key)
 {
-    return adopt(new ArchivedKey(key));
+    return makeObject<ArchivedKey>(key);
 }
 
 } // namespace TestSupport

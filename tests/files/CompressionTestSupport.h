@@ -33,7 +33,7 @@ inline std::string compressibleBytes(std::size_t count)
 
 inline IPtr<FCompressionEngine> zlibEngine()
 {
-    return adopt<FCompressionEngine>(new ZLib::ZLibEngine);
+    return makeObject<ZLib::ZLibEngine>();
 }
 
 // The data compressed with our zlib engine at the level, written in one piece.
@@ -41,7 +41,7 @@ inline std::string compressHere(const std::string& data, float level)
 {
     FMemoryStream output;
     {
-        auto compressed = adopt(new FCompressionStream(&output, zlibEngine()));
+        auto compressed = makeObject<FCompressionStream>(&output, zlibEngine());
         if (!compressed->openForWriting(level))
             return {};
         compressed->writeRaw(data.data(), static_cast<std::int32_t>(data.size()));
@@ -63,7 +63,7 @@ inline Decoded decodeHere(const std::string& compressed, std::int32_t readBytes 
     fillStream(input, compressed);
     input.limitReadsTo(innerReadLimit);
     Decoded decoded;
-    auto stream = adopt(new FCompressionStream(&input, zlibEngine()));
+    auto stream = makeObject<FCompressionStream>(&input, zlibEngine());
     if (!stream->openForReading(-1))
         return decoded;
     std::string piece(std::size_t(readBytes), '\0');

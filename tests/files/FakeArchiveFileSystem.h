@@ -29,7 +29,7 @@ inline std::string utf8Of(const FPath& path)
 {
     String text;
     path.getFullPath(text);
-    text.convertTo8Bit(CodePage::UTF8);
+    static_cast<void>(text.convertTo8Bit(CodePage::UTF8));
     return text.text8();
 }
 
@@ -85,7 +85,7 @@ public:
         std::u16string prefix = folderText(*folder);
         if (prefix != u"/")
             prefix += u"/";
-        auto walk = adopt(new Walk(folder));
+        auto walk = makeObject<Walk>(folder);
         std::set<std::u16string> seen;
         for (const auto& member : m_members) {
             if (!member.first.starts_with(prefix))
@@ -94,11 +94,11 @@ public:
             const std::u16string child = member.first.substr(0, slash);
             if (seen.insert(child).second)
                 walk->items.push_back(
-                    adopt(new FPath(child.c_str(), slash == std::u16string::npos ? FPath::kFile : FPath::kFolder)));
+                    makeObject<FPath>(child.c_str(), slash == std::u16string::npos ? FPath::kFile : FPath::kFolder));
         }
         return walk;
     }
-    IPtr<CmObject> clone() const override { return adopt<CmObject>(new FakeArchiveFileSystem(m_members, m_alive)); }
+    IPtr<CmObject> clone() const override { return makeObject<FakeArchiveFileSystem>(m_members, m_alive); }
 
 private:
     static std::u16string folderText(const FPath& path)

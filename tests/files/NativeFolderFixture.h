@@ -17,7 +17,7 @@ namespace TestSupport {
 
 // One posted "PathChanged" notice, as texts.
 struct Notice {
-    std::int32_t kind;
+    FileSystemChange::Kind kind;
     std::string path;
     std::string otherPath;
 };

@@ -15,8 +15,8 @@ namespace {
 // An array of Numbers with these keys, tagged from firstTag on, in kAdopts.
 IPtr<CmArray> arrayOf(std::initializer_list<int> keys, int firstTag = 0)
 {
-    auto array = adopt(new CmArray(0, CmArray::kDoubling));
-    array->setOwnership(CmContainer::kAdopts);
+    auto array = makeObject<CmArray>(0, CmArray::kDoubling);
+    array->setOwnership(Ownership::Adopt);
     int tag = firstTag;
     for (int key : keys)
         EXPECT_TRUE(array->add(new Number(key, tag++)));
@@ -106,7 +106,7 @@ TEST(CmArraySorting, MergeSortedExamples)
     for (const auto& c : cases) {
         const IPtr<CmArray> array = arrayOf(c.held);
         const IPtr<CmArray> added = arrayOf(c.added, 10);
-        added->setOwnership(CmContainer::kNone);
+        added->setOwnership(Ownership::None);
         EXPECT_TRUE(array->mergeSorted(*added));
         EXPECT_EQ(rowOf(*array), c.row);
     }
@@ -144,7 +144,7 @@ TEST(CmArraySorting, MergedElementsEnterByTheMode)
     CmArray other;
     addEach(other, added);
     CmArray sharing;
-    sharing.setOwnership(CmContainer::kShares);
+    sharing.setOwnership(Ownership::Share);
     addEach(sharing, numbers({ 2 }));
     EXPECT_TRUE(sharing.mergeSorted(other));
     EXPECT_EQ(countOf(added[0]), 2u);

@@ -28,7 +28,7 @@ std::vector<std::int32_t> capacitiesWhileAdding(CmArray& array, int count)
         IPtr<Number> number = newNumber(i);
         if (!array.add(number))
             break;
-        (void)number.take();
+        static_cast<void>(number.take());
         if (array.size() != capacities.back())
             capacities.push_back(array.size());
     }
@@ -41,8 +41,8 @@ std::int32_t growthStepOf(const CmArray& array)
     CmArray probe(array);
     // Sharing releases the clones of an adopting copy just as adopting does, and keeps a reference
     // of its own to each filler. A probe that takes none never touches its fillers again.
-    if (probe.getOwnership() == CmContainer::kAdopts)
-        probe.setOwnership(CmContainer::kShares);
+    if (probe.getOwnership() == Ownership::Adopt)
+        probe.setOwnership(Ownership::Share);
     while (probe.count() < probe.size())
         EXPECT_TRUE(probe.add(newNumber(0)));
     const std::int32_t full = probe.size();
@@ -51,8 +51,8 @@ std::int32_t growthStepOf(const CmArray& array)
 
 IPtr<CmArray> adoptingArray(std::int32_t capacity, std::int32_t delta)
 {
-    auto array = adopt(new CmArray(capacity, delta));
-    array->setOwnership(CmContainer::kAdopts);
+    auto array = makeObject<CmArray>(capacity, delta);
+    array->setOwnership(Ownership::Adopt);
     return array;
 }
 
@@ -108,7 +108,7 @@ TEST(CmArray, InsertsAndReplacesWithinTheElementsOnly)
 TEST(CmArray, ReplacingAnElementWithItselfKeepsIt)
 {
     CmArray array;
-    array.setOwnership(CmContainer::kShares);
+    array.setOwnership(Ownership::Share);
     Number* only = new Number(7);
     ASSERT_TRUE(array.add(only));
     only->release(); // the array holds the one reference left
@@ -134,7 +134,7 @@ TEST(CmArray, LookupsAskEachElementAndRemoveFindsThePointer)
     EXPECT_EQ(array.indexOf(nullptr), -1);
     EXPECT_EQ(CmArray().indexOf(one), -1);
 
-    const IPtr<CmObject> all = adopt<CmObject>(new EqualToAll);
+    const IPtr<CmObject> all = makeObject<EqualToAll>();
     EXPECT_EQ(array.find(all), nullptr) << "each element's isEqual decides";
     EXPECT_EQ(array.countEqual(all), 0);
 
@@ -226,7 +226,7 @@ TEST(CmArray, AppendAllMakesExactlyTheRoomNeeded)
     CmArray source;
     addEach(source, elements);
     CmArray array(1, 0);
-    array.setOwnership(CmContainer::kShares);
+    array.setOwnership(Ownership::Share);
     addEach(array, std::vector { elements[0] });
 
     EXPECT_TRUE(array.appendAll(source));
@@ -279,13 +279,13 @@ TEST(CmArrayArchive, WritesTheStepBeforeTheContainerRecord)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.delta);
         CmArray array(2, c.delta);
-        array.setOwnership(CmContainer::kShares);
+        array.setOwnership(Ownership::Share);
         addEach(array, elements);
         MemoryArchive archive;
         ASSERT_TRUE(array.writeTo(archive));
         std::vector<std::uint8_t> expected;
         appendInt32(expected, c.written);
-        appendInt16(expected, CmContainer::kShares);
+        appendInt16(expected, static_cast<std::int16_t>(Ownership::Share));
         appendInt32(expected, 2);
         appendInt32(expected, 1);
         appendInt32(expected, 2);
@@ -295,7 +295,7 @@ TEST(CmArrayArchive, WritesTheStepBeforeTheContainerRecord)
         CmArray read(0, 0);
         ASSERT_TRUE(read.readFrom(archive)) << "a fixed-size array makes room for what it reads";
         EXPECT_EQ(rowOf(read), "1.0 2.1");
-        EXPECT_EQ(read.getOwnership(), CmContainer::kShares);
+        EXPECT_EQ(read.getOwnership(), Ownership::Share);
         EXPECT_EQ(growthStepOf(read), c.readStep);
     }
 }
@@ -305,7 +305,7 @@ TEST(CmArrayArchive, ReadingAppendsAndNeverTrustsTheCount)
     const auto elements = numbers({ 1, 2 });
     std::vector<std::uint8_t> bytes;
     appendInt32(bytes, 10);
-    appendInt16(bytes, CmContainer::kNone);
+    appendInt16(bytes, static_cast<std::int16_t>(Ownership::None));
     appendInt32(bytes, std::numeric_limits<std::int32_t>::max());
     appendInt32(bytes, 2);
     MemoryArchive archive(bytes, { elements[0], elements[1] });
@@ -328,7 +328,7 @@ TEST(CmArrayReading, AStepFromTheStreamNeverAllocatesAheadOfTheElements)
     const auto element = TestSupport::newNumber(1);
     std::vector<std::uint8_t> bytes;
     TestSupport::appendInt32(bytes, CmArray::kMaxReadDelta);
-    TestSupport::appendInt16(bytes, CmContainer::kShares);
+    TestSupport::appendInt16(bytes, static_cast<std::int16_t>(Ownership::Share));
     TestSupport::appendInt32(bytes, 1);
     TestSupport::appendInt32(bytes, 1);
     TestSupport::MemoryArchive archive(bytes, { element });

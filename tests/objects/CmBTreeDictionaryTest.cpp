@@ -80,7 +80,7 @@ TEST(CmBTreeDictionary, AdoptingModeReleasesKeyValueAndAssociationOnceOnEveryRem
     const auto values = numbers({ 10, 20, 30, 40 });
     {
         CmBTreeDictionary dictionary;
-        dictionary.setOwnership(CmContainer::kAdopts);
+        dictionary.setOwnership(Ownership::Adopt);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             keys[i]->addRef();
             values[i]->addRef();
@@ -108,7 +108,7 @@ TEST(CmBTreeDictionary, SharingModeTakesItsOwnReferences)
     const auto other = newNumber(3);
     {
         CmBTreeDictionary dictionary;
-        dictionary.setOwnership(CmContainer::kShares);
+        dictionary.setOwnership(Ownership::Share);
         ASSERT_TRUE(dictionary.addPair(key, value));
         EXPECT_EQ(countOf(key), 2u);
         ASSERT_TRUE(dictionary.setValue(key, other));
@@ -123,7 +123,7 @@ TEST(CmBTreeDictionary, CopiesOwnTheirAssociationsInEveryMode)
 {
     const auto keys = numbers({ 2, 1 });
     const auto values = numbers({ 20, 10 });
-    for (std::int16_t mode : { CmContainer::kNone, CmContainer::kShares }) {
+    for (Ownership mode : { Ownership::None, Ownership::Share }) {
         CmBTreeDictionary dictionary(4);
         dictionary.setOwnership(mode);
         for (std::size_t i = 0; i < keys.size(); ++i)
@@ -134,10 +134,10 @@ TEST(CmBTreeDictionary, CopiesOwnTheirAssociationsInEveryMode)
             EXPECT_EQ(static_cast<CmBTreeDictionary*>(copy.get())->lookup(keys[0]), values[0].get());
             EXPECT_EQ(static_cast<CmBTreeDictionary*>(copy.get())->getOrder(), 4);
         }
-        EXPECT_EQ(countOf(keys[0]), mode == CmContainer::kShares ? 2u : 1u);
+        EXPECT_EQ(countOf(keys[0]), mode == Ownership::Share ? 2u : 1u);
     }
     CmBTreeDictionary owning;
-    owning.setOwnership(CmContainer::kAdopts);
+    owning.setOwnership(Ownership::Adopt);
     ASSERT_TRUE(owning.addPair(newNumber(1).take(), newNumber(10).take()));
     CmBTreeDictionary cloned(owning);
     EXPECT_EQ(pairsOf(cloned), "1:10");
@@ -151,7 +151,7 @@ TEST(CmBTreeDictionary, ReadingInAKeepingModeTakesOverKeysAndValues)
     MemoryArchive archive;
     {
         CmBTreeDictionary written;
-        written.setOwnership(CmContainer::kShares);
+        written.setOwnership(Ownership::Share);
         ASSERT_TRUE(written.addPair(key, value));
         ASSERT_TRUE(written.writeTo(archive));
     }
@@ -159,7 +159,7 @@ TEST(CmBTreeDictionary, ReadingInAKeepingModeTakesOverKeysAndValues)
     {
         CmBTreeDictionary read;
         ASSERT_TRUE(read.readFrom(archive));
-        EXPECT_EQ(read.getOwnership(), CmContainer::kShares);
+        EXPECT_EQ(read.getOwnership(), Ownership::Share);
         EXPECT_EQ(read.lookup(key), value.get());
         // This test's and the dictionary's.
         EXPECT_EQ(countOf(key), 2u);

@@ -127,7 +127,7 @@ TEST_P(BTreeModelTest, RandomInsertAndRemoveWithDuplicatesKeepTheModelAndTheNode
 {
     const int order = GetParam();
     CmBTree tree(order);
-    tree.setOwnership(CmContainer::kShares);
+    tree.setOwnership(Ownership::Share);
     std::mt19937 random(1234 + order);
     int tag = 0;
     for (int step = 0; step < 3000; ++step) {
@@ -262,7 +262,7 @@ TEST(CmBTree, RemoveAllInAdoptingModeReleasesEachElementOnce)
     const auto kept = newNumber(1);
     {
         CmBTree tree;
-        tree.setOwnership(CmContainer::kAdopts);
+        tree.setOwnership(Ownership::Adopt);
         kept->addRef();
         ASSERT_TRUE(tree.add(kept));
         ASSERT_TRUE(tree.add(newNumber(2).take()));
@@ -278,7 +278,7 @@ TEST(CmBTree, RemoveAllInAdoptingModeReleasesEachElementOnce)
 TEST(CmBTree, CopiesKeepOrderAndCloneInAdoptingMode)
 {
     CmBTree tree(5);
-    tree.setOwnership(CmContainer::kAdopts);
+    tree.setOwnership(Ownership::Adopt);
     for (int key : { 3, 1, 2 })
         ASSERT_TRUE(tree.add(newNumber(key, key).take()));
     const auto copy = tree.clone();

@@ -118,7 +118,7 @@ TEST(BufferPool, WholeBlocksComeAndGo)
     const auto made = pool.takeBlock(64);
     EXPECT_EQ(made->size(), 64u);
     pool.putBlock(made);
-    pool.putBlock(adopt(new CmBuffer));
+    pool.putBlock(makeObject<CmBuffer>());
     pool.putBlock(nullptr);
     EXPECT_EQ(pool.spareCount(), 1);
     EXPECT_EQ(pool.takeBlock(10).get(), made.get());

@@ -59,8 +59,8 @@ private:
 // An array of elementCount Numbers keyed by their index, in mode kAdopts.
 IPtr<CmArray> indexedArray(int elementCount)
 {
-    auto array = adopt(new CmArray(elementCount, 0));
-    array->setOwnership(CmContainer::kAdopts);
+    auto array = makeObject<CmArray>(elementCount, 0);
+    array->setOwnership(Ownership::Adopt);
     for (int key = 0; key < elementCount; ++key)
         EXPECT_TRUE(array->add(new Number(key)));
     return array;
@@ -111,7 +111,7 @@ TEST(CmContainerParallelConcurrency, TooFewElementsStayOnTheCallingThread)
     EXPECT_EQ(failingFirst.testsOf(1), 0) << "the walk on one thread stops at the first false";
 
     RecordingPredicate none(1);
-    EXPECT_TRUE(adopt(new CmArray)->forEachParallel(none, 4, 1)) << "nothing to test: every test passed";
+    EXPECT_TRUE(makeObject<CmArray>()->forEachParallel(none, 4, 1)) << "nothing to test: every test passed";
 }
 
 TEST(CmContainerParallelConcurrency, AFailedTestStopsEveryThreadAndAnswersFalse)

@@ -12,7 +12,7 @@ using namespace TestSupport;
 
 namespace {
 
-constexpr std::int16_t kModes[] = { CmContainer::kNone, CmContainer::kAdopts, CmContainer::kShares };
+constexpr Ownership kModes[] = { Ownership::None, Ownership::Adopt, Ownership::Share };
 
 std::vector<std::uint8_t> recordHead(std::int16_t mode, std::int32_t count)
 {
@@ -22,17 +22,12 @@ std::vector<std::uint8_t> recordHead(std::int16_t mode, std::int32_t count)
     return bytes;
 }
 
-bool keepsReferences(std::int16_t mode)
-{
-    return mode != CmContainer::kNone;
-}
-
 } // namespace
 
 TEST(CmContainerArchive, WritesModeCountAndEachElementShared)
 {
     const auto elements = numbers({ 1, 2 });
-    WalkList list(CmContainer::kShares);
+    WalkList list(Ownership::Share);
     addEach(list, std::vector { elements[0], elements[0], elements[1] });
 
     MemoryArchive archive;
@@ -45,7 +40,7 @@ TEST(CmContainerArchive, WritesModeCountAndEachElementShared)
     archive.rewind();
     WalkList read;
     ASSERT_TRUE(read.readFrom(archive));
-    EXPECT_EQ(read.getOwnership(), CmContainer::kShares);
+    EXPECT_EQ(read.getOwnership(), Ownership::Share);
     EXPECT_EQ(read.count(), 3);
     EXPECT_EQ(read.at(0), read.at(1));
     EXPECT_EQ(rowOf(read), "1.0 1.0 2.1");
@@ -53,8 +48,8 @@ TEST(CmContainerArchive, WritesModeCountAndEachElementShared)
 
 TEST(CmContainerArchive, ReadElementsKeepTheArchivesReferenceOnlyWhenTheModeReleasesIt)
 {
-    for (std::int16_t mode : kModes) {
-        SCOPED_TRACE(mode);
+    for (Ownership mode : kModes) {
+        SCOPED_TRACE(static_cast<int>(mode));
         const auto elements = numbers({ 1, 2 });
         WalkList list(mode);
         addEach(list, elements);
@@ -83,9 +78,9 @@ TEST(CmContainerArchive, BrokenHeadsChangeNothing)
     };
     for (const auto& head : heads) {
         MemoryArchive archive(head, {});
-        WalkList read(CmContainer::kShares);
+        WalkList read(Ownership::Share);
         EXPECT_FALSE(read.readFrom(archive)) << head.size() << " bytes";
-        EXPECT_EQ(read.getOwnership(), CmContainer::kShares);
+        EXPECT_EQ(read.getOwnership(), Ownership::Share);
         EXPECT_TRUE(read.isEmpty());
     }
 }
@@ -106,13 +101,13 @@ TEST(CmContainerArchive, AMissingElementEndsReadingWithWhatWasRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::uint8_t> bytes = recordHead(CmContainer::kShares, c.count);
+        std::vector<std::uint8_t> bytes = recordHead(static_cast<std::int16_t>(Ownership::Share), c.count);
         for (std::int32_t number : c.numbers)
             appendInt32(bytes, number);
         MemoryArchive archive(bytes, table);
         WalkList read;
         EXPECT_FALSE(read.readFrom(archive));
-        EXPECT_EQ(read.getOwnership(), CmContainer::kShares) << "the stored mode applies to what was read";
+        EXPECT_EQ(read.getOwnership(), Ownership::Share) << "the stored mode applies to what was read";
         EXPECT_EQ(rowOf(read), "1.0");
     }
     EXPECT_EQ(countOf(elements[0]), 2u) << "the vector's and the table's references";
@@ -121,7 +116,7 @@ TEST(CmContainerArchive, AMissingElementEndsReadingWithWhatWasRead)
 TEST(CmContainerArchive, AContainerHoldingElementsKeepsItsMode)
 {
     const auto elements = numbers({ 1, 2 });
-    WalkList sharing(CmContainer::kShares);
+    WalkList sharing(Ownership::Share);
     addEach(sharing, std::vector { elements[1] });
     MemoryArchive archive;
     ASSERT_TRUE(sharing.writeTo(archive));
@@ -130,7 +125,7 @@ TEST(CmContainerArchive, AContainerHoldingElementsKeepsItsMode)
     WalkList borrowing;
     addEach(borrowing, std::vector { elements[0] });
     ASSERT_TRUE(borrowing.readFrom(archive));
-    EXPECT_EQ(borrowing.getOwnership(), CmContainer::kNone) << "its borrowed element must not be released later";
+    EXPECT_EQ(borrowing.getOwnership(), Ownership::None) << "its borrowed element must not be released later";
     EXPECT_EQ(rowOf(borrowing), "1.0 2.1");
     EXPECT_EQ(countOf(elements[0]), 1u);
     EXPECT_EQ(countOf(elements[1]), 3u) << "vector, sharing container and archive; none for the borrowing one";
@@ -139,7 +134,7 @@ TEST(CmContainerArchive, AContainerHoldingElementsKeepsItsMode)
 TEST(CmContainerArchive, FailedWritesAreReported)
 {
     const auto elements = numbers({ 1, 2 });
-    WalkList list(CmContainer::kShares);
+    WalkList list(Ownership::Share);
     addEach(list, elements);
     for (std::int64_t room : { 0, 1, 5, 6, 10 }) {
         MemoryArchive archive;
@@ -150,8 +145,8 @@ TEST(CmContainerArchive, FailedWritesAreReported)
 
 TEST(CmContainerAttributes, RoundTripsEachMode)
 {
-    for (std::int16_t mode : kModes) {
-        SCOPED_TRACE(mode);
+    for (Ownership mode : kModes) {
+        SCOPED_TRACE(static_cast<int>(mode));
         const auto elements = numbers({ 1, 2 });
         MemoryAttributeSet attributes;
         {
@@ -160,7 +155,7 @@ TEST(CmContainerAttributes, RoundTripsEachMode)
             ASSERT_TRUE(list.storeAttributes(attributes));
         }
         std::int64_t storedMode = -1;
-        EXPECT_EQ(attributes.getInt("ownership", storedMode), mode != CmContainer::kNone) << "absent for mode 0";
+        EXPECT_EQ(attributes.getInt("ownership", storedMode), mode != Ownership::None) << "absent for mode 0";
         EXPECT_EQ(attributes.listOf("obj"), (std::vector<CmObject*> { elements[0], elements[1] }));
         EXPECT_EQ(countOf(elements[0]), 2u) << "the set holds its own reference, past the container's end";
 
@@ -176,7 +171,7 @@ TEST(CmContainerAttributes, RoundTripsEachMode)
 TEST(CmContainerAttributes, StoringIntoAListThatOnlyRefersStops)
 {
     const auto elements = numbers({ 1, 2 });
-    WalkList list(CmContainer::kShares);
+    WalkList list(Ownership::Share);
     addEach(list, elements);
     MemoryAttributeSet attributes;
     const IPtr<Number> other = newNumber(9);
@@ -196,13 +191,13 @@ TEST(CmContainerAttributes, RestoredModeIsOneOfTheModes)
 
     WalkList restored;
     ASSERT_TRUE(restored.restoreAttributes(attributes));
-    EXPECT_EQ(restored.getOwnership(), CmContainer::kNone);
+    EXPECT_EQ(restored.getOwnership(), Ownership::None);
     EXPECT_EQ(countOf(elements[0]), 1u);
 
-    WalkList sharing(CmContainer::kShares);
+    WalkList sharing(Ownership::Share);
     addEach(sharing, numbers({ 5 }));
-    attributes.setInt("ownership", CmContainer::kNone, 0);
+    attributes.setInt("ownership", static_cast<std::int16_t>(Ownership::None), 0);
     ASSERT_TRUE(sharing.restoreAttributes(attributes));
-    EXPECT_EQ(sharing.getOwnership(), CmContainer::kShares) << "a container holding elements keeps its mode";
+    EXPECT_EQ(sharing.getOwnership(), Ownership::Share) << "a container holding elements keeps its mode";
     EXPECT_EQ(countOf(elements[0]), 2u);
 }

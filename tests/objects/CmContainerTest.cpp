@@ -61,7 +61,7 @@ TEST(CmContainer, LookupsWalkTheElementsAndAskTheGivenObject)
     EXPECT_EQ(list.indexOf(nine), -1);
     EXPECT_EQ(list.indexOf(nullptr), -1);
 
-    const IPtr<CmObject> all = adopt<CmObject>(new EqualToAll);
+    const IPtr<CmObject> all = makeObject<EqualToAll>();
     EXPECT_EQ(list.find(all), elements[0].get()) << "the given object's isEqual decides";
     EXPECT_EQ(list.countEqual(all), 3);
 }
@@ -83,16 +83,16 @@ TEST(CmContainer, SizeCountAndEmptinessFollowTheSizeField)
 TEST(CmContainer, CopyTakesTheModeAndClonesOnlyWhenAdopting)
 {
     const struct {
-        std::int16_t mode;
+        Ownership mode;
         bool clones;
         std::uint32_t countAfterCopy;
     } cases[] = {
-        { CmContainer::kNone, false, 1 },
-        { CmContainer::kAdopts, true, 2 },
-        { CmContainer::kShares, false, 3 },
+        { Ownership::None, false, 1 },
+        { Ownership::Adopt, true, 2 },
+        { Ownership::Share, false, 3 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(static_cast<int>(c.mode));
         const auto elements = numbers({ 1, 2 });
         WalkList source(c.mode);
         addEach(source, elements);
@@ -108,7 +108,7 @@ TEST(CmContainer, CopyTakesTheModeAndClonesOnlyWhenAdopting)
         if (c.clones) {
             EXPECT_EQ(countOf(copy.at(1)), 1u) << "the copy holds the clone's only reference";
         }
-        copy.setOwnership(CmContainer::kNone);
+        copy.setOwnership(Ownership::None);
         copy.remove(old[0]);
         copy.setOwnership(c.mode);
     }
@@ -117,19 +117,19 @@ TEST(CmContainer, CopyTakesTheModeAndClonesOnlyWhenAdopting)
 TEST(CmContainer, AddAllReferencedLeavesOneReferencePerElementOrNone)
 {
     const struct {
-        std::int16_t mode;
+        Ownership mode;
         bool addReference;
         std::uint32_t count;
     } cases[] = {
-        { CmContainer::kNone, true, 2 },
-        { CmContainer::kAdopts, true, 2 },
-        { CmContainer::kShares, true, 2 },
-        { CmContainer::kNone, false, 1 },
-        { CmContainer::kAdopts, false, 1 },
-        { CmContainer::kShares, false, 1 },
+        { Ownership::None, true, 2 },
+        { Ownership::Adopt, true, 2 },
+        { Ownership::Share, true, 2 },
+        { Ownership::None, false, 1 },
+        { Ownership::Adopt, false, 1 },
+        { Ownership::Share, false, 1 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " addReference " << c.addReference);
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " addReference " << c.addReference);
         const auto elements = numbers({ 1, 2 });
         WalkList source;
         addEach(source, elements);
@@ -138,7 +138,7 @@ TEST(CmContainer, AddAllReferencedLeavesOneReferencePerElementOrNone)
         EXPECT_EQ(rowOf(target), "1.0 2.1");
         EXPECT_EQ(countsOf(elements), std::vector<std::uint32_t>(2, c.count));
         // Leave the counts balanced for the container's destruction.
-        target.setOwnership(c.count == 2 ? CmContainer::kShares : CmContainer::kNone);
+        target.setOwnership(c.count == 2 ? Ownership::Share : Ownership::None);
     }
 }
 
@@ -148,12 +148,12 @@ TEST(CmContainer, AddAllClonesIntoAnAdoptingContainer)
     WalkList source;
     addEach(source, elements);
 
-    WalkList sharing(CmContainer::kShares);
+    WalkList sharing(Ownership::Share);
     EXPECT_TRUE(sharing.addAll(source));
     EXPECT_TRUE(sharing.containsInstance(elements[0]));
     EXPECT_EQ(countOf(elements[0]), 2u);
 
-    WalkList adopting(CmContainer::kAdopts);
+    WalkList adopting(Ownership::Adopt);
     EXPECT_TRUE(adopting.addAll(source));
     EXPECT_FALSE(adopting.containsInstance(elements[0]));
     EXPECT_EQ(rowOf(adopting), "1.0 2.1");
@@ -164,7 +164,7 @@ TEST(CmContainer, RemovalsByInstanceAndByEquality)
 {
     const auto elements = numbers({ 1, 2, 1, 3 });
     const auto others = numbers({ 1, 3 });
-    WalkList list(CmContainer::kShares);
+    WalkList list(Ownership::Share);
     addEach(list, elements);
 
     WalkList equalOnes;
@@ -187,7 +187,7 @@ TEST(CmContainer, RemovalsByInstanceAndByEquality)
 TEST(CmContainer, OperationsOnTheContainerItselfEnd)
 {
     const auto elements = numbers({ 1, 2, 3 });
-    WalkList list(CmContainer::kShares);
+    WalkList list(Ownership::Share);
     addEach(list, elements);
 
     EXPECT_TRUE(list.addAll(list));
@@ -208,18 +208,18 @@ TEST(CmContainer, AddMissingAddsOnlyWhatIsNotHeld)
     WalkList source;
     addEach(source, std::vector { held[0], offered[0], offered[1] });
 
-    WalkList byInstance(CmContainer::kShares);
+    WalkList byInstance(Ownership::Share);
     addEach(byInstance, held);
     byInstance.addMissingInstances(source);
     EXPECT_EQ(rowOf(byInstance), "1.0 2.1 2.0 3.1");
 
-    WalkList byValue(CmContainer::kShares);
+    WalkList byValue(Ownership::Share);
     addEach(byValue, held);
     byValue.addMissingEqual(source);
     EXPECT_EQ(rowOf(byValue), "1.0 2.1 3.1");
     EXPECT_TRUE(byValue.containsInstance(offered[1]));
 
-    WalkList adopting(CmContainer::kAdopts);
+    WalkList adopting(Ownership::Adopt);
     addEach(adopting, held);
     const std::uint32_t countBefore = countOf(offered[1]);
     adopting.addMissingEqual(source);
@@ -260,7 +260,7 @@ TEST(CmContainer, PredicateWalks)
 
 TEST(CmContainer, OwnershipInAStreamIsOneOfTheModes)
 {
-    WalkList list(CmContainer::kShares);
+    WalkList list(Ownership::Share);
     MemoryByteStream stream;
     IBStreamer streamer(&stream);
     EXPECT_TRUE(list.writeOwnership(streamer));
@@ -269,17 +269,17 @@ TEST(CmContainer, OwnershipInAStreamIsOneOfTheModes)
     const struct {
         std::vector<std::uint8_t> bytes;
         bool read;
-        std::int16_t mode;
+        Ownership mode;
     } cases[] = {
-        { { 1, 0 }, true, CmContainer::kAdopts },
-        { { 0, 0 }, true, CmContainer::kNone },
-        { { 7, 0 }, true, CmContainer::kNone },
-        { { 0xFF, 0xFF }, true, CmContainer::kNone },
-        { { 1 }, false, CmContainer::kShares },
-        { {}, false, CmContainer::kShares },
+        { { 1, 0 }, true, Ownership::Adopt },
+        { { 0, 0 }, true, Ownership::None },
+        { { 7, 0 }, true, Ownership::None },
+        { { 0xFF, 0xFF }, true, Ownership::None },
+        { { 1 }, false, Ownership::Share },
+        { {}, false, Ownership::Share },
     };
     for (const auto& c : cases) {
-        WalkList reader(CmContainer::kShares);
+        WalkList reader(Ownership::Share);
         MemoryByteStream input(c.bytes);
         IBStreamer inputStreamer(&input);
         EXPECT_EQ(reader.readOwnership(inputStreamer), c.read) << c.bytes.size();
@@ -306,12 +306,12 @@ TEST(CmContainer, AbstractClassRecordAndNames)
 TEST(CmContainer, SelectEqualGivesABorrowingListInIterationOrder)
 {
     const auto elements = numbers({ 1, 2, 1, 3, 1 });
-    WalkList list(CmContainer::kAdopts);
+    WalkList list(Ownership::Adopt);
     addEach(list, elements);
     const IPtr<Number> one = newNumber(1, 9);
 
     const IPtr<CmLinkedList> selected = list.selectEqual(one);
-    EXPECT_EQ(selected->getOwnership(), CmContainer::kNone);
+    EXPECT_EQ(selected->getOwnership(), Ownership::None);
     EXPECT_EQ(rowOf(*selected), "1.0 1.2 1.4");
     EXPECT_EQ(countOf(elements[0]), 2u) << "the selection takes no reference";
     EXPECT_TRUE(list.selectEqual(nullptr)->isEmpty());

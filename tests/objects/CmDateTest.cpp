@@ -173,11 +173,11 @@ TEST(CmDate, SetTodayTakesTheLocalDate)
 TEST(CmDate, ComparesAndHashesByDayNumber)
 {
     const CmDate date(1, 1, 2000);
-    EXPECT_TRUE(date.isEqual(IPtr<CmDate>(adopt(new CmDate(1, 1, 2000)))));
-    EXPECT_EQ(date.compare(IPtr<CmDate>(adopt(new CmDate(2, 1, 2000)))), -1);
-    EXPECT_EQ(date.compare(IPtr<CmDate>(adopt(new CmDate(31, 12, 1999)))), 1);
+    EXPECT_TRUE(date.isEqual(IPtr<CmDate>(makeObject<CmDate>(1, 1, 2000))));
+    EXPECT_EQ(date.compare(IPtr<CmDate>(makeObject<CmDate>(2, 1, 2000))), -1);
+    EXPECT_EQ(date.compare(IPtr<CmDate>(makeObject<CmDate>(31, 12, 1999))), 1);
     EXPECT_EQ(date.hash(1000), 2451545u % 1000);
-    const IPtr<CmObject> other = adopt(new CmObject);
+    const IPtr<CmObject> other = makeObject<CmObject>();
     EXPECT_FALSE(date.isEqual(other));
     EXPECT_EQ(static_cast<CmDate*>(date.clone().get())->getJulianDayNumber(), 2451545u);
 }
@@ -207,7 +207,7 @@ TEST(CmDate, PersistsItsDayNumber)
 
 TEST(CmDate, ServesBothDateInterfacesThroughOneView)
 {
-    const IPtr<CmDate> date = adopt(new CmDate(31, 1, 2000));
+    const IPtr<CmDate> date = makeObject<CmDate>(31, 1, 2000);
     FObject* object = date.get();
     const IPtr<IDate> reader = queryAs<IDate>(object);
     const IPtr<IDateModifier> modifier = queryAs<IDateModifier>(object);

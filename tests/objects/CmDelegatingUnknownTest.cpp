@@ -22,14 +22,21 @@ public:
     std::int32_t uses = 0;
 };
 
-// Makes PlainComponents for their class ID; installed for the test's lifetime.
+// Knows PlainComponent alone, by its class ID; installed for the test's lifetime.
 class ComponentSource : public IComponentSource {
 public:
-    ComponentSource() { CmDelegatingUnknown::setComponentSource(this); }
-    ~ComponentSource() { CmDelegatingUnknown::setComponentSource(nullptr); }
-    IPtr<FUnknown> createUnknownByClassID(const FUID& classId) override
+    ComponentSource() { installComponentSource(this); }
+    ~ComponentSource() { uninstallComponentSource(this); }
+    bool registerComponent(const char*, const char*, std::int32_t, CreateFunction, const FUID&) override
     {
-        return classId == PlainComponent::kClassId ? adopt<FUnknown>(new PlainComponent) : nullptr;
+        return false;
+    }
+    std::int32_t countComponents(const char*) const override { return 0; }
+    bool getClassId(const char*, std::int32_t, FUID&) const override { return false; }
+    IPtr<FUnknown> createInstance(FUnknown*, const char*, std::int32_t) const override { return nullptr; }
+    IPtr<FUnknown> createInstanceByClassID(FUnknown*, const FUID& classId) const override
+    {
+        return classId == PlainComponent::kClassId ? makeObject<PlainComponent>() : nullptr;
     }
 };
 
@@ -45,7 +52,7 @@ TEST(CmDelegatingUnknown, HoldsTheInstanceAndTheModuleUseForItsLifetime)
     CountedModule module;
     auto* component = new PlainComponent(3);
     {
-        const IPtr<CmDelegatingUnknown> wrapper = adopt(new CmDelegatingUnknown(component, &module));
+        const IPtr<CmDelegatingUnknown> wrapper = makeObject<CmDelegatingUnknown>(component, &module);
         component->release();
         EXPECT_EQ(module.uses, 1);
         EXPECT_EQ(component->count(), 1u) << "the wrapper's own reference";
@@ -67,8 +74,8 @@ TEST(CmDelegatingUnknown, HoldsTheInstanceAndTheModuleUseForItsLifetime)
     void* answered = &empty;
     EXPECT_EQ(empty.queryInterface(FUnknown::iid, &answered), kNoInterface);
     EXPECT_EQ(answered, nullptr);
-    const IPtr<PlainComponent> first = adopt(new PlainComponent);
-    const IPtr<PlainComponent> second = adopt(new PlainComponent);
+    const IPtr<PlainComponent> first = makeObject<PlainComponent>();
+    const IPtr<PlainComponent> second = makeObject<PlainComponent>();
     EXPECT_TRUE(CmDelegatingUnknown(first, nullptr).isEqual(&empty)) << "wrappers without module are equal";
 }
 
@@ -76,7 +83,7 @@ TEST(CmDelegatingUnknown, BinaryRecordCarriesClassAndStateAndMakesANewInstance)
 {
     ComponentSource source;
     {
-        const IPtr<PlainComponent> component = adopt(new PlainComponent(42));
+        const IPtr<PlainComponent> component = makeObject<PlainComponent>(42);
         const CmDelegatingUnknown wrapper(component, nullptr);
         MemoryArchive archive;
         ASSERT_TRUE(wrapper.writeTo(archive));
@@ -102,7 +109,7 @@ TEST(CmDelegatingUnknown, UnknownClassesAndStatelessInstancesFail)
     MemoryArchive archive;
     ASSERT_TRUE(CmUID(9, 9, 9, 9).writeTo(archive));
     archive.rewind();
-    const IPtr<PlainComponent> component = adopt(new PlainComponent(1));
+    const IPtr<PlainComponent> component = makeObject<PlainComponent>(1);
     CmDelegatingUnknown wrapper(component, nullptr);
     EXPECT_FALSE(wrapper.readFrom(archive));
     EXPECT_EQ(wrapper.getInstance(), nullptr) << "the old instance is released";
@@ -120,7 +127,7 @@ TEST(CmDelegatingUnknown, AttributeFormKeepsClassAndNestedState)
 {
     ComponentSource source;
     {
-        const IPtr<PlainComponent> component = adopt(new PlainComponent(7));
+        const IPtr<PlainComponent> component = makeObject<PlainComponent>(7);
         MemoryAttributeSet attributes;
         ASSERT_TRUE(CmDelegatingUnknown(component, nullptr).storeAttributes(attributes));
         EXPECT_EQ(attributes.text16Of("GUID"), u"11111111222222223333333344444444");

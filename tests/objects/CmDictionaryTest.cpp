@@ -46,7 +46,7 @@ TEST(CmDictionary, AdoptingDictionaryReleasesEveryPairOnce)
     const auto values = numbers({ 10, 20 });
     {
         CmDictionary dictionary;
-        dictionary.setOwnership(CmContainer::kAdopts);
+        dictionary.setOwnership(Ownership::Adopt);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             keys[i]->addRef();
             values[i]->addRef();
@@ -64,7 +64,7 @@ TEST(CmDictionary, AdoptingDictionaryReleasesEveryPairOnce)
 TEST(CmDictionary, CloneAndArchiveKeepOrderAndMode)
 {
     CmDictionary original;
-    original.setOwnership(CmContainer::kShares);
+    original.setOwnership(Ownership::Share);
     const auto held = numbers({ 2, 1, 20, 10 });
     ASSERT_TRUE(original.addPair(held[0], held[2]));
     ASSERT_TRUE(original.addPair(held[1], held[3]));
@@ -72,7 +72,7 @@ TEST(CmDictionary, CloneAndArchiveKeepOrderAndMode)
     const IPtr<CmObject> copy = original.clone();
     auto* cloned = dynamic_cast<CmDictionary*>(copy.get());
     ASSERT_NE(cloned, nullptr);
-    EXPECT_EQ(cloned->getOwnership(), CmContainer::kShares);
+    EXPECT_EQ(cloned->getOwnership(), Ownership::Share);
     EXPECT_EQ(pairsOf(*cloned), "2:20 1:10");
 
     MemoryArchive archive;
@@ -81,5 +81,5 @@ TEST(CmDictionary, CloneAndArchiveKeepOrderAndMode)
     CmDictionary read;
     ASSERT_TRUE(read.readFrom(archive));
     EXPECT_EQ(pairsOf(read), "2:20 1:10");
-    EXPECT_EQ(read.getOwnership(), CmContainer::kShares);
+    EXPECT_EQ(read.getOwnership(), Ownership::Share);
 }

@@ -99,7 +99,7 @@ TEST(CmHashTable, IterationVisitsEveryElementOnceBothWays)
 TEST(CmHashTable, RemovalsLowerTheCountAndReleasePerMode)
 {
     CmHashTable table(4);
-    table.setOwnership(CmContainer::kShares);
+    table.setOwnership(Ownership::Share);
     const auto held = numbers({ 1, 5, 9, 2 });
     addEach(table, held);
     EXPECT_EQ(countOf(held[1]), 2u);

@@ -24,7 +24,7 @@ class Entry : public CmILink {
         const auto* entry = dynamic_cast<const Entry*>(other);
         return entry && entry->m_key == m_key;
     }
-    [[nodiscard]] IPtr<CmObject> clone() const override { return adopt<CmObject>(new Entry(m_key)); }
+    [[nodiscard]] IPtr<CmObject> clone() const override { return makeObject<Entry>(m_key); }
 
 private:
     int m_key;
@@ -36,7 +36,7 @@ std::vector<IPtr<Entry>> entries(std::initializer_list<int> keys)
 {
     std::vector<IPtr<Entry>> made;
     for (int key : keys)
-        made.push_back(adopt(new Entry(key)));
+        made.push_back(makeObject<Entry>(key));
     return made;
 }
 
@@ -67,7 +67,7 @@ TEST(CmILinkedList, LinksAreTheirOwnNodesAndBelongToOneListAtATime)
     EXPECT_FALSE(other.add(links[1])) << "a link in another list";
     EXPECT_FALSE(other.addFirst(links[0]));
     EXPECT_FALSE(list.add(nullptr));
-    const IPtr<CmObject> plain = adopt(new CmObject);
+    const IPtr<CmObject> plain = makeObject<CmObject>();
     EXPECT_FALSE(list.add(plain)) << "only links enter";
     EXPECT_EQ(keysOf(list), "123");
     EXPECT_EQ(list.count(), 3);
@@ -104,12 +104,12 @@ TEST(CmILinkedList, PositionalInsertionAndReplacement)
     ASSERT_TRUE(list.replaceAt(4, links[5]));
     EXPECT_EQ(keysOf(list), "41326");
     EXPECT_FALSE(links[4]->isInList());
-    const IPtr<Entry> seven = adopt(new Entry(7));
+    const IPtr<Entry> seven = makeObject<Entry>(7);
     ASSERT_TRUE(list.add(seven)) << "the new last link is linked behind";
     EXPECT_EQ(keysOf(list), "413267");
 
     auto iterator = list.newIterator();
-    (void)iterator->advance(2);
+    static_cast<void>(iterator->advance(2));
     EXPECT_EQ(list.indexOfIterator(*iterator), 2);
     ASSERT_TRUE(list.insertBeforeIterator(*iterator, links[4]));
     EXPECT_EQ(keysOf(list), "4153267");
@@ -124,7 +124,7 @@ TEST(CmILinkedList, EqualitySearchesAreTheirOwnAndRemoveEqualRemovesTheLinkFound
     CmILinkedList list;
     for (const auto& link : links)
         ASSERT_TRUE(list.add(link));
-    const IPtr<Entry> two = adopt(new Entry(2));
+    const IPtr<Entry> two = makeObject<Entry>(2);
 
     EXPECT_EQ(list.find(links[0]), nullptr);
     EXPECT_FALSE(list.contains(links[0]));
@@ -148,7 +148,7 @@ TEST(CmILinkedList, OwnershipModesAndLinksThatOutliveTheirList)
     const auto links = entries({ 1, 2 });
     {
         CmILinkedList list;
-        list.setOwnership(CmContainer::kAdopts);
+        list.setOwnership(Ownership::Adopt);
         for (const auto& link : links)
             ASSERT_TRUE(list.add(IPtr<Entry>(link).take()));
         EXPECT_EQ(countOf(links[0]), 2u);
@@ -159,7 +159,7 @@ TEST(CmILinkedList, OwnershipModesAndLinksThatOutliveTheirList)
     EXPECT_EQ(links[1]->getNext(), nullptr);
 
     CmILinkedList shared;
-    shared.setOwnership(CmContainer::kShares);
+    shared.setOwnership(Ownership::Share);
     ASSERT_TRUE(shared.add(links[0]));
     EXPECT_EQ(countOf(links[0]), 2u);
     auto iterator = shared.newIterator();
@@ -172,7 +172,7 @@ TEST(CmILinkedList, CopiesCloneInAdoptingModeAndRefuseTheSourcesLinksOtherwise)
 {
     const auto links = entries({ 1, 2 });
     CmILinkedList adopting;
-    adopting.setOwnership(CmContainer::kAdopts);
+    adopting.setOwnership(Ownership::Adopt);
     for (const auto& link : links)
         ASSERT_TRUE(adopting.add(IPtr<Entry>(link).take()));
     const IPtr<CmObject> copy = adopting.clone();

@@ -18,19 +18,18 @@ TYPED_TEST(NodeLists, EveryWayInAndOutKeepsTheCountsOfEachMode)
 {
     // For each mode: the reference count of an element while held, and after it left.
     struct Row {
-        std::int16_t mode;
+        Ownership mode;
         std::uint32_t held;
     };
-    for (const Row row :
-        { Row { CmContainer::kNone, 1 }, Row { CmContainer::kAdopts, 2 }, Row { CmContainer::kShares, 2 } }) {
-        SCOPED_TRACE(row.mode);
+    for (const Row row : { Row { Ownership::None, 1 }, Row { Ownership::Adopt, 2 }, Row { Ownership::Share, 2 } }) {
+        SCOPED_TRACE(static_cast<int>(row.mode));
         const auto elements = numbers({ 1, 2, 3, 4, 5, 6 });
         {
             TypeParam list;
             list.setOwnership(row.mode);
             // In kAdopts the list takes over a reference made for it here.
             const auto give = [&](const IPtr<Number>& number) -> CmObject* {
-                if (row.mode == CmContainer::kAdopts)
+                if (row.mode == Ownership::Adopt)
                     number->addRef();
                 return number.get();
             };
@@ -54,7 +53,7 @@ TYPED_TEST(NodeLists, EveryWayInAndOutKeepsTheCountsOfEachMode)
             CmObject* detached = list.detachLast();
             EXPECT_EQ(detached, elements[3].get());
             EXPECT_EQ(countOf(elements[3]), row.held) << "a detach hands the list's reference over";
-            if (row.mode != CmContainer::kNone)
+            if (row.mode != Ownership::None)
                 detached->release();
             EXPECT_EQ(list.count(), 1);
             ASSERT_TRUE(list.add(give(elements[5])));
@@ -143,7 +142,7 @@ TYPED_TEST(NodeLists, IteratorPositionsNameNodesEvenForRepeatedPointers)
     for (int i : { 0, 1, 0 })
         ASSERT_TRUE(list.add(elements[i]));
     auto iterator = list.newIterator();
-    (void)iterator->advance(2);
+    static_cast<void>(iterator->advance(2));
 
     EXPECT_EQ(list.indexOfIterator(*iterator), 2);
     const IPtr<Number> before = newNumber(5, 5);
@@ -152,7 +151,7 @@ TYPED_TEST(NodeLists, IteratorPositionsNameNodesEvenForRepeatedPointers)
     ASSERT_TRUE(list.insertAfterIterator(*iterator, after));
     EXPECT_EQ(rowOf(list), "1.0 2.1 5.5 1.0 6.6");
     iterator->last();
-    (void)iterator->next();
+    static_cast<void>(iterator->next());
     EXPECT_FALSE(list.insertBeforeIterator(*iterator, before)) << "a done iterator names no node";
     EXPECT_EQ(list.indexOfIterator(*iterator), -1);
 }
@@ -161,23 +160,23 @@ TYPED_TEST(NodeLists, CopiesCloneFromAdoptingListsAndShareOtherwise)
 {
     const auto elements = numbers({ 1, 2 });
     TypeParam source;
-    source.setOwnership(CmContainer::kAdopts);
+    source.setOwnership(Ownership::Adopt);
     addEach(source, elements);
     const IPtr<CmObject> clone = source.clone();
     auto& copy = static_cast<TypeParam&>(*clone);
-    EXPECT_EQ(copy.getOwnership(), CmContainer::kAdopts);
+    EXPECT_EQ(copy.getOwnership(), Ownership::Adopt);
     EXPECT_EQ(rowOf(copy), "1.0 2.1");
     EXPECT_NE(copy.at(0), elements[0].get()) << "an adopting copy holds clones";
 
     TypeParam borrowing;
     addEach(borrowing, elements);
     TypeParam same(static_cast<const CmContainer&>(borrowing));
-    EXPECT_EQ(same.getOwnership(), CmContainer::kNone);
+    EXPECT_EQ(same.getOwnership(), Ownership::None);
     EXPECT_EQ(same.at(1), elements[1].get());
     same.assign(same);
     EXPECT_EQ(same.count(), 2) << "assigning the list itself changes nothing";
     same.assign(source);
-    EXPECT_EQ(same.getOwnership(), CmContainer::kAdopts);
+    EXPECT_EQ(same.getOwnership(), Ownership::Adopt);
     EXPECT_EQ(same.count(), 2);
     EXPECT_NE(same.at(0), source.at(0));
 }
@@ -186,14 +185,14 @@ TYPED_TEST(NodeLists, ArchiveRoundTripKeepsTheModeAndTheElements)
 {
     const auto elements = numbers({ 1, 2 });
     TypeParam list;
-    list.setOwnership(CmContainer::kShares);
+    list.setOwnership(Ownership::Share);
     addEach(list, elements);
     MemoryArchive archive;
     ASSERT_TRUE(list.writeTo(archive));
     archive.rewind();
     TypeParam read;
     ASSERT_TRUE(read.readFrom(archive));
-    EXPECT_EQ(read.getOwnership(), CmContainer::kShares);
+    EXPECT_EQ(read.getOwnership(), Ownership::Share);
     EXPECT_EQ(rowOf(read), "1.0 2.1");
 }
 

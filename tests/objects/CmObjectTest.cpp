@@ -45,7 +45,7 @@ std::vector<IPtr<CmObject>> plainObjects(int count)
 {
     std::vector<IPtr<CmObject>> objects;
     for (int i = 0; i < count; ++i)
-        objects.push_back(adopt(new CmObject));
+        objects.push_back(makeObject<CmObject>());
     return objects;
 }
 
@@ -53,7 +53,7 @@ std::vector<IPtr<CmObject>> plainObjects(int count)
 
 TEST(CmObject, AnswersItsOwnNameAndFObjectOnlyWithBaseClasses)
 {
-    const IPtr<CmObject> object = adopt(new CmObject);
+    const IPtr<CmObject> object = makeObject<CmObject>();
     EXPECT_STREQ(object->getClassName(), "CmObject");
     const struct {
         const char* name;
@@ -120,7 +120,7 @@ TEST(CmObject, HashStaysBelowTheTableSizeAndStable)
 TEST(CmObject, ChangesOfLibraryObjectsArriveTyped)
 {
     ChangeRecorder recorder;
-    const IPtr<CmObject> sender = adopt(new CmObject);
+    const IPtr<CmObject> sender = makeObject<CmObject>();
     IDependent& dependent = recorder;
 
     dependent.update(sender, 42);
@@ -140,7 +140,7 @@ TEST(CmObject, ChangesOfOtherSendersAreDropped)
 {
     ChangeRecorder recorder;
     IDependent& dependent = recorder;
-    const IPtr<FObject> plain = adopt(new FObject);
+    const IPtr<FObject> plain = makeObject<FObject>();
     TestSupport::MemoryByteStream foreign;
 
     dependent.update(nullptr, 1);
@@ -166,14 +166,14 @@ TEST(CmObject, DependentsHearChangesThroughTheUpdateHandler)
 
 TEST(CmObject, CloneOfAPlainObjectIsANewPlainObject)
 {
-    const IPtr<CmObject> original = adopt(new CmObject);
+    const IPtr<CmObject> original = makeObject<CmObject>();
     const IPtr<CmObject> copy = original->clone();
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), original.get());
     EXPECT_EQ(countOf(copy), 1u);
     EXPECT_EQ(countOf(original), 1u);
 
-    const IPtr<CmObject> bare = adopt<CmObject>(new Bare);
+    const IPtr<CmObject> bare = makeObject<Bare>();
     const IPtr<CmObject> bareCopy = bare->clone();
     EXPECT_EQ(dynamic_cast<Bare*>(bareCopy.get()), nullptr) << "a class without its own clone clones plain";
     EXPECT_STREQ(bareCopy->getClassName(), "CmObject");
@@ -181,7 +181,7 @@ TEST(CmObject, CloneOfAPlainObjectIsANewPlainObject)
 
 TEST(CmObject, PlainObjectsHaveNoStateToPersist)
 {
-    const IPtr<CmObject> object = adopt(new CmObject);
+    const IPtr<CmObject> object = makeObject<CmObject>();
     TestSupport::MemoryArchive archive;
     EXPECT_TRUE(object->writeTo(archive));
     EXPECT_TRUE(archive.bytes().empty());
@@ -197,7 +197,7 @@ TEST(CmObject, PlainObjectsHaveNoStateToPersist)
 
 TEST(CmObject, RegistryRecordCreatesPlainObjects)
 {
-    const IPtr<CmObject> object = adopt(new CmObject);
+    const IPtr<CmObject> object = makeObject<CmObject>();
     const MetaClass* record = object->getMetaClass();
     ASSERT_NE(record, nullptr);
     EXPECT_STREQ(record->getName(), "CmObject");

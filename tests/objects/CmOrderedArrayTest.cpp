@@ -35,7 +35,7 @@ std::vector<IPtr<Ranked>> rankedOf(std::initializer_list<int> keys)
 {
     std::vector<IPtr<Ranked>> made;
     for (int key : keys)
-        made.push_back(adopt(new Ranked(key)));
+        made.push_back(makeObject<Ranked>(key));
     return made;
 }
 
@@ -80,7 +80,7 @@ TEST(CmOrderedArray, LookupsFindTheFirstOfAnEqualRun)
 TEST(CmOrderedArray, FewElementsAreLookedUpByEqualityManyByOrder)
 {
     const auto elements = rankedOf({ 1, 2, 3 });
-    const IPtr<Ranked> otherTwo = adopt(new Ranked(2));
+    const IPtr<Ranked> otherTwo = makeObject<Ranked>(2);
     CmOrderedArray array;
     addEach(array, std::vector { elements[0], elements[1] });
     EXPECT_EQ(array.indexOf(elements[1]), 1);
@@ -94,10 +94,10 @@ TEST(CmOrderedArray, RemoveNeedsAnEqualElementNotJustAnEqualOrder)
 {
     const auto elements = rankedOf({ 1, 2, 2, 3 });
     CmOrderedArray array;
-    array.setOwnership(CmContainer::kShares);
+    array.setOwnership(Ownership::Share);
     addEach(array, elements);
 
-    const IPtr<Ranked> otherTwo = adopt(new Ranked(2));
+    const IPtr<Ranked> otherTwo = makeObject<Ranked>(2);
     EXPECT_FALSE(array.remove(otherTwo)) << "orders like an element but equals none";
     EXPECT_EQ(array.count(), 4);
     EXPECT_TRUE(array.remove(elements[2]));
@@ -199,14 +199,14 @@ TEST(CmOrderedArrayArchive, WritesTheContainerRecordAndReadsBackInOrder)
     MemoryArchive archive;
     ASSERT_TRUE(array.writeTo(archive));
     std::vector<std::uint8_t> expected;
-    appendInt16(expected, CmContainer::kNone);
+    appendInt16(expected, static_cast<std::int16_t>(Ownership::None));
     appendInt32(expected, 2);
     appendInt32(expected, 1);
     appendInt32(expected, 2);
     EXPECT_EQ(archive.bytes(), expected) << "no growth step";
 
     std::vector<std::uint8_t> unsorted;
-    appendInt16(unsorted, CmContainer::kShares);
+    appendInt16(unsorted, static_cast<std::int16_t>(Ownership::Share));
     appendInt32(unsorted, 3);
     for (std::int32_t number : { 2, 1, 2 })
         appendInt32(unsorted, number);
@@ -214,5 +214,5 @@ TEST(CmOrderedArrayArchive, WritesTheContainerRecordAndReadsBackInOrder)
     CmOrderedArray read(1, 0);
     ASSERT_TRUE(read.readFrom(reader)) << "room is made beyond the fixed capacity";
     EXPECT_EQ(rowOf(read), "1.0 2.1 2.1");
-    EXPECT_EQ(read.getOwnership(), CmContainer::kShares);
+    EXPECT_EQ(read.getOwnership(), Ownership::Share);
 }

@@ -11,7 +11,7 @@ TEST(CmQueue, FirstInFirstOutHandsTheReferencesOver)
 {
     const auto elements = numbers({ 1, 2 });
     CmQueue queue;
-    queue.setOwnership(CmContainer::kAdopts);
+    queue.setOwnership(Ownership::Adopt);
     for (const auto& element : elements)
         ASSERT_TRUE(queue.put(IPtr<Number>(element).take()));
     EXPECT_EQ(queue.peek(), elements[0].get());

@@ -17,12 +17,12 @@ namespace {
 
 IPtr<CmString> text(const char* value)
 {
-    return adopt(new CmString(value));
+    return makeObject<CmString>(value);
 }
 
 IPtr<CmString> wideText(const char16_t* value)
 {
-    return adopt(new CmString(value));
+    return makeObject<CmString>(value);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ TEST(CmString, ObjectsOfOtherClassesCompareByIdentity)
 TEST(CmString, ContainersFindTextsByValue)
 {
     CmArray names;
-    names.setOwnership(CmContainer::kAdopts);
+    names.setOwnership(Ownership::Adopt);
     for (const char* value : { "gamma", "alpha", "beta" })
         ASSERT_TRUE(names.add(text(value).take()));
     EXPECT_EQ(names.indexOf(text("beta")), 2);

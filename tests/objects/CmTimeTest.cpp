@@ -170,10 +170,10 @@ TEST(CmTime, CurrentTimeOfDayIsTheLocalClockWithoutDate)
 TEST(CmTime, ComparesHashesAndPersistsItsSeconds)
 {
     const CmTime time(1, 0, 0);
-    EXPECT_TRUE(time.isEqual(IPtr<CmTime>(adopt(new CmTime(1, 0, 0)))));
-    EXPECT_EQ(time.compare(IPtr<CmTime>(adopt(new CmTime(2, 0, 0)))), -1);
-    EXPECT_EQ(time.compare(IPtr<CmTime>(adopt(new CmTime(0, 0, 0)))), 1);
-    EXPECT_FALSE(time.isEqual(IPtr<CmObject>(adopt(new CmDate(3600)))));
+    EXPECT_TRUE(time.isEqual(IPtr<CmTime>(makeObject<CmTime>(1, 0, 0))));
+    EXPECT_EQ(time.compare(IPtr<CmTime>(makeObject<CmTime>(2, 0, 0))), -1);
+    EXPECT_EQ(time.compare(IPtr<CmTime>(makeObject<CmTime>(0, 0, 0))), 1);
+    EXPECT_FALSE(time.isEqual(IPtr<CmObject>(makeObject<CmDate>(3600))));
     EXPECT_EQ(time.hash(7), 3600u % 7);
     EXPECT_EQ(static_cast<CmTime*>(time.clone().get())->getSeconds(), 3600u);
 
@@ -197,7 +197,7 @@ TEST(CmTime, ComparesHashesAndPersistsItsSeconds)
 
 TEST_F(CmTimeInNewYork, ServesTheTimeInterface)
 {
-    const IPtr<CmTime> time = adopt(new CmTime(CmDate(1, 7, 2000), 12, 34, 56));
+    const IPtr<CmTime> time = makeObject<CmTime>(CmDate(1, 7, 2000), 12, 34, 56);
     FObject* object = time.get();
     const IPtr<ITime> view = queryAs<ITime>(object);
     ASSERT_TRUE(view);
@@ -208,7 +208,7 @@ TEST_F(CmTimeInNewYork, ServesTheTimeInterface)
     EXPECT_EQ(view->getSecond(second), kResultOk);
     EXPECT_EQ((Clock { 0, 0, 0, hour, minute, second }), (Clock { 0, 0, 0, 12, 34, 56 }));
 
-    const IPtr<CmDate> date = adopt(new CmDate(5, 5, 2005));
+    const IPtr<CmDate> date = makeObject<CmDate>(5, 5, 2005);
     FObject* notADate = time.get();
     EXPECT_EQ(view->getDate(notADate), kInvalidArgument);
     EXPECT_EQ(view->getDate(nullptr), kInvalidArgument);

@@ -127,7 +127,7 @@ TEST(CmUID, HexReadingIsLenient)
 TEST(CmUID, EqualDistinctIDsAreFoundInOrderedAndHashedContainers)
 {
     CmOrderedArray sorted;
-    sorted.setOwnership(CmContainer::kAdopts);
+    sorted.setOwnership(Ownership::Adopt);
     for (std::uint32_t word : { 5u, 1u, 9u, 3u, 7u })
         ASSERT_TRUE(sorted.add(new CmUID(word, 0, 0, word)));
     const CmUID probe(7, 0, 0, 7);

@@ -202,7 +202,7 @@ TEST(CmVariant, TextsKeepTheirWidthAndStringObjectsGiveTheirText)
     EXPECT_EQ(textOf(CmVariant(std::int64_t(5)), &wide), u"5");
     EXPECT_TRUE(wide);
 
-    const IPtr<StringObject> holder = adopt(new StringObject);
+    const IPtr<StringObject> holder = makeObject<StringObject>();
     holder->setText16(u"held");
     CmVariant variant(static_cast<FObject*>(holder.get()));
     EXPECT_TRUE(variant.getObjectOfClass("CmDelegatingUnknown")) << "no library object: wrapped";
@@ -215,14 +215,14 @@ TEST(CmVariant, ATimeGivesItsShortLocaleDateAndTime)
 {
     const EnvironmentScope zone("TZ", "America/New_York");
     const EnvironmentScope locale("LC_ALL", "en_US.UTF-8");
-    const IPtr<CmTime> time = adopt(new CmTime(CmDate(4, 7, 2001), 15, 4, 0));
+    const IPtr<CmTime> time = makeObject<CmTime>(CmDate(4, 7, 2001), 15, 4, 0);
     EXPECT_EQ(textOf(CmVariant(static_cast<FObject*>(time.get()))), u"7/4/01 3:04\u202FPM");
 }
 
 TEST(CmVariant, VariantsSortInOrderedArrays)
 {
     CmOrderedArray sorted;
-    sorted.setOwnership(CmContainer::kAdopts);
+    sorted.setOwnership(Ownership::Adopt);
     for (double value : { 3.0, kNaN, -1.0, kNaN, 2.0 })
         ASSERT_TRUE(sorted.add(new CmVariant(value)));
     ASSERT_TRUE(sorted.add(new CmVariant(std::int64_t(1))));

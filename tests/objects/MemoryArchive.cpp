@@ -40,7 +40,7 @@ IPtr<CmObject> MemoryArchive::readObject(const char* expectedClassName, bool)
 
 void MemoryArchive::rewind()
 {
-    (void)m_streamer.seek(0, kSeekFromStart);
+    static_cast<void>(m_streamer.seek(0, kSeekFromStart));
 }
 
 void appendInt16(std::vector<std::uint8_t>& bytes, std::int16_t value)

@@ -140,9 +140,9 @@ bool MemoryAttributeSet::setObject(const char* name, CmObject* object, std::int1
 {
     if (!object)
         return true;
-    if (ownership == CmContainer::kAdopts)
+    if (ownership == static_cast<std::int16_t>(Ownership::Adopt))
         put(name, adopt(object));
-    else if (ownership == CmContainer::kShares)
+    else if (ownership == static_cast<std::int16_t>(Ownership::Share))
         put(name, IPtr<CmObject>(object));
     else
         put(name, BorrowedObject { object });

@@ -25,12 +25,12 @@ std::uint32_t Number::hash(std::uint32_t tableSize) const
 
 IPtr<CmObject> Number::clone() const
 {
-    return adopt<CmObject>(new Number(m_key, m_tag));
+    return makeObject<Number>(m_key, m_tag);
 }
 
 IPtr<Number> newNumber(int key, int tag)
 {
-    return adopt(new Number(key, tag));
+    return makeObject<Number>(key, tag);
 }
 
 } // namespace TestSupport

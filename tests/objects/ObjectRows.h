@@ -26,7 +26,7 @@ inline std::vector<IPtr<Number>> numbers(std::initializer_list<int> keys)
 template <typename Objects> void addEach(CmContainer& container, const Objects& objects)
 {
     for (const auto& object : objects) {
-        if (container.getOwnership() == CmContainer::kAdopts)
+        if (container.getOwnership() == Ownership::Adopt)
             object->addRef();
         ASSERT_TRUE(container.add(object));
     }

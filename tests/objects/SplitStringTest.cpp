@@ -53,11 +53,11 @@ TEST(SplitString, CutsAtTheSeparatorDroppingEmptyPieces)
 TEST(SplitString, AppendsToWhatTheArrayHoldsAndAdoptsThePieces)
 {
     CmArray array;
-    array.setOwnership(CmContainer::kShares);
-    const IPtr<CmString> first = adopt(new CmString("first"));
+    array.setOwnership(Ownership::Share);
+    const IPtr<CmString> first = makeObject<CmString>("first");
     ASSERT_TRUE(array.add(first));
     EXPECT_EQ(splitString(u"x.y", array, u'.', false, false), 3);
-    EXPECT_EQ(array.getOwnership(), CmContainer::kAdopts);
+    EXPECT_EQ(array.getOwnership(), Ownership::Adopt);
     EXPECT_EQ(TestSupport::countOf(array.at(1)), 1u) << "the array holds the only reference";
     array.removeAll();
     EXPECT_EQ(TestSupport::countOf(first), 1u) << "released the reference it took while sharing";

@@ -28,8 +28,8 @@ private:
 
 IPtr<CmObject> WalkList::clone() const
 {
-    auto copy = adopt(new WalkList);
-    (void)copy->copyFrom(*this);
+    auto copy = makeObject<WalkList>();
+    static_cast<void>(copy->copyFrom(*this));
     return copy;
 }
 

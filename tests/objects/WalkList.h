@@ -14,7 +14,7 @@ namespace TestSupport {
 class WalkList : public CmContainer {
 public:
     WalkList() = default;
-    explicit WalkList(std::int16_t mode) { setOwnership(mode); }
+    explicit WalkList(Ownership mode) { setOwnership(mode); }
     ~WalkList() override { removeAll(); }
 
     [[nodiscard]] IPtr<CmObject> clone() const override;

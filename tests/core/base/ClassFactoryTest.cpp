@@ -88,7 +88,7 @@ private:
 // The identity getClassIdentity gives, or "(none)" when it answers false.
 std::string identityOf(FUnknown* object, bool persistent)
 {
-    IPtr<StringObject> receiver = adopt(new StringObject);
+    IPtr<StringObject> receiver = makeObject<StringObject>();
     receiver->setText("(untouched)");
     if (!factory().getClassIdentity(object, *receiver, persistent))
         return std::string("(none) ") + receiver->text8();

@@ -133,7 +133,7 @@ TEST(FObject, ReferencesTakenByTheDestructorNeverDeleteTwice)
 
 TEST(FObject, AnswersItsThreeIdsWithOneIdentityAndOneReferenceEach)
 {
-    auto probe = adopt(new Probe);
+    auto probe = makeObject<Probe>();
     const FUID* ids[] = { &FUnknown::iid, &IDependent::iid, &FObject::iid };
     std::uint32_t expectedCount = 1;
     for (const FUID* id : ids) {
@@ -161,7 +161,7 @@ TEST(FObject, ObjectIdIsMadeAtRandomAndDiffersFromTheConstantIds)
 
 TEST(FObject, FurtherInterfacesAreSubObjectsSharingOneCount)
 {
-    auto object = adopt(new TwoInterfaces);
+    auto object = makeObject<TwoInterfaces>();
     auto a = queryAs<ITestA>(static_cast<FObject*>(object.get()));
     auto b = queryAs<ITestB>(static_cast<FObject*>(object.get()));
     ASSERT_TRUE(a && b);
@@ -182,9 +182,9 @@ TEST(FObject, FurtherInterfacesAreSubObjectsSharingOneCount)
 
 TEST(FObject, ClassNameTests)
 {
-    auto plain = adopt(new FObject);
-    auto probe = adopt(new Probe);
-    auto special = adopt(new SpecialProbe);
+    auto plain = makeObject<FObject>();
+    auto probe = makeObject<Probe>();
+    auto special = makeObject<SpecialProbe>();
     const struct {
         const FObject* object;
         const char* name;
@@ -221,7 +221,7 @@ TEST(FObject, CastObjectFindsTheClassAndLeavesCountsUnchanged)
     EXPECT_EQ(castObject(&plain, "FObject"), nullptr);
     EXPECT_EQ(plain.count, 1u);
 
-    auto special = adopt(new SpecialProbe);
+    auto special = makeObject<SpecialProbe>();
     FUnknown* unknown = static_cast<FObject*>(special.get());
     EXPECT_EQ(castObject(unknown, "TwoInterfaces"), nullptr);
     EXPECT_EQ(castObject(unknown, "Probe"), special.get());
@@ -230,7 +230,7 @@ TEST(FObject, CastObjectFindsTheClassAndLeavesCountsUnchanged)
     EXPECT_EQ(castObject<TwoInterfaces>(unknown), nullptr);
     EXPECT_EQ(countOf(special.get()), 1u);
 
-    auto two = adopt(new TwoInterfaces);
+    auto two = makeObject<TwoInterfaces>();
     auto b = queryAs<ITestB>(static_cast<FObject*>(two.get()));
     EXPECT_EQ(castObject<TwoInterfaces>(b.get()), two.get());
     EXPECT_EQ(countOf(b.get()), 2u) << "only the IPtr's reference is added";
@@ -238,19 +238,19 @@ TEST(FObject, CastObjectFindsTheClassAndLeavesCountsUnchanged)
 
 TEST(FObject, SameInstanceIsPointerIdentityWithoutQuery)
 {
-    auto two = adopt(new TwoInterfaces);
+    auto two = makeObject<TwoInterfaces>();
     FObject* object = two.get();
     EXPECT_TRUE(object->isSameInstance(object));
     EXPECT_FALSE(object->isSameInstance(static_cast<ITestB*>(two.get())));
-    auto other = adopt(new FObject);
+    auto other = makeObject<FObject>();
     EXPECT_FALSE(object->isSameInstance(other.get()));
 }
 
 TEST(FObject, WithoutUpdateHandlerChangesOnlyCallUpdateDone)
 {
     ASSERT_EQ(globalUpdateHandler.load(), nullptr);
-    auto probe = adopt(new Probe);
-    auto dependent = adopt(new Probe);
+    auto probe = makeObject<Probe>();
+    auto dependent = makeObject<Probe>();
     probe->addDependent(dependent);
     probe->changed(IDependent::kMessageChanged);
     EXPECT_EQ(probe->updateDoneMessages, std::vector<std::int32_t> { 1 });
@@ -317,15 +317,15 @@ protected:
     }
     void TearDown() override { globalUpdateHandler.store(nullptr); }
 
-    IPtr<RecordingUpdateHandler> handler = adopt(new RecordingUpdateHandler);
+    IPtr<RecordingUpdateHandler> handler = makeObject<RecordingUpdateHandler>();
 };
 
 } // namespace
 
 TEST_F(FObjectWithUpdateHandler, DependentsAndChangesGoThroughTheHandler)
 {
-    auto probe = adopt(new Probe);
-    auto dependent = adopt(new Probe);
+    auto probe = makeObject<Probe>();
+    auto dependent = makeObject<Probe>();
     FUnknown* identity = static_cast<FObject*>(probe.get());
 
     probe->addDependent(dependent);

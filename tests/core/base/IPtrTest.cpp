@@ -50,7 +50,7 @@ TEST(IPtr, RawPointersAddAReferenceAndAdoptTakesOneOver)
 TEST(IPtr, CopiesAddAndMovesCarryTheReference)
 {
     int destroyed = 0;
-    auto first = adopt(new Counted(&destroyed));
+    auto first = makeObject<Counted>(&destroyed);
     IPtr<Counted> copy(first);
     EXPECT_EQ(countOf(first), 2u);
     IPtr<Counted> moved(std::move(copy));
@@ -67,7 +67,7 @@ TEST(IPtr, CopiesAddAndMovesCarryTheReference)
 TEST(IPtr, AssignmentReleasesTheOldAndAssigningTheSameChangesNothing)
 {
     int destroyedA = 0, destroyedB = 0;
-    auto a = adopt(new Counted(&destroyedA));
+    auto a = makeObject<Counted>(&destroyedA);
     IPtr<Counted> holder(a);
     holder = a.get();
     EXPECT_EQ(countOf(a), 2u);
@@ -89,7 +89,7 @@ TEST(IPtr, AssignmentReleasesTheOldAndAssigningTheSameChangesNothing)
 TEST(IPtr, TakeHandsTheReferenceToTheCaller)
 {
     int destroyed = 0;
-    auto held = adopt(new Counted(&destroyed));
+    auto held = makeObject<Counted>(&destroyed);
     Counted* taken = held.take();
     EXPECT_FALSE(held);
     EXPECT_EQ(countOf(taken), 1u);
@@ -102,7 +102,7 @@ TEST(IPtr, AccessAndNullTests)
     IPtr<FObject> empty;
     EXPECT_FALSE(empty);
     EXPECT_EQ(empty.get(), nullptr);
-    auto object = adopt(new FObject);
+    auto object = makeObject<FObject>();
     EXPECT_TRUE(object);
     EXPECT_STREQ(object->getClassName(), "FObject");
     EXPECT_STREQ((*object).getClassName(), "FObject");
@@ -112,7 +112,7 @@ TEST(IPtr, AccessAndNullTests)
 
 TEST(IPtr, QueryAsAdoptsTheQueryReference)
 {
-    auto object = adopt(new FObject);
+    auto object = makeObject<FObject>();
     {
         auto dependent = queryAs<IDependent>(object.get());
         ASSERT_TRUE(dependent);

@@ -49,10 +49,10 @@ protected:
 
 TEST_F(OneTimeProcedures, RunByPriorityAndEqualPrioritiesInDeclarationOrder)
 {
-    declare(Kind::kInit, "A", 50);
-    declare(Kind::kInit, "B", 0);
-    declare(Kind::kInit, "C", 50);
-    declare(Kind::kInit, "D", 0);
+    declare(Kind::Init, "A", 50);
+    declare(Kind::Init, "B", 0);
+    declare(Kind::Init, "C", 50);
+    declare(Kind::Init, "D", 0);
     EXPECT_TRUE(runInitProcedures(100));
     EXPECT_EQ(takeLog(), "BDAC");
     EXPECT_TRUE(runInitProcedures(100)) << "each runs once";
@@ -61,11 +61,11 @@ TEST_F(OneTimeProcedures, RunByPriorityAndEqualPrioritiesInDeclarationOrder)
 
 TEST_F(OneTimeProcedures, LimitLeavesTheRestForALaterRun)
 {
-    declare(Kind::kInit, "A", 50);
-    declare(Kind::kInit, "B", 0);
-    declare(Kind::kInit, "C", 10);
-    declare(Kind::kInit, "D", 0);
-    declare(Kind::kInit, "E", 4294967295u);
+    declare(Kind::Init, "A", 50);
+    declare(Kind::Init, "B", 0);
+    declare(Kind::Init, "C", 10);
+    declare(Kind::Init, "D", 0);
+    declare(Kind::Init, "E", 4294967295u);
     EXPECT_TRUE(runInitProcedures(10));
     EXPECT_EQ(takeLog(), "BDC") << "a priority equal to the limit runs";
     EXPECT_TRUE(runInitProcedures(10));
@@ -78,10 +78,10 @@ TEST_F(OneTimeProcedures, LimitLeavesTheRestForALaterRun)
 
 TEST_F(OneTimeProcedures, FailingProcedureEndsTheRunForThisLife)
 {
-    declare(Kind::kInit, "A", 0);
-    declare(Kind::kInit, "F", 0, false);
-    declare(Kind::kInit, "B", 0);
-    declare(Kind::kInit, "C", 50);
+    declare(Kind::Init, "A", 0);
+    declare(Kind::Init, "F", 0, false);
+    declare(Kind::Init, "B", 0);
+    declare(Kind::Init, "C", 50);
     EXPECT_FALSE(runInitProcedures(100));
     EXPECT_EQ(takeLog(), "AF");
     EXPECT_TRUE(runInitProcedures(100));
@@ -90,10 +90,10 @@ TEST_F(OneTimeProcedures, FailingProcedureEndsTheRunForThisLife)
 
 TEST_F(OneTimeProcedures, TermProceduresRunByPriorityOnlyAfterAnInitRun)
 {
-    declare(Kind::kTerm, "Y", 50);
-    declare(Kind::kTerm, "X", 25);
-    declare(Kind::kTerm, "Z", 50, false);
-    declare(Kind::kTerm, "W", 50);
+    declare(Kind::Term, "Y", 50);
+    declare(Kind::Term, "X", 25);
+    declare(Kind::Term, "Z", 50, false);
+    declare(Kind::Term, "W", 50);
     EXPECT_TRUE(runTermProcedures());
     EXPECT_EQ(takeLog(), "") << "no init run yet";
 
@@ -106,16 +106,16 @@ TEST_F(OneTimeProcedures, TermProceduresRunByPriorityOnlyAfterAnInitRun)
 
 TEST_F(OneTimeProcedures, TermProceduresRunAfterAFailedInitRun)
 {
-    declare(Kind::kInit, "F", 0, false);
-    declare(Kind::kTerm, "T", 0);
+    declare(Kind::Init, "F", 0, false);
+    declare(Kind::Term, "T", 0);
     EXPECT_EQ(live(false), "FT");
 }
 
 TEST_F(OneTimeProcedures, AfterTheTermRunTheNextInitRunStartsANewLife)
 {
-    declare(Kind::kInit, "a", 50);
-    declare(Kind::kInit, "b", 0);
-    declare(Kind::kTerm, "t", 0);
+    declare(Kind::Init, "a", 50);
+    declare(Kind::Init, "b", 0);
+    declare(Kind::Term, "t", 0);
     for (int life = 0; life < 2; ++life) {
         EXPECT_TRUE(runInitProcedures(10));
         EXPECT_TRUE(runInitProcedures(100));
@@ -124,7 +124,7 @@ TEST_F(OneTimeProcedures, AfterTheTermRunTheNextInitRunStartsANewLife)
     }
 
     // A failed life is restarted as well.
-    declare(Kind::kInit, "F", 10, false);
+    declare(Kind::Init, "F", 10, false);
     EXPECT_EQ(live(false), "bFt");
 }
 
@@ -135,15 +135,15 @@ TEST_F(OneTimeProcedures, NothingDeclaredRunsNothingAndSucceeds)
 
 TEST_F(OneTimeProcedures, DestroyedOrDiscardedProceduresNeverRun)
 {
-    declare(Kind::kInit, "A", 0);
-    declare(Kind::kInit, "B", 0);
-    declare(Kind::kTerm, "T", 0);
+    declare(Kind::Init, "A", 0);
+    declare(Kind::Init, "B", 0);
+    declare(Kind::Term, "T", 0);
     records.erase(records.begin()); // A
     records.pop_back(); // T
     EXPECT_EQ(live(), "B");
 
-    declare(Kind::kInit, "C", 0);
-    declare(Kind::kTerm, "U", 0);
+    declare(Kind::Init, "C", 0);
+    declare(Kind::Term, "U", 0);
     discardProcedures();
     EXPECT_EQ(live(), "");
 }
@@ -151,7 +151,7 @@ TEST_F(OneTimeProcedures, DestroyedOrDiscardedProceduresNeverRun)
 TEST_F(OneTimeProcedures, RecordKeepsItsNameAndPriority)
 {
     OneTimeProcedure record(
-        Kind::kInit, [] { return true; }, "ZLibCompressor", 7);
+        Kind::Init, [] { return true; }, "ZLibCompressor", 7);
     EXPECT_STREQ(record.getName(), "ZLibCompressor");
     EXPECT_EQ(record.getPriority(), 7u);
     EXPECT_TRUE(record.run());

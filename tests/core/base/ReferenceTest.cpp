@@ -45,7 +45,7 @@ TEST(Reference, IPtrHoldsAService)
 {
     int destroyed = 0;
     {
-        IPtr<IProbe> held = IPtr<IProbe>::adopt(new Probe(destroyed));
+        IPtr<IProbe> held = makeObject<Probe>(destroyed);
         IPtr<IProbe> copy = held;
         EXPECT_EQ(copy->answer(), 42);
         held = nullptr;

@@ -122,7 +122,7 @@ protected:
             << "the first handler made becomes the global one";
     }
 
-    IPtr<Listener> listener(const std::string& name) { return adopt(new Listener(name, log)); }
+    IPtr<Listener> listener(const std::string& name) { return makeObject<Listener>(name, log); }
     void add(FObject* object, Listener* dependent) { EXPECT_EQ(handler->addDependent(object, dependent), kResultOk); }
     [[nodiscard]] std::string takeLog() { return std::exchange(log, {}); }
     // Delivers the queued changes: what the dependents and updateDone said.
@@ -132,9 +132,9 @@ protected:
         return takeLog();
     }
 
-    IPtr<UpdateHandler> handler = adopt(new UpdateHandler);
+    IPtr<UpdateHandler> handler = makeObject<UpdateHandler>();
     std::string log;
-    IPtr<Subject> subject = adopt(new Subject(log));
+    IPtr<Subject> subject = makeObject<Subject>(log);
 };
 
 // Two subjects, each with a listener: A hears the subject, B the other one.
@@ -147,7 +147,7 @@ protected:
         add(other, b);
     }
 
-    IPtr<Subject> other = adopt(new Subject(log));
+    IPtr<Subject> other = makeObject<Subject>(log);
     IPtr<Listener> a = listener("A");
     IPtr<Listener> b = listener("B");
 };
@@ -166,7 +166,7 @@ TEST_F(UpdateHandlerTest, TellsDependentsInTheOrderAddedThenCallsUpdateDone)
     subject->changed(7); // FObject goes through the global handler
     EXPECT_EQ(takeLog(), "A:7 B:7 C:7 done:7 ");
 
-    auto lonely = adopt(new Subject(log));
+    auto lonely = makeObject<Subject>(log);
     EXPECT_EQ(handler->triggerUpdates(lonely.get(), 1), kResultFalse) << "no dependents";
     EXPECT_EQ(takeLog(), "done:1 ");
 }
@@ -224,9 +224,9 @@ TEST_F(UpdateHandlerTest, DestroyedMessageAndSuppressionLeaveOutUpdateDone)
     add(subject, a);
     EXPECT_EQ(handler->triggerUpdates(subject.get(), IDependent::kMessageDestroyed), kResultOk);
     EXPECT_EQ(takeLog(), "A:2 ");
-    EXPECT_EQ(handler->doTriggerUpdates(subject.get(), 1, UpdateHandler::UpdateDone::kSuppress), kResultOk);
+    EXPECT_EQ(handler->doTriggerUpdates(subject.get(), 1, UpdateHandler::UpdateDone::Suppress), kResultOk);
     EXPECT_EQ(takeLog(), "A:1 ");
-    EXPECT_EQ(handler->doTriggerUpdates(subject.get(), 3, UpdateHandler::UpdateDone::kCall), kResultOk);
+    EXPECT_EQ(handler->doTriggerUpdates(subject.get(), 3, UpdateHandler::UpdateDone::Call), kResultOk);
     EXPECT_EQ(takeLog(), "A:3 done:3 ");
 }
 
@@ -475,7 +475,7 @@ TEST_F(UpdateHandlerTest, DeferredChangesFollowThePlainQueueInLongRandomRuns)
 
 TEST_F(UpdateHandlerTest, ObjectReachedThroughTwoInterfacesHasOneSetOfDependents)
 {
-    auto twoFaces = adopt(new TwoFaces(log));
+    auto twoFaces = makeObject<TwoFaces>(log);
     auto extra = queryAs<IExtra>(unknownOf(twoFaces));
     ASSERT_TRUE(extra);
     ASSERT_NE(static_cast<void*>(extra.get()), static_cast<void*>(unknownOf(twoFaces)));
@@ -600,7 +600,7 @@ TEST_F(UpdateHandlerTest, AnswersItsTwoInterfacesAndItsClassName)
 TEST_F(UpdateHandlerTest, OnlyTheFirstHandlerIsGlobalAndItWithdrawsWhenDestroyed)
 {
     {
-        auto second = adopt(new UpdateHandler);
+        auto second = makeObject<UpdateHandler>();
         EXPECT_EQ(globalUpdateHandler.load(), static_cast<IUpdateHandler*>(handler.get()));
     }
     EXPECT_EQ(globalUpdateHandler.load(), static_cast<IUpdateHandler*>(handler.get()));
@@ -697,17 +697,17 @@ private:
 
 TEST(UpdateHandlerConcurrency, ThreadsAddRemoveAndTriggerWhileTheMainThreadDelivers)
 {
-    auto handler = adopt(new UpdateHandler);
+    auto handler = makeObject<UpdateHandler>();
     ASSERT_EQ(globalUpdateHandler.load(), static_cast<IUpdateHandler*>(handler.get()));
     constexpr int kThreads = 4;
     constexpr int kSubjects = 6;
     constexpr int kSteps = 20000;
     std::vector<IPtr<CountingSubject>> subjects;
     for (int i = 0; i < kSubjects; ++i)
-        subjects.push_back(adopt(new CountingSubject));
+        subjects.push_back(makeObject<CountingSubject>());
     std::vector<IPtr<CountingListener>> listeners;
     for (int i = 0; i < kThreads * 2; ++i)
-        listeners.push_back(adopt(new CountingListener));
+        listeners.push_back(makeObject<CountingListener>());
 
     std::atomic<int> running = kThreads;
     std::vector<std::thread> workers;

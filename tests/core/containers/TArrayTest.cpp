@@ -115,7 +115,7 @@ TEST(TArray, RemovalShiftsDownAndFindsTheFirstEqualElement)
 
 TEST(TArray, IPtrElementsHoldOneReferenceEachAndAreReleasedOnceOnRemoval)
 {
-    auto a = adopt(new FObject), b = adopt(new FObject), c = adopt(new FObject);
+    auto a = makeObject<FObject>(), b = makeObject<FObject>(), c = makeObject<FObject>();
     {
         TArray<IPtr<FObject>> array(0, 2);
         for (FObject* object : { a.get(), b.get(), c.get() })
@@ -159,7 +159,7 @@ TEST(TArray, DestructionReleasesTheLastSlotFirst)
     {
         TArray<IPtr<Recorder>> array;
         for (int id = 1; id <= 3; ++id)
-            EXPECT_TRUE(array.add(adopt(new Recorder(order, id))));
+            EXPECT_TRUE(array.add(makeObject<Recorder>(order, id)));
     }
     EXPECT_EQ(order, (std::vector<int> { 3, 2, 1 }));
 }

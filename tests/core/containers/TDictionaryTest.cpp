@@ -36,7 +36,7 @@ TEST(TDictionary, AssociationsAreFoundAndRemovedByKey)
 
 TEST(TDictionary, ObjectKeyIsHeldUntilItsEntryGoes)
 {
-    auto key = adopt(new FObject);
+    auto key = makeObject<FObject>();
     {
         TDictionary<IPtr<FObject>, int> dictionary;
         EXPECT_TRUE(dictionary.add({ key, 1 }));

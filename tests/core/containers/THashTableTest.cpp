@@ -159,7 +159,7 @@ TEST(THashTable, NewContainerHasTheSameHashAndTenBuckets)
 
 TEST(THashTable, ObjectElementsAreReleasedWhenRemovedAndWithTheTable)
 {
-    auto object = adopt(new FObject);
+    auto object = makeObject<FObject>();
     {
         THashTable<IPtr<FObject>> table([](const IPtr<FObject>&, std::int32_t) { return 1; }, 4);
         EXPECT_TRUE(table.add(object));

@@ -50,7 +50,7 @@ TEST(TRingBuffer, TakesInTheOrderPutAcrossTheWrap)
 
 TEST(TRingBuffer, ObjectItemsAreReleasedWhenTakenAndWithTheRing)
 {
-    auto object = adopt(new FObject);
+    auto object = makeObject<FObject>();
     {
         TRingBuffer<IPtr<FObject>> ring(3);
         EXPECT_TRUE(ring.put(object));

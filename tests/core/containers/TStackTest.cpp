@@ -46,7 +46,7 @@ TEST(TStack, EmptyStackAnswersTheDefaultValue)
 
 TEST(TStack, PoppedObjectCarriesTheStacksReference)
 {
-    auto object = adopt(new FObject);
+    auto object = makeObject<FObject>();
     TStack<IPtr<FObject>> stack;
     stack.push(object);
     EXPECT_EQ(countOf(object), 2u);

@@ -37,7 +37,7 @@ private:
 
 inline IPtr<Tracked> makeTracked(int value, std::vector<int>* destroyed = nullptr)
 {
-    return adopt(new Tracked(value, destroyed));
+    return makeObject<Tracked>(value, destroyed);
 }
 
 // Every element the container's iterator hands out, in its order, as copies made by the function.

@@ -77,7 +77,7 @@ TEST(AttributeVariant, TypeCodesAndValues)
 
 TEST(AttributeVariant, OwnedObjectsAreReleased)
 {
-    auto object = adopt(new FObject);
+    auto object = makeObject<FObject>();
     {
         AttributeVariant value;
         value.setObject(object);
@@ -106,7 +106,7 @@ TEST(AttributeVariant, OwnedObjectsAreReleased)
 
 TEST(AttributeVariant, TakeObjectHandsTheReferenceOver)
 {
-    auto object = adopt(new FObject);
+    auto object = makeObject<FObject>();
     AttributeVariant value;
     value.holdObject(IPtr<FUnknown>(object.get()));
     IPtr<FUnknown> taken = value.takeObject();

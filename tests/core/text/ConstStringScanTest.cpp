@@ -21,7 +21,7 @@ std::optional<Number> scanBothWidths(const char* text, std::int32_t index, bool 
     Number narrowValue = untouched, wideValue = untouched;
     String narrow(text);
     String wide(text);
-    wide.convertTo16Bit();
+    static_cast<void>(wide.convertTo16Bit());
     const bool narrowOk = (narrow.*scanner)(narrowValue, index, scanToEnd);
     const bool wideOk = (wide.*scanner)(wideValue, index, scanToEnd);
     EXPECT_EQ(narrowOk, wideOk) << text;
@@ -190,7 +190,7 @@ TEST(ConstStringScan, TrailingNumbers)
     for (const Case& c : cases) {
         String wide(c.text);
         String narrow(c.text);
-        narrow.convertTo8Bit();
+        static_cast<void>(narrow.convertTo8Bit());
         for (const String* text : { &wide, &narrow }) {
             EXPECT_EQ(text->getTrailingNumberIndex(c.width), c.index) << testing::PrintToString(c.text);
             EXPECT_EQ(text->getTrailingNumber(7), c.number) << testing::PrintToString(c.text);

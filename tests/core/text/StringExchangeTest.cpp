@@ -129,7 +129,7 @@ TEST(StringExchange, FromVariant)
     EXPECT_EQ(text.length(), 0);
     EXPECT_FALSE(text.isWide());
 
-    auto object = adopt(new FObject);
+    auto object = makeObject<FObject>();
     value.setObject(object);
     text.assign(u"abc");
     EXPECT_FALSE(text.fromVariant(value));
@@ -172,7 +172,7 @@ TEST(StringExchange, TakeToVariantHandsTheBufferOver)
 
 TEST(StringExchange, AttributesRoundTrip)
 {
-    auto attributes = adopt(new MemoryAttributes);
+    auto attributes = makeObject<MemoryAttributes>();
     EXPECT_TRUE(String(u"\u65E5\u672C").writeToAttributes(*attributes, "wide"));
     EXPECT_TRUE(String("narrow").writeToAttributes(*attributes, "narrow"));
     EXPECT_TRUE(String().writeToAttributes(*attributes, "empty")) << "an empty string is an empty text";
@@ -206,7 +206,7 @@ TEST(StringExchange, AttributesRoundTrip)
 
 TEST(StringExchange, PassToResult)
 {
-    auto narrowReceiver = adopt(new NarrowReceiver);
+    auto narrowReceiver = makeObject<NarrowReceiver>();
     String("abc").passToResult(*narrowReceiver);
     EXPECT_EQ(narrowReceiver->received, "abc");
     String(u"\u65E5\u672Cx").passToResult(*narrowReceiver);
@@ -214,7 +214,7 @@ TEST(StringExchange, PassToResult)
     String().passToResult(*narrowReceiver);
     EXPECT_EQ(narrowReceiver->received, "");
 
-    auto holder = adopt(new StringObject);
+    auto holder = makeObject<StringObject>();
     const String wide(u"\u65E5\u672Cx");
     wide.passToResult(*static_cast<IStringResult*>(holder.get()));
     EXPECT_TRUE(holder->isWide()) << "a receiver with IString gets the 16-bit text";
@@ -224,7 +224,7 @@ TEST(StringExchange, PassToResult)
 
 TEST(StringExchange, PassToStringAndBack)
 {
-    auto holder = adopt(new StringObject);
+    auto holder = makeObject<StringObject>();
     IString& view = *holder;
     String("abc").passToString(view);
     EXPECT_FALSE(view.isWide());

@@ -12,7 +12,7 @@ using namespace TestSupport;
 
 TEST(StringObject, AnswersBothViewsOfOneObject)
 {
-    auto object = adopt(new StringObject);
+    auto object = makeObject<StringObject>();
     EXPECT_EQ(countOf(object), 1u);
 
     IPtr<IString> string = queryAs<IString>(static_cast<FObject*>(object.get()));
@@ -37,7 +37,7 @@ TEST(StringObject, AnswersBothViewsOfOneObject)
 
 TEST(StringObject, TextInEitherWidth)
 {
-    auto object = adopt(new StringObject);
+    auto object = makeObject<StringObject>();
     IString& string = *object;
 
     string.setText16(u"Gr\u00FC\u00DFe");

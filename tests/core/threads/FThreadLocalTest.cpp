@@ -31,8 +31,8 @@ TEST(FThreadLocal, SetObjectHoldsOneReferenceAndReleasesTheOldValue)
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->get(), nullptr);
 
-    auto first = adopt(new FObject);
-    auto second = adopt(new FObject);
+    auto first = makeObject<FObject>();
+    auto second = makeObject<FObject>();
     ASSERT_TRUE(slot->setObject(first));
     EXPECT_EQ(slot->get(), first.get());
     EXPECT_EQ(countOf(first), 2u);
@@ -51,7 +51,7 @@ TEST(FThreadLocalConcurrency, EachThreadSeesItsOwnValueWhichIsReleasedWhenTheThr
 {
     auto slot = FThreadLocal::create();
     ASSERT_NE(slot, nullptr);
-    auto mine = adopt(new FObject);
+    auto mine = makeObject<FObject>();
     ASSERT_TRUE(slot->setObject(mine));
 
     int destroyed = 0;
@@ -75,7 +75,7 @@ TEST(FThreadLocal, ManySlotsAreIndependent)
     auto first = FThreadLocal::create();
     auto second = FThreadLocal::create();
     ASSERT_TRUE(first && second);
-    auto object = adopt(new FObject);
+    auto object = makeObject<FObject>();
     ASSERT_TRUE(first->setObject(object));
     EXPECT_EQ(second->get(), nullptr);
     ASSERT_TRUE(first->setObject(nullptr));

@@ -31,7 +31,7 @@ public:
         : FThread(name)
         , m_body(std::move(body))
     { }
-    ~BodyThread() override { join(); }
+    ~BodyThread() override { static_cast<void>(join()); } // an unbounded join returns once the thread ended
 
     using FThread::isCancelRequested;
 
@@ -213,7 +213,7 @@ TEST(FThreadConcurrency, BodyRunsOnlyAfterThePriorityWasApplied)
         SlowPriorityThread()
             : FThread("Slow priority")
         { }
-        ~SlowPriorityThread() override { join(); }
+        ~SlowPriorityThread() override { static_cast<void>(join()); } // an unbounded join returns once the thread ended
 
         bool setPriority(std::int32_t level) override
         {
@@ -263,7 +263,7 @@ TEST(FThreadConcurrency, EveryLevelRunsUnderTimeSharingAndIsReported)
             pthread_getschedparam(pthread_self(), &policy, &parameters);
             return 0;
         });
-        thread.setPriority(level);
+        static_cast<void>(thread.setPriority(level));
         ASSERT_EQ(thread.start(), 0);
         ASSERT_TRUE(thread.join(-1));
         EXPECT_EQ(policy, SCHED_OTHER) << "level " << level;

@@ -30,7 +30,7 @@ struct ContainerKind {
 
 template <typename Container> IPtr<CmContainer> makeEmpty()
 {
-    return adopt<CmContainer>(new Container);
+    return makeObject<Container>();
 }
 
 // Every container class of the object library that holds plain elements: one line each.
@@ -56,7 +56,7 @@ std::vector<const char*> allowedClasses()
 
 void addTo(CmContainer& container, CmObject* element)
 {
-    if (container.getOwnership() == CmContainer::kAdopts)
+    if (container.getOwnership() == Ownership::Adopt)
         element->addRef();
     ASSERT_TRUE(container.add(element));
 }
@@ -78,7 +78,7 @@ std::string written(const CmObject& object)
     return std::string(reinterpret_cast<const char*>(stream.getData()), std::size_t(stream.getSize()));
 }
 
-class ContainerRoundTrip : public ::testing::TestWithParam<std::tuple<ContainerKind, std::int16_t>> { };
+class ContainerRoundTrip : public ::testing::TestWithParam<std::tuple<ContainerKind, Ownership>> { };
 
 TEST_P(ContainerRoundTrip, ClassModeOrderAndSharedElementsComeBack)
 {
@@ -116,14 +116,15 @@ TEST_P(ContainerRoundTrip, ClassModeOrderAndSharedElementsComeBack)
     EXPECT_NE(sevens[0], shared.get());
 }
 
-std::string nameOf(const ::testing::TestParamInfo<std::tuple<ContainerKind, std::int16_t>>& info)
+std::string nameOf(const ::testing::TestParamInfo<std::tuple<ContainerKind, Ownership>>& info)
 {
-    return std::string(std::get<0>(info.param).className) + "Mode" + std::to_string(std::get<1>(info.param));
+    return std::string(std::get<0>(info.param).className) + "Mode"
+        + std::to_string(static_cast<int>(std::get<1>(info.param)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ContainerRoundTrip,
-    ::testing::Combine(::testing::ValuesIn(kContainerKinds),
-        ::testing::Values(CmContainer::kNone, CmContainer::kAdopts, CmContainer::kShares)),
+    ::testing::Combine(
+        ::testing::ValuesIn(kContainerKinds), ::testing::Values(Ownership::None, Ownership::Adopt, Ownership::Share)),
     &nameOf);
 
 // Writes a sharing dictionary of keys 3, 1, 2 with one value for all, reads it back, and checks the
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, ContainerRoundTrip,
 template <typename Dictionary> void checkDictionaryRoundTrip(int firstKey)
 {
     Dictionary original;
-    original.setOwnership(CmContainer::kShares);
+    original.setOwnership(Ownership::Share);
     const auto sharedValue = newKey(100);
     for (int key : { 3, 1, 2 })
         ASSERT_TRUE(original.addPair(newKey(key), sharedValue));
@@ -148,7 +149,7 @@ template <typename Dictionary> void checkDictionaryRoundTrip(int firstKey)
     // The dictionary holds its own references: it outlives the archive.
     ASSERT_TRUE(object);
     auto* read = static_cast<Dictionary*>(object.get());
-    EXPECT_EQ(read->getOwnership(), CmContainer::kShares);
+    EXPECT_EQ(read->getOwnership(), Ownership::Share);
     EXPECT_EQ(read->count(), 3);
     CmObject* value = read->lookup(newKey(1));
     ASSERT_NE(value, nullptr);
@@ -168,13 +169,13 @@ TEST(ContainerRoundTrip, DictionariesKeepPairsModeAndASharedValue)
 TEST(ContainerRoundTrip, ContainersSharedAcrossContainersComeBackAsOne)
 {
     CmArray outer;
-    outer.setOwnership(CmContainer::kShares);
-    const auto tree = adopt(new CmBTree(4));
-    tree->setOwnership(CmContainer::kShares);
+    outer.setOwnership(Ownership::Share);
+    const auto tree = makeObject<CmBTree>(4);
+    tree->setOwnership(Ownership::Share);
     const auto key = newKey(5);
     ASSERT_TRUE(tree->add(key));
-    const auto table = adopt(new CmHashTable(3));
-    table->setOwnership(CmContainer::kShares);
+    const auto table = makeObject<CmHashTable>(3);
+    table->setOwnership(Ownership::Share);
     ASSERT_TRUE(table->add(key));
     for (CmObject* element :
         { static_cast<CmObject*>(tree), static_cast<CmObject*>(table), static_cast<CmObject*>(tree) })
@@ -199,7 +200,7 @@ TEST(ContainerRoundTrip, MemoryStreamsComeBackWithTheirBytes)
 {
     const std::string content("stream\0bytes", 12);
     CmArray outer;
-    outer.setOwnership(CmContainer::kAdopts);
+    outer.setOwnership(Ownership::Adopt);
     auto* filled = new FMemoryStream;
     filled->writeRaw(content.data(), std::int32_t(content.size()));
     ASSERT_TRUE(outer.add(filled));

@@ -35,7 +35,7 @@ IPtr<FakeArchiveFileSystem> makeWebApp(std::atomic<int>* alive = nullptr)
 
 TEST(FArchiveManager, MountingTheSameKeyTwiceKeepsTheFirstAndCounts)
 {
-    auto manager = adopt(new FArchiveManager);
+    auto manager = makeObject<FArchiveManager>();
     auto first = makeWebApp();
     auto second = makeWebApp();
     EXPECT_TRUE(manager->mount(first.get(), String(u"zpk"), String(u"WebApp")));
@@ -53,7 +53,7 @@ TEST(FArchiveManager, MountingTheSameKeyTwiceKeepsTheFirstAndCounts)
 
 TEST(FArchiveManager, NamesMatchWithoutCaseButVfsFilePathsExactly)
 {
-    auto manager = adopt(new FArchiveManager);
+    auto manager = makeObject<FArchiveManager>();
     auto app = makeWebApp();
     auto upper = makeWebApp();
     auto lower = makeWebApp();
@@ -70,7 +70,7 @@ TEST(FArchiveManager, NamesMatchWithoutCaseButVfsFilePathsExactly)
 
 TEST(FArchiveManager, ResolveHandsOutTheMountedFileSystemAndItsInnerPath)
 {
-    auto manager = adopt(new FArchiveManager);
+    auto manager = makeObject<FArchiveManager>();
     auto app = makeWebApp();
     ASSERT_TRUE(manager->mount(app.get(), String(u"zpk"), String(u"WebApp")));
     FPath css(u"site.css", u"zpk://webapp/css/", FPath::kFile);
@@ -85,7 +85,7 @@ TEST(FArchiveManager, ResolveHandsOutTheMountedFileSystemAndItsInnerPath)
 
 TEST(FArchiveManager, UnmountByIdHonoursTheUseCount)
 {
-    auto manager = adopt(new FArchiveManager);
+    auto manager = makeObject<FArchiveManager>();
     auto app = makeWebApp();
     const FUID id { 0x01234567, 0x89ABCDEF, 0x01234567, 0x89ABCDEF };
     ASSERT_TRUE(manager->mountWithID(app.get(), String(u"zpk"), id));
@@ -113,10 +113,10 @@ public:
 
 TEST(FArchiveManager, PurgeTakesDownOnlyIdleRemovableMounts)
 {
-    auto manager = adopt(new FArchiveManager);
-    auto idle = adopt(new RemovableFake);
-    auto busy = adopt(new RemovableFake);
-    auto twice = adopt(new RemovableFake);
+    auto manager = makeObject<FArchiveManager>();
+    auto idle = makeObject<RemovableFake>();
+    auto busy = makeObject<RemovableFake>();
+    auto twice = makeObject<RemovableFake>();
     auto plain = makeWebApp();
     ASSERT_TRUE(manager->mount(idle.get(), String(u"vfs"), String(u"/idle.x")));
     ASSERT_TRUE(manager->mount(busy.get(), String(u"vfs"), String(u"/busy.x")));
@@ -135,15 +135,15 @@ TEST(FArchiveManager, PurgeTakesDownOnlyIdleRemovableMounts)
 
 TEST(FArchiveManager, ListsMountedArchivesButNotVfsOnes)
 {
-    auto manager = adopt(new FArchiveManager);
+    auto manager = makeObject<FArchiveManager>();
     auto app = makeWebApp();
     ASSERT_TRUE(manager->mount(app.get(), String(u"zpk"), String(u"WebApp")));
     ASSERT_TRUE(manager->mount(app.get(), String(u"vfs"), String(u"/a.zip")));
-    auto borrowing = adopt(new CmArray(4));
+    auto borrowing = makeObject<CmArray>(4);
     manager->listMounted(*borrowing);
     EXPECT_EQ(borrowing->count(), 0);
-    auto list = adopt(new CmArray(4));
-    list->setOwnership(CmContainer::kShares);
+    auto list = makeObject<CmArray>(4);
+    list->setOwnership(Ownership::Share);
     manager->listMounted(*list);
     ASSERT_EQ(list->count(), 1);
     auto* path = static_cast<FPath*>(list->at(0));
@@ -166,7 +166,7 @@ protected:
     }
     void TearDown() override
     {
-        (void)FArchiveManager::instance()->unmountFileSystem(app.get());
+        static_cast<void>(FArchiveManager::instance()->unmountFileSystem(app.get()));
         NativeFolderTest::TearDown();
     }
 

@@ -16,7 +16,7 @@ using TestSupport::utf8Of;
 std::string utf8(const String& text)
 {
     String copy(text);
-    copy.convertTo8Bit(CodePage::UTF8);
+    static_cast<void>(copy.convertTo8Bit(CodePage::UTF8));
     return copy.text8();
 }
 

@@ -35,7 +35,7 @@ protected:
     // The archive's cache goes into the test's folder.
     void useLocalCache()
     {
-        auto cache = adopt(new FNPath(nativePath(local("cache"), FPath::kFolder)));
+        auto cache = makeObject<FNPath>(nativePath(local("cache"), FPath::kFolder));
         m_archive->setCacheFolder(cache);
     }
 
@@ -201,7 +201,7 @@ TEST_F(FFileArchiveFilesTest, ExportCopiesTheTreeAndStopsCleanlyOnCancel)
 
     FNPath partial = nativePath(local("partial"), FPath::kFolder);
     ASSERT_TRUE(nativeFileSystem().createFolder(&partial));
-    auto hook = adopt(new CancellingHook);
+    auto hook = makeObject<CancellingHook>();
     FPath sub = member(u"/sub/");
     EXPECT_TRUE(m_archive->exportFolder(&sub, &partial, hook));
     EXPECT_EQ(readFile(local("partial") / "sub" / "b.txt"), "bee");
@@ -217,7 +217,7 @@ TEST_F(FFileArchiveFilesTest, ExportCopiesTheTreeAndStopsCleanlyOnCancel)
 TEST_F(FFileArchiveFilesTest, ASourceFileReplacesTheContentAndStaysOnDelete)
 {
     writeFile(local("replacement.txt"), "replaced!");
-    auto source = adopt(new FNPath(nativePath(local("replacement.txt"))));
+    auto source = makeObject<FNPath>(nativePath(local("replacement.txt")));
     FPath entry = member(u"/sub/b.txt");
     ASSERT_TRUE(m_archive->setSourceFile(&entry, source));
     auto stream = openMember(*m_archive, u"/sub/b.txt");

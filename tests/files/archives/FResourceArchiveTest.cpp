@@ -366,7 +366,7 @@ TEST_F(FResourceArchiveTest, WritingAMemberReportsProgressAndStopsOnCancel)
         FMemoryStream source;
         fillStream(source, compressibleBytes(200000));
         FResourceEntry entry;
-        auto hook = adopt(new RecordingProgressHook);
+        auto hook = makeObject<RecordingProgressHook>();
         ASSERT_TRUE(archive.addStream(&source, &entry, hook)) << compressed;
         EXPECT_EQ(entry.isCompressed(), compressed);
         ASSERT_FALSE(hook->positions.empty());
@@ -374,7 +374,7 @@ TEST_F(FResourceArchiveTest, WritingAMemberReportsProgressAndStopsOnCancel)
 
         source.rewind();
         FResourceEntry cancelled;
-        auto cancelling = adopt(new RecordingProgressHook(1));
+        auto cancelling = makeObject<RecordingProgressHook>(1);
         EXPECT_FALSE(archive.addStream(&source, &cancelled, cancelling)) << compressed;
         EXPECT_EQ(cancelling->positions.size(), 1u);
     }
@@ -452,7 +452,7 @@ TEST_F(FResourceArchiveTest, ArchiveOverACallersStream)
     String name;
     archive.getArchiveName(name);
     EXPECT_TRUE(name.isEmpty());
-    archive.close();
+    static_cast<void>(archive.close());
     EXPECT_TRUE(archive.isOpen()); // the caller's stream stays
 }
 

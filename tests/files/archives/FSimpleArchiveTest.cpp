@@ -115,11 +115,11 @@ TEST(FSimpleArchive, AnObjectCannotReferToItselfWhileItIsRead)
 
 TEST(FSimpleArchive, NestingIsBoundedBothWays)
 {
-    const auto outer = adopt(new CmArray);
+    const auto outer = makeObject<CmArray>();
     CmArray* inner = outer;
     for (int level = 1; level < FSimpleArchive::kMaxDepth + 5; ++level) {
         auto* nested = new CmArray;
-        inner->setOwnership(CmContainer::kAdopts);
+        inner->setOwnership(Ownership::Adopt);
         ASSERT_TRUE(inner->add(nested));
         inner = nested;
     }
@@ -141,12 +141,12 @@ TEST(FSimpleArchive, NestingIsBoundedBothWays)
 
 TEST(FSimpleArchive, EveryShortReadFails)
 {
-    const auto array = adopt(new CmArray);
-    array->setOwnership(CmContainer::kShares);
+    const auto array = makeObject<CmArray>();
+    array->setOwnership(Ownership::Share);
     const auto key = newKey(5);
     ASSERT_TRUE(array->add(key));
     ASSERT_TRUE(array->add(key));
-    const auto buffer = adopt(new CmBuffer("abcdef", 6));
+    const auto buffer = makeObject<CmBuffer>("abcdef", 6);
     ASSERT_TRUE(array->add(buffer));
     const std::string whole = written({ array });
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {

@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         if (archive)
-            (void)FArchiveManager::instance()->unmountFileSystem(archive.get());
+            static_cast<void>(FArchiveManager::instance()->unmountFileSystem(archive.get()));
         archive = nullptr;
         NativeFolderTest::TearDown();
     }
@@ -105,7 +105,7 @@ TEST_F(ResourceArchiveMountTest, AnOpenMemberOutlivesItsUnmountedArchive)
 TEST_F(ResourceArchiveMountTest, AVirtualFileSystemOverTheArchiveFileReadsItsMembers)
 {
     ASSERT_TRUE(FResourceArchive::registerFileType());
-    auto vfs = adopt(new FVFileSystem(nativePath(at("app.zpk")), true));
+    auto vfs = makeObject<FVFileSystem>(nativePath(at("app.zpk")), true);
     ASSERT_TRUE(vfs->isValid());
     FPath css(u"/css/site.css", FPath::kFile);
     EXPECT_EQ(vfs->getFileSize(&css), 7);

@@ -35,7 +35,7 @@ std::string readAll(IBStream* stream)
 IPtr<FCompressionStream> openReading(FMemoryStream& input, const std::string& data, std::int64_t announced)
 {
     fillStream(input, compressHere(data, 0.5f));
-    auto stream = adopt(new FCompressionStream(&input, zlibEngine()));
+    auto stream = makeObject<FCompressionStream>(&input, zlibEngine());
     EXPECT_TRUE(stream->openForReading(announced));
     return stream;
 }
@@ -67,7 +67,7 @@ TEST(FCompressionCopy, EstimateOfNothingOrWithoutCompressor)
     EXPECT_EQ(FCompressionStream::estimateRatio(&empty, zlibEngine(), 0.5f), 0.5f);
     FMemoryStream some;
     fillStream(some, std::string(1000, 'x'));
-    auto plain = adopt(new FCompressionEngine);
+    auto plain = makeObject<FCompressionEngine>();
     EXPECT_EQ(FCompressionStream::estimateRatio(&some, plain, 0.5f), 1.0f);
     EXPECT_EQ(FCompressionStream::estimateRatio(nullptr, zlibEngine(), 0.5f), 1.0f);
 }
@@ -114,7 +114,7 @@ TEST(FCompressionCopy, CopiesReportProgressUpToTheTotal)
     FMemoryStream source;
     fillStream(source, data);
     FMemoryStream compressed;
-    auto hook = adopt(new RecordingProgressHook);
+    auto hook = makeObject<RecordingProgressHook>();
     hook->setScale(1000);
     ASSERT_TRUE(FCompressionStream::compressCopy(&source, &compressed, zlibEngine(), hook, 0.5f));
     // 64 KiB pieces read, counted in thousands of bytes.
@@ -122,7 +122,7 @@ TEST(FCompressionCopy, CopiesReportProgressUpToTheTotal)
 
     compressed.rewind();
     FMemoryStream restored;
-    auto restoring = adopt(new RecordingProgressHook);
+    auto restoring = makeObject<RecordingProgressHook>();
     ASSERT_TRUE(FCompressionStream::decompressCopy(&compressed, &restored, zlibEngine(), restoring, 50000));
     EXPECT_EQ(contentOf(restored), data);
     ASSERT_FALSE(restoring->positions.empty());
@@ -136,7 +136,7 @@ TEST(FCompressionCopy, ACancelStopsTheCopyAsAFailure)
     FMemoryStream source;
     fillStream(source, data);
     FMemoryStream compressed;
-    auto hook = adopt(new RecordingProgressHook(2));
+    auto hook = makeObject<RecordingProgressHook>(2);
     EXPECT_FALSE(FCompressionStream::compressCopy(&source, &compressed, zlibEngine(), hook, 0.5f));
     EXPECT_EQ(hook->positions.size(), 2u);
     EXPECT_EQ(source.tell(), 2 * 65536);
@@ -144,7 +144,7 @@ TEST(FCompressionCopy, ACancelStopsTheCopyAsAFailure)
     FMemoryStream whole;
     fillStream(whole, compressHere(data, 0.5f));
     FMemoryStream restored;
-    auto restoring = adopt(new RecordingProgressHook(1));
+    auto restoring = makeObject<RecordingProgressHook>(1);
     EXPECT_FALSE(FCompressionStream::decompressCopy(&whole, &restored, zlibEngine(), restoring, 1000));
     EXPECT_EQ(restored.getSize(), 1000);
 }
@@ -179,7 +179,7 @@ TEST(FCompressionCopy, MemoryStreamRefusesOversizeAndDamage)
     compressed.resize(compressed.size() / 2);
     FMemoryStream damagedInput;
     fillStream(damagedInput, compressed);
-    auto damaged = adopt(new FCompressionStream(&damagedInput, zlibEngine()));
+    auto damaged = makeObject<FCompressionStream>(&damagedInput, zlibEngine());
     ASSERT_TRUE(damaged->openForReading(-1));
     EXPECT_FALSE(FCompressionStream::toMemoryStream(static_cast<FObject*>(damaged.get())));
 }

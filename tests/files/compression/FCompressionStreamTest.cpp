@@ -36,7 +36,7 @@ protected:
     {
         m_data = data;
         fillStream(m_input, compressHere(data, 0.5f));
-        m_stream = adopt(new FCompressionStream(&m_input, zlibEngine()));
+        m_stream = makeObject<FCompressionStream>(&m_input, zlibEngine());
         ASSERT_TRUE(m_stream->openForReading(announcedSize));
     }
     std::string read(std::int32_t count) { return TestSupport::readBytes(*m_stream, count); }
@@ -121,7 +121,7 @@ TEST_F(ReadingFixture, DamageShowsAfterTheGoodBytes)
     std::string compressed = compressHere("0123456789", 0.5f);
     compressed.resize(compressed.size() - 2); // the check value cut short
     fillStream(m_input, compressed);
-    m_stream = adopt(new FCompressionStream(&m_input, zlibEngine()));
+    m_stream = makeObject<FCompressionStream>(&m_input, zlibEngine());
     ASSERT_TRUE(m_stream->openForReading(10));
     EXPECT_EQ(read(100), "0123456789");
     EXPECT_TRUE(m_stream->isOk());
@@ -174,7 +174,7 @@ TEST_F(ReadingFixture, AnswersTheAnnouncedSize)
     EXPECT_EQ(size, 1000);
     EXPECT_EQ(m_stream->setStreamSize(10), kNotImplemented);
 
-    auto writing = adopt(new FCompressionStream(&m_input, zlibEngine()));
+    auto writing = makeObject<FCompressionStream>(&m_input, zlibEngine());
     ASSERT_TRUE(writing->openForWriting(0.5f));
     EXPECT_EQ(writing->getStreamSize(&size), kOperationFailed);
     EXPECT_FALSE(writing->openForReading(5));
@@ -184,7 +184,7 @@ TEST_F(ReadingFixture, AnswersTheAnnouncedSize)
 TEST(FCompressionStream, FlushMakesADecodableSyncPoint)
 {
     FMemoryStream output;
-    auto stream = adopt(new FCompressionStream(&output, zlibEngine()));
+    auto stream = makeObject<FCompressionStream>(&output, zlibEngine());
     ASSERT_TRUE(stream->openForWriting(0.5f));
     EXPECT_EQ(stream->writeRaw("hello", 5), 5);
     EXPECT_EQ(stream->tell(), 5);
@@ -208,7 +208,7 @@ TEST(FCompressionStream, AShortOutputWriteIsAFailure)
     // Fails inside a write: the window fills before the output refuses.
     LimitedStream early;
     early.limitSizeTo(1000);
-    auto first = adopt(new FCompressionStream(&early, zlibEngine()));
+    auto first = makeObject<FCompressionStream>(&early, zlibEngine());
     ASSERT_TRUE(first->openForWriting(0.5f));
     EXPECT_EQ(first->writeRaw(data.data(), static_cast<std::int32_t>(data.size())), 0);
     EXPECT_FALSE(first->isOk());
@@ -217,7 +217,7 @@ TEST(FCompressionStream, AShortOutputWriteIsAFailure)
     // Fails only when the data is completed.
     LimitedStream late;
     late.limitSizeTo(5);
-    auto second = adopt(new FCompressionStream(&late, zlibEngine()));
+    auto second = makeObject<FCompressionStream>(&late, zlibEngine());
     ASSERT_TRUE(second->openForWriting(0.5f));
     EXPECT_EQ(second->writeRaw("small", 5), 5);
     EXPECT_FALSE(second->finish());
@@ -229,7 +229,7 @@ TEST(FCompressionStream, WithoutEngineNothingMoves)
     FMemoryStream inner;
     fillStream(inner, compressHere("data", 0.5f));
     const FUID unknown(0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10);
-    auto noEngine = adopt(new FCompressionStream(&inner, unknown));
+    auto noEngine = makeObject<FCompressionStream>(&inner, unknown);
     EXPECT_EQ(noEngine->getEngine(), nullptr);
     EXPECT_FALSE(noEngine->openForReading(4));
     EXPECT_FALSE(noEngine->openForWriting(0.5f));
@@ -240,8 +240,8 @@ TEST(FCompressionStream, WithoutEngineNothingMoves)
     EXPECT_EQ(noEngine->getStreamSize(&size), kOperationFailed);
 
     // An engine that makes no compressors.
-    auto plain = adopt(new FCompressionEngine);
-    auto baseEngine = adopt(new FCompressionStream(&inner, plain));
+    auto plain = makeObject<FCompressionEngine>();
+    auto baseEngine = makeObject<FCompressionStream>(&inner, plain);
     EXPECT_FALSE(baseEngine->openForReading(4));
     EXPECT_EQ(baseEngine->readRaw(&byte, 1), 0);
 }
@@ -249,7 +249,7 @@ TEST(FCompressionStream, WithoutEngineNothingMoves)
 TEST(FCompressionStream, AnswersItsInterfaces)
 {
     FMemoryStream inner;
-    auto stream = adopt(new FCompressionStream(&inner, zlibEngine()));
+    auto stream = makeObject<FCompressionStream>(&inner, zlibEngine());
     EXPECT_TRUE(queryAs<ISizeableStream>(static_cast<FObject*>(stream.get())));
     EXPECT_TRUE(queryAs<IBStream>(static_cast<FObject*>(stream.get())));
     EXPECT_TRUE(stream->isTypeOf("FStream"));

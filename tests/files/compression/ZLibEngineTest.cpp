@@ -1,9 +1,9 @@
 #include "files/compression/ZLibEngine.h"
 
-#include "core/base/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "files/compression/FCompressionStream.h"
 #include "files/compression/ZLibCompressor.h"
+#include "services/FComponentRegistry.h"
 
 #include "tests/files/CompressionTestSupport.h"
 
@@ -120,8 +120,8 @@ TEST(ZLibEngine, StreamsFindItByClassIdOrAsDefault)
     FMemoryStream byDefault;
     FMemoryStream byId;
     {
-        auto first = adopt(new FCompressionStream(&byDefault, static_cast<FCompressionEngine*>(nullptr)));
-        auto second = adopt(new FCompressionStream(&byId, ZLib::ZLibEngine::kClassId));
+        auto first = makeObject<FCompressionStream>(&byDefault, static_cast<FCompressionEngine*>(nullptr));
+        auto second = makeObject<FCompressionStream>(&byId, ZLib::ZLibEngine::kClassId);
         ASSERT_TRUE(first->openForWriting(0.5f));
         ASSERT_TRUE(second->openForWriting(0.5f));
     }

@@ -62,16 +62,16 @@ TEST(ApplicationEnvironment, ServicesDoNothingUntilAHostInstallsThem)
     EXPECT_EQ(commands->getCommandKey(1), 0);
     EXPECT_FALSE(environment.getSharedService());
     PathBrowser::Request request;
-    request.start = IPtr<FNPath>::adopt(new FNPath(u"/x/y.txt", FPath::kFile));
+    request.start = makeObject<FNPath>(u"/x/y.txt", FPath::kFile);
     EXPECT_TRUE(environment.getPathBrowser()->select(request).isEmpty());
 }
 
 TEST(ApplicationEnvironment, APathBrowserInstalledAnswersUntilNullRestoresTheEmptyOne)
 {
     ApplicationEnvironment environment;
-    environment.setPathBrowser(IPtr<PathBrowser::IDialog>::adopt(new ChoosingBrowser));
+    environment.setPathBrowser(makeObject<ChoosingBrowser>());
     PathBrowser::Request request;
-    request.start = IPtr<FNPath>::adopt(new FNPath(u"/x/y.txt", FPath::kFile));
+    request.start = makeObject<FNPath>(u"/x/y.txt", FPath::kFile);
     const PathBrowser::Selection chosen = environment.getPathBrowser()->select(request);
     ASSERT_EQ(chosen.size(), 1u);
     environment.setPathBrowser(nullptr);
@@ -83,7 +83,7 @@ TEST(ApplicationEnvironment, InstallingHoldsOneReferenceAndNullRestoresDoingNoth
     int destroyed = 0;
     ApplicationEnvironment environment;
     {
-        IPtr<Alert::IDialog> dialog = IPtr<Alert::IDialog>::adopt(new CountingDialog(destroyed));
+        IPtr<Alert::IDialog> dialog = makeObject<CountingDialog>(destroyed);
         environment.setAlertDialog(dialog);
         environment.setAlertDialog(dialog); // already installed: no second reference
         EXPECT_EQ(dialog->addRef(), 3u);
@@ -103,7 +103,7 @@ TEST(ApplicationEnvironment, InstallingHoldsOneReferenceAndNullRestoresDoingNoth
 TEST(ApplicationEnvironment, EventQueueAnswersProcessEvents)
 {
     ApplicationEnvironment environment;
-    environment.setEventQueue(IPtr<IEventQueue>::adopt(new StoppingQueue));
+    environment.setEventQueue(makeObject<StoppingQueue>());
     EXPECT_FALSE(environment.processEvents());
     environment.setEventQueue(nullptr);
     EXPECT_TRUE(environment.processEvents());

@@ -31,7 +31,8 @@ void expectFolders(const ApplicationFolders& folders, const Expected& expected)
 TEST(ApplicationFolderPaths, FoldersStartFromTheBundlePreferencesAndSupportFolders)
 {
     ApplicationFolders folders;
-    ApplicationFolderPaths::compute(folders, "Remote", "/A/B/X.bundle", "/p/config/", "/s/share/", "Tressvale");
+    Files::detail::ApplicationFolderPaths::compute(
+        folders, "Remote", "/A/B/X.bundle", "/p/config/", "/s/share/", "Tressvale");
     EXPECT_EQ(TestSupport::utf8Of(folders.applicationName), "Remote");
     expectFolders(folders, { "X.bundle", "/A/B/X.bundle/Contents", "/p/config/Remote", "/s/share/Tressvale" });
     EXPECT_TRUE(folders.moduleName.getFolder().isEmpty()) << "the bundle's name alone";
@@ -40,10 +41,10 @@ TEST(ApplicationFolderPaths, FoldersStartFromTheBundlePreferencesAndSupportFolde
 TEST(ApplicationFolderPaths, MissingFoldersStayEmpty)
 {
     ApplicationFolders folders;
-    ApplicationFolderPaths::compute(folders, "Remote", "", "", "", "Tressvale");
+    Files::detail::ApplicationFolderPaths::compute(folders, "Remote", "", "", "", "Tressvale");
     expectFolders(folders, { "", "", "", "" });
     ApplicationFolders root;
-    ApplicationFolderPaths::compute(root, "Remote", "/", "/p/", "/s/", "");
+    Files::detail::ApplicationFolderPaths::compute(root, "Remote", "/", "/p/", "/s/", "");
     EXPECT_EQ(root.bundleContents.getPosixText(), "/Contents");
     EXPECT_EQ(root.applicationSupport.getPosixText(), "/s"); // no maker: the support folder itself
 }
@@ -61,7 +62,7 @@ TEST(ApplicationFolderPaths, TheApplicationNameIsMadeAValidFolderNameThatStaysIn
     };
     for (const Case& test : cases) {
         ApplicationFolders folders;
-        ApplicationFolderPaths::compute(folders, String(test.name), "", "/p/", "", "");
+        Files::detail::ApplicationFolderPaths::compute(folders, String(test.name), "", "/p/", "", "");
         EXPECT_EQ(folders.applicationPreferences.getPosixText(), test.preferences);
     }
 }
@@ -69,7 +70,8 @@ TEST(ApplicationFolderPaths, TheApplicationNameIsMadeAValidFolderNameThatStaysIn
 TEST(ApplicationFolderPaths, NamesAreReadAsUtf8)
 {
     ApplicationFolders folders;
-    ApplicationFolderPaths::compute(folders, "Remote", "/A/Caf\xC3\xA9.bundle/", "/p/", "/s/", String(u"M\u00FCller"));
+    Files::detail::ApplicationFolderPaths::compute(
+        folders, "Remote", "/A/Caf\xC3\xA9.bundle/", "/p/", "/s/", String(u"M\u00FCller"));
     EXPECT_EQ(folders.moduleName.getPosixText(), "Caf\xC3\xA9.bundle");
     EXPECT_EQ(folders.bundleContents.getPosixText(), "/A/Caf\xC3\xA9.bundle/Contents");
     EXPECT_EQ(folders.applicationSupport.getPosixText(), "/s/M\xC3\xBCller");

@@ -5,7 +5,7 @@
 #include "files/paths/FNPath.h"
 #include "files/streams/FMemoryStream.h"
 
-#include "core/base/FComponentRegistry.h"
+#include "services/FComponentRegistry.h"
 
 #include "tests/files/FakeArchiveFileSystem.h"
 #include "tests/files/FakeVfsComponent.h"
@@ -27,14 +27,14 @@ class FFileSystemAdapterTest : public ::testing::Test {
 protected:
     IPtr<FFileSystemAdapter> makeAdapter(bool writable)
     {
-        auto component = adopt(new FakeVfsComponent(script));
-        auto archive = adopt(new FakeVfsArchive(script));
-        return adopt(
-            new FFileSystemAdapter(*archive, *static_cast<IVfsPlugin*>(component.get()), *archiveFile, writable));
+        auto component = makeObject<FakeVfsComponent>(script);
+        auto archive = makeObject<FakeVfsArchive>(script);
+        return makeObject<FFileSystemAdapter>(
+            *archive, *static_cast<IVfsPlugin*>(component.get()), *archiveFile, writable);
     }
 
     VfsComponentScript script;
-    IPtr<FMemoryStream> archiveFile = adopt(new FMemoryStream);
+    IPtr<FMemoryStream> archiveFile = makeObject<FMemoryStream>();
     FPath member { u"/docs/a.txt", FPath::kFile };
 };
 

@@ -45,11 +45,11 @@ IPtr<StandInMessage> messageWithID(const char* id)
     return message;
 }
 
-IPtr<StandInMessage> changeMessage(std::int32_t kind, const char16_t* path, const char16_t* other)
+IPtr<StandInMessage> changeMessage(FileSystemChange::Kind kind, const char16_t* path, const char16_t* other)
 {
-    auto first = adopt(new FNPath(path, FPath::kFile));
-    auto second = other ? adopt(new FNPath(other, FPath::kFile)) : IPtr<FNPath>();
-    auto change = adopt(new FileSystemChange(kind, first.get(), first.get(), second.get()));
+    auto first = makeObject<FNPath>(path, FPath::kFile);
+    auto second = other ? makeObject<FNPath>(other, FPath::kFile) : IPtr<FNPath>();
+    auto change = makeObject<FileSystemChange>(kind, first.get(), first.get(), second.get());
     auto message = messageWithID(FileSystemChange::kMessageID);
     static_cast<void>(message->setUnknown(FileSystemChange::kAttribute, static_cast<FObject*>(change.get())));
     return message;
@@ -58,7 +58,7 @@ IPtr<StandInMessage> changeMessage(std::int32_t kind, const char16_t* path, cons
 // A file system of the test's own, so that listeners never leak into the process-wide one.
 class ChangeListeners : public ::testing::Test {
 protected:
-    IPtr<FNFileSystem> fileSystem = adopt(new FNFileSystem);
+    IPtr<FNFileSystem> fileSystem = makeObject<FNFileSystem>();
 };
 
 TEST_F(ChangeListeners, APathChangedMessageReachesEveryListenerInOrderWithItsPaths)
@@ -72,10 +72,10 @@ TEST_F(ChangeListeners, APathChangedMessageReachesEveryListenerInOrderWithItsPat
     fileSystem->addChangeListener(&second);
     fileSystem->addChangeListener(&first);
 
-    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(FileSystemChange::kRenamed, u"/new.txt", u"/old.txt")));
+    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(FileSystemChange::Kind::Renamed, u"/new.txt", u"/old.txt")));
     EXPECT_EQ(order, (std::vector<int> { 1, 2 })) << "a listener added twice is called once";
     ASSERT_EQ(first.kinds.size(), 1u);
-    EXPECT_EQ(first.kinds[0], FileSystemChange::kRenamed);
+    EXPECT_EQ(first.kinds[0], static_cast<std::int32_t>(FileSystemChange::Kind::Renamed));
     EXPECT_EQ(first.paths[0], "/new.txt");
     EXPECT_EQ(first.others[0], "/old.txt");
     EXPECT_EQ(first.subjects[0], "/new.txt");
@@ -85,7 +85,7 @@ TEST_F(ChangeListeners, UnknownKindsArriveAsZeroAndOtherMessagesAreNotHandled)
 {
     Recorder listener;
     fileSystem->addChangeListener(&listener);
-    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(17, u"/a", nullptr)));
+    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(static_cast<FileSystemChange::Kind>(17), u"/a", nullptr)));
     ASSERT_EQ(listener.kinds.size(), 1u);
     EXPECT_EQ(listener.kinds[0], 0);
     EXPECT_EQ(listener.others[0], "");
@@ -105,12 +105,12 @@ TEST_F(ChangeListeners, AListenerRemovedDuringADeliveryIsNotCalledAgainAndIsFree
     };
     fileSystem->addChangeListener(&remover);
     fileSystem->addChangeListener(&removed);
-    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(FileSystemChange::kCreated, u"/a", nullptr)));
+    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(FileSystemChange::Kind::Created, u"/a", nullptr)));
     EXPECT_TRUE(removed.kinds.empty());
 
     // Freed: adding it again makes it a listener once more.
     fileSystem->addChangeListener(&removed);
-    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(FileSystemChange::kCreated, u"/a", nullptr)));
+    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(FileSystemChange::Kind::Created, u"/a", nullptr)));
     EXPECT_EQ(removed.kinds.size(), 1u);
     EXPECT_EQ(remover.kinds.size(), 2u);
 }
@@ -121,11 +121,13 @@ TEST_F(ChangeListeners, ANoticeCausedDuringADeliveryIsNotDeliveredInsideIt)
     int nested = 0;
     listener.onChange = [&] {
         if (nested++ == 0)
-            (void)fileSystem->handleMessage(*changeMessage(FileSystemChange::kDeleted, u"/b", nullptr));
+            static_cast<void>(
+                fileSystem->handleMessage(*changeMessage(FileSystemChange::Kind::Deleted, u"/b", nullptr)));
     };
     fileSystem->addChangeListener(&listener);
-    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(FileSystemChange::kCreated, u"/a", nullptr)));
-    EXPECT_EQ(listener.kinds, (std::vector<std::int32_t> { FileSystemChange::kCreated }));
+    EXPECT_TRUE(fileSystem->handleMessage(*changeMessage(FileSystemChange::Kind::Created, u"/a", nullptr)));
+    EXPECT_EQ(
+        listener.kinds, (std::vector<std::int32_t> { static_cast<std::int32_t>(FileSystemChange::Kind::Created) }));
 }
 
 TEST_F(ChangeListeners, WithoutAMessengerNothingIsPostedAndNothingFails)
@@ -133,7 +135,7 @@ TEST_F(ChangeListeners, WithoutAMessengerNothingIsPostedAndNothingFails)
     Recorder listener;
     fileSystem->addChangeListener(&listener);
     FNPath path(u"/nowhere/x", FPath::kFile);
-    fileSystem->notifyChange(FileSystemChange::kCreated, &path, nullptr);
+    fileSystem->notifyChange(FileSystemChange::Kind::Created, &path, nullptr);
     EXPECT_TRUE(listener.kinds.empty());
 }
 

@@ -42,13 +42,13 @@ TEST_F(NativeFileSystem, CreatingAStreamMakesMissingFoldersAndPostsTheirNotices)
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(fs::is_directory(at("a/b")));
     ASSERT_EQ(messenger.notices.size(), 2u);
-    EXPECT_EQ(messenger.notices[0].kind, FileSystemChange::kCreated);
+    EXPECT_EQ(messenger.notices[0].kind, FileSystemChange::Kind::Created);
     EXPECT_EQ(messenger.notices[0].path, at("a"));
     EXPECT_EQ(messenger.notices[1].path, at("a/b"));
     EXPECT_EQ(stream->writeRaw("hello", 5), 5);
     EXPECT_TRUE(fileSystem.closeStream(stream));
     ASSERT_EQ(messenger.notices.size(), 3u);
-    EXPECT_EQ(messenger.notices[2].kind, FileSystemChange::kCreated);
+    EXPECT_EQ(messenger.notices[2].kind, FileSystemChange::Kind::Created);
     EXPECT_EQ(messenger.notices[2].path, at("a/b/c.txt"));
     EXPECT_EQ(readFile(at("a/b/c.txt")), "hello");
 }
@@ -142,7 +142,7 @@ TEST_F(NativeFileSystem, RenamePostsOneNoticeAndRefusesNamesThatLeaveTheFolder)
     EXPECT_EQ(file.getPosixText(), at("b.txt"));
     EXPECT_FALSE(fs::exists(at("a.txt")));
     ASSERT_EQ(messenger.notices.size(), 1u);
-    EXPECT_EQ(messenger.notices[0].kind, FileSystemChange::kRenamed);
+    EXPECT_EQ(messenger.notices[0].kind, FileSystemChange::Kind::Renamed);
     EXPECT_EQ(messenger.notices[0].path, at("b.txt"));
     EXPECT_EQ(messenger.notices[0].otherPath, at("a.txt"));
 }
@@ -162,8 +162,8 @@ TEST_F(NativeFileSystem, MoveNeverReplacesAndPostsDeletedThenCreated)
     EXPECT_EQ(source.getPosixText(), at("moved.txt"));
     EXPECT_EQ(readFile(at("moved.txt")), "from");
     ASSERT_EQ(messenger.notices.size(), 2u);
-    EXPECT_EQ(messenger.notices[0].kind, FileSystemChange::kDeleted);
-    EXPECT_EQ(messenger.notices[1].kind, FileSystemChange::kCreated);
+    EXPECT_EQ(messenger.notices[0].kind, FileSystemChange::Kind::Deleted);
+    EXPECT_EQ(messenger.notices[1].kind, FileSystemChange::Kind::Created);
 }
 
 TEST_F(NativeFileSystem, CopyRefusesItselfAndExistingFilesAndCopiesIntoFolders)

@@ -69,7 +69,7 @@ TEST_F(Trash, AnItemMovesIntoTheTrashWithARecordOfWhereItCameFrom)
     EXPECT_NE(info.find("Path=" + root + "/my%20folder/x.wav\n"), std::string::npos) << info;
     EXPECT_NE(info.find("\nDeletionDate="), std::string::npos);
     ASSERT_EQ(messenger.notices.size(), 1u);
-    EXPECT_EQ(messenger.notices[0].kind, FileSystemChange::kDeleted);
+    EXPECT_EQ(messenger.notices[0].kind, FileSystemChange::Kind::Deleted);
     EXPECT_EQ(messenger.notices[0].path, at("my folder/x.wav"));
 }
 

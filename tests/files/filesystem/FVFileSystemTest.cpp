@@ -117,7 +117,7 @@ TEST_F(FVFileSystemFolderTest, CopiesAFolderOfOneFileSystemIntoAnother)
     auto archive = adopt(new FakeArchiveFileSystem({ { u"/css/site.css", "site" }, { u"/css/print.css", "print" } }));
     FVFileSystem destination = makeVfs(false);
     FPath folder(u"/css", FPath::kFolder);
-    auto hook = adopt(new ProgressHook);
+    auto hook = makeObject<ProgressHook>();
     EXPECT_FALSE(FVFileSystem::copyFolderBetween(*archive, folder, destination, nullptr)) << "a hook is required";
     EXPECT_TRUE(FVFileSystem::copyFolderBetween(*archive, folder, destination, hook.get()));
     EXPECT_EQ(contentOf(at("data/css/site.css")), "site");
@@ -133,7 +133,7 @@ TEST_F(FVFileSystemFolderTest, CopiesAFolderOfOneFileSystemIntoAnother)
 TEST(FVFileSystem, WalksGiveVirtualPathsOfTheInnerFileSystem)
 {
     auto inner = adopt(new FakeArchiveFileSystem({ { u"/a/one.txt", "1" }, { u"/a/two.txt", "2" } }));
-    auto vfs = adopt(new FVFileSystem(inner, true));
+    auto vfs = makeObject<FVFileSystem>(inner, true);
     FPath folder(u"/a", FPath::kFolder);
     IPtr<FFileIterator> walk = vfs->createIterator(&folder, false);
     ASSERT_TRUE(walk);
@@ -153,7 +153,7 @@ int laterHandlerCalls = 0;
 
 IPtr<FFileSystem> openFirst(FNPath&)
 {
-    return adopt<FFileSystem>(new FakeArchiveFileSystem({ { u"/member.txt", "from the archive" } }));
+    return adopt(new FakeArchiveFileSystem({ { u"/member.txt", "from the archive" } }));
 }
 IPtr<FFileSystem> openNothing(FNPath&)
 {
@@ -162,7 +162,7 @@ IPtr<FFileSystem> openNothing(FNPath&)
 IPtr<FFileSystem> openLater(FNPath&)
 {
     ++laterHandlerCalls;
-    return adopt<FFileSystem>(new FakeArchiveFileSystem({}));
+    return adopt(new FakeArchiveFileSystem({}));
 }
 
 TEST(FVFileSystem, TheFirstHandlerOfTheTypeServesArchiveFiles)

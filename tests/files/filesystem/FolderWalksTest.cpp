@@ -147,11 +147,11 @@ TEST_F(FolderWalks, FindFilesSearchesEveryLevelByExactNameButNotThroughLinks)
     makeFile("elsewhere/want");
     fs::create_symlink(at("elsewhere"), at("t/link"));
     CmArray found;
-    found.setOwnership(CmContainer::kAdopts);
+    found.setOwnership(Ownership::Adopt);
     EXPECT_TRUE(fileSystem.findFiles(u"want", ptr(pathTo("t", FPath::kFolder)), found));
     EXPECT_EQ(found.count(), 2);
     CmArray none;
-    none.setOwnership(CmContainer::kAdopts);
+    none.setOwnership(Ownership::Adopt);
     EXPECT_FALSE(fileSystem.findFiles(u"absent", ptr(pathTo("t", FPath::kFolder)), none));
 }
 

@@ -104,7 +104,7 @@ void registerSongTypes()
         FFileType::registerType(laterSong);
         return true;
     }();
-    (void)registered;
+    static_cast<void>(registered);
 }
 
 TEST(FFileType, FindByExtensionTakesExtensionsAndMimeTypesInAnyCaseEarliestFirst)
@@ -149,7 +149,7 @@ void registerMagicDetector()
         FFileType::registerDetector(&magicDetector);
         return true;
     }();
-    (void)registered;
+    static_cast<void>(registered);
 }
 
 TEST(FFileType, DetectionOfAnEmptyStreamAsksNoDetector)
@@ -182,7 +182,7 @@ TEST(FFileType, DetectorsSeeAtMostTheFirstKilobyte)
     registerMagicDetector();
     FMemoryStream stream;
     fillStream(stream, std::string(5000, 'z'));
-    (void)FFileType::detect(stream);
+    static_cast<void>(FFileType::detect(stream));
     EXPECT_EQ(lastDetectorCount, FFileType::kDetectBytes);
 }
 

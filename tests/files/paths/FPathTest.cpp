@@ -86,7 +86,7 @@ TEST(FPath, ExtensionsFollowTheNameAndTheFileType)
     FPath wave(u"song.wav", u"/x/", FPath::kFile);
     wave.setFileType(mp3);
     String stem;
-    wave.getNameWithoutExtension(stem, true);
+    static_cast<void>(wave.getNameWithoutExtension(stem, true));
     EXPECT_EQ(textOf(stem), u"song.wav");
 }
 

@@ -52,7 +52,7 @@ TEST(ProgressHook, ProgressValueTakesRangePositionAndAdvance)
     hook.setPosition(500);
     EXPECT_EQ(hook.getPosition(), 100);
 
-    auto status = adopt(new TextValue);
+    auto status = makeObject<TextValue>();
     hook.setStatusValue(status.get());
     hook.setText(u"Copying File: a.wav");
     EXPECT_EQ(status->lastText, u"Copying File: a.wav");

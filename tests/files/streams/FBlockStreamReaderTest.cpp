@@ -38,7 +38,7 @@ protected:
 
 TEST_F(FBlockStreamReaderTest, ACloneReadsOnFromTheSameBlockAndPosition)
 {
-    auto reader = adopt(new FBlockStreamReader(&m_inner, 4096));
+    auto reader = makeObject<FBlockStreamReader>(&m_inner, 4096);
     EXPECT_EQ(readBytes(*reader, 10), m_bytes.substr(0, 10));
     const int reads = m_inner.m_reads;
     IPtr<CmObject> made = reader->clone();
@@ -54,7 +54,7 @@ TEST_F(FBlockStreamReaderTest, ACloneReadsOnFromTheSameBlockAndPosition)
 
 TEST_F(FBlockStreamReaderTest, StepsBackWithinTheBlockWithoutTheInnerStream)
 {
-    auto reader = adopt(new FBlockStreamReader(&m_inner, 4096));
+    auto reader = makeObject<FBlockStreamReader>(&m_inner, 4096);
     EXPECT_EQ(readBytes(*reader, 10), m_bytes.substr(0, 10));
     const int reads = m_inner.m_reads;
     const std::int64_t innerPosition = m_inner.tell();
@@ -68,7 +68,7 @@ TEST_F(FBlockStreamReaderTest, StepsBackWithinTheBlockWithoutTheInnerStream)
 
 TEST_F(FBlockStreamReaderTest, LargeReadsPassStraightThrough)
 {
-    auto reader = adopt(new FBlockStreamReader(&m_inner, 4096));
+    auto reader = makeObject<FBlockStreamReader>(&m_inner, 4096);
     EXPECT_EQ(readBytes(*reader, 10000), m_bytes.substr(0, 10000));
     // Two whole blocks straight into the destination, one block for the rest.
     EXPECT_EQ(m_inner.m_reads, 3);
@@ -80,7 +80,7 @@ TEST_F(FBlockStreamReaderTest, LargeReadsPassStraightThrough)
 TEST_F(FBlockStreamReaderTest, ReadsInAnyPiecesGiveTheInnerBytes)
 {
     std::mt19937 random(31);
-    auto reader = adopt(new FBlockStreamReader(&m_inner, 1000));
+    auto reader = makeObject<FBlockStreamReader>(&m_inner, 1000);
     std::string all;
     while (true) {
         const std::string piece = readBytes(*reader, std::int32_t(random() % 2500));
@@ -97,7 +97,7 @@ TEST_F(FBlockStreamReaderTest, ReadsInAnyPiecesGiveTheInnerBytes)
 
 TEST_F(FBlockStreamReaderTest, SeeksOutsideTheBlockMoveTheInnerStream)
 {
-    auto reader = adopt(new FBlockStreamReader(&m_inner, 4096));
+    auto reader = makeObject<FBlockStreamReader>(&m_inner, 4096);
     EXPECT_EQ(readBytes(*reader, 10), m_bytes.substr(0, 10));
     EXPECT_EQ(reader->seek(15000, kSeekFromStart), 15000);
     EXPECT_EQ(readBytes(*reader, 10), m_bytes.substr(15000, 10));
@@ -109,7 +109,7 @@ TEST_F(FBlockStreamReaderTest, SeeksOutsideTheBlockMoveTheInnerStream)
 
 TEST_F(FBlockStreamReaderTest, RefusesWritesAndOtherSeeks)
 {
-    auto reader = adopt(new FBlockStreamReader(&m_inner, 4096));
+    auto reader = makeObject<FBlockStreamReader>(&m_inner, 4096);
     EXPECT_EQ(readBytes(*reader, 10), m_bytes.substr(0, 10));
     EXPECT_EQ(reader->seek(0, kSeekFromEnd), -1);
     EXPECT_EQ(reader->seek(0, 5), -1);
@@ -122,7 +122,7 @@ TEST_F(FBlockStreamReaderTest, RefusesWritesAndOtherSeeks)
     EXPECT_EQ(reader->tell(), 4096);
     EXPECT_EQ(readBytes(*reader, 4), m_bytes.substr(4096, 4));
 
-    auto detached = adopt(new FBlockStreamReader);
+    auto detached = makeObject<FBlockStreamReader>();
     char byte = 0;
     EXPECT_EQ(detached->readRaw(&byte, 1), -1);
     EXPECT_EQ(detached->seek(0, kSeekFromStart), -1);

@@ -86,7 +86,7 @@ TEST(FBufferStream, SeeksWithinWhatTheBufferCanHold)
     };
     for (const Case& c : cases) {
         Buffer buffer("0123456789", 10);
-        buffer.setFillSize(4);
+        static_cast<void>(buffer.setFillSize(4));
         FBufferStream stream(buffer);
         EXPECT_EQ(stream.seek(c.position, c.mode), c.reached) << c.position << " mode " << c.mode;
         EXPECT_EQ(buffer.fillSize(), std::uint32_t(c.reached));

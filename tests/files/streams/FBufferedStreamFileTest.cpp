@@ -25,7 +25,7 @@ protected:
         const int descriptor = ::mkstemp(pattern);
         ASSERT_GE(descriptor, 0);
         m_path = pattern;
-        m_file = adopt(new FFileStream(FFileSystem::kModeReadWrite | FFileSystem::kModeDirect));
+        m_file = makeObject<FFileStream>(FFileSystem::kModeReadWrite | FFileSystem::kModeDirect);
         m_file->attachDescriptor(descriptor, kFileBlockSize);
     }
     void TearDown() override { std::filesystem::remove(m_path); }
@@ -47,7 +47,7 @@ TEST_F(FBufferedStreamFileTest, BlockSizeFollowsTheFileStreamsOwn)
     FMemoryStream memory;
     EXPECT_EQ(FBufferedStream::adjustBlockSize(&memory, 5000), 5000u);
     EXPECT_EQ(FBufferedStream::adjustBlockSize(nullptr, 5000), 5000u);
-    auto buffered = adopt(new FFileStream(FFileSystem::kModeRead));
+    auto buffered = makeObject<FFileStream>(FFileSystem::kModeRead);
     EXPECT_EQ(FBufferedStream::adjustBlockSize(buffered.get(), 5000), 5000u);
 }
 
@@ -62,7 +62,7 @@ TEST_F(FBufferedStreamFileTest, CreatedStreamWritesTheFileToItsExactSize)
         EXPECT_TRUE(stream->isOk());
     }
     EXPECT_EQ(std::filesystem::file_size(m_path), 20004u);
-    m_file->close();
+    static_cast<void>(m_file->close());
 }
 
 } // namespace

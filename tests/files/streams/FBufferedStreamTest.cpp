@@ -30,7 +30,7 @@ protected:
 
 TEST_F(FBufferedStreamTest, ReadOnlyStreamAnswersSeeksAndReads)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 4096, 0));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 4096, 0);
     EXPECT_EQ(stream->getBlockSize(), 4096u);
     EXPECT_EQ(stream->getSize(), 10000);
     EXPECT_EQ(stream->seek(20000, kSeekFromStart), 10000);
@@ -56,7 +56,7 @@ TEST_F(FBufferedStreamTest, ReadOnlyStreamAnswersSeeksAndReads)
 
 TEST_F(FBufferedStreamTest, BlockSizeIsAWholeNumberOfPages)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 5000, 0));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 5000, 0);
     EXPECT_EQ(stream->getBlockSize(), 8192u);
     EXPECT_EQ(readBytes(*stream, 10000), m_bytes);
 }
@@ -64,7 +64,7 @@ TEST_F(FBufferedStreamTest, BlockSizeIsAWholeNumberOfPages)
 TEST_F(FBufferedStreamTest, WritingPastTheEndGrowsToTheExactSize)
 {
     {
-        auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+        auto stream = makeObject<FBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
         EXPECT_EQ(stream->seek(12000, kSeekFromStart), 12000);
         EXPECT_EQ(stream->writeRaw("tail", 4), 4);
         EXPECT_EQ(stream->getSize(), 12004);
@@ -81,7 +81,7 @@ TEST_F(FBufferedStreamTest, WriteAcrossTheEndOfTheHeldBytesExtendsThem)
 {
     FMemoryStream small;
     fillStream(small, std::string(100, 'a'));
-    auto stream = adopt(new FBufferedStream(&small, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FBufferedStream>(&small, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(readBytes(*stream, 10), std::string(10, 'a')); // loads the block: 100 bytes held
     stream->seek(95, kSeekFromStart);
     EXPECT_EQ(stream->writeRaw("0123456789", 10), 10);
@@ -93,7 +93,7 @@ TEST_F(FBufferedStreamTest, ShortWriteBackIsAnErrorForGood)
 {
     LimitedStream inner;
     inner.limitSizeTo(5000);
-    auto stream = adopt(new FBufferedStream(&inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FBufferedStream>(&inner, 4096, FBufferedStream::kWritable);
     const std::string data = randomBytes(10000, 21);
     EXPECT_EQ(stream->writeRaw(data.data(), 10000), -1);
     EXPECT_FALSE(stream->isOk());
@@ -103,7 +103,7 @@ TEST_F(FBufferedStreamTest, ShortWriteBackIsAnErrorForGood)
 
 TEST_F(FBufferedStreamTest, NegativeCountIsAnErrorForGood)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(stream->writeRaw("x", -1), -1);
     EXPECT_EQ(stream->writeRaw("x", 1), -1);
     EXPECT_FALSE(stream->isOk());
@@ -112,10 +112,10 @@ TEST_F(FBufferedStreamTest, NegativeCountIsAnErrorForGood)
 
 TEST_F(FBufferedStreamTest, InterfacesAreTheInnerStreams)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 4096, 0));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 4096, 0);
     IPtr<IBStream> asked = queryAs<IBStream>(static_cast<FObject*>(stream.get()));
     EXPECT_EQ(asked.get(), static_cast<IBStream*>(&m_inner));
-    auto detached = adopt(new FBufferedStream);
+    auto detached = makeObject<FBufferedStream>();
     void* object = &m_inner;
     EXPECT_EQ(detached->queryInterface(IBStream::iid, &object), kResultFalse);
     EXPECT_EQ(object, nullptr);
@@ -136,7 +136,7 @@ template <typename Stream> void checkAgainstMemory(std::uint32_t seed)
     FMemoryStream model;
     fillStream(model, initial);
     {
-        auto stream = adopt(new Stream(&inner, 4096, FBufferedStream::kWritable));
+        auto stream = makeObject<Stream>(&inner, 4096, FBufferedStream::kWritable);
         for (int step = 0; step < 400; ++step) {
             const std::int64_t size = model.getSize();
             const auto position = std::int64_t(random() % std::uint32_t(size + 3000));
@@ -170,7 +170,7 @@ TEST(FBufferedStreams, BehaveLikeMemory)
 
 TEST_F(FBufferedStreamTest, ACloneReadsTheSameBytesAndNeverWritesBackTheOriginalsBlock)
 {
-    auto stream = adopt(new FBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(stream->writeRaw("old", 3), 3);
     IPtr<CmObject> made = stream->clone();
     auto* clone = dynamic_cast<FBufferedStream*>(made.get());
@@ -193,7 +193,7 @@ TEST_F(FBufferedStreamTest, ACloneReadsTheSameBytesAndNeverWritesBackTheOriginal
 
 TEST_F(FBufferedStreamTest, ADoubleBufferedCloneKeepsBothBlocks)
 {
-    auto stream = adopt(new FDoubleBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FDoubleBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(stream->writeRaw("NEW", 3), 3);
     stream->seek(8192, kSeekFromStart);
     EXPECT_EQ(stream->writeRaw("X", 1), 1); // block 0 written back and kept as the second block
@@ -208,7 +208,7 @@ TEST_F(FBufferedStreamTest, ADoubleBufferedCloneKeepsBothBlocks)
 
 TEST_F(FBufferedStreamTest, DoubleBufferedReadsLeaveTheWriteBlockAlone)
 {
-    auto stream = adopt(new FDoubleBufferedStream(&m_inner, 4096, FBufferedStream::kWritable));
+    auto stream = makeObject<FDoubleBufferedStream>(&m_inner, 4096, FBufferedStream::kWritable);
     EXPECT_EQ(readBytes(*stream, 10), m_bytes.substr(0, 10));
     stream->seek(0, kSeekFromStart);
     EXPECT_EQ(stream->writeRaw("NEW", 3), 3);
@@ -234,12 +234,12 @@ namespace {
 
 TEST(FBufferedStreamPool, BlocksComeFromThePoolAndGoBackZeroed)
 {
-    auto pool = adopt(new BufferPool);
+    auto pool = makeObject<BufferPool>();
     Buffer used(8192, 0xAA);
     pool->recycle(used);
     FMemoryStream inner;
     {
-        auto stream = adopt(new FBufferedStream(&inner, 4096, FBufferedStream::kWritable, pool.get()));
+        auto stream = makeObject<FBufferedStream>(&inner, 4096, FBufferedStream::kWritable, pool.get());
         EXPECT_EQ(pool->spareCount(), 0);
         // The spare block was larger: its whole size is the block size.
         EXPECT_EQ(stream->getBlockSize(), 8192u);
@@ -254,7 +254,7 @@ TEST(FBufferedStreamPool, BlocksComeFromThePoolAndGoBackZeroed)
 
     inner.rewind();
     {
-        auto stream = adopt(new FDoubleBufferedStream(&inner, 4096, 0, pool.get()));
+        auto stream = makeObject<FDoubleBufferedStream>(&inner, 4096, 0, pool.get());
         EXPECT_EQ(pool->spareCount(), 0);
         auto copy = stream->clone();
         ASSERT_TRUE(copy);
@@ -263,7 +263,7 @@ TEST(FBufferedStreamPool, BlocksComeFromThePoolAndGoBackZeroed)
     // Both blocks of the stream and both of its clone.
     EXPECT_EQ(pool->spareCount(), 4);
 
-    auto unpooled = adopt(new FBufferedStream(&inner, 4096, 0));
+    auto unpooled = makeObject<FBufferedStream>(&inner, 4096, 0);
     EXPECT_EQ(unpooled->getBlockSize(), 4096u);
     EXPECT_EQ(pool->spareCount(), 4);
 }
@@ -304,8 +304,8 @@ TEST(FBufferedStreams, ReadsAtEveryBlockEdgeGiveTheBytesThere)
         FMemoryStream inner;
         fillStream(inner, bytes);
         inner.rewind();
-        auto plain = adopt(new FBufferedStream(&inner, 4096, flags));
-        auto twoBlocks = adopt(new FDoubleBufferedStream(&inner, 4096, flags));
+        auto plain = makeObject<FBufferedStream>(&inner, 4096, flags);
+        auto twoBlocks = makeObject<FDoubleBufferedStream>(&inner, 4096, flags);
         for (FBufferedStream* stream : { plain.get(), static_cast<FBufferedStream*>(twoBlocks.get()) })
             for (const std::int64_t position : positions)
                 for (const std::int32_t count : counts) {
@@ -328,7 +328,7 @@ TEST(FBufferedStreams, WholeBlockReadsSeeWhatWasWrittenBeforeThem)
     inner.rewind();
     std::string expected = bytes;
     {
-        auto stream = adopt(new FBufferedStream(&inner, 4096, FBufferedStream::kWritable));
+        auto stream = makeObject<FBufferedStream>(&inner, 4096, FBufferedStream::kWritable);
         // Changes at a block start stay in the held block until the position leaves it.
         for (const std::int64_t at : { kBlock, 0 * kBlock, 3 * kBlock }) {
             ASSERT_EQ(stream->seek(at, kSeekFromStart), at);
@@ -348,7 +348,7 @@ TEST(FBufferedStreams, ReadsOfWholeBlocksGoStraightToTheInnerStream)
     CountingStream inner;
     fillStream(inner, randomBytes(std::size_t(20 * kBlock), 43));
     inner.rewind();
-    auto stream = adopt(new FBufferedStream(&inner, 4096, 0));
+    auto stream = makeObject<FBufferedStream>(&inner, 4096, 0);
     std::string bytes(std::size_t(16 * kBlock), '\0');
     ASSERT_EQ(stream->readRaw(bytes.data(), std::int32_t(bytes.size())), std::int64_t(bytes.size()));
     EXPECT_EQ(inner.reads, 1);

@@ -183,15 +183,15 @@ TEST(FStream, StreamsAnswerTheirClassRecordsAndCloneOnlyWhatCanBeShared)
 {
     Buffer buffer;
     FMemoryStream inner;
-    const auto memory = adopt(new FMemoryStream);
-    const auto file = adopt(new FFileStream);
-    const auto proxy = adopt(new FStreamProxy(&inner, 0, 0));
-    const auto bufferStream = adopt(new FBufferStream(buffer));
-    const auto counter = adopt(new FStreamCounter);
-    const auto buffered = adopt(new FBufferedStream(&inner, 4096, 0));
-    const auto reader = adopt(new FBlockStreamReader(&inner, 512));
-    const auto compression = adopt(new FCompressionStream(&inner, nullptr));
-    const auto limited = adopt(new LimitedStream); // a subclass answers its base's record
+    const auto memory = makeObject<FMemoryStream>();
+    const auto file = makeObject<FFileStream>();
+    const auto proxy = makeObject<FStreamProxy>(&inner, 0, 0);
+    const auto bufferStream = makeObject<FBufferStream>(buffer);
+    const auto counter = makeObject<FStreamCounter>();
+    const auto buffered = makeObject<FBufferedStream>(&inner, 4096, 0);
+    const auto reader = makeObject<FBlockStreamReader>(&inner, 512);
+    const auto compression = makeObject<FCompressionStream>(&inner, nullptr);
+    const auto limited = makeObject<LimitedStream>(); // a subclass answers its base's record
     // cloneClass: the class of the clone; null when the stream cannot be cloned.
     struct Case {
         const FStream& stream;

@@ -50,7 +50,7 @@ class RecordingListener : public FObject, public INetworkServiceListener {
 IPtr<PBonjourManager> daemonManager()
 {
     Net::DnsSdBackend::install(nullptr);
-    auto manager = adopt(new PBonjourManager);
+    auto manager = makeObject<PBonjourManager>();
     EXPECT_EQ(manager->initialize(LocalHostClasses::create()), kResultOk);
     return manager;
 }

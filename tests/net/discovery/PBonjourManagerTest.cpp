@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         Net::DnsSdBackend::install(&m_backend);
-        m_manager = adopt(new PBonjourManager);
+        m_manager = makeObject<PBonjourManager>();
         ASSERT_EQ(m_manager->initialize(LocalHostClasses::create()), kResultOk);
     }
     void TearDown() override
@@ -259,7 +259,7 @@ TEST_F(PBonjourManagerTest, OwnServiceIsFoundByItsOwnBrowse)
 
 TEST(PBonjourManager, InitializeNeedsAContextWithHostClasses)
 {
-    auto manager = adopt(new PBonjourManager);
+    auto manager = makeObject<PBonjourManager>();
     EXPECT_EQ(manager->initialize(nullptr), kInvalidArgument);
     auto plain = makeObject<FObject>();
     EXPECT_EQ(manager->initialize(plain), kResultFalse);
@@ -268,7 +268,7 @@ TEST(PBonjourManager, InitializeNeedsAContextWithHostClasses)
 
 TEST(PBonjourManager, AnswersItsInterfaces)
 {
-    auto manager = adopt(new PBonjourManager);
+    auto manager = makeObject<PBonjourManager>();
     EXPECT_TRUE(queryAs<INetworkFindServiceManager>(static_cast<FObject*>(manager.get())));
     auto base = queryAs<IPluginBase>(static_cast<FObject*>(manager.get()));
     ASSERT_TRUE(base);
@@ -298,7 +298,7 @@ TEST(PBonjourManager, RegistersBeforeItIsInitialized)
 {
     Net::InProcessDnsSd backend;
     Net::DnsSdBackend::install(&backend);
-    auto manager = adopt(new PBonjourManager);
+    auto manager = makeObject<PBonjourManager>();
     auto description = makeObject<NNetworkServiceDescription>("Early", "qadrot", "tcp", "local.");
     EXPECT_EQ(manager->registerService(description), 0) << "the replies are taken inside the call";
     EXPECT_STREQ(description->getHost(), "inprocess.local.");

@@ -12,9 +12,9 @@ using namespace TestSupport;
 namespace {
 
 // The reference a container holds per element in each mode.
-std::uint32_t heldIn(std::int16_t mode)
+std::uint32_t heldIn(Ownership mode)
 {
-    return mode == CmContainer::kNone ? 0 : 1;
+    return mode == Ownership::None ? 0 : 1;
 }
 
 template <typename Array> class ArrayOwnership : public ::testing::Test {
@@ -34,14 +34,14 @@ protected:
 using ArrayClasses = ::testing::Types<CmArray, CmOrderedArray>;
 TYPED_TEST_SUITE(ArrayOwnership, ArrayClasses);
 
-constexpr std::int16_t kModes[] = { CmContainer::kNone, CmContainer::kAdopts, CmContainer::kShares };
+constexpr Ownership kModes[] = { Ownership::None, Ownership::Adopt, Ownership::Share };
 
 } // namespace
 
 TYPED_TEST(ArrayOwnership, EachModeTakesAndGivesBackItsReferences)
 {
-    for (std::int16_t mode : kModes) {
-        SCOPED_TRACE(mode);
+    for (Ownership mode : kModes) {
+        SCOPED_TRACE(static_cast<int>(mode));
         const std::uint32_t held = 1 + heldIn(mode);
         {
             TypeParam array(0, TypeParam::kDoubling);
@@ -62,9 +62,9 @@ TYPED_TEST(ArrayOwnership, EachModeTakesAndGivesBackItsReferences)
                 const TypeParam copy(array);
                 EXPECT_EQ(copy.getOwnership(), mode);
                 EXPECT_EQ(rowOf(copy), "3.2");
-                EXPECT_EQ(copy.containsInstance(this->elements[2]), mode != CmContainer::kAdopts)
+                EXPECT_EQ(copy.containsInstance(this->elements[2]), mode != Ownership::Adopt)
                     << "an adopting copy holds clones";
-                EXPECT_EQ(countOf(this->elements[2]), held + (mode == CmContainer::kShares ? 1 : 0));
+                EXPECT_EQ(countOf(this->elements[2]), held + (mode == Ownership::Share ? 1 : 0));
             }
             EXPECT_EQ(countOf(this->elements[2]), held) << "after the copy's end";
 
@@ -90,13 +90,13 @@ TYPED_TEST(ArrayOwnership, EachModeTakesAndGivesBackItsReferences)
 
 TYPED_TEST(ArrayOwnership, AssignReleasesWhatWasHeldAndCopiesTheOther)
 {
-    for (std::int16_t mode : kModes) {
-        SCOPED_TRACE(mode);
+    for (Ownership mode : kModes) {
+        SCOPED_TRACE(static_cast<int>(mode));
         TypeParam source(3, 0);
         source.setOwnership(mode);
         addEach(source, std::vector { this->elements[2], this->elements[3] });
         TypeParam target(0, 1);
-        target.setOwnership(CmContainer::kShares);
+        target.setOwnership(Ownership::Share);
         addEach(target, std::vector { this->elements[0] });
 
         target.assign(source);
@@ -115,7 +115,7 @@ TYPED_TEST(ArrayOwnership, AssignReleasesWhatWasHeldAndCopiesTheOther)
 TYPED_TEST(ArrayOwnership, FullFixedArrayRefusesWithoutTakingAReference)
 {
     TypeParam array(2, 0);
-    array.setOwnership(CmContainer::kShares);
+    array.setOwnership(Ownership::Share);
     addEach(array, std::vector { this->elements[0], this->elements[1] });
     EXPECT_FALSE(array.add(this->elements[2]));
     EXPECT_FALSE(array.add(nullptr));

@@ -2,6 +2,7 @@
 
 #include "core/base/FUID.h"
 #include "core/base/IPtr.h"
+#include "objects/IComponentSource.h"
 
 #include <cstdint>
 #include <string>
@@ -11,9 +12,7 @@
 // function that makes an instance. A plain value, not copyable, owned by the registry.
 class FComponentDescription {
 public:
-    // Makes a new instance for the context (borrowed, may be null) and hands its one reference
-    // to the caller; null when it cannot.
-    using CreateFunction = FUnknown* (*)(FUnknown* context);
+    using CreateFunction = IComponentSource::CreateFunction;
 
     FComponentDescription(
         const char* category, const char* name, std::int32_t cardinality, CreateFunction create, const FUID& classId);

@@ -1,4 +1,4 @@
-#include "core/base/FComponentRegistry.h"
+#include "services/FComponentRegistry.h"
 
 #include "core/base/Singleton.h"
 
@@ -14,8 +14,13 @@ FComponentRegistry* globalComponentRegistry()
     return FComponentRegistry::instance(true);
 }
 
-bool FComponentRegistry::registerComponent(const char* category, const char* name, std::int32_t cardinality,
-    FComponentDescription::CreateFunction create, const FUID& classId)
+FComponentRegistry::~FComponentRegistry()
+{
+    uninstallComponentSource(this);
+}
+
+bool FComponentRegistry::registerComponent(
+    const char* category, const char* name, std::int32_t cardinality, CreateFunction create, const FUID& classId)
 {
     if (category == nullptr || *category == '\0' || name == nullptr || *name == '\0' || create == nullptr
         || !classId.isValid())
@@ -51,6 +56,14 @@ const FComponentDescription* FComponentRegistry::getDescription(const char* cate
     if (classes == nullptr || index < 0 || std::size_t(index) >= classes->size())
         return nullptr;
     return (*classes)[std::size_t(index)].get();
+}
+
+bool FComponentRegistry::getClassId(const char* category, std::int32_t index, FUID& classId) const
+{
+    const FComponentDescription* description = getDescription(category, index);
+    if (description)
+        classId = description->getClassId();
+    return description != nullptr;
 }
 
 IPtr<FUnknown> FComponentRegistry::createInstance(FUnknown* context, const char* category, std::int32_t index) const

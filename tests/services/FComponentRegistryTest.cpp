@@ -1,6 +1,11 @@
-#include "core/base/FComponentRegistry.h"
+#include "services/FComponentRegistry.h"
+
+#include "core/base/Singleton.h"
+#include "services/ServicesLibrary.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -87,6 +92,34 @@ TEST(FComponentRegistry, CreatesByIndexAndByClassIdWithTheContext)
     ASSERT_NE(castObject<Component>(byId), nullptr);
     EXPECT_NE(byId.get(), byIndex.get());
     EXPECT_FALSE(registry->createInstanceByClassID(nullptr, FUID(0x1, 0x2, 0x3, 0x4)));
+}
+
+// Runs in a forked child: unload ends the registry, which takes itself out as the source.
+[[noreturn]] void checkInstalledUntilUnload()
+{
+    Services::registerLibrary();
+    FComponentRegistry* registry = globalComponentRegistry();
+    const bool installed = registry && componentSource() == registry;
+    const bool findsThroughSource
+        = componentSource()->registerComponent("Seam Test", "First", 1, &makeComponent, kFirstId)
+        && registry->countComponents("Seam Test") == 1;
+    unloadSingletons();
+    const bool uninstalled = componentSource() == nullptr && FComponentRegistry::instance(true) == nullptr;
+    std::exit(installed && findsThroughSource && uninstalled ? 0 : 1);
+}
+
+TEST(FComponentRegistryDeathTest, LoadInstallsItAsTheComponentSourceAndUnloadUninstallsIt)
+{
+    EXPECT_EXIT(checkInstalledUntilUnload(), testing::ExitedWithCode(0), "");
+}
+
+TEST(FComponentRegistry, AnotherRegistryGoingAwayLeavesTheInstalledSourceAlone)
+{
+    Services::registerLibrary();
+    {
+        auto other = makeObject<FComponentRegistry>();
+    }
+    EXPECT_EQ(componentSource(), globalComponentRegistry());
 }
 
 } // namespace

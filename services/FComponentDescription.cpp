@@ -1,4 +1,4 @@
-#include "core/base/FComponentDescription.h"
+#include "services/FComponentDescription.h"
 
 FComponentDescription::FComponentDescription(
     const char* category, const char* name, std::int32_t cardinality, CreateFunction create, const FUID& classId)

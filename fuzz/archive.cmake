@@ -1,1 +1,0 @@
-add_fuzz_target(resource_archive_fuzzer SOURCES ResourceArchiveFuzz.cpp LIBS files)

@@ -1,0 +1,1 @@
+add_fuzz_target(streamer_read_fuzzer SOURCES StreamerReadFuzz.cpp LIBS core)

@@ -1,1 +1,0 @@
-add_fuzz_target(expression_parser SOURCES ExpressionParserFuzz.cpp LIBS objects)
