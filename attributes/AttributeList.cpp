@@ -54,7 +54,7 @@ CmContainer& AttributeList::entries()
             m_entries = IPtr<CmContainer>(makeObject<CmOrderedArray>(0, kGrowthStep));
         else
             m_entries = IPtr<CmContainer>(makeObject<CmArray>(0, kGrowthStep));
-        m_entries->setOwnership(CmContainer::kAdopts);
+        m_entries->setOwnership(Ownership::Adopt);
     }
     return *m_entries;
 }

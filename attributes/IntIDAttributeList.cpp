@@ -7,7 +7,7 @@ CmContainer& IntIDAttributeList::entries()
 {
     if (!m_entries) {
         m_entries = IPtr<CmContainer>(makeObject<CmOrderedArray>(0, 10));
-        m_entries->setOwnership(CmContainer::kAdopts);
+        m_entries->setOwnership(Ownership::Adopt);
     }
     return *m_entries;
 }

@@ -133,7 +133,7 @@ FResourceArchive::~FResourceArchive() = default;
 
 IPtr<CmObject> FResourceArchive::clone() const
 {
-    return makeObject<FResourceArchive>(*this);
+    return adopt(new FResourceArchive(*this)); // the copy constructor is private
 }
 
 IPtr<FResourceArchive> FResourceArchive::openPath(const FNPath* containerPath)

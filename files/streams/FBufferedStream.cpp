@@ -97,7 +97,7 @@ std::int64_t FBufferedStream::blockStart(std::int64_t index) const
 
 IPtr<CmObject> FBufferedStream::clone() const
 {
-    auto copy = makeObject<FBufferedStream>(*this);
+    auto copy = adopt(new FBufferedStream(*this)); // the copy constructor is protected
     if (copy->m_block.size() != m_block.size())
         return {};
     return copy;

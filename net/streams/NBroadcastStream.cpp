@@ -58,5 +58,5 @@ std::int32_t NBroadcastStream::write(const void* data, std::int32_t length)
 
 IPtr<CmObject> NBroadcastStream::clone() const
 {
-    return makeObject<NBroadcastStream>(*this);
+    return adopt(new NBroadcastStream(*this)); // the copy constructor is protected
 }

@@ -329,5 +329,5 @@ std::int64_t NStream::tell()
 
 IPtr<CmObject> NStream::clone() const
 {
-    return makeObject<NStream>(*this);
+    return adopt(new NStream(*this)); // the copy constructor is protected
 }

@@ -34,5 +34,5 @@ std::int32_t NUDPStream::read(void* buffer, std::int32_t length)
 
 IPtr<CmObject> NUDPStream::clone() const
 {
-    return makeObject<NUDPStream>(*this);
+    return adopt(new NUDPStream(*this)); // the copy constructor is protected
 }
