@@ -58,12 +58,24 @@ std::optional<std::int16_t> findPathKind(FPath& path)
             return std::nullopt;
         return path.getKind();
     }
+    // The archive's root, however its text splits into folder and name.
+    String fullText;
+    path.getFullPath(fullText);
+    if (!fullText.endsWith(ConstString(u"/")))
+        fullText.append(u"/");
+    auto asFolder = makeObject<FPath>(u"", fullText.text16(), FPath::kFolder);
+    const IPtr<FPath> inner = FArchiveManager::getInnerPath(asFolder.get());
+    String innerText;
+    if (inner)
+        inner->getFullPath(innerText);
+    if (innerText.compare(ConstString(u"/")) == 0) {
+        path.setKind(FPath::kFolder);
+        return FPath::kFolder;
+    }
     // An archive answers existence by name only: the kind is the one its folder lists.
     if (!fileSystem.fileExists(&path))
         return std::nullopt;
     String folderText = path.getFolder();
-    if (path.getName().isEmpty() || folderText.isEmpty())
-        return FPath::kFolder;
     IPtr<FFileIterator> entries = folderIterator(fileSystem, *makeObject<FPath>(folderText.text16(), FPath::kFolder));
     while (FPath* entry = entries ? entries->next() : nullptr) {
         if (entry->getName().compare(path.getName()) == 0) {

@@ -284,6 +284,21 @@ TEST_F(ArchiveFileRequestHandlerTest, ServesMembersAtTheirRealLength)
     EXPECT_EQ(exchange(*handler, "GET", "/app/none.html").result, 1);
 }
 
+TEST_F(ArchiveFileRequestHandlerTest, ListsTheArchivesFolders)
+{
+    const auto handler = makeObject<SimpleFileRequestHandler>(
+        m_root.get(), "/app", SimpleFileRequestHandler::kAllowListings, nullptr);
+    for (const char* target : { "/app", "/app/" }) {
+        const auto root = exchange(*handler, "GET", target);
+        EXPECT_EQ(root.result, 0) << target;
+        EXPECT_NE(root.written.find("<a href=\"sub/\">sub/</a>"), std::string::npos) << target;
+        EXPECT_NE(root.written.find("<a href=\"index.html\">index.html</a>"), std::string::npos) << target;
+    }
+    const auto sub = exchange(*handler, "GET", "/app/sub");
+    EXPECT_NE(sub.written.find("<a href=\"inner.txt\">inner.txt</a>"), std::string::npos);
+    EXPECT_EQ(sub.written.find("index.html"), std::string::npos);
+}
+
 TEST_F(ArchiveFileRequestHandlerTest, NoRequestPathLeavesTheArchive)
 {
     const auto handler = makeObject<SimpleFileRequestHandler>(
