@@ -50,10 +50,13 @@ MultiThreadedServer::MultiThreadedServer(const char* serviceName, const char* se
 
 MultiThreadedServer::~MultiThreadedServer()
 {
-    std::lock_guard lock(startedServersLock());
-    static_cast<void>(NServiceServer::stop()); // 0
-    shutDownConnections();
-    leaveStartedServers(this);
+    {
+        std::lock_guard lock(startedServersLock());
+        static_cast<void>(NServiceServer::stop()); // 0
+        shutDownConnections();
+        leaveStartedServers(this);
+    }
+    // Outside the lock: the messenger delivers with its own lock held, and delivery takes ours.
     if (FMessenger* messenger = globalMessenger())
         messenger->cancel(this);
 }
@@ -85,14 +88,17 @@ std::int32_t MultiThreadedServer::start(std::int32_t backlog)
 
 std::int32_t MultiThreadedServer::stop()
 {
-    std::lock_guard lock(startedServersLock());
-    if (!m_observer)
-        return 0;
-    // The connector thread ends first, so no new connection reaches the pool or the observer.
-    static_cast<void>(NServiceServer::stop()); // 0
+    {
+        std::lock_guard lock(startedServersLock());
+        if (!m_observer)
+            return 0;
+        // The connector thread ends first, so no new connection reaches the pool or the observer.
+        static_cast<void>(NServiceServer::stop()); // 0
+        leaveStartedServers(this);
+        shutDownConnections();
+    }
+    // Outside the lock: a listener may post messages, and message delivery takes this lock.
     notify(Notice::Stopped);
-    leaveStartedServers(this);
-    shutDownConnections();
     return 0;
 }
 

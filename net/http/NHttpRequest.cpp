@@ -1,10 +1,22 @@
 #include "net/http/NHttpRequest.h"
 
+#include "core/base/MetaClass.h"
 #include "files/streams/FStream.h"
 #include "net/http/detail/HeadInput.h"
 #include "net/streams/NStream.h"
 
 #include <chrono>
+
+namespace {
+
+FUnknown* createRequest()
+{
+    return static_cast<HTTP::IRequest*>(new HTTP::NHttpRequest());
+}
+
+const MetaClass kRequestRecord(nullptr, &createRequest, HTTP::IRequest::iid.bytes());
+
+} // namespace
 
 namespace HTTP {
 

@@ -1,5 +1,6 @@
 #include "net/http/NHttpResponse.h"
 
+#include "core/base/MetaClass.h"
 #include "core/text/String.h"
 #include "files/streams/FStream.h"
 #include "net/http/detail/HeadInput.h"
@@ -14,6 +15,17 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+
+namespace {
+
+FUnknown* createResponse()
+{
+    return static_cast<HTTP::IResponse*>(new HTTP::NHttpResponse());
+}
+
+const MetaClass kResponseRecord(nullptr, &createResponse, HTTP::IResponse::iid.bytes());
+
+} // namespace
 
 namespace HTTP {
 

@@ -1,5 +1,6 @@
 #include "net/http/NHttpServerCore.h"
 
+#include "core/base/MetaClass.h"
 #include "files/streams/FStream.h"
 #include "net/http/IRequestHandler.h"
 #include "net/http/NHttpResponse.h"
@@ -8,6 +9,17 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+
+namespace {
+
+FUnknown* createServerCore()
+{
+    return static_cast<HTTP::IServer*>(new HTTP::NHttpServerCore());
+}
+
+const MetaClass kServerCoreRecord(nullptr, &createServerCore, HTTP::IServer::iid.bytes());
+
+} // namespace
 
 namespace HTTP {
 

@@ -1,5 +1,6 @@
 #include "net/observer/SelectNStreamInputObserver.h"
 
+#include "core/base/MetaClass.h"
 #include "core/threads/FThread.h"
 #include "net/observer/IPStreamInputHandler.h"
 #include "net/streams/NStream.h"
@@ -12,6 +13,18 @@
 #include <cerrno>
 #include <mutex>
 #include <unordered_map>
+
+namespace {
+
+// The class registry hands out the one observer.
+FUnknown* createObserver()
+{
+    return static_cast<IPStreamInputObserver*>(SelectNStreamInputObserver::instance().take());
+}
+
+const MetaClass kObserverRecord(nullptr, &createObserver, IPStreamInputObserver::iid.bytes());
+
+} // namespace
 
 class SelectNStreamInputObserver::Thread : public FThread {
 public:

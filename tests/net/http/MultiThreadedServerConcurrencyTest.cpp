@@ -36,7 +36,7 @@ namespace {
 
 constexpr const char* kServiceName = "TestServer";
 
-// GET /hello answers "hello"; POST /echo sends the body back; /fail fails without answering;
+// /hello answers "hello" (leaving any body unread); POST /echo sends the body back; /fail fails without answering;
 // /missing prepares a 404 and leaves the request to others; anything else is not its request.
 class TestHandler : public FObject, public HTTP::IRequestHandler {
     DECLARE_FOBJECT_CLASS(TestHandler, FObject, "TestHandler")
@@ -62,7 +62,7 @@ class TestHandler : public FObject, public HTTP::IRequestHandler {
             return kNotMine;
         }
         std::string body;
-        if (method == "GET" && path == "/hello") {
+        if (path == "/hello") { // a body, if any, is left unread
             body = "hello";
         } else if (method == "POST" && path == "/echo") {
             std::uint64_t length = 0;
@@ -368,8 +368,8 @@ TEST_F(MultiThreadedServerConcurrency, AnUnreadBodyClosesTheConnection)
     ASSERT_NE(port, 0);
     Client client(port);
     ASSERT_TRUE(client.send("POST /hello HTTP/1.1\r\nContent-Length: 24\r\n\r\nGET /hello HTTP/1.1\r\n\r\n"));
-    const std::string response = client.receiveResponse();
-    EXPECT_TRUE(response.starts_with("HTTP/1.1 400 Unknown Request\r\n")) << response;
+    EXPECT_TRUE(std::regex_match(client.receiveResponse(), kHelloResponse));
+    EXPECT_EQ(client.receiveResponse(300ms), "") << "the body was answered as a request";
     EXPECT_TRUE(client.closedWithin(2s));
 }
 

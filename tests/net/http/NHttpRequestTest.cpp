@@ -2,7 +2,10 @@
 
 #include "../support/Loopback.h"
 
+#include "core/base/ClassFactory.h"
 #include "files/streams/FMemoryStream.h"
+#include "net/http/IResponse.h"
+#include "net/http/IServer.h"
 #include "net/streams/NStream.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +146,23 @@ TEST(NHttpRequestConcurrency, ASilentHalfRequestEndsAtTheReadTimeOut)
     EXPECT_EQ(request->read(), NHttpRequest::kMalformed);
     EXPECT_EQ(request->getFault(), HeadFault::Incomplete);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NHttpRequest, TheClassRegistryMakesRequestsResponsesAndDispatchers)
+{
+    ClassFactory* factory = ClassFactory::instance(true);
+    ASSERT_NE(factory, nullptr);
+    auto request = queryAs<HTTP::IRequest>(factory->createByClassId(HTTP::IRequest::iid));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->getStream(), nullptr);
+    auto other = queryAs<HTTP::IRequest>(factory->createByClassId(HTTP::IRequest::iid));
+    EXPECT_NE(other.get(), request.get());
+    EXPECT_TRUE(queryAs<HTTP::IResponse>(factory->createByClassId(HTTP::IResponse::iid)));
+    EXPECT_TRUE(queryAs<HTTP::IServer>(factory->createByClassId(HTTP::IServer::iid)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "../support/Loopback.h"
 
+#include "core/base/ClassFactory.h"
 #include "net/observer/IPStreamInputHandler.h"
 #include "net/streams/NStream.h"
 
@@ -241,6 +242,17 @@ TEST(SelectNStreamInputObserverConcurrency, WatchesDescriptorsAbove1024)
     for (int d : fillers)
         ::close(d);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+TEST(SelectNStreamInputObserverConcurrency, TheClassRegistryHandsOutTheOneObserver)
+{
+    ClassFactory* factory = ClassFactory::instance(true);
+    ASSERT_NE(factory, nullptr);
+    auto first = queryAs<IPStreamInputObserver>(factory->createByClassId(IPStreamInputObserver::iid));
+    auto second = queryAs<IPStreamInputObserver>(factory->createByClassId(IPStreamInputObserver::iid));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(first.get(), static_cast<IPStreamInputObserver*>(SelectNStreamInputObserver::instance().get()));
 }
 
 } // namespace

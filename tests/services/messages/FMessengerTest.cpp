@@ -3,12 +3,20 @@
 #include "core/base/ClassFactory.h"
 #include "objects/IMessageReceiver.h"
 #include "services/messages/GlobalMessenger.h"
+#include "tests/core/Eventually.h"
 #include "tests/core/ReferenceCount.h"
 #include "tests/services/messages/RecordingTarget.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using TestSupport::countOf;
@@ -279,4 +287,154 @@ TEST_F(Messenger, TheInterfaceViewPostsAndCancelsMessagesMadeThroughTheRegistry)
     auto global = queryAs<IMessenger>(registry->createByClassId(IMessenger::iid).get());
     ASSERT_NE(globalMessenger(), nullptr);
     EXPECT_EQ(global.get(), static_cast<IMessenger*>(globalMessenger()));
+}
+
+namespace {
+
+// Runs the body on a thread of its own; false when it has not ended within the bound (a
+// deadlock). The thread is then left behind, detached, with whatever the body holds.
+template <typename Body> [[nodiscard]] bool finishesWithin(std::chrono::seconds bound, Body body)
+{
+    auto task = std::make_shared<std::packaged_task<void()>>(std::move(body));
+    std::future<void> done = task->get_future();
+    std::thread runner([task] { (*task)(); });
+    if (done.wait_for(bound) != std::future_status::ready) {
+        runner.detach();
+        return false;
+    }
+    runner.join();
+    return true;
+}
+
+// Deliveries per poster: message "seq" values in arrival order.
+class CountingTarget : public CmObject {
+public:
+    [[nodiscard]] bool handleMessage(IMessage2& message) override
+    {
+        std::int64_t poster = 0;
+        std::int64_t sequence = 0;
+        static_cast<void>(message.getInt("poster", poster));
+        static_cast<void>(message.getInt("seq", sequence));
+        std::lock_guard lock(mutex);
+        arrivals[poster].push_back(sequence);
+        ++total;
+        return true;
+    }
+    std::mutex mutex;
+    std::map<std::int64_t, std::vector<std::int64_t>> arrivals;
+    int total = 0;
+};
+
+} // namespace
+
+TEST(MessengerConcurrency, PostsFromManyThreadsArriveOnceEachInEachPostersOrder)
+{
+    constexpr int kPosters = 4;
+    constexpr int kPostsEach = 500;
+    FMessenger messenger;
+    CountingTarget target;
+    std::vector<std::thread> posters;
+    for (int poster = 0; poster < kPosters; ++poster) {
+        posters.emplace_back([&messenger, &target, poster] {
+            for (int sequence = 0; sequence < kPostsEach; ++sequence) {
+                auto posted = makeObject<FMessage>("count");
+                static_cast<void>(posted->setInt("poster", poster));
+                static_cast<void>(posted->setInt("seq", sequence));
+                messenger.post(&target, std::move(posted), FMessenger::Duplicates::Allowed, sequence % 3);
+            }
+        });
+    }
+    const bool allArrived = TestSupport::eventually([&] {
+        messenger.dispatchPending();
+        std::lock_guard lock(target.mutex);
+        return target.total == kPosters * kPostsEach;
+    });
+    for (std::thread& poster : posters)
+        poster.join();
+    ASSERT_TRUE(allArrived);
+    for (auto& [poster, sequences] : target.arrivals) {
+        ASSERT_EQ(sequences.size(), std::size_t(kPostsEach)) << poster;
+        // Equal delays keep posting order; a longer delay may only come later.
+        for (int delay = 0; delay < 3; ++delay) {
+            std::int64_t previous = -1;
+            for (const std::int64_t sequence : sequences) {
+                if (sequence % 3 != delay)
+                    continue;
+                EXPECT_GT(sequence, previous) << poster;
+                previous = sequence;
+            }
+        }
+    }
+}
+
+TEST(MessengerConcurrency, CancelFromAnotherThreadWaitsForTheRunningPassAndNoDeliveryFollows)
+{
+    FMessenger messenger;
+    DeliveryLog log;
+    RecordingTarget target(log, "T");
+    std::atomic<bool> inHandler = false;
+    std::atomic<bool> releaseHandler = false;
+    target.onMessage = [&](IMessage2& message) {
+        if (message.isMessageID("1")) {
+            inHandler = true;
+            static_cast<void>(TestSupport::eventually([&] { return releaseHandler.load(); }));
+        }
+    };
+    for (const char* id : { "1", "2", "3" })
+        messenger.post(&target, makeObject<FMessage>(id), FMessenger::Duplicates::Allowed, 0);
+
+    std::thread mainThread([&] { messenger.dispatchPending(); });
+    ASSERT_TRUE(TestSupport::eventually([&] { return inHandler.load(); }));
+    messenger.post(&target, makeObject<FMessage>("next pass"), FMessenger::Duplicates::Allowed, 0);
+    std::atomic<bool> cancelled = false;
+    std::thread canceller([&] {
+        messenger.cancel(&target);
+        cancelled = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(cancelled.load()) << "cancel returned while the pass was delivering";
+    releaseHandler = true;
+    canceller.join();
+    mainThread.join();
+    EXPECT_EQ(log.take(), (Deliveries { "T:1", "T:2", "T:3" }));
+    messenger.dispatchPending();
+    EXPECT_EQ(log.take(), Deliveries {});
+}
+
+TEST(MessengerConcurrency, ImmediateSendsAndPassesTakeTheLocksInOneOrder)
+{
+    // A pass whose handlers post to a receiver, while another thread sends to that receiver and
+    // its handler asks the messenger: each side takes the dispatch and receivers locks. Everything
+    // lives with the body, so a deadlocked body takes nothing of the test's with it.
+    struct Scene {
+        FMessenger messenger;
+        DeliveryLog log;
+        RecordingTarget receiver { log, "R" };
+        RecordingTarget poster { log, "P" };
+    };
+    auto scene = std::make_shared<Scene>();
+    ASSERT_TRUE(scene->messenger.addReceiver("receiver", &scene->receiver));
+    scene->receiver.onMessage = [&scene = *scene](IMessage2&) {
+        static_cast<void>(scene.messenger.hasPending(&scene.poster));
+    };
+    scene->poster.onMessage = [&scene = *scene](IMessage2&) {
+        scene.messenger.postToReceiver("receiver", makeObject<FMessage>("posted"));
+    };
+    const bool finished = finishesWithin(std::chrono::seconds(120), [scene] {
+        std::thread sender([&scene = *scene] {
+            for (int round = 0; round < 300; ++round) {
+                FMessage sent("sent");
+                static_cast<void>(scene.messenger.sendToReceiver("receiver", sent));
+            }
+        });
+        for (int round = 0; round < 300; ++round) {
+            scene->messenger.post(&scene->poster, makeObject<FMessage>("go"), FMessenger::Duplicates::Allowed, 0);
+            scene->messenger.dispatchPending();
+        }
+        sender.join();
+        scene->messenger.dispatchPending();
+    });
+    ASSERT_TRUE(finished) << "deadlocked";
+    EXPECT_EQ(scene->log.take().size(), 900u);
+    EXPECT_TRUE(scene->messenger.removeReceiver("receiver"));
 }
