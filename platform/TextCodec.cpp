@@ -58,6 +58,17 @@ std::optional<std::string> encodeText(
     }
 }
 
+std::optional<std::size_t> decodeUtf8Into(std::string_view bytes, char16_t* destination)
+{
+    return detail::decodeUtf8(bytes, destination);
+}
+
+std::optional<std::size_t> encodeUtf8Into(
+    std::u16string_view units, char* destination, std::size_t capacity, Unrepresentable unrepresentable)
+{
+    return detail::encodeUtf8(units, unrepresentable, destination, capacity);
+}
+
 std::size_t maxEncodedSize(std::size_t units, TextEncoding encoding)
 {
     switch (encoding) {

@@ -34,4 +34,13 @@ PLATFORM_API std::optional<std::string> encodeText(std::u16string_view units, Te
 // The most bytes encodeText can produce for this many units.
 PLATFORM_API std::size_t maxEncodedSize(std::size_t units, TextEncoding encoding);
 
+// decodeText and encodeText of UTF-8 into a buffer of the caller's, for the texts of every message
+// and header that go straight into a string's own memory. The destination of decodeUtf8Into has
+// room for bytes.size() units; the result is the units written, nothing for bytes that are not
+// valid UTF-8. encodeUtf8Into writes at most capacity bytes and answers how many, or nothing
+// when a lone surrogate meets Unrepresentable::Fail.
+PLATFORM_API std::optional<std::size_t> decodeUtf8Into(std::string_view bytes, char16_t* destination);
+PLATFORM_API std::optional<std::size_t> encodeUtf8Into(
+    std::u16string_view units, char* destination, std::size_t capacity, Unrepresentable unrepresentable);
+
 } // namespace Platform

@@ -1,8 +1,12 @@
 #include "core/base/IPtr.h"
 #include "core/base/UpdateHandler.h"
 
+#include "bench/SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -66,5 +70,104 @@ void deferAndDeliver(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(deferAndDeliver)->Arg(16)->Arg(256);
+
+// Objects that each defer the same change several times between two timer rounds, each with a
+// dependent of its own: the host's values on their way to the clients.
+class DeferringObjects {
+public:
+    static constexpr int kChangesPerRound = 10;
+
+    DeferringObjects(UpdateHandler& handler, std::int64_t count)
+        : m_handler(handler)
+    {
+        for (std::int64_t i = 0; i < count; ++i) {
+            m_objects.push_back(makeObject<FObject>());
+            m_dependents.push_back(makeObject<Quiet>());
+            static_cast<void>(handler.addDependent(m_objects.back().get(), m_dependents.back().get()));
+        }
+    }
+
+    void runRound()
+    {
+        for (int change = 0; change < kChangesPerRound; ++change)
+            for (const auto& object : m_objects)
+                static_cast<void>(m_handler.deferUpdates(object.get(), IDependent::kMessageChanged));
+        static_cast<void>(m_handler.triggerDeferredUpdates(nullptr));
+    }
+
+private:
+    UpdateHandler& m_handler;
+    std::vector<IPtr<FObject>> m_objects;
+    std::vector<IPtr<Quiet>> m_dependents;
+};
+
+// The floor: a vector of callbacks, each with a pending flag that coalesces repeated changes;
+// with Guard a std::mutex, each change takes the lock as a change from any thread must.
+struct NoGuard {
+    void lock() { }
+    void unlock() { }
+};
+
+template <typename Guard> class PendingCallbacks {
+public:
+    explicit PendingCallbacks(std::int64_t count)
+    {
+        for (std::int64_t i = 0; i < count; ++i) {
+            m_objects.push_back(makeObject<FObject>());
+            m_dependents.push_back(makeObject<Quiet>());
+        }
+        m_pending.assign(m_objects.size(), false);
+    }
+
+    void runRound()
+    {
+        for (int change = 0; change < DeferringObjects::kChangesPerRound; ++change)
+            for (std::size_t i = 0; i < m_objects.size(); ++i) {
+                std::lock_guard locked(m_guard);
+                if (!m_pending[i]) {
+                    m_pending[i] = true;
+                    m_queue.push_back(i);
+                }
+            }
+        std::lock_guard locked(m_guard);
+        for (const std::size_t i : m_queue) {
+            m_pending[i] = false;
+            m_dependents[i]->update(m_objects[i].get(), IDependent::kMessageChanged);
+        }
+        m_queue.clear();
+    }
+
+private:
+    std::vector<IPtr<FObject>> m_objects;
+    std::vector<IPtr<Quiet>> m_dependents;
+    std::vector<bool> m_pending;
+    std::vector<std::size_t> m_queue;
+    Guard m_guard;
+};
+
+// A timer round of deferred changes beside the plain callbacks, without and with a lock (goal:
+// ratio within 10 for 1000 objects).
+template <typename Guard> void deferredRoundBesideCallbacks(benchmark::State& state)
+{
+    auto handler = makeObject<UpdateHandler>();
+    DeferringObjects objects(*handler, state.range(0));
+    PendingCallbacks<Guard> callbacks(state.range(0));
+    runBesideFloor(
+        state, [&] { objects.runRound(); }, [&] { callbacks.runRound(); });
+}
+BENCHMARK_TEMPLATE(deferredRoundBesideCallbacks, NoGuard)->Arg(1000)->Arg(4000);
+BENCHMARK_TEMPLATE(deferredRoundBesideCallbacks, std::mutex)->Arg(1000)->Arg(4000);
+
+// The round grows with the number of objects, not with its square: 4000 objects beside 1000
+// (goal: ratio within 4.5).
+void deferredRoundFourTimesTheObjects(benchmark::State& state)
+{
+    auto handler = makeObject<UpdateHandler>();
+    DeferringObjects many(*handler, 4000);
+    DeferringObjects fewer(*handler, 1000);
+    runBesideFloor(
+        state, [&] { many.runRound(); }, [&] { fewer.runRound(); });
+}
+BENCHMARK(deferredRoundFourTimesTheObjects);
 
 } // namespace

@@ -24,6 +24,13 @@ void callUpdateDone(FUnknown* identity, std::int32_t message)
         object->updateDone(message);
 }
 
+// For a deferred change, whose FObject was found when it was queued.
+void callUpdateDone(const Update::DeferedChange& change)
+{
+    if (change.message != IDependent::kMessageDestroyed && change.asObject)
+        change.asObject->updateDone(change.message);
+}
+
 // Called under the lock while the change was still queued: the object's destructor, which cancels
 // its changes under the same lock, has not finished, so the object is still there. A count that is
 // not positive after adding ours means that its destruction has begun. An FObject's count is reached
@@ -147,9 +154,8 @@ ResultCode UpdateHandler::deferUpdates(FUnknown* object, std::int32_t message)
         callUpdateDone(identity, message);
         return kResultOk;
     }
-    const Update::DeferedChange change { identity, FObject::fromUnknown(identity), message, m_round };
-    if (std::find(m_deferred.begin(), m_deferred.end(), change) == m_deferred.end())
-        m_deferred.push_back(change);
+    if (!m_deferred.contains(identity, message))
+        m_deferred.append({ identity, FObject::fromUnknown(identity), message, m_round });
     return kResultOk;
 }
 
@@ -186,22 +192,22 @@ bool UpdateHandler::hasDependentsLocked(FUnknown* identity)
 bool UpdateHandler::isInProgressLocked(FUnknown* identity) const
 {
     return std::any_of(m_inProgress.begin(), m_inProgress.end(),
-        [identity](const Update::UpdateData& record) { return record.object == identity; });
+        [identity](const Update::UpdateData* record) { return record->object == identity; });
 }
 
 void UpdateHandler::cancelLocked(FUnknown* identity)
 {
-    m_deferred.remove_if([identity](const Update::DeferedChange& change) { return change.object == identity; });
+    m_deferred.removeObject(identity);
 }
 
 void UpdateHandler::clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent)
 {
-    for (Update::UpdateData& record : m_inProgress) {
-        if (identity && record.object != identity)
+    for (Update::UpdateData* record : m_inProgress) {
+        if (identity && record->object != identity)
             continue;
-        for (std::int32_t i = 0; i < record.count; ++i)
-            if (record.dependents[i] == dependent)
-                std::atomic_ref(record.dependents[i]).store(nullptr);
+        for (std::int32_t i = 0; i < record->count; ++i)
+            if (record->dependents[i] == dependent)
+                std::atomic_ref(record->dependents[i]).store(nullptr);
     }
 }
 
@@ -224,22 +230,20 @@ void UpdateHandler::deliverDeferred(FUnknown* only)
         Update::DeferedChange taken;
         {
             std::lock_guard locked(m_lock);
-            const auto change = std::find_if(m_deferred.begin(), m_deferred.end(),
-                [&](const auto& queued) { return queued.round <= round && (!only || queued.object == only); });
+            const auto change = m_deferred.firstDue(round, only);
             if (change == m_deferred.end())
                 return;
             if (isInProgressLocked(change->object)) {
                 // Not told inside its own delivery: the next round takes it, from the end of the queue.
-                change->round = m_round;
-                m_deferred.splice(m_deferred.end(), m_deferred, change);
+                m_deferred.moveToBack(change, m_round);
                 continue;
             }
-            taken = *change;
-            m_deferred.erase(change);
+            taken = m_deferred.take(change);
             if (!holdIfAlive(taken))
                 continue;
         }
-        static_cast<void>(deliver(taken.object, taken.message, UpdateDone::kCall));
+        static_cast<void>(Delivery(*this, taken.object).tell(taken.message));
+        callUpdateDone(taken);
         letGo(taken);
     }
 }

@@ -5,13 +5,14 @@
 #include "core/base/IUpdateManager.h"
 #include "core/base/MetaClass.h"
 #include "core/containers/TOrderedArray.h"
+#include "core/detail/DeferredQueue.h"
 #include "core/detail/UpdateRecords.h"
 #include "core/threads/FLock.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <list>
+#include <vector>
 
 // The process's registry of dependents: remembers which IDependent wants to hear of which object's
 // changes, tells them at once (triggerUpdates), or queues a change once (deferUpdates) until the
@@ -93,8 +94,9 @@ private:
 
     FLock m_lock { "FLock" };
     std::array<Bucket, kBucketCount> m_buckets;
-    std::list<Update::DeferedChange> m_deferred;
-    std::list<Update::UpdateData> m_inProgress;
+    Core::detail::DeferredQueue m_deferred;
+    // Each record belongs to its delivery, which enters and removes it.
+    std::vector<Update::UpdateData*> m_inProgress;
     std::uint64_t m_round = 0;
 
     // The class registry's record under the IUpdateHandler ID: hands out the handler (made on

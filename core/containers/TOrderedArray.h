@@ -34,9 +34,16 @@ public:
     {
         if (this->count() <= 3)
             return TArrayBase<T>::indexOf(element);
+        // Halving without a branch on the comparison, whose outcome cannot be predicted: each step
+        // keeps the part that holds the first element not less than the one sought.
         const T* begin = &this->slot(0);
-        const T* end = begin + this->count();
-        const T* found = std::lower_bound(begin, end, element);
-        return found != end && *found == element ? static_cast<std::int32_t>(found - begin) : -1;
+        const T* base = begin;
+        for (std::int32_t length = this->count(); length > 1;) {
+            const std::int32_t half = length / 2;
+            base = base[half] < element ? base + half : base;
+            length -= half;
+        }
+        const T* found = base + (*base < element ? 1 : 0);
+        return found != begin + this->count() && *found == element ? static_cast<std::int32_t>(found - begin) : -1;
     }
 };

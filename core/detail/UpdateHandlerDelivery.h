@@ -2,9 +2,9 @@
 
 #include "core/base/UpdateHandler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 // One delivery's own copy of an object's dependents, made under the handler's lock and entered in
@@ -32,14 +32,18 @@ public:
         }
         for (std::int32_t i = 0; i < m_count; ++i)
             m_dependents[i] = bucket.at(first + i).dependent;
-        m_record = handler.m_inProgress.insert(handler.m_inProgress.end(), { identity, m_dependents, m_count });
+        m_record = { identity, m_dependents, m_count };
+        handler.m_inProgress.push_back(&m_record);
+        m_entered = true;
     }
     ~Delivery()
     {
-        if (!m_record)
+        if (!m_entered)
             return;
         std::lock_guard locked(m_handler.m_lock);
-        m_handler.m_inProgress.erase(*m_record);
+        auto& inProgress = m_handler.m_inProgress;
+        // Deliveries on one thread end in the reverse order of their start.
+        inProgress.erase(std::find(inProgress.rbegin(), inProgress.rend(), &m_record).base() - 1);
     }
     Delivery(const Delivery&) = delete;
     Delivery& operator=(const Delivery&) = delete;
@@ -47,7 +51,7 @@ public:
     // Calls every dependent not cleared meanwhile, in order; false when the object had none.
     bool tell(std::int32_t message)
     {
-        if (!m_record)
+        if (!m_entered)
             return false;
         for (std::int32_t i = 0; i < m_count; ++i)
             if (IDependent* dependent = std::atomic_ref(m_dependents[i]).load())
@@ -62,5 +66,6 @@ private:
     std::vector<IDependent*> m_heap;
     IDependent** m_dependents = m_inline;
     std::int32_t m_count = 0;
-    std::optional<std::list<Update::UpdateData>::iterator> m_record;
+    Update::UpdateData m_record;
+    bool m_entered = false;
 };

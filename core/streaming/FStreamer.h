@@ -101,6 +101,9 @@ public:
     // buffer is stored, terminated; the result is its length in units. A text longer than
     // kMaxStringBytes is passed over and reads as empty.
     std::int32_t readStringUtf8(char16_t* buffer, std::int32_t capacity);
+    // Stores a text as readStringUtf8 does once it has its bytes: size bytes of which the last is
+    // its zero byte. For readers that have the bytes in memory already.
+    static std::int32_t storeStringUtf8(const char* text, std::size_t size, char16_t* buffer, std::int32_t capacity);
     // The int32 count n of the bytes that follow (length + 1, the zero included; 0 for a null
     // text), then the n bytes.
     [[nodiscard]] bool writeSizedString8(const char* text);

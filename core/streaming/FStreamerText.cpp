@@ -80,10 +80,17 @@ std::int32_t FStreamer::readStringUtf8(char16_t* buffer, std::int32_t capacity)
         return 0;
     if (!terminated && !bytes.put(std::uint8_t(0)))
         return 0;
-    const auto* text = reinterpret_cast<const char*>(bytes.data());
-    if (bytes.fillSize() > 2 && std::memcmp(text, kUtf8Mark, kUtf8MarkLength) == 0)
+    return storeStringUtf8(reinterpret_cast<const char*>(bytes.data()), bytes.fillSize(), buffer, capacity);
+}
+
+std::int32_t FStreamer::storeStringUtf8(const char* text, std::size_t size, char16_t* buffer, std::int32_t capacity)
+{
+    if (buffer == nullptr || capacity <= 0)
+        return 0;
+    buffer[0] = 0;
+    if (size > 2 && std::memcmp(text, kUtf8Mark, kUtf8MarkLength) == 0)
         ConstString::convert8To16(buffer, text + kUtf8MarkLength, capacity, CodePage::UTF8);
-    else if (text[0] != 0)
+    else if (size > 0 && text[0] != 0)
         ConstString::convert8To16(buffer, text, capacity, CodePage::System);
     buffer[capacity - 1] = 0;
     return static_cast<std::int32_t>(std::char_traits<char16_t>::length(buffer));

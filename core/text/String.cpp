@@ -9,10 +9,84 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 using TextWidth::lengthOf;
 
 using namespace StringBuffer;
+
+namespace {
+
+// A converted text in a new buffer from the C allocator, terminated; the caller frees it.
+template <typename Char> struct Converted {
+    Char* text;
+    std::int32_t length;
+};
+
+// Gives back the unused end of a buffer the converter sized for the longest result.
+template <typename Char> Char* shrinkTo(Char* buffer, std::size_t length, std::size_t allocated)
+{
+    buffer[length] = 0;
+    if (length + 1 == allocated)
+        return buffer;
+    void* shrunk = std::realloc(buffer, (length + 1) * sizeof(Char));
+    return shrunk ? static_cast<Char*>(shrunk) : buffer;
+}
+
+// Empty results and results longer than kMaxLength are failures.
+std::optional<Converted<char16_t>> decodeToBuffer(std::string_view bytes, Platform::TextEncoding encoding)
+{
+    if (encoding == Platform::TextEncoding::UTF8) {
+        // UTF-8, the text of every message, is decoded straight into the string's memory.
+        const std::size_t allocated = bytes.size() + 1;
+        auto* buffer = static_cast<char16_t*>(std::malloc(allocated * sizeof(char16_t)));
+        if (buffer == nullptr)
+            return std::nullopt;
+        const auto units = Platform::decodeUtf8Into(bytes, buffer);
+        if (!units || *units == 0 || *units > std::size_t(ConstString::kMaxLength)) {
+            std::free(buffer);
+            return std::nullopt;
+        }
+        return Converted<char16_t> { shrinkTo(buffer, *units, allocated), static_cast<std::int32_t>(*units) };
+    }
+    const auto units = Platform::decodeText(bytes, encoding);
+    if (!units || units->empty() || units->size() > std::size_t(ConstString::kMaxLength))
+        return std::nullopt;
+    auto* buffer = static_cast<char16_t*>(std::malloc((units->size() + 1) * sizeof(char16_t)));
+    if (buffer == nullptr)
+        return std::nullopt;
+    std::copy(units->begin(), units->end(), buffer);
+    buffer[units->size()] = 0;
+    return Converted<char16_t> { buffer, static_cast<std::int32_t>(units->size()) };
+}
+
+std::optional<Converted<char>> encodeToBuffer(std::u16string_view units, Platform::TextEncoding encoding)
+{
+    if (encoding == Platform::TextEncoding::UTF8) {
+        const std::size_t capacity = Platform::maxEncodedSize(units.size(), encoding);
+        auto* buffer = static_cast<char*>(std::malloc(capacity + 1));
+        if (buffer == nullptr)
+            return std::nullopt;
+        const auto bytes = Platform::encodeUtf8Into(units, buffer, capacity, Platform::Unrepresentable::UseLossByte);
+        if (!bytes || *bytes == 0 || *bytes > std::size_t(ConstString::kMaxLength)) {
+            std::free(buffer);
+            return std::nullopt;
+        }
+        return Converted<char> { shrinkTo(buffer, *bytes, capacity + 1), static_cast<std::int32_t>(*bytes) };
+    }
+    const auto bytes = Platform::encodeText(units, encoding);
+    if (!bytes || bytes->empty() || bytes->size() > std::size_t(ConstString::kMaxLength))
+        return std::nullopt;
+    auto* buffer = static_cast<char*>(std::malloc(bytes->size() + 1));
+    if (buffer == nullptr)
+        return std::nullopt;
+    std::memcpy(buffer, bytes->data(), bytes->size());
+    buffer[bytes->size()] = 0;
+    return Converted<char> { buffer, static_cast<std::int32_t>(bytes->size()) };
+}
+
+} // namespace
 
 String::String(const char* text, std::int32_t length, bool terminated)
 {
@@ -141,18 +215,13 @@ bool String::convertTo16Bit(CodePage codePage)
         return true;
     }
     const std::string_view bytes(data8(), std::size_t(lengthOf(data8(), length())));
-    const auto units = Platform::decodeText(bytes, toTextEncoding(codePage));
-    if (!units || units->empty() || units->size() > std::size_t(kMaxLength))
+    const auto converted = decodeToBuffer(bytes, toTextEncoding(codePage));
+    if (!converted)
         return false;
-    auto* converted = static_cast<char16_t*>(std::malloc((units->size() + 1) * sizeof(char16_t)));
-    if (converted == nullptr)
-        return false;
-    std::copy(units->begin(), units->end(), converted);
-    converted[units->size()] = 0;
     std::free(const_cast<void*>(m_text));
-    m_text = converted;
+    m_text = converted->text;
     setWide(true);
-    setLength(static_cast<std::int32_t>(units->size()));
+    setLength(converted->length);
     return true;
 }
 
@@ -170,18 +239,13 @@ bool String::convertTo8Bit(CodePage codePage)
         return true;
     }
     const std::u16string_view units(data16(), std::size_t(lengthOf(data16(), length())));
-    const auto bytes = Platform::encodeText(units, toTextEncoding(codePage));
-    if (!bytes || bytes->empty() || bytes->size() > std::size_t(kMaxLength))
+    const auto converted = encodeToBuffer(units, toTextEncoding(codePage));
+    if (!converted)
         return false;
-    auto* converted = static_cast<char*>(std::malloc(bytes->size() + 1));
-    if (converted == nullptr)
-        return false;
-    std::memcpy(converted, bytes->data(), bytes->size());
-    converted[bytes->size()] = 0;
     std::free(const_cast<void*>(m_text));
-    m_text = converted;
+    m_text = converted->text;
     setWide(false);
-    setLength(static_cast<std::int32_t>(bytes->size()));
+    setLength(converted->length);
     return true;
 }
 

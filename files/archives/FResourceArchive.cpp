@@ -9,7 +9,7 @@
 #include "files/detail/MemberName.h"
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/filesystem/FVfsHandler.h"
-#include "files/streams/FStreamProxy.h"
+#include "files/streams/FMemoryStream.h"
 
 #include <cstring>
 #include <mutex>
@@ -33,7 +33,7 @@ IPtr<FFileSystem> openAsFileSystem(FNPath& archiveFile)
 // Reads the records of a directory into the tree, refusing whatever does not fit the file.
 class DirectoryReader {
 public:
-    DirectoryReader(FResourceArchive& archive, FStream& directory, std::int16_t version, std::int64_t dataEnd,
+    DirectoryReader(FResourceArchive& archive, FMemoryStream& directory, std::int16_t version, std::int64_t dataEnd,
         std::int32_t entryCount)
         : m_archive(archive)
         , m_directory(directory)
@@ -76,7 +76,7 @@ private:
     }
 
     FResourceArchive& m_archive;
-    FStream& m_directory;
+    FMemoryStream& m_directory;
     std::int16_t m_version;
     std::int64_t m_dataEnd;
     std::int32_t m_remaining;
@@ -86,6 +86,18 @@ private:
 std::int64_t smallestRecordBytes(std::int16_t version)
 {
     return version > 2 ? 4 + 8 + 8 + 1 : 4 + 4 + 4 + 1;
+}
+
+// The directory's bytes in memory, positioned at the first; empty when they cannot be read. It
+// lies inside the file, and the tree made from it takes more memory than its bytes do.
+IPtr<FMemoryStream> readDirectory(FStream& container, std::int64_t start, std::int32_t size)
+{
+    auto directory = makeObject<FMemoryStream>();
+    if (!directory->setSize(size) || container.seek(start, kSeekFromStart) != start
+        || container.readRaw(directory->getData(), size) != size)
+        return {};
+    directory->setByteOrder(container.getByteOrder());
+    return directory;
 }
 
 bool readHeaderLine(FStream& stream)
@@ -187,7 +199,9 @@ bool FResourceArchive::readArchive()
     setRoot(root);
     if (trailer.entryCount == 0)
         return true;
-    auto directory = adopt(new FStreamProxy(&stream, dataEnd, trailer.directorySize));
+    const IPtr<FMemoryStream> directory = readDirectory(stream, dataEnd, trailer.directorySize);
+    if (!directory)
+        return false;
     DirectoryReader reader(*this, *directory, version, dataEnd, trailer.entryCount);
     return reader.readFolder(*root, 0);
 }

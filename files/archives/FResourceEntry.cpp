@@ -2,7 +2,10 @@
 
 #include "core/streaming/SeekMode.h"
 #include "files/archives/FFileArchive.h"
+#include "files/streams/FMemoryStream.h"
 #include "files/streams/FStream.h"
+
+#include <cstring>
 
 #include <limits>
 
@@ -56,22 +59,38 @@ bool FResourceEntry::writeSize(FStream& stream, std::int16_t version, std::int64
     return stream.writeInt32(static_cast<std::int32_t>(value));
 }
 
-bool FResourceEntry::read(FStream& stream, std::int16_t version)
+bool FResourceEntry::read(FMemoryStream& directory, std::int16_t version)
 {
-    if (!stream.readInt32(m_flags) || !readSize(stream, version, m_offset) || !readSize(stream, version, m_storedSize))
+    if (!directory.readInt32(m_flags) || !readSize(directory, version, m_offset)
+        || !readSize(directory, version, m_storedSize))
         return false;
     m_uncompressedSize = m_storedSize;
-    if (isCompressed() && !readSize(stream, version, m_uncompressedSize))
+    if (isCompressed() && !readSize(directory, version, m_uncompressedSize))
         return false;
-    char16_t name[kMaxNameUnits + 1] = {};
-    const std::int64_t start = stream.tell();
-    stream.readStringUtf8(name, kMaxNameUnits + 1);
-    // The name must end in its zero byte, not in the end of the stream.
-    std::uint8_t last = 1;
-    if (stream.tell() <= start || stream.seek(-1, kSeekFromCurrent) < 0 || !stream.readUChar8(last) || last != 0)
+    char16_t name[kMaxNameUnits + 1];
+    if (!readName(directory, name))
         return false;
     setName(name);
     return true;
+}
+
+bool FResourceEntry::readName(FMemoryStream& directory, char16_t* name)
+{
+    name[0] = 0;
+    const std::int64_t start = directory.tell();
+    if (start < 0 || start >= directory.getSize())
+        return false;
+    const char* text = reinterpret_cast<const char*>(directory.getData()) + start;
+    const auto* end = static_cast<const char*>(std::memchr(text, 0, std::size_t(directory.getSize() - start)));
+    // The name must end in its zero byte, not in the end of the directory.
+    if (end == nullptr)
+        return false;
+    const auto size = std::size_t(end - text) + 1;
+    // As FStreamer::readStringUtf8 reads it: a text too long to keep reads as empty.
+    if (size <= std::size_t(FStreamer::kMaxStringBytes))
+        FStreamer::storeStringUtf8(text, size, name, kMaxNameUnits + 1);
+    const std::int64_t next = start + std::int64_t(size);
+    return directory.seek(next, kSeekFromStart) == next;
 }
 
 bool FResourceEntry::write(FStream& stream, std::int16_t version) const

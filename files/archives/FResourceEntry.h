@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class FMemoryStream;
 class FStream;
 
 // One member of a resource archive: a folder or a file with the position and sizes of its stored
@@ -53,9 +54,9 @@ class FResourceEntry : public FFileArchiveNode {
     // is not compressed is its stored size.
     void setPlacement(std::int64_t offset, std::int64_t storedSize, std::int64_t uncompressedSize);
 
-    // One record in the format of the version. False on a short read or an unterminated name;
-    // then the entry holds what was read so far.
-    [[nodiscard]] bool read(FStream& stream, std::int16_t version);
+    // One record in the format of the version, from a directory read into memory. False on a
+    // short read or an unterminated name; then the entry holds what was read so far.
+    [[nodiscard]] bool read(FMemoryStream& directory, std::int16_t version);
     // False when a byte was not written or an offset or size does not fit the version's fields.
     [[nodiscard]] bool write(FStream& stream, std::int16_t version) const;
 
@@ -64,6 +65,8 @@ private:
 
     [[nodiscard]] static bool readSize(FStream& stream, std::int16_t version, std::int64_t& value);
     [[nodiscard]] static bool writeSize(FStream& stream, std::int16_t version, std::int64_t value);
+    // Reads the name, which must end in its zero byte, in one piece into kMaxNameUnits + 1 units.
+    [[nodiscard]] static bool readName(FMemoryStream& directory, char16_t* name);
 
     std::int32_t m_flags;
     std::int64_t m_offset = 0;

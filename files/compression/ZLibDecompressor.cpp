@@ -6,7 +6,7 @@
 namespace ZLib {
 
 ZLibDecompressor::ZLibDecompressor()
-    : m_input(std::make_unique<std::uint8_t[]>(kBufferBytes))
+    : m_input(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferBytes))
 { }
 
 ZLibDecompressor::~ZLibDecompressor()

@@ -57,7 +57,7 @@ void FBufferedStream::prepareBlock(Buffer& block, std::uint32_t blockSize)
         return;
     if (m_pool ? m_pool->acquire(block, blockSize) : block.grow(blockSize)) {
         block.setFillSize(0);
-        block.fill(0);
+        clearForWriting(block);
     }
 }
 
@@ -147,7 +147,14 @@ void FBufferedStream::writeBack()
         m_flags &= static_cast<std::uint8_t>(~kChanged);
     }
     m_block.setFillSize(0);
-    m_block.fill(0);
+    clearForWriting(m_block);
+}
+
+void FBufferedStream::clearForWriting(Buffer& block) const
+{
+    // Reads never go past the bytes loaded; only a writable stream lets gaps read as zeros.
+    if (m_flags & kWritable)
+        block.fill(0);
 }
 
 void FBufferedStream::truncateInner()
@@ -184,6 +191,14 @@ std::int64_t FBufferedStream::readRaw(void* buffer, std::int32_t count)
     std::int64_t copied = 0;
     while (count > 0) {
         enterBlock(true);
+        if (const std::int64_t wanted = bytesToReadPastBlock(count); wanted > 0) {
+            const std::int64_t read = readPastBlock(destination + copied, wanted);
+            copied += read;
+            count -= static_cast<std::int32_t>(read);
+            if (read < wanted)
+                break; // a short read ends the transfer, as a short block does
+            continue;
+        }
         if (m_block.fillSize() == 0)
             loadBlock(m_block, m_blockIndex);
         const auto offset = static_cast<std::uint32_t>(m_position % m_block.size());
@@ -196,6 +211,25 @@ std::int64_t FBufferedStream::readRaw(void* buffer, std::int32_t count)
         seek(detail::saturatingAdd(m_position, piece), kSeekFromStart);
     }
     return copied;
+}
+
+std::int64_t FBufferedStream::bytesToReadPastBlock(std::int32_t count) const
+{
+    const std::int64_t blockSize = m_block.size();
+    // A changed block holds bytes the inner stream does not have yet; the double-buffered stream
+    // keeps its block wherever the position goes, so it reads through it.
+    if (m_position % blockSize != 0 || count < blockSize || (m_flags & (kChanged | kKeepBlockOnSeek)))
+        return 0;
+    return std::min<std::int64_t>(count / blockSize * blockSize, m_size - m_position);
+}
+
+std::int64_t FBufferedStream::readPastBlock(std::uint8_t* destination, std::int64_t count)
+{
+    std::int64_t read = 0;
+    if (m_inner->seek(m_position, kSeekFromStart) == m_position)
+        read = std::max<std::int64_t>(m_inner->readRaw(destination, static_cast<std::int32_t>(count)), 0);
+    seek(detail::saturatingAdd(m_position, read), kSeekFromStart);
+    return read;
 }
 
 std::int64_t FBufferedStream::writeRaw(const void* buffer, std::int32_t count)

@@ -9,7 +9,8 @@
 
 class FFileStream;
 
-// Keeps one block of an inner stream in memory: reads and writes go to the block, and a changed
+// Keeps one block of an inner stream in memory: reads and writes go to the block (a read of whole
+// blocks from a block start goes straight from the inner stream to the caller instead), and a changed
 // block is written back, whole, when the position moves to another block, on flush and when the
 // stream is destroyed. Destroying a written stream then cuts the inner stream (when it can be
 // sized) back to this stream's size, since blocks go out whole.
@@ -90,10 +91,11 @@ protected:
     // the stream's size holds); its fill size becomes the count read.
     void loadBlock(Buffer& block, std::int64_t index);
     // Writes the block back when changed (error flag when short), then empties it (fill size 0,
-    // memory zeroed) so that its next use loads it again.
+    // memory of a writable stream zeroed) so that its next use loads it again.
     void writeBack();
     // Gives the block buffer memory for the block size, from the pool or grown to a multiple of
-    // its growth step, and zeroes it (pooled memory holds an earlier stream's bytes).
+    // its growth step, zeroed for a writable stream (pooled memory holds an earlier stream's
+    // bytes).
     void prepareBlock(Buffer& block, std::uint32_t blockSize);
     [[nodiscard]] std::int64_t blockStart(std::int64_t index) const;
 
@@ -108,4 +110,12 @@ protected:
 private:
     // Cuts a sizeable inner stream back to this stream's size.
     void truncateInner();
+    // Zeroes the block of a writable stream, so that gaps written around read as zeros.
+    void clearForWriting(Buffer& block) const;
+    // How much of a read of count bytes at the position goes straight to the caller, past the
+    // block: whole blocks from a block start, up to the size, unless the block holds changes.
+    [[nodiscard]] std::int64_t bytesToReadPastBlock(std::int32_t count) const;
+    // Reads count bytes from the inner stream at the position into the destination and moves
+    // the position past them; the count read.
+    [[nodiscard]] std::int64_t readPastBlock(std::uint8_t* destination, std::int64_t count);
 };

@@ -3,8 +3,6 @@
 namespace Platform::detail {
 
 namespace {
-constexpr char kLossByte = '?';
-
 bool isHighSurrogate(char16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;

@@ -8,6 +8,9 @@
 
 namespace Platform::detail {
 
+// What a character the encoding cannot show becomes, unless the caller asks for failure.
+inline constexpr char kLossByte = '?';
+
 // One character read from UTF-16: its code point and how many units it took. A lone surrogate
 // is read as one unit and marked not valid.
 struct Utf16Character {

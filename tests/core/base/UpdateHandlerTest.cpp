@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <list>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -309,6 +314,163 @@ TEST_F(UpdateHandlerTwoSubjectsTest, DeliveringOneObjectsChangesLeavesTheOthersQ
     EXPECT_EQ(handler->triggerDeferredUpdates(subject.get()), kResultOk);
     EXPECT_EQ(takeLog(), "A:1 done:1 A:3 done:3 ");
     EXPECT_EQ(deliverRound(), "B:1 done:1 ");
+}
+
+namespace {
+
+// What the handler should do with deferred changes, kept the plainest way: a list searched from
+// the front, dependents in the order they were added.
+class DeferredModel {
+public:
+    using Change = std::pair<int, std::int32_t>;
+
+    void add(int object, int dependent) { m_dependents[object].push_back(dependent); }
+    void remove(int object, int dependent)
+    {
+        auto& list = m_dependents[object];
+        list.erase(std::remove(list.begin(), list.end(), dependent), list.end());
+        if (list.empty())
+            cancel(object);
+    }
+    void removeEverywhere(int dependent)
+    {
+        for (auto& [object, list] : m_dependents)
+            list.erase(std::remove(list.begin(), list.end(), dependent), list.end());
+    }
+    void defer(int object, std::int32_t message)
+    {
+        if (m_dependents[object].empty()) {
+            if (message != IDependent::kMessageDestroyed)
+                m_log += "done" + std::to_string(object) + ":" + std::to_string(message) + " ";
+        } else if (std::find(m_queue.begin(), m_queue.end(), Change { object, message }) == m_queue.end()) {
+            m_queue.push_back({ object, message });
+        }
+    }
+    void cancel(int object)
+    {
+        m_queue.remove_if([object](const Change& change) { return change.first == object; });
+    }
+    // Every queued change (of the object, when one is given), in order.
+    void deliver(std::optional<int> only)
+    {
+        std::list<Change> kept;
+        for (const Change& change : std::exchange(m_queue, {})) {
+            if (only && change.first != *only) {
+                kept.push_back(change);
+                continue;
+            }
+            const std::string told = std::to_string(change.first) + ":" + std::to_string(change.second) + " ";
+            for (const int dependent : m_dependents[change.first])
+                m_log += "L" + std::to_string(dependent) + "@" + told;
+            if (change.second != IDependent::kMessageDestroyed)
+                m_log += "done" + told;
+        }
+        m_queue = std::move(kept);
+    }
+    std::string takeLog() { return std::exchange(m_log, {}); }
+
+private:
+    std::map<int, std::vector<int>> m_dependents;
+    std::list<Change> m_queue;
+    std::string m_log;
+};
+
+class NumberedSubject : public FObject {
+    DECLARE_FOBJECT_CLASS(NumberedSubject, FObject, "NumberedSubject")
+
+    NumberedSubject(int number, std::string& log)
+        : number(number)
+        , m_log(log)
+    { }
+    void updateDone(std::int32_t message) override
+    {
+        m_log += "done" + std::to_string(number) + ":" + std::to_string(message) + " ";
+    }
+
+    const int number;
+
+private:
+    std::string& m_log;
+};
+
+class NumberedListener : public FObject {
+    DECLARE_FOBJECT_CLASS(NumberedListener, FObject, "NumberedListener")
+
+    NumberedListener(int number, std::string& log)
+        : m_number(number)
+        , m_log(log)
+    { }
+    void update(FUnknown* changed, std::int32_t message) override
+    {
+        const auto* subject = static_cast<NumberedSubject*>(castObject<NumberedSubject>(changed));
+        m_log += "L" + std::to_string(m_number) + "@" + std::to_string(subject ? subject->number : -1) + ":"
+            + std::to_string(message) + " ";
+    }
+
+private:
+    int m_number;
+    std::string& m_log;
+};
+
+} // namespace
+
+// Long random runs of deferring, cancelling, adding and removing dependents and delivering (all
+// objects or one) tell the same dependents of the same changes in the same order as the plain
+// model, and call the same updateDone.
+TEST_F(UpdateHandlerTest, DeferredChangesFollowThePlainQueueInLongRandomRuns)
+{
+    constexpr int kObjects = 40;
+    constexpr int kListeners = 6;
+    std::vector<IPtr<NumberedSubject>> objects;
+    for (int i = 0; i < kObjects; ++i)
+        objects.push_back(makeObject<NumberedSubject>(i, log));
+    std::vector<IPtr<NumberedListener>> listeners;
+    for (int i = 0; i < kListeners; ++i)
+        listeners.push_back(makeObject<NumberedListener>(i, log));
+    DeferredModel model;
+    std::mt19937 random(105);
+    for (int step = 0; step < 20000; ++step) {
+        const int object = int(random() % kObjects);
+        const int listener = int(random() % kListeners);
+        FObject* target = objects[std::size_t(object)].get();
+        switch (random() % 16) {
+        case 0:
+        case 1:
+            ASSERT_EQ(handler->addDependent(target, listeners[std::size_t(listener)].get()), kResultOk);
+            model.add(object, listener);
+            break;
+        case 2:
+            ASSERT_EQ(handler->removeDependent(target, listeners[std::size_t(listener)].get()), kResultOk);
+            model.remove(object, listener);
+            break;
+        case 3:
+            ASSERT_EQ(handler->removeDependent(nullptr, listeners[std::size_t(listener)].get()), kResultOk);
+            model.removeEverywhere(listener);
+            break;
+        case 4:
+            ASSERT_EQ(handler->cancelUpdates(target), kResultOk);
+            model.cancel(object);
+            break;
+        case 5:
+            ASSERT_EQ(handler->triggerDeferredUpdates(nullptr), kResultOk);
+            model.deliver(std::nullopt);
+            break;
+        case 6:
+            ASSERT_EQ(handler->triggerDeferredUpdates(target), kResultOk);
+            model.deliver(object);
+            break;
+        default:
+            const auto message = std::int32_t(1 + random() % 4);
+            ASSERT_EQ(handler->deferUpdates(target, message), kResultOk);
+            model.defer(object, message);
+        }
+        ASSERT_EQ(takeLog(), model.takeLog()) << "step " << step;
+    }
+    ASSERT_EQ(handler->triggerDeferredUpdates(nullptr), kResultOk);
+    model.deliver(std::nullopt);
+    EXPECT_EQ(takeLog(), model.takeLog());
+    for (const auto& listener : listeners)
+        EXPECT_EQ(handler->removeDependent(nullptr, listener.get()), kResultOk);
 }
 
 TEST_F(UpdateHandlerTest, ObjectReachedThroughTwoInterfacesHasOneSetOfDependents)

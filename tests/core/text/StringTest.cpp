@@ -138,6 +138,29 @@ TEST(String, WidthConversionsWithCodePages)
     expectTerminated(emptyNarrow);
 }
 
+// UTF-8 texts of every length around the pieces the converter takes at a time come back whole and
+// terminated in both widths; a lone surrogate becomes the loss byte.
+TEST(String, Utf8ConversionsOfEveryLengthRoundTrip)
+{
+    const std::u16string characters = u"a\u00E9\u65E5\U0001F600";
+    for (int length = 1; length <= 40; ++length)
+        for (const std::size_t first : { 0, 1, 2, 3 }) { // each character, the pair of U+1F600 whole
+            std::u16string wide(std::size_t(length), u'x');
+            wide += characters.substr(first);
+            String text(wide.c_str());
+            ASSERT_TRUE(text.convertTo8Bit(CodePage::UTF8)) << length;
+            expectTerminated(text);
+            String back;
+            ASSERT_TRUE(back.fromUtf8(text.text8())) << length;
+            EXPECT_EQ(wideOf(back), wide) << length;
+            expectTerminated(back);
+        }
+    String lone(u"ab\xDC00"
+                u"cd");
+    ASSERT_TRUE(lone.convertTo8Bit(CodePage::UTF8));
+    EXPECT_EQ(narrowOf(lone), "ab?cd");
+}
+
 TEST(String, AppendWidensTheNarrowSide)
 {
     String narrow("ab");

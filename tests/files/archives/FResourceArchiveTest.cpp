@@ -294,6 +294,7 @@ TEST_F(FResourceArchiveTest, HostileDirectoriesAreRefused)
         { "name with slash", plainFile("a/../../b").bytes() },
         { "name with backslash", plainFile("a\\b").bytes() },
         { "folder end at the root", ArchiveBytes().header().record(1, 9, 0, 0, "..").trailer1(15, 1).bytes() },
+        { "name longer than a stored text may be", plainFile(std::string(FStreamer::kMaxStringBytes, 'a')).bytes() },
         { "name running past the directory",
             ArchiveBytes().header().int32(10).int32(25).int32(0).raw("ab").trailer1(14, 1).bytes() },
         { "deep nesting",

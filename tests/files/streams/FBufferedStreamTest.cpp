@@ -269,3 +269,93 @@ TEST(FBufferedStreamPool, BlocksComeFromThePoolAndGoBackZeroed)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the reads that reach it.
+class CountingStream : public FMemoryStream {
+    DECLARE_FOBJECT_CLASS(CountingStream, FMemoryStream, "CountingStream")
+
+    std::int64_t readRaw(void* buffer, std::int32_t count) override
+    {
+        ++reads;
+        return FMemoryStream::readRaw(buffer, count);
+    }
+
+    int reads = 0;
+};
+
+constexpr std::int64_t kBlock = 4096;
+
+} // namespace
+
+// Reads that start at, before and after block edges, of lengths around whole blocks, give what a
+// plain byte vector gives, whether they go through the block or straight past it; so do reads
+// while a changed block is held.
+TEST(FBufferedStreams, ReadsAtEveryBlockEdgeGiveTheBytesThere)
+{
+    const std::string bytes = randomBytes(std::size_t(5 * kBlock + 123), 41);
+    const auto size = std::int64_t(bytes.size());
+    const std::int64_t positions[]
+        = { 0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 3 * kBlock - 1, size - kBlock, size - 1, size, size + 5 };
+    const std::int32_t counts[]
+        = { 0, 1, 4095, 4096, 4097, 8191, 8192, 8193, 12288, std::int32_t(size), std::int32_t(size + kBlock) };
+    for (const std::uint8_t flags : { std::uint8_t(0), FBufferedStream::kWritable }) {
+        FMemoryStream inner;
+        fillStream(inner, bytes);
+        inner.rewind();
+        auto plain = adopt(new FBufferedStream(&inner, 4096, flags));
+        auto twoBlocks = adopt(new FDoubleBufferedStream(&inner, 4096, flags));
+        for (FBufferedStream* stream : { plain.get(), static_cast<FBufferedStream*>(twoBlocks.get()) })
+            for (const std::int64_t position : positions)
+                for (const std::int32_t count : counts) {
+                    // A read-only stream stops at its size; a writable one may stand past it.
+                    const std::int64_t reached = flags ? position : std::min(position, size);
+                    ASSERT_EQ(stream->seek(position, kSeekFromStart), reached);
+                    const std::size_t from = std::size_t(std::min(position, size));
+                    const std::string expected = bytes.substr(from, std::size_t(count));
+                    ASSERT_EQ(readBytes(*stream, count), expected) << int(flags) << " " << position << " " << count;
+                    EXPECT_EQ(stream->tell(), reached + std::int64_t(expected.size()));
+                }
+    }
+}
+
+TEST(FBufferedStreams, WholeBlockReadsSeeWhatWasWrittenBeforeThem)
+{
+    const std::string bytes = randomBytes(std::size_t(4 * kBlock), 42);
+    FMemoryStream inner;
+    fillStream(inner, bytes);
+    inner.rewind();
+    std::string expected = bytes;
+    {
+        auto stream = adopt(new FBufferedStream(&inner, 4096, FBufferedStream::kWritable));
+        // Changes at a block start stay in the held block until the position leaves it.
+        for (const std::int64_t at : { kBlock, 0 * kBlock, 3 * kBlock }) {
+            ASSERT_EQ(stream->seek(at, kSeekFromStart), at);
+            ASSERT_EQ(stream->writeRaw("changed", 7), 7);
+            expected.replace(std::size_t(at), 7, "changed");
+            ASSERT_EQ(stream->seek(at, kSeekFromStart), at);
+            ASSERT_EQ(readBytes(*stream, std::int32_t(3 * kBlock)), expected.substr(std::size_t(at), 3 * kBlock)) << at;
+            ASSERT_EQ(stream->seek(0, kSeekFromStart), 0);
+            ASSERT_EQ(readBytes(*stream, std::int32_t(4 * kBlock)), expected) << at;
+        }
+    }
+    EXPECT_EQ(contentOf(inner), expected);
+}
+
+TEST(FBufferedStreams, ReadsOfWholeBlocksGoStraightToTheInnerStream)
+{
+    CountingStream inner;
+    fillStream(inner, randomBytes(std::size_t(20 * kBlock), 43));
+    inner.rewind();
+    auto stream = adopt(new FBufferedStream(&inner, 4096, 0));
+    std::string bytes(std::size_t(16 * kBlock), '\0');
+    ASSERT_EQ(stream->readRaw(bytes.data(), std::int32_t(bytes.size())), std::int64_t(bytes.size()));
+    EXPECT_EQ(inner.reads, 1);
+    // From inside a block: the rest of it through the block, whole blocks past it, the last part
+    // through the block again.
+    inner.reads = 0;
+    ASSERT_EQ(stream->seek(100, kSeekFromStart), 100);
+    ASSERT_EQ(stream->readRaw(bytes.data(), std::int32_t(bytes.size())), std::int64_t(bytes.size()));
+    EXPECT_EQ(inner.reads, 3);
+}
