@@ -84,10 +84,10 @@ IPtr<FNPath> FNFileSystem::toNativePath(FPath* path)
     IUrlPath* url = path->asUrl();
     if (!url || url->getProtocol().compare(ConstString(u"file")) != 0)
         return {};
-    String text(url->getUrlPath());
-    if (!unescapeUrlText(text))
+    const String& text = url->getUrlPath();
+    if (text.isEmpty())
         return {};
-    return adopt(new FNPath(text.text16(), FPath::kFile));
+    return makeObject<FNPath>(String(text).text16(), FPath::kFile);
 }
 
 FStream* FNFileSystem::createStream(FPath* path, std::int32_t mode, std::int32_t* error)

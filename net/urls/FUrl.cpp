@@ -40,6 +40,15 @@ std::uint16_t portOf(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
+// The unescaped text, or the text as written when unescaping gives no text (a NUL byte, bytes that
+// are not UTF-8): a path must never be cut short or changed into another.
+std::string unescapedText(std::string_view escaped)
+{
+    std::string plain = FUrl::unescape(escaped);
+    String probe;
+    return Net::detail::stringOfUtf8(plain, probe) ? plain : std::string(escaped);
+}
+
 String stringOf(const std::string& utf8)
 {
     String text;
@@ -123,12 +132,12 @@ void FUrl::parse(std::string_view text)
         rest.erase(0, separator + kSchemeSeparator.size());
     }
     if (m_protocol == kFileScheme) {
-        m_file = unescape(rest);
+        m_file = unescapedText(rest);
         updatePathParts();
         return;
     }
     if (const std::size_t slash = rest.find('/'); slash != std::string::npos) {
-        m_file = unescape(std::string_view(rest).substr(slash + 1));
+        m_file = unescapedText(std::string_view(rest).substr(slash + 1));
         rest.resize(slash);
     }
     if (const std::size_t at = rest.find('@'); at != std::string::npos) {
@@ -237,7 +246,7 @@ void FUrl::updatePathParts()
 {
     m_protocolText = stringOf(m_protocol);
     const std::string escapedFile = escape(m_file);
-    m_escapedFileText = stringOf(escapedFile);
+    m_fileText = stringOf(m_file);
 
     std::string folder = m_protocol + std::string(kSchemeSeparator);
     if (m_protocol != kFileScheme) {
@@ -335,6 +344,19 @@ bool FUrl::readFrom(IObjectArchive& archive)
 IPtr<CmObject> FUrl::clone() const
 {
     return adopt<CmObject>(new FUrl(*this));
+}
+
+String FUrl::UrlView::getPlainText() const
+{
+    std::string text = m_url.m_protocol + std::string(kSchemeSeparator);
+    if (m_url.m_protocol != kFileScheme) {
+        // Archive keys are written escaped in the host part ("zpk://web%20app").
+        text += unescapedText(m_url.m_host);
+        if (m_url.m_port != 0)
+            text += ":" + std::to_string(m_url.m_port);
+        text += "/";
+    }
+    return stringOf(text + m_url.m_file);
 }
 
 IUrlHandler* FUrl::UrlView::findHandler()

@@ -93,7 +93,8 @@ private:
             : m_url(url)
         { }
         const String& getProtocol() const override { return m_url.m_protocolText; }
-        const String& getUrlPath() const override { return m_url.m_escapedFileText; }
+        const String& getUrlPath() const override { return m_url.m_fileText; }
+        String getPlainText() const override;
         IUrlHandler* findHandler() override;
 
     private:
@@ -111,8 +112,8 @@ private:
     std::string m_file;
     std::string m_user;
     std::string m_password;
-    // The protocol and the escaped file as String, for the file layer's view.
+    // The protocol and the file as String, for the file layer's view.
     String m_protocolText;
-    String m_escapedFileText;
+    String m_fileText;
     UrlView m_urlView { *this };
 };

@@ -1,5 +1,6 @@
 #include "net/urls/FUrl.h"
 
+#include "files/archives/FArchiveManager.h"
 #include "files/archives/FSimpleArchive.h"
 #include "files/streams/FMemoryStream.h"
 #include "net/urls/FUrlHandler.h"
@@ -59,6 +60,9 @@ TEST(FUrl, ParsesTheUsualTextForms)
         // The file is kept unescaped and escaped again when printed.
         { "http://host1/a%20b/%C3%BC", "http", "host1", 80, "a b/\xC3\xBC", "", "", "http://host1:80/a%20b/%c3%bc" },
         { "gopher://host1/x", "gopher", "host1", 0, "x", "", "", "gopher://host1/x" },
+        // Escapes that give no text stay as written, so that no path is cut at a NUL.
+        { "file:///tmp/a%00b", "file", "", 0, "/tmp/a%00b", "", "", "file:///tmp/a%2500b" },
+        { "http://host1/%ff", "http", "host1", 80, "%ff", "", "", "http://host1:80/%25ff" },
     };
     for (const ParseCase& test : cases) {
         SCOPED_TRACE(test.text);
@@ -221,6 +225,42 @@ TEST(FUrl, SetNameEscapesIntoThePathViewOnly)
     url.setName(u"x y");
     EXPECT_EQ(nameOf(url), "x%20y");
     EXPECT_EQ(url.getFile(), "a/b");
+}
+
+TEST(FUrl, UnescapingTextDecodesTheUtf8Form)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/a%20b/c%2Fd", "/a b/c/d" },
+        { "caf%C3%A9", "caf\xC3\xA9" },
+        { "\xC3\xA9%41", "\xC3\xA9" "A" },
+    };
+    for (const auto& [escaped, plain] : cases) {
+        SCOPED_TRACE(escaped);
+        String text;
+        ASSERT_TRUE(Net::detail::stringOfUtf8(escaped, text));
+        ASSERT_TRUE(FUrl::unescape(text));
+        EXPECT_EQ(utf8Of(text), plain);
+    }
+}
+
+// The file layer reads URLs through their view: the unescaped path and plain text.
+TEST(FUrl, TheFileLayerReadsTheUnescapedTexts)
+{
+    FUrl member("zpk://web%20app/css/a%2Bb.css");
+    IUrlPath* view = member.asUrl();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(utf8Of(view->getProtocol()), "zpk");
+    EXPECT_EQ(utf8Of(view->getUrlPath()), "css/a+b.css");
+    EXPECT_EQ(utf8Of(view->getPlainText()), "zpk://web app/css/a+b.css");
+    String key;
+    ASSERT_TRUE(FArchiveManager::getArchiveKey(&member, key));
+    EXPECT_EQ(utf8Of(key), "WEB APP");
+    const IPtr<FPath> inner = FArchiveManager::getInnerPath(&member);
+    ASSERT_TRUE(inner);
+    String innerText;
+    inner->getFullPath(innerText);
+    EXPECT_EQ(utf8Of(innerText), "/css/a+b.css");
+    EXPECT_EQ(utf8Of(FUrl("file:///tmp/a%20b.txt").asUrl()->getPlainText()), "file:///tmp/a b.txt");
 }
 
 TEST(FUrl, BinaryFormKeepsEverythingButThePassword)
