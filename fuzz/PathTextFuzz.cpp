@@ -8,7 +8,6 @@
 #include "files/filesystem/FNFileSystem.h"
 #include "files/filesystem/FVFileSystem.h"
 #include "files/paths/FNPath.h"
-#include "files/paths/IUrlPath.h"
 #include "files/streams/FStream.h"
 
 #include "core/text/String.h"
@@ -112,8 +111,6 @@ void throughNativePaths(String& text, const std::string& bytes)
     if (relative.makeRelative(base, parsed))
         static_cast<void>(relative.countParentSteps());
     static_cast<void>(parsed.resolveRelative(base));
-    String escaped(text);
-    static_cast<void>(unescapeUrlText(escaped));
 }
 
 } // namespace

@@ -29,11 +29,10 @@ IPtr<FPath> plainPath(FPath* path)
     IUrlPath* url = path ? path->asUrl() : nullptr;
     if (!url)
         return IPtr<FPath>(path);
-    String text;
-    path->getFullPath(text);
-    if (!unescapeUrlText(text))
+    const String text = url->getPlainText();
+    if (text.isEmpty())
         return {};
-    return makeObject<FPath>(text.text16(), u"", FPath::kFile);
+    return makeObject<FPath>(String(text).text16(), u"", FPath::kFile);
 }
 
 // The folder text, or the name when the folder text is empty.

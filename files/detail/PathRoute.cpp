@@ -32,11 +32,12 @@ PathRoute::PathRoute(FPath* path)
         m_url = url;
         return;
     }
-    String text(url->getUrlPath());
-    if (!unescapeUrlText(text))
+    // The URL hands out its path already unescaped.
+    const String& text = url->getUrlPath();
+    if (text.isEmpty())
         return;
     m_kind = Kind::Native;
-    m_native = adopt(new FNPath(text.text16(), FPath::kFile));
+    m_native = makeObject<FNPath>(String(text).text16(), FPath::kFile);
 }
 
 std::string PathRoute::posix() const

@@ -19,13 +19,16 @@ protected:
 };
 
 // What the file layer uses of a URL: the URL class of the network layer is an FPath whose full
-// text is the URL text, and answers FPath::asUrl with this view.
+// text is the URL text, and answers FPath::asUrl with this view. Escaping and unescaping are the
+// URL class's own; the file layer only reads the unescaped texts.
 class IUrlPath {
 public:
     // The scheme, as written ("file", "http", ...).
     [[nodiscard]] virtual const String& getProtocol() const = 0;
-    // The path part of the URL, still percent-escaped.
+    // The path part of the URL, unescaped (for "file", the POSIX path).
     [[nodiscard]] virtual const String& getUrlPath() const = 0;
+    // The URL's text with its path unescaped ("zpk://web app/a+b.css"), as archive URLs are read.
+    [[nodiscard]] virtual String getPlainText() const = 0;
     // The handler of the URL's scheme, made on first use and kept by the URL (borrowed); null
     // when no handler is registered for the scheme.
     [[nodiscard]] virtual IUrlHandler* findHandler() = 0;
@@ -33,8 +36,3 @@ public:
 protected:
     ~IUrlPath() = default;
 };
-
-// Replaces every "%" followed by two hexadecimal digits by the byte they give, on the UTF-8 form
-// of the text; the result is 16-bit text again. False, text unchanged, when the bytes that come
-// out are not UTF-8.
-[[nodiscard]] bool unescapeUrlText(String& text);

@@ -122,26 +122,30 @@ TEST(FArchiveManagerUrl, InnerPathKeepsTheKind)
     EXPECT_EQ(utf8Of(*inner), "/css");
 }
 
-// A URL object as the network layer makes them: its full text is the escaped URL.
+// A URL object as the network layer makes them: its full text is the escaped URL, its plain text
+// the decoded one.
 class TestUrl : public FPath, public IUrlPath {
 public:
-    explicit TestUrl(const char16_t* text)
+    TestUrl(const char16_t* text, const char16_t* plain)
         : FPath(text, FPath::kFile)
         , m_protocol(u"zpk")
+        , m_plain(plain)
     { }
     IUrlPath* asUrl() override { return this; }
     const String& getProtocol() const override { return m_protocol; }
     const String& getUrlPath() const override { return m_protocol; }
+    String getPlainText() const override { return m_plain; }
     IUrlHandler* findHandler() override { return nullptr; }
 
 private:
     String m_protocol;
+    String m_plain;
 };
 
-TEST(FArchiveManagerUrl, UrlObjectsAreDecodedAndReadWhole)
+TEST(FArchiveManagerUrl, UrlObjectsAreReadByTheirPlainText)
 {
-    TestUrl root(u"zpk://web%20app");
-    TestUrl member(u"zpk://web%20app/css/a%2Bb.css");
+    TestUrl root(u"zpk://web%20app", u"zpk://web app");
+    TestUrl member(u"zpk://web%20app/css/a%2Bb.css", u"zpk://web app/css/a+b.css");
     String key;
     ASSERT_TRUE(FArchiveManager::getArchiveKey(&root, key));
     EXPECT_EQ(utf8(key), "WEB APP");

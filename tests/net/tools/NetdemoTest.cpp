@@ -2,13 +2,17 @@
 #include "../support/Loopback.h"
 #include "../support/PrivateAvahiDaemon.h"
 
+#include "../../support/TemporaryFolder.h"
+
 #include "net/sockets/NSocket.h"
+#include "tests/files/ResourceArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -140,4 +144,61 @@ TEST(Netdemo, HttpServeAnswersHelloAndStopsByItself)
     EXPECT_TRUE(response.ends_with("\r\nSERVER: netdemo\r\n\r\nhello\n")) << response;
     EXPECT_EQ(demo.waitForExit(15s), 0);
     EXPECT_NE(demo.output().find("stopped\n"), std::string::npos);
+}
+
+// netdemo serving a folder and a resource archive: its printed port, files from both, listings and
+// the redirect to the folder.
+TEST(Netdemo, HttpFilesServesAFolderAndAnArchive)
+{
+    TestSupport::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::filesystem::create_directories(folder.path() / "site" / "sub");
+    TestSupport::writeFile(folder.path() / "site" / "a.txt", "from the folder");
+    ASSERT_TRUE(TestSupport::writeArchive(folder.path() / "app.zpk", true,
+        { { u"/index.html", "<p>from the archive</p>" }, { u"/css/site.css", "body {}" } }));
+    auto [probe, port] = NetTestSupport::listenOnFreePort();
+    ASSERT_TRUE(probe);
+    probe->close();
+
+    ChildProcess demo({ NETDEMO_PATH, "http-files", (folder.path() / "site").string(), (folder.path() / "app.zpk").string(),
+        "--port", std::to_string(port), "20" });
+    ASSERT_TRUE(demo.isStarted());
+    const std::string listening = "listening on port ";
+    for (int i = 0; i < 500 && demo.output().find(listening) == std::string::npos; ++i)
+        std::this_thread::sleep_for(10ms);
+    const std::size_t at = demo.output().find(listening);
+    ASSERT_NE(at, std::string::npos) << demo.output();
+    EXPECT_EQ(std::stoi(demo.output().substr(at + listening.size())), port);
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    const auto curl = [](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command { "curl", "-q", "-sS", "--noproxy", "*", "--max-time", "5" };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return ChildProcess::run(command, 10s);
+    };
+
+    EXPECT_EQ(curl({ base + "/files/a.txt" }), "from the folder");
+    EXPECT_EQ(curl({ base + "/archive/index.html" }), "<p>from the archive</p>");
+    const std::string archiveHead = curl({ "-I", base + "/archive/css/site.css" });
+    EXPECT_NE(archiveHead.find("CONTENT-LENGTH: 7\r\n"), std::string::npos) << archiveHead;
+    EXPECT_NE(archiveHead.find("CONTENT-TYPE: text/css\r\n"), std::string::npos) << archiveHead;
+    EXPECT_NE(curl({ base + "/archive/" }).find("<a href=\"css/\">css/</a>"), std::string::npos);
+    EXPECT_NE(curl({ base + "/files/" }).find("<a href=\"sub/\">sub/</a>"), std::string::npos);
+    EXPECT_EQ(curl({ "-L", base + "/" }), curl({ base + "/files/" }));
+    EXPECT_EQ(curl({ "-o", "/dev/null", "-w", "%{http_code}", base + "/files/../app.zpk" }), "400");
+
+    demo.stop();
+}
+
+TEST(Netdemo, HttpFilesRefusesWhatItCannotServe)
+{
+    TestSupport::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    TestSupport::writeFile(folder.path() / "not-an-archive", "plain");
+    int status = 0;
+    static_cast<void>(ChildProcess::run({ NETDEMO_PATH, "http-files", folder.path().string(),
+                                            (folder.path() / "not-an-archive").string(), "1" },
+        10s, &status));
+    EXPECT_EQ(status, 1);
+    static_cast<void>(ChildProcess::run({ NETDEMO_PATH, "http-files", folder.path().string() }, 10s, &status));
+    EXPECT_EQ(status, 2);
 }

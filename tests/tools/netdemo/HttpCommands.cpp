@@ -140,15 +140,8 @@ private:
 
 } // namespace
 
-int httpServe(const Arguments& arguments)
+int serveHttp(unsigned short firstPort, int threads, int seconds, const std::vector<HTTP::IRequestHandler*>& handlers)
 {
-    unsigned short port = 0;
-    int threads = 8;
-    int seconds = 0;
-    if (arguments.empty() || !parsePort(arguments[0], port)
-        || (arguments.size() > 1 && !parseCount(arguments[1], threads)) || threads < 1
-        || (arguments.size() > 2 && !parseCount(arguments[2], seconds)))
-        return -1;
     StopCondition stop(seconds);
     // The service is published inside this process only: nothing is announced on the network.
     Net::InProcessDnsSd dnsSd;
@@ -156,10 +149,10 @@ int httpServe(const Arguments& arguments)
     int status = 0;
     {
         auto owner = makeObject<ServerOwner>();
-        auto handler = makeObject<DemoHandler>();
-        const auto last = static_cast<std::uint16_t>(std::min(port + 10, 65535));
-        auto server = makeObject<HTTP::MultiThreadedServer>("netdemo", "qadrot", port, last, threads, owner.get());
-        server->addRequestHandler(handler.get());
+        const auto last = static_cast<std::uint16_t>(std::min(firstPort + 10, 65535));
+        auto server = makeObject<HTTP::MultiThreadedServer>("netdemo", "qadrot", firstPort, last, threads, owner.get());
+        for (HTTP::IRequestHandler* handler : handlers)
+            server->addRequestHandler(handler);
         if (server->start(1024) != 0) {
             std::fprintf(stderr, "netdemo: the server cannot start\n");
             status = 1;
@@ -167,7 +160,7 @@ int httpServe(const Arguments& arguments)
         while (status == 0 && !owner->failed && !stop.reached())
             globalMessenger()->dispatchPending();
         if (owner->failed) {
-            std::fprintf(stderr, "netdemo: no free port from %u\n", port);
+            std::fprintf(stderr, "netdemo: no free port from %u\n", firstPort);
             status = 1;
         }
         static_cast<void>(server->stop()); // 0
@@ -176,6 +169,18 @@ int httpServe(const Arguments& arguments)
     }
     Net::DnsSdBackend::install(nullptr);
     return status;
+}
+
+int httpServe(const Arguments& arguments)
+{
+    unsigned short port = 0;
+    int threads = 8;
+    int seconds = 0;
+    if (arguments.empty() || !parsePort(arguments[0], port) || (arguments.size() > 1 && !parseCount(arguments[1], threads))
+        || threads < 1 || (arguments.size() > 2 && !parseCount(arguments[2], seconds)))
+        return -1;
+    auto handler = makeObject<DemoHandler>();
+    return serveHttp(port, threads, seconds, { handler.get() });
 }
 
 } // namespace NetDemo

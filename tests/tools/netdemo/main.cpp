@@ -18,6 +18,10 @@ const NetDemo::Command kCommands[] = {
     { "http-serve", "http-serve PORT [THREADS] [SECONDS]  HTTP server on the first free port from PORT (GET /hello, "
                     "POST /echo) until a line on standard input, or its end, or the seconds",
         &NetDemo::httpServe },
+    { "http-files", "http-files FOLDER ARCHIVE [--port PORT] [SECONDS]  serve FOLDER under /files/ and the resource "
+                    "ARCHIVE under /archive/ (files and listings; / redirects to /files/) from the first free port "
+                    "from PORT (default 8080)",
+        &NetDemo::httpFiles },
 };
 
 int usage()

@@ -1,0 +1,211 @@
+#include "net/http/MultiThreadedServer.h"
+
+#include "../../support/TemporaryFolder.h"
+#include "../support/ChildProcess.h"
+#include "../support/Loopback.h"
+
+#include "net/discovery/InProcessDnsSd.h"
+#include "net/discovery/NNetworkServiceDescription.h"
+#include "net/http/RedirectRequestHandler.h"
+#include "net/http/SimpleFileRequestHandler.h"
+#include "net/streams/NStream.h"
+#include "files/paths/FNPath.h"
+#include "objects/IMessage2.h"
+#include "services/messages/FMessenger.h"
+#include "services/messages/GlobalMessenger.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+using HTTP::MultiThreadedServer;
+using NetTestSupport::ChildProcess;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kServerName = "FileTest";
+const std::string kDate = "DATE: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} GMT\r\n";
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'p');
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    const timeval times[2] = { { 1580702706, 0 }, { 1580702706, 0 } };
+    ::utimes(path.c_str(), times);
+}
+
+class ServerOwner : public CmObject {
+    DECLARE_CMOBJECT_CLASS(ServerOwner, CmObject, "FileServingOwner")
+
+    bool handleMessage(IMessage2& message) override
+    {
+        up = message.isMessageID(MultiThreadedServer::kMsgServerUp);
+        answered = true;
+        return true;
+    }
+    bool answered = false;
+    bool up = false;
+};
+const MetaClass ServerOwner::kMetaClass("FileServingOwner", nullptr, nullptr, &CmObject::kMetaClass);
+
+class FileServingConcurrency : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_folder.path().empty());
+        const auto site = m_folder.path() / "site";
+        std::filesystem::create_directories(site);
+        writeFile(site / "logo.png", kPng);
+        writeFile(site / "app.js", "var a = 1;");
+        writeFile(site / "app.js.gz", "\x1f\x8b compressed");
+        m_reverseLookup = NStream::isReverseLookupAllowed();
+        NStream::setReverseLookupAllowed(false);
+        Net::DnsSdBackend::install(&m_dnsSd);
+        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
+        m_owner = makeObject<ServerOwner>();
+
+        const std::u16string root = site.u16string();
+        auto files = makeObject<HTTP::SimpleFileRequestHandler>(
+            makeObject<FNPath>(root.c_str(), FPath::kFolder).get(), "/app", 0, nullptr);
+        auto redirects = makeObject<HTTP::RedirectRequestHandler>();
+        redirects->addRedirect("/", "/app/logo.png");
+        auto [probe, port] = NetTestSupport::listenOnFreePort();
+        ASSERT_TRUE(probe);
+        probe->close();
+        m_server = makeObject<MultiThreadedServer>(kServerName, "qadrot", port, std::uint16_t(port + 1), 4, m_owner.get());
+        m_server->addRequestHandler(redirects.get());
+        m_server->addRequestHandler(files.get());
+        ASSERT_EQ(m_server->start(16), 0);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!m_owner->answered && std::chrono::steady_clock::now() < deadline) {
+            globalMessenger()->dispatchPending();
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_TRUE(m_owner->up);
+        m_port = port;
+    }
+    void TearDown() override
+    {
+        if (m_server)
+            static_cast<void>(m_server->stop());
+        m_server = nullptr;
+        if (FMessenger* messenger = globalMessenger())
+            messenger->cancel(m_owner.get());
+        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
+        Net::DnsSdBackend::install(nullptr);
+        NStream::setReverseLookupAllowed(m_reverseLookup);
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+    // curl without any configuration or proxy of the machine.
+    static std::string curl(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), { "curl", "-q", "-sS", "--noproxy", "*", "--max-time", "5" });
+        return ChildProcess::run(std::move(arguments), 10s);
+    }
+
+    TestSupport::TemporaryFolder m_folder;
+    Net::InProcessDnsSd m_dnsSd;
+    IPtr<ServerOwner> m_owner;
+    IPtr<MultiThreadedServer> m_server;
+    std::uint16_t m_port = 0;
+    bool m_reverseLookup = true;
+};
+
+TEST_F(FileServingConcurrency, CurlSeesTheExactHeadOfAFile)
+{
+    const std::string answer = curl({ "-D", "-", url("/app/logo.png") });
+    const std::regex head("HTTP/1\\.1 200 OK\r\n"
+                          "CACHE-CONTROL: public, max-age=30758400\r\n"
+                          "CONTENT-DISPOSITION: filename=logo\\.png\r\n"
+                          "CONTENT-LENGTH: 108\r\n"
+                          "CONTENT-TYPE: image/png\r\n"
+        + kDate
+        + "LAST-MODIFIED: Mon, 03 Feb 2020 04:05:06 GMT\r\n"
+          "SERVER: FileTest\r\n\r\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(answer, match, head)) << answer.substr(0, 400);
+    EXPECT_EQ(match.position(0), 0);
+    EXPECT_EQ(answer.substr(std::size_t(match.length(0))), kPng);
+}
+
+TEST_F(FileServingConcurrency, CurlGetsTheGzipVariantWhenItAcceptsIt)
+{
+    const std::string answer = curl({ "-D", "-", "-H", "Accept-Encoding: gzip", url("/app/app.js") });
+    const std::regex head("HTTP/1\\.1 200 OK\r\n"
+                          "CACHE-CONTROL: public, max-age=30758400\r\n"
+                          "CONTENT-DISPOSITION: filename=app\\.js\r\n"
+                          "CONTENT-ENCODING: gzip\r\n"
+                          "CONTENT-LENGTH: 13\r\n"
+                          "CONTENT-TYPE: text/javascript\r\n"
+        + kDate
+        + "LAST-MODIFIED: Mon, 03 Feb 2020 04:05:06 GMT\r\n"
+          "SERVER: FileTest\r\n\r\n\x1f\x8b compressed");
+    EXPECT_TRUE(std::regex_match(answer, head)) << answer;
+}
+
+TEST_F(FileServingConcurrency, HeadKeepsTheConnectionForTheNextRequest)
+{
+    const std::string answer = curl({ "-I", "-o", "/dev/null", "-w", "%{num_connects} %{http_code} ", url("/app/logo.png"),
+        "--next", "-sS", "--noproxy", "*", "-o", "/dev/null", "-w", "%{num_connects} %{http_code} %{size_download}",
+        url("/app/logo.png") });
+    EXPECT_EQ(answer, "1 200 0 200 108");
+}
+
+TEST_F(FileServingConcurrency, RedirectsAndMissingFilesCloseTheConnection)
+{
+    const std::regex redirect("HTTP/1\\.1 303 See Other\r\n"
+                              "CONNECTION: close\r\n"
+                              "CONTENT-LENGTH: 0\r\n"
+        + kDate + "LOCATION: http://127\\.0\\.0\\.1:" + std::to_string(m_port)
+        + "/app/logo\\.png\r\n"
+          "SERVER: FileTest\r\n\r\n");
+    const std::string answer = curl({ "-D", "-", url("/") });
+    EXPECT_TRUE(std::regex_match(answer, redirect)) << answer;
+
+    const std::string missing = curl({ "-D", "-", "-o", "/dev/null", url("/app/none.png") });
+    EXPECT_EQ(missing.find("HTTP/1.1 404 Request Not Found\r\nCONNECTION: close\r\n"), 0u) << missing;
+}
+
+TEST_F(FileServingConcurrency, AHostWithALineFeedIsNeverReflected)
+{
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\nX-Injected: 1\r\n\r\n";
+    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd entry { client, POLLIN, 0 };
+        if (::poll(&entry, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            break;
+        answer.append(buffer, std::size_t(count));
+    }
+    ::close(client);
+    EXPECT_EQ(answer.find("HTTP/1.1 400 "), 0u) << answer;
+    EXPECT_EQ(answer.find("LOCATION"), std::string::npos);
+    EXPECT_EQ(answer.find("X-Injected"), std::string::npos);
+}
+
+} // namespace
