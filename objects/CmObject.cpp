@@ -53,7 +53,7 @@ bool CmObject::restoreAttributes(IAttributeSet&)
     return false;
 }
 
-bool CmObject::handleMessage(FMessage&)
+bool CmObject::handleMessage(IMessage2&)
 {
     return false;
 }

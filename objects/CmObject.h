@@ -9,8 +9,8 @@
 #include <functional>
 #include <limits>
 
-class FMessage;
 class IAttributeSet;
+class IMessage2;
 class IObjectArchive;
 
 // What a class of the object library declares in its body, beside DECLARE_FOBJECT_CLASS: its
@@ -75,8 +75,9 @@ class CmObject : public FObject {
     // set is kept for the object. Here: nothing is stored or restored, false.
     [[nodiscard]] virtual bool storeAttributes(IAttributeSet& attributes) const;
     [[nodiscard]] virtual bool restoreAttributes(IAttributeSet& attributes);
-    // True for the message IDs the class handles; false (not handled) here.
-    [[nodiscard]] virtual bool handleMessage(FMessage& message);
+    // A message posted to this object, delivered on the main thread (borrowed for the call). True
+    // for the message IDs the class handles; false (not handled) here.
+    [[nodiscard]] virtual bool handleMessage(IMessage2& message);
 
     // The class's registry record, whose parent chain leads to CmObject's.
     [[nodiscard]] virtual const MetaClass* getMetaClass() const;

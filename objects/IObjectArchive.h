@@ -31,6 +31,11 @@ public:
     // While reading: how many bytes the stream still holds, for bounding a length read from it
     // before anything is allocated; -1 when the stream cannot tell.
     [[nodiscard]] virtual std::int64_t getBytesLeft() { return -1; }
+    // Records an error code (the archive classes name theirs) in the archive's status.
+    virtual void reportError(std::int32_t code) = 0;
+    // Records a failure of the stream when it has failed; the status: 0 while the pass is sound,
+    // else the code of the error that made it fail.
+    virtual std::int32_t checkStream() = 0;
 
 protected:
     ~IObjectArchive() = default;

@@ -9,7 +9,7 @@ packages=(
   libavahi-compat-libdnssd-dev avahi-daemon avahi-utils dbus
   netcat-openbsd iproute2 util-linux
   libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
-  curl wrk python3-websockets locales
+  curl wrk nginx python3-websockets locales
   unicode-data bzip2 tzdata
   clang libclang-rt-14-dev
 )

@@ -7,40 +7,48 @@
 #include <vector>
 
 class FStream;
+class MetaClass;
 
-// Told of each error an archive meets, with the error code and a second argument of 0.
+// Told of each error an archive records, with the error code and a second argument of 0.
 class IArchiveErrorHandler {
 public:
-    virtual void onArchiveError(std::int32_t code, std::int32_t detail) = 0;
+    virtual void report(std::int32_t code, std::int32_t detail) = 0;
 
 protected:
     ~IArchiveErrorHandler() = default;
 };
 
-// The base of the object archives: the stream (borrowed for the archive's life), the mode, the
-// version of the class whose object is being read, and the status with the list of the distinct
-// error codes met. One pass over one stream in one mode.
+// The base of the object archives: the stream (borrowed for the archive's life, may be absent),
+// the mode, the version of the class whose object is being read, and the error bookkeeping that
+// every reader and writer of an archive shares: the status (0 while sound, else the code of the
+// last error, except that kStreamFailure once set is never replaced) and the list of the distinct
+// error codes in the order first met.
 //
-// Status: 0; kStreamFailure (-100) after the stream failed or an object could not be read, which
-// stays; kWrongObject (-99) for an unknown, refused, wrongly typed or dangling object, reset by
-// the next object read.
+// Readers do a unit of work and then ask checkStream; a non-zero status means that unit failed. A
+// reader that can step over a bad unit calls clearStatus, which never clears kStreamFailure.
 class FArchive : public IObjectArchive {
 public:
     enum Mode : std::int32_t {
         kReading = 0,
         kWriting = 1,
     };
+    // The stream failed; never cleared.
     static constexpr std::int32_t kStreamFailure = -100;
+    // An object record that cannot be resolved: unknown or refused class, a back-reference out of
+    // range or to an object of another class than expected.
     static constexpr std::int32_t kWrongObject = -99;
+    // A class that cannot be created.
+    static constexpr std::int32_t kClassNotCreatable = -98;
+    // An attribute value with a bad flag word.
+    static constexpr std::int32_t kBadValue = -97;
 
-    // The handler is borrowed and may be null.
-    FArchive(FStream& stream, Mode mode, IArchiveErrorHandler* errorHandler);
+    // The stream and the handler are borrowed; either may be null.
+    FArchive(FStream* stream, Mode mode, IArchiveErrorHandler* errorHandler);
     virtual ~FArchive() = default;
     FArchive(const FArchive&) = delete;
     FArchive& operator=(const FArchive&) = delete;
 
-    [[nodiscard]] FStreamer& getStreamer() override;
-    [[nodiscard]] FStream& getStream() { return m_stream; }
+    [[nodiscard]] FStream* getStream() const { return m_stream; }
     [[nodiscard]] Mode getMode() const { return m_mode; }
 
     // The shared forms.
@@ -52,23 +60,31 @@ public:
     using IObjectArchive::readObject;
     using IObjectArchive::writeObject;
 
-    // The version stored with the class of the object being read; 0 otherwise.
-    [[nodiscard]] std::int32_t getVersion() const { return m_version; }
+    // Writes a class reference; false when it could not be written.
+    [[nodiscard]] virtual bool writeClass(const MetaClass& record) = 0;
+    // Reads a class reference: the class record, or null (the tag tells what was read instead).
+    // Version: what was stored with the class.
+    [[nodiscard]] virtual const MetaClass* readClass(std::int32_t& tag, std::int16_t& version) = 0;
+
+    // The version stored with the class of the object being read; 0 outside such a read.
+    [[nodiscard]] virtual std::int32_t getVersion() const { return m_version; }
     [[nodiscard]] std::int32_t getStatus() const { return m_status; }
     // The distinct error codes met, in the order first met.
     [[nodiscard]] const std::vector<std::int32_t>& getErrors() const { return m_errors; }
-    // Records a stream failure when the stream reports one; the status.
-    std::int32_t checkStream();
+
+    // Tells the handler; the status becomes the code unless it is kStreamFailure; the code is
+    // listed once.
+    void reportError(std::int32_t code) override;
+    // Reports kStreamFailure once when there is a stream and it is no longer sound; the status.
+    std::int32_t checkStream() override;
+    // Status 0 for the next unit, unless the stream failed.
+    void clearStatus();
 
 protected:
     void setVersion(std::int32_t version) { m_version = version; }
-    // Status 0 for a new object read, unless the stream failed before.
-    void resetStatus();
-    // The status becomes the code; the handler is told; the code is listed once.
-    void fail(std::int32_t code);
 
 private:
-    FStream& m_stream;
+    FStream* m_stream;
     Mode m_mode;
     std::int32_t m_version = 0;
     IArchiveErrorHandler* m_errorHandler;

@@ -31,7 +31,7 @@ private:
 
 FSimpleArchive::FSimpleArchive(
     FStream& stream, Mode mode, const std::vector<const char*>& allowedClasses, IArchiveErrorHandler* errorHandler)
-    : FArchive(stream, mode, errorHandler)
+    : FArchive(&stream, mode, errorHandler)
 {
     if (mode != kReading)
         return;
@@ -55,9 +55,14 @@ void FSimpleArchive::enter(const void* objectOrClass)
     m_written.emplace(objectOrClass, m_nextIndex++);
 }
 
+FStreamer& FSimpleArchive::getStreamer()
+{
+    return *getStream();
+}
+
 bool FSimpleArchive::failWriting()
 {
-    fail(kStreamFailure);
+    reportError(kStreamFailure);
     return false;
 }
 
@@ -101,7 +106,7 @@ bool FSimpleArchive::writeObject(const CmObject* object, bool shared)
 
 std::int64_t FSimpleArchive::getBytesLeft()
 {
-    FStream& stream = getStream();
+    FStream& stream = *getStream();
     const auto sizeable = queryAs<ISizeableStream>(static_cast<FObject*>(&stream));
     std::int64_t size = 0;
     if (!sizeable || sizeable->getStreamSize(&size) != kResultOk)
@@ -128,7 +133,7 @@ const MetaClass* FSimpleArchive::readClass(std::int32_t& tag, std::int16_t& vers
     version = 0;
     streamFailed = true;
     if (!stream.readInt32(tag)) {
-        fail(kStreamFailure);
+        reportError(kStreamFailure);
         return nullptr;
     }
     streamFailed = false;
@@ -144,7 +149,7 @@ const MetaClass* FSimpleArchive::readClass(std::int32_t& tag, std::int16_t& vers
     std::int32_t length = 0;
     if (!stream.readInt32(length)) {
         streamFailed = true;
-        fail(kStreamFailure);
+        reportError(kStreamFailure);
         return nullptr;
     }
     if (length < 1 || length > kMaxClassNameBytes)
@@ -152,7 +157,7 @@ const MetaClass* FSimpleArchive::readClass(std::int32_t& tag, std::int16_t& vers
     char name[kMaxClassNameBytes];
     if (stream.readRaw(name, length) != length || !stream.readInt16(version)) {
         streamFailed = true;
-        fail(kStreamFailure);
+        reportError(kStreamFailure);
         return nullptr;
     }
     name[length - 1] = '\0';
@@ -173,9 +178,9 @@ IPtr<CmObject> FSimpleArchive::create(const MetaClass& record) const
 
 IPtr<CmObject> FSimpleArchive::readObject(const char* expectedClassName, bool shared)
 {
-    resetStatus();
+    clearStatus();
     if (getMode() != kReading || m_depth >= kMaxDepth) {
-        fail(kWrongObject);
+        reportError(kWrongObject);
         return {};
     }
     const Nesting nesting(m_depth);
@@ -203,7 +208,7 @@ IPtr<CmObject> FSimpleArchive::readNew(
     if (!object || (expectedClassName && !object->isTypeOf(expectedClassName))) {
         if (shared)
             m_loaded[entry] = {};
-        fail(kWrongObject);
+        reportError(kWrongObject);
         return {};
     }
     const std::int32_t outerVersion = getVersion();
@@ -215,7 +220,7 @@ IPtr<CmObject> FSimpleArchive::readNew(
     if (!read) {
         if (shared)
             m_loaded[entry] = {};
-        fail(kStreamFailure);
+        reportError(kStreamFailure);
         return {};
     }
     return object;
@@ -227,7 +232,7 @@ IPtr<CmObject> FSimpleArchive::readReference(std::int32_t tag, const char* expec
     const Loaded* entry = known ? &m_loaded[std::size_t(tag)] : nullptr;
     if (!entry || !entry->object || entry->reading
         || (expectedClassName && !entry->object->isTypeOf(expectedClassName))) {
-        fail(kWrongObject);
+        reportError(kWrongObject);
         return {};
     }
     return entry->object;

@@ -46,15 +46,16 @@ public:
     [[nodiscard]] IPtr<CmObject> readObject(const char* expectedClassName, bool shared) override;
     // From the stream's size when it can tell it.
     [[nodiscard]] std::int64_t getBytesLeft() override;
+    [[nodiscard]] FStreamer& getStreamer() override;
     using FArchive::readObject;
     using FArchive::writeObject;
 
     // Writes the class tag, and the class's name and version the first time.
-    [[nodiscard]] bool writeClass(const MetaClass& record);
+    [[nodiscard]] bool writeClass(const MetaClass& record) override;
     // Reads a class tag: the class record for a new or known allowed class, null otherwise (the
     // tag tells what it was). Version: what was stored with the class. A short read sets
     // kStreamFailure.
-    [[nodiscard]] const MetaClass* readClass(std::int32_t& tag, std::int16_t& version);
+    [[nodiscard]] const MetaClass* readClass(std::int32_t& tag, std::int16_t& version) override;
     // The reference number of an object or class record written so far; 0 when none.
     [[nodiscard]] std::int32_t indexOf(const void* objectOrClass) const;
 

@@ -100,7 +100,7 @@ class FNFileSystem : public FFileSystem {
     [[nodiscard]] IPtr<CmObject> clone() const override;
     // "PathChanged" with a change record: delivered to the change listeners, true. Anything else:
     // false.
-    [[nodiscard]] bool handleMessage(FMessage& message) override;
+    [[nodiscard]] bool handleMessage(IMessage2& message) override;
 
     // --- Folder walks. None descends through a link.
     [[nodiscard]] bool isFolderEmpty(FPath* folder);

@@ -1,8 +1,10 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/messages/FMessage.h"
-#include "files/messages/Messenger.h"
 #include "files/paths/FNPath.h"
+
+#include "core/base/ClassFactory.h"
+#include "objects/IMessage2.h"
+#include "objects/IMessenger.h"
 
 #include <algorithm>
 
@@ -11,8 +13,13 @@
 
 void FNFileSystem::notifyChange(std::int32_t kind, FPath* path, FPath* otherPath)
 {
-    IMessenger* messenger = globalMessenger();
-    if (!messenger)
+    // The messenger and its messages belong to a higher layer, reached through the class registry.
+    ClassFactory* registry = ClassFactory::instance(false);
+    if (!registry)
+        return;
+    auto messenger = queryAs<IMessenger>(registry->createByClassId(IMessenger::iid).get());
+    auto message = queryAs<IMessage2>(registry->createByClassId(IMessage2::iid).get());
+    if (!messenger || !message)
         return;
     auto nativeCopy = [](FPath* given) -> IPtr<FNPath> {
         if (!given)
@@ -23,26 +30,25 @@ void FNFileSystem::notifyChange(std::int32_t kind, FPath* path, FPath* otherPath
     IPtr<FNPath> changed = nativeCopy(path);
     IPtr<FNPath> other = nativeCopy(otherPath);
     IPtr<FNPath> subject = nativeCopy(path ? path : otherPath);
-    auto change = adopt(new FileSystemChange(kind, subject.get(), changed.get(), other.get()));
-    auto message = adopt(new FMessage(FileSystemChange::kMessageID));
-    message->setObject(FileSystemChange::kAttribute, change.get(), FMessage::Ownership::Share);
-    messenger->post(*this, std::move(message), false, 0);
+    auto change = makeObject<FileSystemChange>(kind, subject.get(), changed.get(), other.get());
+    static_cast<void>(message->setMessageID(FileSystemChange::kMessageID)); // always kResultOk
+    static_cast<void>(message->setUnknown(FileSystemChange::kAttribute, static_cast<FObject*>(change.get())));
+    messenger->post(this, message.take());
 }
 
-bool FNFileSystem::handleMessage(FMessage& message)
+bool FNFileSystem::handleMessage(IMessage2& message)
 {
     if (!message.isMessageID(FileSystemChange::kMessageID))
         return false;
-    CmObject* object = message.getObject(FileSystemChange::kAttribute);
-    if (!object || !object->isTypeOf(FileSystemChange::kClassName))
+    const auto* change = castObject<FileSystemChange>(message.getUnknown(FileSystemChange::kAttribute));
+    if (!change)
         return false;
-    const auto& change = static_cast<const FileSystemChange&>(*object);
     auto viewOf = [](FNPath* path) { return IPtr<IPath2>(path ? path->asPath2() : nullptr); };
     DuoMedia::FileSysChange record;
-    record.path = viewOf(change.getPath());
-    record.otherPath = viewOf(change.getOtherPath());
-    record.subject = viewOf(change.getSubject());
-    const std::int32_t kind = change.getKind();
+    record.path = viewOf(change->getPath());
+    record.otherPath = viewOf(change->getOtherPath());
+    record.subject = viewOf(change->getSubject());
+    const std::int32_t kind = change->getKind();
     record.kind = kind >= FileSystemChange::kUnspecified && kind <= FileSystemChange::kRenamed ? kind : 0;
     deliverChange(record);
     return true;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Tells listeners that a path was created, written, deleted, modified or renamed. It travels in
-// the message "PathChanged" as its object attribute "change", adopted by the message, and
-// reaches listeners on the main thread.
+// the message "PathChanged" as its attribute "change", shared by the message, and reaches
+// listeners on the main thread.
 class FileSystemChange : public CmObject {
     DECLARE_CMOBJECT_CLASS(FileSystemChange, CmObject, "FileSystemChange")
 

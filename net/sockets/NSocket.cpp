@@ -267,6 +267,21 @@ std::int64_t NSocket::receive(void* buffer, std::int32_t length)
     return received;
 }
 
+std::int64_t NSocket::peek(void* buffer, std::int32_t length)
+{
+    if (buffer == nullptr || length < 0)
+        return -1;
+    const int descriptor = enter();
+    if (descriptor == -1)
+        return -1;
+    ssize_t received = 0;
+    do
+        received = ::recv(descriptor, buffer, static_cast<std::size_t>(length), MSG_PEEK);
+    while (received == -1 && errno == EINTR);
+    leave();
+    return received;
+}
+
 std::int64_t NSocket::send(const void* data, std::int32_t length)
 {
     if (data == nullptr || length < 0)

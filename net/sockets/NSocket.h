@@ -73,6 +73,8 @@ class NSocket : public CmObject {
     // Zero-fills length bytes of the buffer, then one recv(): bytes, 0 at the peer's end,
     // negative on error.
     [[nodiscard]] std::int64_t receive(void* buffer, std::int32_t length);
+    // One recv() that leaves the bytes waiting (MSG_PEEK): as receive, without the zero-fill.
+    [[nodiscard]] std::int64_t peek(void* buffer, std::int32_t length);
     // One send(): bytes sent, negative on error.
     [[nodiscard]] std::int64_t send(const void* data, std::int32_t length);
     // Datagrams: one recvfrom() (the sender's IPv4 address and port, both in network byte order,

@@ -2,9 +2,8 @@
 
 #include "files/filesystem/FNFileSystem.h"
 #include "files/filesystem/FileSystemChange.h"
-#include "files/messages/FMessage.h"
-#include "files/messages/Messenger.h"
 #include "files/paths/FNPath.h"
+#include "tests/files/MessagingStandIns.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +22,20 @@ struct Notice {
     std::string otherPath;
 };
 
-// Records what is posted instead of delivering it.
-class RecordingMessenger : public IMessenger {
+// Records the posted "PathChanged" notices instead of delivering them.
+class NoticeRecorder {
 public:
-    void post(CmObject&, IPtr<FMessage> message, bool, std::int32_t) override
-    {
-        auto* change = static_cast<FileSystemChange*>(message->getObject(FileSystemChange::kAttribute));
-        if (!message->isMessageID(FileSystemChange::kMessageID) || !change)
-            return;
-        notices.push_back({ change->getKind(), textOf(change->getPath()), textOf(change->getOtherPath()) });
-    }
-    static std::string textOf(const FNPath* path) { return path ? path->getPosixText() : std::string(); }
-
     std::vector<Notice> notices;
+
+    void record(IMessage2& message)
+    {
+        const auto* change = castObject<FileSystemChange>(message.getUnknown(FileSystemChange::kAttribute));
+        if (message.isMessageID(FileSystemChange::kMessageID) && change)
+            notices.push_back({ change->getKind(), textOf(change->getPath()), textOf(change->getOtherPath()) });
+    }
+
+private:
+    static std::string textOf(const FNPath* path) { return path ? path->getPosixText() : std::string(); }
 };
 
 // A private folder made for the test and removed after it, with the messenger installed meanwhile.
@@ -45,9 +45,7 @@ protected:
     {
         ASSERT_FALSE(m_folder.path().empty());
         root = m_folder.path().string();
-        installGlobalMessenger(&messenger);
     }
-    void TearDown() override { installGlobalMessenger(nullptr); }
     // A native path below the folder.
     [[nodiscard]] FNPath pathTo(const std::string& relative, std::int16_t kind = FPath::kFile) const
     {
@@ -58,11 +56,13 @@ protected:
     [[nodiscard]] std::string at(const std::string& relative) const { return root + "/" + relative; }
 
     std::string root;
-    RecordingMessenger messenger;
+    NoticeRecorder messenger;
     FNFileSystem& fileSystem = nativeFileSystem();
 
 private:
     TestSupport::TemporaryFolder m_folder;
+    RecordingMessenger m_recordingMessenger { [this](CmObject*, IMessage2& message) { messenger.record(message); } };
+    MessagingScope m_messaging { m_recordingMessenger };
 };
 
 } // namespace TestSupport

@@ -24,6 +24,9 @@ public:
     FStreamer& getStreamer() override { return m_streamer; }
     [[nodiscard]] bool writeObject(const CmObject* object, bool shared) override;
     [[nodiscard]] IPtr<CmObject> readObject(const char* expectedClassName, bool shared) override;
+    // The last code reported; kept until the test reads it.
+    void reportError(std::int32_t code) override { m_status = code; }
+    std::int32_t checkStream() override { return m_status; }
 
     // Goes back to the start to read what was written.
     void rewind();
@@ -35,6 +38,7 @@ private:
     MemoryByteStream m_stream;
     IBStreamer m_streamer { &m_stream };
     std::vector<IPtr<CmObject>> m_objects;
+    std::int32_t m_status = 0;
 };
 
 // Little-endian bytes of a container record's head, for building expected and hand-made records.

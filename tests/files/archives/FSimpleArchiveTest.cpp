@@ -19,7 +19,7 @@ const std::vector<const char*> kAllowed { "ArchivedKey", "CmArray", "CmBuffer" }
 
 class ErrorLog : public IArchiveErrorHandler {
 public:
-    void onArchiveError(std::int32_t code, std::int32_t detail) override
+    void report(std::int32_t code, std::int32_t detail) override
     {
         codes.push_back(code);
         EXPECT_EQ(detail, 0);

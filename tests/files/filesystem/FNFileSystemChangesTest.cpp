@@ -1,10 +1,10 @@
 #include "files/filesystem/FNFileSystem.h"
 
 #include "files/filesystem/FileSystemChange.h"
-#include "files/messages/FMessage.h"
 #include "files/paths/FNPath.h"
 
 #include "core/text/String.h"
+#include "tests/files/MessagingStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,22 @@ public:
     std::function<void()> onChange;
 };
 
-IPtr<FMessage> changeMessage(std::int32_t kind, const char16_t* path, const char16_t* other)
+using TestSupport::StandInMessage;
+
+IPtr<StandInMessage> messageWithID(const char* id)
+{
+    auto message = makeObject<StandInMessage>();
+    static_cast<void>(message->setMessageID(id));
+    return message;
+}
+
+IPtr<StandInMessage> changeMessage(std::int32_t kind, const char16_t* path, const char16_t* other)
 {
     auto first = adopt(new FNPath(path, FPath::kFile));
     auto second = other ? adopt(new FNPath(other, FPath::kFile)) : IPtr<FNPath>();
     auto change = adopt(new FileSystemChange(kind, first.get(), first.get(), second.get()));
-    auto message = adopt(new FMessage(FileSystemChange::kMessageID));
-    message->setObject(FileSystemChange::kAttribute, change.get(), FMessage::Ownership::Share);
+    auto message = messageWithID(FileSystemChange::kMessageID);
+    static_cast<void>(message->setUnknown(FileSystemChange::kAttribute, static_cast<FObject*>(change.get())));
     return message;
 }
 
@@ -81,10 +90,8 @@ TEST_F(ChangeListeners, UnknownKindsArriveAsZeroAndOtherMessagesAreNotHandled)
     EXPECT_EQ(listener.kinds[0], 0);
     EXPECT_EQ(listener.others[0], "");
 
-    FMessage other("SomethingElse");
-    EXPECT_FALSE(fileSystem->handleMessage(other));
-    FMessage empty(FileSystemChange::kMessageID);
-    EXPECT_FALSE(fileSystem->handleMessage(empty));
+    EXPECT_FALSE(fileSystem->handleMessage(*messageWithID("SomethingElse")));
+    EXPECT_FALSE(fileSystem->handleMessage(*messageWithID(FileSystemChange::kMessageID)));
     EXPECT_EQ(listener.kinds.size(), 1u);
 }
 

@@ -108,3 +108,36 @@ TEST(Netdemo, DnssdRegisterIsSeenByDnssdBrowseInANamespace)
     EXPECT_NE(browsed.find("port 45999 \"UID=abc\""), std::string::npos) << browsed;
     EXPECT_NE(registered.output().find("registered \"Demo Desk\""), std::string::npos) << registered.output();
 }
+
+TEST(Netdemo, HttpServeAnswersHelloAndStopsByItself)
+{
+    auto [probe, port] = NetTestSupport::listenOnFreePort();
+    ASSERT_TRUE(probe);
+    probe->close();
+    ChildProcess demo({ NETDEMO_PATH, "http-serve", std::to_string(port), "2", "3" });
+    ASSERT_TRUE(demo.isStarted());
+    const std::string listening = "listening on port ";
+    for (int i = 0; i < 500 && demo.output().find(listening) == std::string::npos; ++i)
+        std::this_thread::sleep_for(10ms);
+    const std::string& output = demo.output();
+    const std::size_t at = output.find(listening);
+    ASSERT_NE(at, std::string::npos) << output;
+    const int servedPort = std::stoi(output.substr(at + listening.size()));
+    auto client = makeObject<NSocket>();
+    ASSERT_EQ(client->create(AF_INET, SOCK_STREAM, 0), 0);
+    ASSERT_EQ(client->connect("127.0.0.1", static_cast<std::uint16_t>(servedPort)), 0);
+    const std::string request = "GET /hello HTTP/1.1\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(client->send(request.data(), static_cast<std::int32_t>(request.size())), std::int64_t(request.size()));
+    std::string response;
+    char buffer[512];
+    while (client->waitReady(NSocket::WaitKind::Readable, 5000)) {
+        const std::int64_t count = client->receive(buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        response.append(buffer, static_cast<std::size_t>(count));
+    }
+    EXPECT_TRUE(response.starts_with("HTTP/1.1 200 OK\r\n")) << response;
+    EXPECT_TRUE(response.ends_with("\r\nSERVER: netdemo\r\n\r\nhello\n")) << response;
+    EXPECT_EQ(demo.waitForExit(15s), 0);
+    EXPECT_NE(demo.output().find("stopped\n"), std::string::npos);
+}

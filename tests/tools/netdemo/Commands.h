@@ -20,6 +20,7 @@ int bind(const Arguments& arguments);
 int waitRead(const Arguments& arguments);
 int dnssdRegister(const Arguments& arguments);
 int dnssdBrowse(const Arguments& arguments);
+int httpServe(const Arguments& arguments);
 
 // A port number 0-65535, or false.
 [[nodiscard]] bool parsePort(const std::string& text, unsigned short& port);

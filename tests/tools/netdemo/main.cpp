@@ -15,6 +15,9 @@ const NetDemo::Command kCommands[] = {
         &NetDemo::dnssdRegister },
     { "dnssd-browse", "dnssd-browse TYPE SECONDS  report tcp services of the type found and lost",
         &NetDemo::dnssdBrowse },
+    { "http-serve", "http-serve PORT [THREADS] [SECONDS]  HTTP server on the first free port from PORT (GET /hello, "
+                    "POST /echo) until a line on standard input, or its end, or the seconds",
+        &NetDemo::httpServe },
 };
 
 int usage()

@@ -1,0 +1,250 @@
+#include "net/http/MultiThreadedServer.h"
+
+#include "core/base/MetaClass.h"
+#include "net/http/IMultiThreadedServerListener.h"
+#include "net/http/ServerWork.h"
+#include "net/observer/SelectNStreamInputObserver.h"
+#include "net/streams/NStream.h"
+#include "services/messages/FMessage.h"
+#include "services/messages/FMessenger.h"
+#include "services/messages/GlobalMessenger.h"
+#include "services/workers/WorkerThreadPool.h"
+
+#include <algorithm>
+
+namespace HTTP {
+
+namespace {
+
+// The started servers; start and stop of every server are serialised by this lock.
+std::mutex& startedServersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<MultiThreadedServer*>& startedServers()
+{
+    static std::vector<MultiThreadedServer*> servers;
+    return servers;
+}
+
+void leaveStartedServers(MultiThreadedServer* server)
+{
+    std::erase(startedServers(), server);
+}
+
+} // namespace
+
+const MetaClass MultiThreadedServer::kMetaClass("MultiThreadedServer", nullptr, nullptr, &NServiceServer::kMetaClass);
+
+MultiThreadedServer::MultiThreadedServer(const char* serviceName, const char* serviceType, std::uint16_t firstPort,
+    std::uint16_t lastPort, std::int32_t threadCount, CmObject* owner)
+    : NServiceServer(serviceName, serviceType, "tcp", NNetworkServiceDescription::kLocalDomain, firstPort, lastPort)
+    , m_core(makeObject<NHttpServerCore>())
+    , m_owner(owner)
+    , m_threadCount(std::max(threadCount, 1))
+{
+    m_core->setServerName(serviceName);
+}
+
+MultiThreadedServer::~MultiThreadedServer()
+{
+    {
+        std::lock_guard lock(startedServersLock());
+        static_cast<void>(NServiceServer::stop()); // 0
+        shutDownConnections();
+        leaveStartedServers(this);
+    }
+    // Outside the lock: the messenger delivers with its own lock held, and delivery takes ours.
+    if (FMessenger* messenger = globalMessenger())
+        messenger->cancel(this);
+}
+
+ResultCode MultiThreadedServer::queryInterface(const TUID& iid, void** object)
+{
+    if (answerQuery<IPStreamInputHandler>(this, iid, object))
+        return kResultOk;
+    return NServiceServer::queryInterface(iid, object);
+}
+
+std::int32_t MultiThreadedServer::start(std::int32_t backlog)
+{
+    std::lock_guard lock(startedServersLock());
+    if (m_running)
+        return 0;
+    // Pool and observer exist before the first connection can arrive.
+    m_observer = IPtr<IPStreamInputObserver>(SelectNStreamInputObserver::instance().get());
+    m_pool = std::make_unique<WorkerThreadPool>(m_threadCount, kWorkerPriority);
+    m_pool->setIdleTimeout(kWorkerIdleTimeoutMs);
+    m_running = true;
+    if (NServiceServer::start(backlog) != 0) {
+        shutDownConnections();
+        return 1;
+    }
+    startedServers().push_back(this);
+    return 0;
+}
+
+std::int32_t MultiThreadedServer::stop()
+{
+    {
+        std::lock_guard lock(startedServersLock());
+        if (!m_observer)
+            return 0;
+        // The connector thread ends first, so no new connection reaches the pool or the observer.
+        static_cast<void>(NServiceServer::stop()); // 0
+        leaveStartedServers(this);
+        shutDownConnections();
+    }
+    // Outside the lock: a listener may post messages, and message delivery takes this lock.
+    notify(Notice::Stopped);
+    return 0;
+}
+
+void MultiThreadedServer::shutDownConnections()
+{
+    {
+        std::lock_guard lock(m_parkMutex);
+        m_running = false;
+    }
+    // No handler call of this server runs or comes once this returns, so the pool can go.
+    if (m_observer)
+        static_cast<void>(m_observer->removeHandler(this)); // 0 for a handler
+    m_observer = nullptr;
+    m_pool.reset();
+}
+
+bool MultiThreadedServer::addWork(FWorkClass* job)
+{
+    return m_running && m_pool && m_pool->addJob(job, nullptr, nullptr);
+}
+
+std::int32_t MultiThreadedServer::countWorkerThreads() const
+{
+    return m_pool ? m_pool->countThreads() : 0;
+}
+
+void MultiThreadedServer::addListener(IMultiThreadedServerListener* listener)
+{
+    if (listener == nullptr
+        || std::any_of(m_listeners.begin(), m_listeners.end(),
+            [&](const ListenerEntry& e) { return e.listener == listener && !e.removed; }))
+        return;
+    m_listeners.push_back({ listener, false });
+}
+
+void MultiThreadedServer::removeListener(IMultiThreadedServerListener* listener)
+{
+    const auto found = std::find_if(m_listeners.begin(), m_listeners.end(),
+        [&](const ListenerEntry& e) { return e.listener == listener && !e.removed; });
+    if (found == m_listeners.end())
+        return;
+    if (m_notifyDepth > 0)
+        found->removed = true;
+    else
+        m_listeners.erase(found);
+}
+
+void MultiThreadedServer::notify(Notice notice)
+{
+    if (m_notifyDepth > 0 || m_listeners.empty())
+        return;
+    ++m_notifyDepth;
+    // By index: listeners added during the walk are appended and told too.
+    for (std::size_t i = 0; i < m_listeners.size(); ++i) {
+        if (m_listeners[i].removed)
+            continue;
+        IMultiThreadedServerListener& listener = *m_listeners[i].listener;
+        switch (notice) {
+        case Notice::Started:
+            listener.serverStarted(*this);
+            break;
+        case Notice::StartFailed:
+            listener.serverStartFailed(*this);
+            break;
+        case Notice::Stopped:
+            listener.serverStopped(*this);
+            break;
+        }
+    }
+    if (--m_notifyDepth == 0)
+        std::erase_if(m_listeners, [](const ListenerEntry& e) { return e.removed; });
+}
+
+void MultiThreadedServer::postToOwner(const char* messageId, std::int32_t port)
+{
+    FMessenger* messenger = globalMessenger();
+    if (m_owner == nullptr || messenger == nullptr)
+        return;
+    auto message = makeObject<FMessage>(messageId);
+    if (port != 0)
+        static_cast<void>(message->setInt("Port", port));
+    messenger->post(m_owner, std::move(message), FMessenger::Duplicates::Allowed, 0);
+}
+
+void MultiThreadedServer::serverUp(std::uint16_t port)
+{
+    notify(Notice::Started);
+    postToOwner(kMsgServerUp, port);
+}
+
+void MultiThreadedServer::serverFailed()
+{
+    notify(Notice::StartFailed);
+    postToOwner(kMsgServerFailed, 0);
+    std::lock_guard lock(startedServersLock());
+    shutDownConnections();
+    leaveStartedServers(this);
+}
+
+void MultiThreadedServer::connectionEstablished(NStream& stream)
+{
+    if (IPtr<NSocket> socket = stream.getSocket())
+        static_cast<void>(socket->setNoDelay(true)); // only latency suffers without it
+    if (!m_running)
+        return;
+    if (stream.waitInput(NSocket::kDoNotWait))
+        dispatch(stream);
+    else
+        park(stream);
+}
+
+void MultiThreadedServer::dispatch(NStream& stream)
+{
+    auto* job = new ServerWork(*this, *m_core, stream);
+    if (!m_pool->addJob(job, nullptr, nullptr)) {
+        static_cast<void>(stream.close()); // always true
+        delete job;
+    }
+}
+
+void MultiThreadedServer::park(NStream& stream)
+{
+    std::lock_guard lock(m_parkMutex);
+    if (!m_running || m_observer->addStream(&stream, this, 0, m_idleTimeoutMs.load()) != IPStreamInputObserver::kAdded)
+        static_cast<void>(stream.close()); // always true
+}
+
+void MultiThreadedServer::inputAvailable(IPStream* stream, std::intptr_t)
+{
+    auto* nstream = castObject<NStream>(stream);
+    if (nstream == nullptr)
+        return;
+    if (m_running)
+        dispatch(*nstream);
+    else
+        static_cast<void>(nstream->close()); // always true
+}
+
+void MultiThreadedServer::streamFailed(IPStream* stream, std::int32_t, std::intptr_t)
+{
+    static_cast<void>(stream->closeResult()); // 0
+}
+
+void MultiThreadedServer::streamRemoved(IPStream* stream, std::intptr_t)
+{
+    static_cast<void>(stream->closeResult()); // 0
+}
+
+} // namespace HTTP

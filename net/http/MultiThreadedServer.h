@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/base/IPtr.h"
+#include "net/http/NHttpServerCore.h"
+#include "net/observer/IPStreamInputHandler.h"
+#include "net/servers/NServiceServer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class FWorkClass;
+class IPStreamInputObserver;
+class WorkerThreadPool;
+
+namespace HTTP {
+
+class IMultiThreadedServerListener;
+class IRequestHandler;
+
+// The HTTP/1.1 server: a published service whose connections are served by a worker pool. A new
+// connection with a request waiting goes to a worker at once, otherwise it is parked with the
+// input observer until its first bytes arrive; after a kept-alive answer it is parked again.
+// Parked connections close after the idle time-out; a request head must arrive within the read
+// time-out, so slow or silent clients hold a worker at most that long.
+//
+// Listeners and the owner hear of the start ("MultiThreadedServer::kMsgServerUp" with "Port"),
+// a failed start ("MultiThreadedServer::kMsgServerFailed") and the stop.
+//
+// Threads: start, stop, listeners and destruction on the main thread; the rest as NServiceServer.
+class MultiThreadedServer : public NServiceServer, public IPStreamInputHandler {
+    DECLARE_CMOBJECT_CLASS(MultiThreadedServer, NServiceServer, "MultiThreadedServer")
+    DECLARE_FOBJECT_REFCOUNT(NServiceServer)
+
+    static constexpr const char* kMsgServerUp = "MultiThreadedServer::kMsgServerUp";
+    static constexpr const char* kMsgServerFailed = "MultiThreadedServer::kMsgServerFailed";
+    static constexpr std::int32_t kWorkerPriority = 3;
+    static constexpr std::int32_t kWorkerIdleTimeoutMs = 5000;
+    static constexpr std::int32_t kDefaultIdleTimeoutMs = 30000;
+
+    // The owner (borrowed, may be null) receives the messages; it outlives the server or cancels.
+    MultiThreadedServer(const char* serviceName, const char* serviceType, std::uint16_t firstPort,
+        std::uint16_t lastPort, std::int32_t threadCount, CmObject* owner);
+    ~MultiThreadedServer() override;
+
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+
+    // 0 when started (whether a port was found is told later); 1 otherwise.
+    [[nodiscard]] std::int32_t start(std::int32_t backlog) override;
+    // Ends the connector thread, closes every parked connection, stops the workers (a request
+    // still being read is cut off) and withdraws the service. 0.
+    std::int32_t stop() override;
+    [[nodiscard]] bool isRunning() const { return m_running.load(); }
+
+    void addRequestHandler(IRequestHandler* handler) { m_core->addRequestHandler(handler); }
+    void removeRequestHandler(IRequestHandler* handler) { m_core->removeRequestHandler(handler); }
+    // Runs a job on the server's pool; false when not running (the job stays the caller's).
+    [[nodiscard]] bool addWork(FWorkClass* job);
+    // Borrowed until removed; a listener may add or remove listeners from inside a call.
+    void addListener(IMultiThreadedServerListener* listener);
+    void removeListener(IMultiThreadedServerListener* listener);
+
+    void setReadTimeoutMs(std::int32_t timeoutMs) { m_core->setReadTimeoutMs(timeoutMs); }
+    // How long a parked connection may stay silent; 0: for ever.
+    void setIdleTimeoutMs(std::int32_t timeoutMs) { m_idleTimeoutMs = timeoutMs; }
+    // The pool's threads now (for watching that they stay bounded).
+    [[nodiscard]] std::int32_t countWorkerThreads() const;
+
+    // Parks the connection until its next request; closes it when the server stopped or the
+    // observer is full.
+    void park(NStream& stream);
+
+    // --- NServiceServer.
+    void connectionEstablished(NStream& stream) override;
+    void serverUp(std::uint16_t port) override;
+    void serverFailed() override;
+
+    // --- IPStreamInputHandler (observer thread).
+    void inputAvailable(IPStream* stream, std::intptr_t context) override;
+    void streamFailed(IPStream* stream, std::int32_t code, std::intptr_t context) override;
+    void streamRemoved(IPStream* stream, std::intptr_t context) override;
+
+private:
+    enum class Notice { Started, StartFailed, Stopped };
+    struct ListenerEntry {
+        IMultiThreadedServerListener* listener;
+        bool removed;
+    };
+
+    void notify(Notice notice);
+    void postToOwner(const char* messageId, std::int32_t port);
+    void dispatch(NStream& stream);
+    // Stops taking connections, closes the parked ones and ends the pool.
+    void shutDownConnections();
+
+    IPtr<NHttpServerCore> m_core;
+    std::unique_ptr<WorkerThreadPool> m_pool;
+    CmObject* m_owner;
+    IPtr<IPStreamInputObserver> m_observer;
+    std::int32_t m_threadCount;
+    std::atomic<std::int32_t> m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+    std::vector<ListenerEntry> m_listeners;
+    std::int32_t m_notifyDepth = 0;
+    std::atomic<bool> m_running = false;
+    // Orders parking against the stop.
+    std::mutex m_parkMutex;
+};
+
+} // namespace HTTP

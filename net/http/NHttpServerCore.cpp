@@ -1,0 +1,129 @@
+#include "net/http/NHttpServerCore.h"
+
+#include "core/base/MetaClass.h"
+#include "files/streams/FStream.h"
+#include "net/http/IRequestHandler.h"
+#include "net/http/NHttpResponse.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+namespace {
+
+FUnknown* createServerCore()
+{
+    return static_cast<HTTP::IServer*>(new HTTP::NHttpServerCore());
+}
+
+const MetaClass kServerCoreRecord(nullptr, &createServerCore, HTTP::IServer::iid.bytes());
+
+} // namespace
+
+namespace HTTP {
+
+namespace {
+
+// A response the server writes itself: no body, and the connection closes after it.
+std::int32_t sendClosingAnswer(NHttpResponse& response, std::int32_t status, const char* reason)
+{
+    if (response.getStatus() == 0)
+        response.setStatus(status);
+    if (*response.getVersion() == '\0')
+        response.setVersion("HTTP/1.1");
+    if (*response.getReason() == '\0')
+        response.setReason(reason);
+    response.setConnectionClose();
+    response.setContentLength(0);
+    return response.send();
+}
+
+bool asksToClose(const IHeader& header)
+{
+    const char* connection = header.getField("Connection");
+    return connection != nullptr && ::strcasecmp(connection, "close") == 0;
+}
+
+} // namespace
+
+NHttpServerCore::NHttpServerCore() = default;
+
+ResultCode NHttpServerCore::queryInterface(const TUID& iid, void** object)
+{
+    if (answerQuery<IServer>(this, iid, object))
+        return kResultOk;
+    return FObject::queryInterface(iid, object);
+}
+
+void NHttpServerCore::setServerName(const char* name)
+{
+    std::unique_lock lock(m_lock);
+    m_serverName = name != nullptr ? name : "";
+}
+
+std::string NHttpServerCore::getServerName() const
+{
+    std::shared_lock lock(m_lock);
+    return m_serverName;
+}
+
+void NHttpServerCore::addRequestHandler(IRequestHandler* handler)
+{
+    if (handler == nullptr)
+        return;
+    std::unique_lock lock(m_lock);
+    if (std::none_of(m_handlers.begin(), m_handlers.end(), [&](const auto& h) { return h.get() == handler; }))
+        m_handlers.emplace_back(handler);
+}
+
+void NHttpServerCore::removeRequestHandler(IRequestHandler* handler)
+{
+    std::unique_lock lock(m_lock);
+    const auto found = std::find_if(m_handlers.begin(), m_handlers.end(), [&](const auto& h) { return h.get() == handler; });
+    if (found != m_handlers.end())
+        m_handlers.erase(found);
+}
+
+std::int32_t NHttpServerCore::walkHandlers(
+    IRequest& request, IResponse& response, bool& takenOver, MultiThreadedServer* server)
+{
+    std::shared_lock lock(m_lock);
+    for (const IPtr<IRequestHandler>& handler : m_handlers) {
+        const std::int32_t result = handler->handleRequest(request, response, takenOver, server);
+        if (result != IRequestHandler::kNotMine)
+            return result;
+    }
+    return IRequestHandler::kNotMine;
+}
+
+std::int32_t NHttpServerCore::handleConnection(FStream& stream, bool& close, bool& takenOver, MultiThreadedServer* server)
+{
+    auto response = makeObject<NHttpResponse>(&stream);
+    auto request = makeObject<NHttpRequest>(&stream);
+    request->setReadTimeoutMs(m_readTimeoutMs.load());
+    if (request->read() != NHttpRequest::kOk) {
+        close = true;
+        return sendClosingAnswer(*response, 400, "Invalid Request");
+    }
+    static_cast<void>(response->setField("Server", getServerName().c_str())); // the name is checked text or refused
+    if (std::strcmp(request->getVersion(), "HTTP/1.1") != 0 || asksToClose(request->getHeader()))
+        close = true;
+
+    std::int32_t result = walkHandlers(*request, *response, takenOver, server);
+    if (result == IRequestHandler::kHandled && !response->isSent() && !takenOver) {
+        // Nothing was written after a head that was never sent: the body is empty.
+        response->setContentLength(0);
+        result = response->send();
+    }
+    if (result != IRequestHandler::kHandled || response->isConnectionClose())
+        close = true;
+    if (result != IRequestHandler::kHandled && !response->isSent())
+        result = sendClosingAnswer(*response, 400, "Unknown Request");
+    // A body left unread would be taken for the next request.
+    if (!takenOver && request->getUnreadBodyBytes() > 0)
+        close = true;
+    return result;
+}
+
+} // namespace HTTP

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/base/FObject.h"
+#include "core/base/IPtr.h"
+#include <shared_mutex>
+#include "net/http/IServer.h"
+#include "net/http/NHttpRequest.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace HTTP {
+
+class IRequestHandler;
+class IResponse;
+
+// The dispatcher of the HTTP server. A request that cannot be read gets 400 "Invalid Request";
+// one that no handler answers 400 "Unknown Request" (or the status a handler prepared); both
+// close the connection. The connection stays open only for a well-formed HTTP/1.1 request without
+// "Connection: close", answered by a handler, whose body was read whole.
+class NHttpServerCore : public FObject, public IServer {
+    DECLARE_FOBJECT_CLASS(NHttpServerCore, FObject, "NHttpServerCore")
+    DECLARE_FOBJECT_REFCOUNT(FObject)
+
+    static constexpr const char* kDefaultServerName = "NHttpServerCore/1.0";
+
+    NHttpServerCore();
+
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+
+    void setServerName(const char* name) override;
+    void addRequestHandler(IRequestHandler* handler) override;
+    void removeRequestHandler(IRequestHandler* handler) override;
+    std::int32_t handleConnection(FStream& stream, bool& close, bool& takenOver, MultiThreadedServer* server) override;
+
+    // How long a request head may take to arrive.
+    void setReadTimeoutMs(std::int32_t timeoutMs) { m_readTimeoutMs = timeoutMs; }
+
+private:
+    [[nodiscard]] std::string getServerName() const;
+    [[nodiscard]] std::int32_t walkHandlers(
+        IRequest& request, IResponse& response, bool& takenOver, MultiThreadedServer* server);
+
+    // Read while a chain is walked; written when handlers or the name change.
+    mutable std::shared_mutex m_lock;
+    std::string m_serverName = kDefaultServerName;
+    std::vector<IPtr<IRequestHandler>> m_handlers;
+    std::atomic<std::int32_t> m_readTimeoutMs = NHttpRequest::kDefaultReadTimeoutMs;
+};
+
+} // namespace HTTP

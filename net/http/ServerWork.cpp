@@ -1,0 +1,47 @@
+#include "net/http/ServerWork.h"
+
+#include "net/http/IServer.h"
+#include "net/http/MultiThreadedServer.h"
+#include "net/streams/NStream.h"
+
+namespace HTTP {
+
+ServerWork::ServerWork(MultiThreadedServer& server, IServer& core, NStream& stream)
+    : m_server(server)
+    , m_core(&core)
+    , m_stream(&stream)
+{
+}
+
+void ServerWork::doWork(void*)
+{
+    std::int32_t waiting = 0;
+    if (m_close || m_stream->bytesAvailable(&waiting) != 0 || waiting < 1) {
+        m_close = true; // the peer ended the connection (or it failed)
+        return;
+    }
+    bool close = false;
+    if (m_core->handleConnection(*m_stream, close, m_takenOver, &m_server) != 0) {
+        close = true;
+        m_takenOver = false;
+    }
+    if (close)
+        m_close = true;
+}
+
+void ServerWork::finished()
+{
+    if (m_close)
+        static_cast<void>(m_stream->close()); // always true
+    else if (!m_takenOver)
+        m_server.park(*m_stream);
+    delete this;
+}
+
+void ServerWork::abort(bool)
+{
+    m_close = true;
+    m_stream->shutdown();
+}
+
+} // namespace HTTP

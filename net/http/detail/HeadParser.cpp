@@ -1,0 +1,243 @@
+#include "net/http/detail/HeadParser.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace Net::detail {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// RFC 9110 token characters.
+bool isTokenChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
+        return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isToken(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
+
+// Visible ASCII only: no blank, no control, nothing above 0x7E.
+bool isTargetText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7F;
+    });
+}
+
+// Field values: blanks, visible ASCII and bytes from 0x80; no control character, no DEL.
+bool isValueText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u == '\t' || (u >= 0x20 && u != 0x7F);
+    });
+}
+
+bool isVersion(std::string_view text)
+{
+    constexpr std::string_view prefix = "HTTP/";
+    return text.size() == prefix.size() + 3 && text.starts_with(prefix) && text[5] >= '0' && text[5] <= '9'
+        && text[6] == '.' && text[7] >= '0' && text[7] <= '9';
+}
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// Takes the next line (without its CR LF) off the text; false when no CR LF ends it or the line
+// holds a CR or LF of its own.
+bool takeLine(std::string_view& text, std::string_view& line)
+{
+    const std::size_t end = text.find(kLineEnd);
+    if (end == std::string_view::npos)
+        return false;
+    line = text.substr(0, end);
+    text.remove_prefix(end + kLineEnd.size());
+    return line.find_first_of("\r\n") == std::string_view::npos;
+}
+
+// Splits at runs of blanks and tabs.
+std::vector<std::string_view> splitAtBlanks(std::string_view line)
+{
+    std::vector<std::string_view> tokens;
+    std::size_t position = 0;
+    while (position < line.size()) {
+        while (position < line.size() && isBlank(line[position]))
+            ++position;
+        const std::size_t start = position;
+        while (position < line.size() && !isBlank(line[position]))
+            ++position;
+        if (position > start)
+            tokens.push_back(line.substr(start, position - start));
+    }
+    return tokens;
+}
+
+HeadFault parseRequestLine(std::string_view line, RequestHead& request)
+{
+    const std::vector<std::string_view> tokens = splitAtBlanks(line);
+    if (tokens.empty() || tokens.size() > 3 || !isToken(tokens[0]))
+        return HeadFault::RequestLine;
+    if (tokens.size() > 1 && !isTargetText(tokens[1]))
+        return HeadFault::RequestLine;
+    if (tokens.size() > 2 && !isVersion(tokens[2]))
+        return HeadFault::RequestLine;
+    request.method = tokens[0];
+    request.path = tokens.size() > 1 ? std::string(tokens[1]) : std::string();
+    request.version = tokens.size() > 2 ? std::string(tokens[2]) : std::string();
+    return HeadFault::None;
+}
+
+HeadFault readContentLength(std::string_view value, std::uint64_t& length)
+{
+    if (value.empty() || value.size() > 19 || !std::all_of(value.begin(), value.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return HeadFault::ContentLength;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (error != std::errc() || end != value.data() + value.size())
+        return HeadFault::ContentLength;
+    return HeadFault::None;
+}
+
+// Only Content-Length frames a request body; every copy of it must say the same.
+HeadFault checkFraming(RequestHead& request)
+{
+    bool seen = false;
+    for (const HeadField& field : request.fields) {
+        if (equalsIgnoringCase(field.name, "Transfer-Encoding"))
+            return HeadFault::TransferEncoding;
+        if (!equalsIgnoringCase(field.name, "Content-Length"))
+            continue;
+        std::uint64_t length = 0;
+        if (const HeadFault fault = readContentLength(field.value, length); fault != HeadFault::None)
+            return fault;
+        if (seen && length != request.contentLength)
+            return HeadFault::ContentLength;
+        request.contentLength = length;
+        seen = true;
+    }
+    return request.contentLength > kMaxRequestBodyBytes ? HeadFault::BodyTooLarge : HeadFault::None;
+}
+
+} // namespace
+
+bool isFieldName(std::string_view name)
+{
+    return isToken(name);
+}
+
+bool isFieldValue(std::string_view value)
+{
+    return isValueText(value);
+}
+
+std::size_t HeadScanner::feed(std::string_view bytes)
+{
+    std::size_t looked = 0;
+    while (m_state == State::NeedMore && looked < bytes.size()) {
+        const char c = bytes[looked++];
+        if (++m_total > kMaxHeadBytes) {
+            refuse(HeadFault::TooLarge);
+            break;
+        }
+        if (m_afterCr) {
+            m_afterCr = false;
+            if (c != '\n') {
+                refuse(HeadFault::LineEnding);
+                break;
+            }
+            if (m_lineLength == 0)
+                m_state = State::Complete;
+            m_lineLength = 0;
+        } else if (c == '\r') {
+            m_afterCr = true;
+        } else if (c == '\n') {
+            refuse(HeadFault::LineEnding);
+        } else {
+            ++m_lineLength;
+        }
+    }
+    return looked;
+}
+
+void HeadScanner::refuse(HeadFault fault)
+{
+    m_state = State::Refused;
+    m_fault = fault;
+}
+
+HeadFault parseFieldLines(std::string_view lines, std::vector<HeadField>& fields)
+{
+    std::string_view line;
+    bool folding = false;
+    while (!lines.empty()) {
+        if (!takeLine(lines, line))
+            return HeadFault::LineEnding;
+        if (line.empty())
+            return lines.empty() ? HeadFault::None : HeadFault::LineEnding;
+        if (isBlank(line.front())) {
+            // An obsolete folded line continues the field before it.
+            if (!folding)
+                return HeadFault::FieldSyntax;
+            const std::string_view more = trim(line);
+            if (!isValueText(more))
+                return HeadFault::FieldValue;
+            std::string& value = fields.back().value;
+            if (!more.empty())
+                value.append(value.empty() ? "" : " ").append(more);
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !isToken(line.substr(0, colon)))
+            return HeadFault::FieldSyntax;
+        const std::string_view value = trim(line.substr(colon + 1));
+        if (!isValueText(value))
+            return HeadFault::FieldValue;
+        fields.push_back(HeadField { std::string(line.substr(0, colon)), std::string(value) });
+        folding = true;
+    }
+    return HeadFault::None;
+}
+
+HeadFault parseRequestHead(std::string_view head, RequestHead& request)
+{
+    std::string_view line;
+    if (!takeLine(head, line))
+        return HeadFault::LineEnding;
+    if (const HeadFault fault = parseRequestLine(line, request); fault != HeadFault::None)
+        return fault;
+    if (!head.ends_with("\r\n") || (head.size() > 2 && !head.ends_with("\r\n\r\n")))
+        return HeadFault::LineEnding;
+    if (const HeadFault fault = parseFieldLines(head, request.fields); fault != HeadFault::None)
+        return fault;
+    return checkFraming(request);
+}
+
+} // namespace Net::detail

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/base/FObject.h"
+#include "core/base/IPtr.h"
+#include "core/threads/FLock.h"
+#include "net/observer/IPStreamInputObserver.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class IPStream;
+class IPStreamInputHandler;
+
+// The input observer: one thread ("SelectNStreamInputObserver", priority 4) waits with poll() on
+// every parked stream, so idle connections hold no thread each and descriptors of any number
+// work. A stream added is watched at once (the thread is woken); the thread ends a second after
+// the last stream left and starts again with the next one.
+//
+// Handlers run on that thread, one after another, with the observer's recursive lock held (see
+// IPStreamInputHandler); a handler may add streams or remove handlers from inside its call.
+// Owners never close a watched stream's socket: they remove their handler first.
+class SelectNStreamInputObserver : public FObject, public IPStreamInputObserver {
+    DECLARE_FOBJECT_CLASS(SelectNStreamInputObserver, FObject, "SelectNStreamInputObserver")
+    DECLARE_FOBJECT_REFCOUNT(FObject)
+
+    static constexpr std::size_t kDefaultMaxStreams = 16384;
+    static constexpr std::int32_t kIdleExitMs = 1000;
+    static constexpr std::int32_t kThreadPriority = 4;
+    static constexpr const char* kThreadName = "SelectNStreamInputObserver";
+
+    explicit SelectNStreamInputObserver(std::size_t maxStreams = kDefaultMaxStreams);
+    ~SelectNStreamInputObserver() override;
+
+    // The process-wide observer, with a reference for the caller.
+    [[nodiscard]] static IPtr<SelectNStreamInputObserver> instance();
+
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+
+    std::int16_t addStream(IPStream* stream, IPStreamInputHandler* handler, std::intptr_t context,
+        std::int32_t idleTimeoutMs = 0) override;
+    std::int16_t removeHandler(IPStreamInputHandler* handler) override;
+
+    [[nodiscard]] std::size_t countStreams() const;
+    [[nodiscard]] bool isThreadRunning() const;
+
+private:
+    class Thread;
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        IPtr<IPStream> stream;
+        IPStreamInputHandler* handler = nullptr;
+        int descriptor = -1;
+        std::intptr_t context = 0;
+        std::optional<Clock::time_point> deadline;
+        std::uint64_t id = 0;
+    };
+    enum class Outcome { Input, Failed, TimedOut };
+    struct Ready {
+        Entry entry;
+        Outcome outcome;
+    };
+
+    std::int32_t run();
+    // One pass: waits for input, then takes the ready entries out and tells their handlers.
+    // False when the thread is to end.
+    bool runPass(Clock::time_point& emptySince);
+    void ensureThreadLocked();
+    void stopThread();
+    void wake();
+    void drainWake();
+
+    const std::size_t m_maxStreams;
+    mutable FLock m_lock;
+    std::list<Entry> m_entries;
+    // The entries taken out in the current pass whose handlers were not told yet.
+    std::deque<Ready> m_dispatching;
+    std::unique_ptr<Thread> m_thread;
+    bool m_stopping = false;
+    bool m_threadEnding = false;
+    std::uint64_t m_nextId = 1;
+    int m_wakeDescriptor = -1;
+};

@@ -1,0 +1,258 @@
+#include "net/observer/SelectNStreamInputObserver.h"
+
+#include "../support/Loopback.h"
+
+#include "core/base/ClassFactory.h"
+#include "net/observer/IPStreamInputHandler.h"
+#include "net/streams/NStream.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using NetTestSupport::connectedPair;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Heard { Input, Failed, Removed };
+
+struct Event {
+    Heard kind;
+    IPStream* stream;
+    std::int32_t code;
+};
+
+// Records what the observer tells it; optionally parks the stream again from inside the call.
+class RecordingHandler : public FObject, public IPStreamInputHandler {
+    DECLARE_FOBJECT_CLASS(RecordingHandler, FObject, "RecordingHandler")
+    DECLARE_FOBJECT_REFCOUNT(FObject)
+
+    ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (answerQuery<IPStreamInputHandler>(this, iid, object))
+            return kResultOk;
+        return FObject::queryInterface(iid, object);
+    }
+    void inputAvailable(IPStream* stream, std::intptr_t context) override
+    {
+        if (readdTo != nullptr && readdCount-- > 0)
+            EXPECT_EQ(readdTo->addStream(stream, this, context), 0);
+        record({ Heard::Input, stream, 0 });
+    }
+    void streamFailed(IPStream* stream, std::int32_t code, std::intptr_t) override
+    {
+        record({ Heard::Failed, stream, code });
+    }
+    void streamRemoved(IPStream* stream, std::intptr_t) override { record({ Heard::Removed, stream, 0 }); }
+
+    // Waits until count events came (at most five seconds); the events so far.
+    std::vector<Event> waitFor(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, 5s, [&] { return m_events.size() >= count; });
+        return m_events;
+    }
+
+    SelectNStreamInputObserver* readdTo = nullptr;
+    int readdCount = 0;
+
+private:
+    void record(Event event)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Event> m_events;
+};
+
+// A connection whose accepting end is an NStream; the connecting socket stays with the test.
+struct Connection {
+    IPtr<NSocket> client;
+    IPtr<NStream> stream;
+
+    static Connection make()
+    {
+        auto [client, server] = connectedPair();
+        return { client, server ? makeObject<NStream>(server) : IPtr<NStream>() };
+    }
+    void send(const std::string& bytes) const
+    {
+        ASSERT_EQ(client->send(bytes.data(), static_cast<std::int32_t>(bytes.size())), std::int64_t(bytes.size()));
+    }
+};
+
+TEST(SelectNStreamInputObserverConcurrency, HandsBackStreamsWithInputOrAClosedPeer)
+{
+    auto observer = makeObject<SelectNStreamInputObserver>();
+    auto handler = makeObject<RecordingHandler>();
+    Connection talking = Connection::make();
+    Connection closing = Connection::make();
+    Connection silent = Connection::make();
+    ASSERT_TRUE(talking.stream && closing.stream && silent.stream);
+    for (const Connection* c : { &talking, &closing, &silent })
+        ASSERT_EQ(observer->addStream(c->stream.get(), handler.get(), 7), 0);
+    EXPECT_EQ(observer->countStreams(), 3u);
+    talking.send("x");
+    closing.client->close();
+    const std::vector<Event> events = handler->waitFor(2);
+    ASSERT_EQ(events.size(), 2u);
+    for (const Event& e : events) {
+        EXPECT_EQ(e.kind, Heard::Input);
+        EXPECT_TRUE(e.stream == talking.stream.get() || e.stream == closing.stream.get());
+    }
+    char byte = 0;
+    EXPECT_EQ(closing.stream->read(&byte, 1), 0);
+    EXPECT_EQ(observer->countStreams(), 1u);
+    EXPECT_EQ(observer->removeHandler(handler.get()), 0);
+}
+
+TEST(SelectNStreamInputObserverConcurrency, RemovingAHandlerTellsItOncePerStreamAndLeavesOthers)
+{
+    auto observer = makeObject<SelectNStreamInputObserver>();
+    auto mine = makeObject<RecordingHandler>();
+    auto other = makeObject<RecordingHandler>();
+    std::vector<Connection> connections;
+    for (int i = 0; i < 4; ++i) {
+        connections.push_back(Connection::make());
+        ASSERT_TRUE(connections.back().stream);
+        ASSERT_EQ(observer->addStream(connections.back().stream.get(), i < 3 ? mine.get() : other.get(), i), 0);
+    }
+    EXPECT_EQ(observer->removeHandler(mine.get()), 0);
+    const std::vector<Event> events = mine->waitFor(3);
+    ASSERT_EQ(events.size(), 3u);
+    for (const Event& e : events)
+        EXPECT_EQ(e.kind, Heard::Removed);
+    EXPECT_EQ(observer->countStreams(), 1u);
+    connections[3].send("y");
+    ASSERT_EQ(other->waitFor(1).size(), 1u);
+    EXPECT_EQ(observer->removeHandler(nullptr), 2);
+}
+
+TEST(SelectNStreamInputObserverConcurrency, RefusesWhatItCannotWatch)
+{
+    auto observer = makeObject<SelectNStreamInputObserver>(2);
+    auto handler = makeObject<RecordingHandler>();
+    std::vector<Connection> connections;
+    for (int i = 0; i < 3; ++i)
+        connections.push_back(Connection::make());
+    EXPECT_EQ(observer->addStream(connections[0].stream.get(), handler.get(), 0), 0);
+    EXPECT_EQ(observer->addStream(connections[1].stream.get(), handler.get(), 0), 0);
+    EXPECT_EQ(observer->addStream(connections[2].stream.get(), handler.get(), 0), IPStreamInputObserver::kFull);
+    EXPECT_EQ(observer->countStreams(), 2u);
+    EXPECT_EQ(observer->addStream(nullptr, handler.get(), 0), IPStreamInputObserver::kNotAStream);
+    auto unopened = makeObject<NStream>();
+    EXPECT_EQ(observer->addStream(unopened.get(), handler.get(), 0), IPStreamInputObserver::kNotAStream);
+    EXPECT_EQ(observer->removeHandler(handler.get()), 0);
+}
+
+TEST(SelectNStreamInputObserverConcurrency, AHandlerMayParkItsStreamAgainFromInsideTheCall)
+{
+    auto observer = makeObject<SelectNStreamInputObserver>();
+    auto handler = makeObject<RecordingHandler>();
+    handler->readdTo = observer.get();
+    handler->readdCount = 1;
+    Connection c = Connection::make();
+    ASSERT_EQ(observer->addStream(c.stream.get(), handler.get(), 0), 0);
+    c.send("ab"); // never read: the stream stays readable, so the re-added entry fires again
+    const std::vector<Event> events = handler->waitFor(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, Heard::Input);
+    EXPECT_EQ(observer->countStreams(), 0u);
+}
+
+TEST(SelectNStreamInputObserverConcurrency, AnIdleStreamTimesOut)
+{
+    auto observer = makeObject<SelectNStreamInputObserver>();
+    auto handler = makeObject<RecordingHandler>();
+    Connection idle = Connection::make();
+    Connection forever = Connection::make();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(observer->addStream(idle.stream.get(), handler.get(), 0, 150), 0);
+    ASSERT_EQ(observer->addStream(forever.stream.get(), handler.get(), 0), 0);
+    const std::vector<Event> events = handler->waitFor(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+    EXPECT_EQ(events[0].kind, Heard::Failed);
+    EXPECT_EQ(events[0].code, IPStreamInputHandler::kIdleTimeout);
+    EXPECT_EQ(events[0].stream, idle.stream.get());
+    EXPECT_EQ(observer->countStreams(), 1u);
+    EXPECT_EQ(observer->removeHandler(handler.get()), 0);
+}
+
+TEST(SelectNStreamInputObserverConcurrency, TheThreadEndsWhenIdleAndComesBackForTheNextStream)
+{
+    auto observer = makeObject<SelectNStreamInputObserver>();
+    auto handler = makeObject<RecordingHandler>();
+    Connection first = Connection::make();
+    ASSERT_EQ(observer->addStream(first.stream.get(), handler.get(), 0), 0);
+    first.send("1");
+    ASSERT_EQ(handler->waitFor(1).size(), 1u);
+    EXPECT_TRUE(observer->isThreadRunning());
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (observer->isThreadRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(observer->isThreadRunning());
+    Connection second = Connection::make();
+    ASSERT_EQ(observer->addStream(second.stream.get(), handler.get(), 0), 0);
+    second.send("2");
+    ASSERT_EQ(handler->waitFor(2).size(), 2u);
+}
+
+// Descriptor numbers are not bounded by a bitmap's width.
+TEST(SelectNStreamInputObserverConcurrency, WatchesDescriptorsAbove1024)
+{
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < 1200)
+        GTEST_SKIP() << "the descriptor limit is below 1200";
+    const rlimit saved = limit;
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, 1200);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> fillers;
+    while (fillers.empty() || (fillers.back() != -1 && fillers.back() < 1100))
+        fillers.push_back(::eventfd(0, 0));
+    std::erase(fillers, -1);
+    {
+        auto observer = makeObject<SelectNStreamInputObserver>();
+        auto handler = makeObject<RecordingHandler>();
+        Connection high = Connection::make();
+        ASSERT_TRUE(high.stream);
+        ASSERT_GE(high.stream->getSocket()->getDescriptor(), 1024);
+        ASSERT_EQ(observer->addStream(high.stream.get(), handler.get(), 0), 0);
+        high.send("z");
+        const std::vector<Event> events = handler->waitFor(1);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, Heard::Input);
+    }
+    for (int d : fillers)
+        ::close(d);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+TEST(SelectNStreamInputObserverConcurrency, TheClassRegistryHandsOutTheOneObserver)
+{
+    ClassFactory* factory = ClassFactory::instance(true);
+    ASSERT_NE(factory, nullptr);
+    auto first = queryAs<IPStreamInputObserver>(factory->createByClassId(IPStreamInputObserver::iid));
+    auto second = queryAs<IPStreamInputObserver>(factory->createByClassId(IPStreamInputObserver::iid));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(first.get(), static_cast<IPStreamInputObserver*>(SelectNStreamInputObserver::instance().get()));
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "Commands.h"
+
+#include "net/discovery/InProcessDnsSd.h"
+#include "net/http/IRequest.h"
+#include "net/http/IRequestHandler.h"
+#include "net/http/IResponse.h"
+#include "net/http/MultiThreadedServer.h"
+#include "net/streams/NStream.h"
+#include "objects/IMessage2.h"
+#include "services/messages/FMessenger.h"
+#include "services/messages/GlobalMessenger.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace NetDemo {
+
+namespace {
+
+constexpr std::string_view kHello = "hello\n";
+
+// GET /hello answers a short text; POST /echo sends the body back as it arrives.
+class DemoHandler : public FObject, public HTTP::IRequestHandler {
+    DECLARE_FOBJECT_CLASS(DemoHandler, FObject, "DemoHandler")
+    DECLARE_FOBJECT_REFCOUNT(FObject)
+
+    ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (answerQuery<HTTP::IRequestHandler>(this, iid, object))
+            return kResultOk;
+        return FObject::queryInterface(iid, object);
+    }
+
+    std::int32_t handleRequest(
+        HTTP::IRequest& request, HTTP::IResponse& response, bool&, HTTP::MultiThreadedServer*) override
+    {
+        const std::string_view method = request.getMethod();
+        const std::string_view path = request.getPath();
+        if (method == "GET" && path == "/hello")
+            return answer(response, kHello);
+        if (method == "POST" && path == "/echo")
+            return echo(request, response);
+        return kNotMine;
+    }
+
+private:
+    static bool startAnswer(HTTP::IResponse& response, std::uint64_t length)
+    {
+        response.setVersion("HTTP/1.1");
+        response.setStatus(200);
+        response.setReason("OK");
+        response.getHeader().setContentLength(length);
+        static_cast<void>(response.getHeader().setField("Content-Type", "text/plain")); // a fixed, valid field
+        return response.send() == 0;
+    }
+
+    static std::int32_t answer(HTTP::IResponse& response, std::string_view body)
+    {
+        if (!startAnswer(response, body.size()))
+            return 4;
+        const auto size = static_cast<std::int32_t>(body.size());
+        return response.getStream()->writeRaw(body.data(), size) == size ? kHandled : 4;
+    }
+
+    static std::int32_t echo(HTTP::IRequest& request, HTTP::IResponse& response)
+    {
+        std::uint64_t left = 0;
+        if (request.getHeader().getContentLength(left) != 0)
+            left = 0;
+        if (!startAnswer(response, left))
+            return 4;
+        std::array<char, 65536> chunk {};
+        while (left > 0) {
+            const auto count = static_cast<std::int32_t>(std::min<std::uint64_t>(left, chunk.size()));
+            if (request.getStream()->readRaw(chunk.data(), count) != count
+                || response.getStream()->writeRaw(chunk.data(), count) != count)
+                return 4;
+            left -= static_cast<std::uint64_t>(count);
+        }
+        return kHandled;
+    }
+};
+
+// Prints the server's messages and remembers whether it is up or failed.
+class ServerOwner : public CmObject {
+    DECLARE_CMOBJECT_CLASS(ServerOwner, CmObject, "ServerOwner")
+
+    bool handleMessage(IMessage2& message) override
+    {
+        if (message.isMessageID(HTTP::MultiThreadedServer::kMsgServerUp)) {
+            std::int64_t port = 0;
+            static_cast<void>(message.getInt("Port", port));
+            std::printf("listening on port %lld\n", static_cast<long long>(port));
+            std::fflush(stdout);
+            up = true;
+        } else if (message.isMessageID(HTTP::MultiThreadedServer::kMsgServerFailed)) {
+            failed = true;
+        }
+        return true;
+    }
+    bool up = false;
+    bool failed = false;
+};
+const MetaClass ServerOwner::kMetaClass("ServerOwner", nullptr, nullptr, &CmObject::kMetaClass);
+
+// Watches standard input for a line (stop) and, with a time limit, the clock; without one the end
+// of standard input stops too.
+class StopCondition {
+public:
+    explicit StopCondition(int seconds)
+        : m_limited(seconds > 0)
+        , m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(seconds))
+    {
+    }
+    bool reached()
+    {
+        if (m_limited && std::chrono::steady_clock::now() >= m_deadline)
+            return true;
+        pollfd input { m_inputOpen ? STDIN_FILENO : -1, POLLIN, 0 };
+        if (::poll(&input, 1, 10) <= 0)
+            return false;
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) == 1)
+            return byte == '\n';
+        m_inputOpen = false;
+        return !m_limited;
+    }
+
+private:
+    bool m_limited;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_inputOpen = true;
+};
+
+} // namespace
+
+int httpServe(const Arguments& arguments)
+{
+    unsigned short port = 0;
+    int threads = 8;
+    int seconds = 0;
+    if (arguments.empty() || !parsePort(arguments[0], port) || (arguments.size() > 1 && !parseCount(arguments[1], threads))
+        || threads < 1 || (arguments.size() > 2 && !parseCount(arguments[2], seconds)))
+        return -1;
+    StopCondition stop(seconds);
+    // The service is published inside this process only: nothing is announced on the network.
+    Net::InProcessDnsSd dnsSd;
+    Net::DnsSdBackend::install(&dnsSd);
+    int status = 0;
+    {
+        auto owner = makeObject<ServerOwner>();
+        auto handler = makeObject<DemoHandler>();
+        const auto last = static_cast<std::uint16_t>(std::min(port + 10, 65535));
+        auto server = makeObject<HTTP::MultiThreadedServer>("netdemo", "qadrot", port, last, threads, owner.get());
+        server->addRequestHandler(handler.get());
+        if (server->start(1024) != 0) {
+            std::fprintf(stderr, "netdemo: the server cannot start\n");
+            status = 1;
+        }
+        while (status == 0 && !owner->failed && !stop.reached())
+            globalMessenger()->dispatchPending();
+        if (owner->failed) {
+            std::fprintf(stderr, "netdemo: no free port from %u\n", port);
+            status = 1;
+        }
+        static_cast<void>(server->stop()); // 0
+        globalMessenger()->cancel(owner.get());
+        std::printf("stopped\n");
+    }
+    Net::DnsSdBackend::install(nullptr);
+    return status;
+}
+
+} // namespace NetDemo
