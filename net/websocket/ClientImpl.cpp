@@ -31,7 +31,7 @@ const char* ClientImpl::getPeerAddress() const
     const auto connection = queryAs<IPStream>(static_cast<FObject*>(m_stream.get()));
     if (!connection)
         return nullptr;
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_attributesLock);
     m_peerAddress.clear();
     // A dotted IPv4 address is ASCII.
     for (const char16_t* unit = connection->getRemoteAddress(); unit != nullptr && *unit != 0; ++unit)
@@ -75,20 +75,19 @@ std::int32_t ClientImpl::close()
 
 void ClientImpl::markClosed()
 {
-    std::lock_guard lock(m_lock);
     m_closed = true;
 }
 
 IPtr<FUnknown> ClientImpl::getAttribute(const char* name) const
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_attributesLock);
     const auto found = m_attributes.find(name != nullptr ? name : "");
     return found != m_attributes.end() ? found->second : IPtr<FUnknown>();
 }
 
 std::int32_t ClientImpl::setAttribute(const char* name, FUnknown* object)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_attributesLock);
     const std::string key = name != nullptr ? name : "";
     if (object == nullptr)
         return m_attributes.erase(key) == 1 ? 0 : 1;

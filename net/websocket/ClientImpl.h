@@ -3,17 +3,17 @@
 #include "core/base/FObject.h"
 #include "core/base/IPtr.h"
 #include "core/threads/FLock.h"
+#include "files/streams/FStream.h"
 #include "net/websocket/Client.h"
+#include "net/websocket/Listener.h"
+#include "net/websocket/ProtocolHandler.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 
-class FStream;
-
 namespace HTTP::WebSocket {
-
-class Listener;
-class ProtocolHandler;
 
 // One accepted (or about to be accepted) WebSocket connection.
 class ClientImpl : public FObject, public Client {
@@ -45,6 +45,8 @@ public:
     [[nodiscard]] ProtocolHandler* getProtocolHandler() const { return m_protocolHandler.get(); }
     [[nodiscard]] FStream* getStream() const { return m_stream.get(); }
     void markClosed();
+    // Once closed, by close() or by the end of its input, the client sends and reads no more.
+    [[nodiscard]] bool isClosed() const { return m_closed; }
 
 private:
     IPtr<ProtocolHandler> m_protocolHandler;
@@ -55,8 +57,11 @@ private:
     std::string m_extensions;
     std::map<std::string, IPtr<FUnknown>> m_attributes;
     mutable std::string m_peerAddress;
+    // Frames go out under m_lock; the attributes have their own lock, so that the input thread
+    // never waits for a sender.
     mutable FLock m_lock;
-    bool m_closed = false;
+    mutable std::mutex m_attributesLock;
+    std::atomic<bool> m_closed = false;
 };
 
 } // namespace HTTP::WebSocket

@@ -4,7 +4,7 @@
 #include "net/http/IHeader.h"
 #include "net/http/IRequest.h"
 #include "net/http/IResponse.h"
-#include "net/websocket/Client.h"
+#include "net/websocket/ClientImpl.h"
 #include "net/websocket/HIXIE_76_ConnectionState.h"
 #include "net/websocket/HIXIE_76_Message.h"
 #include "net/websocket/Listener.h"
@@ -104,6 +104,8 @@ std::int32_t HIXIE_76::read(FStream* stream, std::int32_t count, Client* client,
 {
     if (stream == nullptr || client == nullptr || listener == nullptr || count <= 0)
         return kMissing;
+    if (const auto* connection = castObject<ClientImpl>(client); connection != nullptr && connection->isClosed())
+        return 1;
     auto state = findState(client);
     if (!state) {
         state = makeObject<HIXIE_76_ConnectionState>();

@@ -108,6 +108,8 @@ std::int32_t HYBI_17::read(FStream* stream, std::int32_t count, Client* client, 
 {
     if (stream == nullptr || client == nullptr || listener == nullptr)
         return kMissing;
+    if (const auto* connection = castObject<ClientImpl>(client); connection != nullptr && connection->isClosed())
+        return 1;
     auto state = findState(client);
     if (!state) {
         state = makeObject<HYBI_ConnectionState>();
