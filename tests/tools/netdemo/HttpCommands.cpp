@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "WebSocketEcho.h"
 
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/http/IRequest.h"
@@ -6,6 +7,9 @@
 #include "net/http/IResponse.h"
 #include "net/http/MultiThreadedServer.h"
 #include "net/streams/NStream.h"
+#include "net/websocket/HIXIE_76.h"
+#include "net/websocket/HYBI_17.h"
+#include "net/websocket/RequestHandlerImpl.h"
 #include "objects/IMessage2.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
@@ -26,6 +30,20 @@ namespace {
 
 constexpr std::string_view kHello = "hello\n";
 
+// Opens a WebSocket to /ws on the same server, sends one message and shows what came back.
+constexpr std::string_view kWebSocketPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>WebSocket echo</title></head>
+<body><p id="result">waiting</p>
+<script>
+const sent = "h\u00e9llo \u20ac \u{1F3B5}";
+const result = document.getElementById("result");
+const socket = new WebSocket("ws://" + location.host + "/ws");
+socket.onopen = () => socket.send(sent);
+socket.onmessage = (event) => { result.textContent = event.data === sent ? "echo ok" : "echo wrong"; socket.close(); };
+socket.onerror = () => { result.textContent = "echo failed"; };
+</script></body></html>
+)";
+
 // GET /hello answers a short text; POST /echo sends the body back as it arrives.
 class DemoHandler : public FObject, public HTTP::IRequestHandler {
     DECLARE_FOBJECT_CLASS(DemoHandler, FObject, "DemoHandler")
@@ -45,25 +63,27 @@ class DemoHandler : public FObject, public HTTP::IRequestHandler {
         const std::string_view path = request.getPath();
         if (method == "GET" && path == "/hello")
             return answer(response, kHello);
+        if (method == "GET" && path == "/ws.html")
+            return answer(response, kWebSocketPage, "text/html; charset=utf-8");
         if (method == "POST" && path == "/echo")
             return echo(request, response);
         return kNotMine;
     }
 
 private:
-    static bool startAnswer(HTTP::IResponse& response, std::uint64_t length)
+    static bool startAnswer(HTTP::IResponse& response, std::uint64_t length, const char* type = "text/plain")
     {
         response.setVersion("HTTP/1.1");
         response.setStatus(200);
         response.setReason("OK");
         response.getHeader().setContentLength(length);
-        static_cast<void>(response.getHeader().setField("Content-Type", "text/plain")); // a fixed, valid field
+        static_cast<void>(response.getHeader().setField("Content-Type", type)); // a fixed, valid field
         return response.send() == 0;
     }
 
-    static std::int32_t answer(HTTP::IResponse& response, std::string_view body)
+    static std::int32_t answer(HTTP::IResponse& response, std::string_view body, const char* type = "text/plain")
     {
-        if (!startAnswer(response, body.size()))
+        if (!startAnswer(response, body.size(), type))
             return 4;
         const auto size = static_cast<std::int32_t>(body.size());
         return response.getStream()->writeRaw(body.data(), size) == size ? kHandled : 4;
@@ -180,7 +200,16 @@ int httpServe(const Arguments& arguments)
         || threads < 1 || (arguments.size() > 2 && !parseCount(arguments[2], seconds)))
         return -1;
     auto handler = makeObject<DemoHandler>();
-    return serveHttp(port, threads, seconds, { handler.get() });
+    // WebSocket clients of "/ws" get their messages echoed; the page /ws.html tries it from a browser.
+    const auto webSockets = HTTP::WebSocket::RequestHandlerImpl::instance();
+    webSockets->addProtocolHandler(makeObject<HTTP::WebSocket::HYBI_17>().get());
+    webSockets->addProtocolHandler(makeObject<HTTP::WebSocket::HIXIE_76>().get());
+    auto echo = makeObject<WebSocketEcho>();
+    webSockets->addListener(echo.get());
+    const int status = serveHttp(port, threads, seconds, { webSockets.get(), handler.get() });
+    webSockets->closeAllClients();
+    webSockets->removeListener(echo.get());
+    return status;
 }
 
 } // namespace NetDemo

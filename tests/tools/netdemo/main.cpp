@@ -16,7 +16,7 @@ const NetDemo::Command kCommands[] = {
     { "dnssd-browse", "dnssd-browse TYPE SECONDS  report tcp services of the type found and lost",
         &NetDemo::dnssdBrowse },
     { "http-serve", "http-serve PORT [THREADS] [SECONDS]  HTTP server on the first free port from PORT (GET /hello, "
-                    "POST /echo) until a line on standard input, or its end, or the seconds",
+                    "POST /echo, GET /ws.html, WebSocket echo on /ws) until a line on standard input, or its end, or the seconds",
         &NetDemo::httpServe },
     { "http-files", "http-files FOLDER ARCHIVE [--port PORT] [SECONDS]  serve FOLDER under /files/ and the resource "
                     "ARCHIVE under /archive/ (files and listings; / redirects to /files/) from the first free port "

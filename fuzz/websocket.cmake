@@ -1,0 +1,1 @@
+add_fuzz_target(websocket_frames SOURCES WebSocketFramesFuzz.cpp LIBS net)

@@ -1,0 +1,258 @@
+#include "net/websocket/RequestHandlerImpl.h"
+
+#include "../support/ChildProcess.h"
+#include "../support/Loopback.h"
+#include "net/discovery/InProcessDnsSd.h"
+#include "net/discovery/NNetworkServiceDescription.h"
+#include "net/http/MultiThreadedServer.h"
+#include "net/streams/NStream.h"
+#include "net/websocket/HIXIE_76.h"
+#include "net/websocket/HYBI_17.h"
+#include "objects/IMessage2.h"
+#include "services/messages/FMessenger.h"
+#include "services/messages/GlobalMessenger.h"
+#include "support/RawClient.h"
+#include "support/RecordingListener.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using HTTP::MultiThreadedServer;
+using HTTP::WebSocket::RequestHandlerImpl;
+using WebSocketTestSupport::RawClient;
+using WebSocketTestSupport::RecordingListener;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ServerOwner : public CmObject {
+    DECLARE_CMOBJECT_CLASS(ServerOwner, CmObject, "ServerOwner")
+
+public:
+    bool handleMessage(IMessage2& message) override
+    {
+        if (message.isMessageID(MultiThreadedServer::kMsgServerUp))
+            up = true;
+        else if (message.isMessageID(MultiThreadedServer::kMsgServerFailed))
+            failed = true;
+        return true;
+    }
+    bool up = false;
+    bool failed = false;
+};
+
+const MetaClass ServerOwner::kMetaClass("ServerOwner", nullptr, nullptr, &CmObject::kMetaClass);
+
+const std::string kUpgrade = "GET /ws HTTP/1.1\r\n"
+                             "Host: 127.0.0.1\r\n"
+                             "Upgrade: websocket\r\n"
+                             "Connection: Upgrade\r\n"
+                             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                             "Sec-WebSocket-Version: 13\r\n\r\n";
+const std::string kMaskedHello("\x81\x85\x37\xfa\x21\x3d\x7f\x9f\x4d\x51\x58", 11);
+
+class RequestHandlerConcurrency : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_reverseLookup = NStream::isReverseLookupAllowed();
+        NStream::setReverseLookupAllowed(false); // no name look-ups leave the machine
+        Net::DnsSdBackend::install(&m_dnsSd);
+        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
+        m_handler->addProtocolHandler(makeObject<HTTP::WebSocket::HYBI_17>().get());
+        m_handler->addProtocolHandler(makeObject<HTTP::WebSocket::HIXIE_76>().get());
+    }
+
+    void TearDown() override
+    {
+        m_handler->closeAllClients();
+        if (m_server)
+            static_cast<void>(m_server->stop());
+        m_server = nullptr;
+        if (FMessenger* messenger = globalMessenger())
+            messenger->cancel(m_owner.get());
+        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
+        Net::DnsSdBackend::install(nullptr);
+        NStream::setReverseLookupAllowed(m_reverseLookup);
+    }
+
+    static bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 5s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            globalMessenger()->dispatchPending();
+            std::this_thread::sleep_for(5ms);
+        }
+        return condition();
+    }
+
+    std::uint16_t startServer()
+    {
+        auto [probe, port] = NetTestSupport::listenOnFreePort();
+        if (!probe)
+            return 0;
+        probe->close();
+        m_server = makeObject<MultiThreadedServer>("TestServer", "qadrot", port, std::uint16_t(port + 1), 8, m_owner.get());
+        m_server->addRequestHandler(m_handler.get());
+        if (m_server->start(128) != 0 || !pumpUntil([&] { return m_owner->up || m_owner->failed; }))
+            return 0;
+        return m_owner->up ? port : 0;
+    }
+
+    // A connection that has been upgraded.
+    std::unique_ptr<RawClient> connect(std::uint16_t port)
+    {
+        auto client = std::make_unique<RawClient>(port);
+        EXPECT_TRUE(client->isConnected());
+        EXPECT_TRUE(client->send(kUpgrade));
+        const std::string head = client->receiveHead();
+        EXPECT_NE(head.find("SEC-WEBSOCKET-ACCEPT: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos) << head;
+        return client;
+    }
+
+    bool clientCountBecomes(std::size_t count)
+    {
+        return pumpUntil([&] { return m_handler->getClientCount() == count; });
+    }
+
+    Net::InProcessDnsSd m_dnsSd;
+    IPtr<ServerOwner> m_owner = makeObject<ServerOwner>();
+    IPtr<RequestHandlerImpl> m_handler = makeObject<RequestHandlerImpl>();
+    IPtr<MultiThreadedServer> m_server;
+    bool m_reverseLookup = true;
+};
+
+TEST_F(RequestHandlerConcurrency, EchoPingAndCloseOverTheServer)
+{
+    auto listener = makeObject<RecordingListener>(RecordingListener::kAccept, true);
+    m_handler->addListener(listener.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    auto client = connect(port);
+    ASSERT_TRUE(clientCountBecomes(1));
+
+    // Whole, then one byte at a time.
+    ASSERT_TRUE(client->send(kMaskedHello));
+    EXPECT_EQ(client->receive(7), std::string("\x81\x05Hello", 7));
+    for (const char byte : kMaskedHello)
+        ASSERT_TRUE(client->send(std::string(1, byte)));
+    EXPECT_EQ(client->receive(7), std::string("\x81\x05Hello", 7));
+
+    ASSERT_TRUE(client->send(std::string("\x89\x80\x01\x02\x03\x04", 6)));
+    EXPECT_EQ(client->receive(2), std::string("\x8A\x00", 2));
+
+    ASSERT_TRUE(client->send(std::string("\x88\x82\x00\x00\x00\x00\x03\xE8", 8)));
+    std::string rest;
+    EXPECT_TRUE(client->closedWithin(5s, &rest));
+    EXPECT_EQ(rest, std::string("\x88\x02\x03\xE8", 4));
+    EXPECT_TRUE(listener->waitForClosed(1, 5s));
+    EXPECT_TRUE(clientCountBecomes(0));
+    EXPECT_EQ(listener->closedCalls, 1);
+}
+
+TEST_F(RequestHandlerConcurrency, HugeAnnouncedFrameClosesAtOnce)
+{
+    auto listener = makeObject<RecordingListener>(RecordingListener::kAccept, true);
+    m_handler->addListener(listener.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    auto client = connect(port);
+    ASSERT_TRUE(client->send(std::string("\x81\xFF\x00\x00\x01\x00\x00\x00\x00\x00\x01\x02\x03\x04", 14)));
+    std::string rest;
+    EXPECT_TRUE(client->closedWithin(5s, &rest));
+    EXPECT_EQ(rest, std::string("\x88\x02\x03\xF1", 4));
+    EXPECT_TRUE(clientCountBecomes(0));
+}
+
+TEST_F(RequestHandlerConcurrency, RefusedClientGetsItsCloseFrameAndNothingMore)
+{
+    auto refusing = makeObject<RecordingListener>(RecordingListener::kRefuse);
+    auto neverAsked = makeObject<RecordingListener>();
+    m_handler->addListener(refusing.get());
+    m_handler->addListener(neverAsked.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    auto client = connect(port);
+    std::string rest;
+    EXPECT_TRUE(client->closedWithin(5s, &rest));
+    EXPECT_EQ(rest, std::string("\x88\x02\x03\xE8", 4));
+    EXPECT_EQ(refusing->acceptCalls, 1);
+    EXPECT_EQ(neverAsked->acceptCalls, 0);
+    EXPECT_EQ(m_handler->getClientCount(), 0u);
+}
+
+TEST_F(RequestHandlerConcurrency, SecondListenerTakesWhatTheFirstPasses)
+{
+    auto passing = makeObject<RecordingListener>(5);
+    auto taking = makeObject<RecordingListener>(RecordingListener::kAccept, true);
+    m_handler->addListener(passing.get());
+    m_handler->addListener(taking.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    auto client = connect(port);
+    ASSERT_TRUE(client->send(kMaskedHello));
+    EXPECT_EQ(client->receive(7), std::string("\x81\x05Hello", 7));
+    EXPECT_EQ(passing->acceptCalls, 1);
+    EXPECT_EQ(taking->texts, std::vector<std::string> { "Hello" });
+}
+
+TEST_F(RequestHandlerConcurrency, FiftyDroppedClientsAllLeaveTheList)
+{
+    auto listener = makeObject<RecordingListener>(RecordingListener::kAccept, true);
+    m_handler->addListener(listener.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 50; ++i)
+        clients.push_back(connect(port));
+    ASSERT_TRUE(clientCountBecomes(50));
+    clients.clear(); // every connection dropped at once, without a close frame
+    EXPECT_TRUE(listener->waitForClosed(50, 10s));
+    EXPECT_TRUE(clientCountBecomes(0));
+    EXPECT_EQ(listener->closedCalls, 50);
+}
+
+TEST_F(RequestHandlerConcurrency, CloseAllClientsTellsEveryListener)
+{
+    auto listener = makeObject<RecordingListener>();
+    m_handler->addListener(listener.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.push_back(connect(port));
+    ASSERT_TRUE(clientCountBecomes(3));
+    m_handler->closeAllClients();
+    EXPECT_EQ(listener->closedCalls, 3);
+    EXPECT_EQ(m_handler->getClientCount(), 0u);
+    for (auto& client : clients)
+        EXPECT_TRUE(client->closedWithin(5s));
+}
+
+TEST_F(RequestHandlerConcurrency, Draft76ExampleHandshakeAndFramesEcho)
+{
+    auto listener = makeObject<RecordingListener>(RecordingListener::kAccept, true);
+    m_handler->addListener(listener.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    RawClient client(port);
+    ASSERT_TRUE(client.send("GET /demo HTTP/1.1\r\nHost: example.com\r\nConnection: Upgrade\r\n"
+                            "Sec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\nUpgrade: WebSocket\r\n"
+                            "Sec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\nOrigin: http://example.com\r\n\r\n^n:ds[4U"));
+    const std::string head = client.receiveHead();
+    EXPECT_NE(head.find("SEC-WEBSOCKET-LOCATION: ws://example.com/demo\r\n"), std::string::npos) << head;
+    EXPECT_EQ(client.receive(16), "8jKS'y:G*Co,Wxa-");
+    ASSERT_TRUE(client.send(std::string("\x00Hi\xFF", 4)));
+    EXPECT_EQ(client.receive(4), std::string("\x00Hi\xFF", 4));
+    ASSERT_TRUE(client.send(std::string("\xFF\x00", 2)));
+    EXPECT_TRUE(client.closedWithin(5s));
+    EXPECT_TRUE(clientCountBecomes(0));
+}
+
+} // namespace
