@@ -1,9 +1,13 @@
 #include "core/base/OneTimeProcedure.h"
 #include "net/streams/NStream.h"
+#include "services/ServicesLibrary.h"
 
 #include "support/PrivateAvahiDaemon.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -15,7 +19,12 @@ public:
     void SetUp() override
     {
         NetTestSupport::pointSystemBusAtPrivatePath();
-        ASSERT_TRUE(runInitProcedures(100));
+        Services::registerLibrary();
+        // A failure here would only mark every test skipped: stop loudly instead.
+        if (!runInitProcedures(100)) {
+            std::fputs("net_tests: the module's init procedures failed\n", stderr);
+            std::abort();
+        }
     }
     void TearDown() override { static_cast<void>(runTermProcedures()); }
 };

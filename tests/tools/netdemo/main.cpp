@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "core/base/OneTimeProcedure.h"
+#include "services/ServicesLibrary.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return usage();
+    // As a module's load entry does: the component registry first, then the init procedures.
+    Services::registerLibrary();
     if (!runInitProcedures(100)) {
         std::fprintf(stderr, "netdemo: start-up failed\n");
         return 1;
