@@ -341,26 +341,21 @@ std::int64_t NSocket::sendTo(const void* data, std::int32_t length, std::uint32_
 
 std::int32_t NSocket::getLocalAddress(std::uint32_t* ip, std::uint16_t* port)
 {
-    const int descriptor = enter();
-    sockaddr_in address {};
-    socklen_t length = sizeof address;
-    const bool read = descriptor != -1 && ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0
-        && address.sin_family == AF_INET;
-    if (descriptor != -1)
-        leave();
-    if (port != nullptr)
-        *port = read ? ntohs(address.sin_port) : 0;
-    if (read && ip != nullptr)
-        *ip = address.sin_addr.s_addr;
-    return read ? 0 : kAddressUnreadable;
+    return readAddress(AddressSide::Local, ip, port);
 }
 
 std::int32_t NSocket::getPeerAddress(std::uint32_t* ip, std::uint16_t* port)
 {
+    return readAddress(AddressSide::Peer, ip, port);
+}
+
+std::int32_t NSocket::readAddress(AddressSide side, std::uint32_t* ip, std::uint16_t* port)
+{
+    const auto query = side == AddressSide::Local ? &::getsockname : &::getpeername;
     const int descriptor = enter();
     sockaddr_in address {};
     socklen_t length = sizeof address;
-    const bool read = descriptor != -1 && ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0
+    const bool read = descriptor != -1 && query(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0
         && address.sin_family == AF_INET;
     if (descriptor != -1)
         leave();

@@ -113,6 +113,8 @@ private:
     [[nodiscard]] bool setOption(int level, int name, int value);
     [[nodiscard]] std::int32_t getOption(int name);
     [[nodiscard]] bool applyNonBlocking(int descriptor, bool on);
+    enum class AddressSide { Local, Peer };
+    [[nodiscard]] std::int32_t readAddress(AddressSide side, std::uint32_t* ip, std::uint16_t* port);
 
     mutable std::mutex m_mutex;
     std::int64_t m_descriptor = -1;
