@@ -1,1 +1,2 @@
-add_fuzz_target(xml_parser SOURCES XmlParserFuzz.cpp LIBS attributes)
+add_fuzz_target(attribute_body_fuzzer SOURCES AttributeBodyFuzz.cpp LIBS attributes)
+add_fuzz_target(xml_parser_fuzzer SOURCES XmlParserFuzz.cpp LIBS attributes)

@@ -1,1 +1,0 @@
-add_fuzz_target(attribute_body SOURCES AttributeBodyFuzz.cpp LIBS attributes)

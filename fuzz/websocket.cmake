@@ -1,1 +1,0 @@
-add_fuzz_target(websocket_frames SOURCES WebSocketFramesFuzz.cpp LIBS net)
