@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 
 using namespace TestSupport;
@@ -16,12 +17,13 @@ namespace {
 
 using Members = std::map<std::string, std::string>;
 
-// Bytes that do not repeat, so that nothing compresses them by chance.
+// Bytes with no pattern, so that no engine can shrink them; the same for the same seed.
 std::string varied(std::size_t size, char seed)
 {
+    std::mt19937 generator(static_cast<unsigned char>(seed));
     std::string bytes;
     for (std::size_t index = 0; index < size; ++index)
-        bytes.push_back(char((index * 131 + std::size_t(seed) * 17) % 251));
+        bytes.push_back(char(generator() & 0xFF));
     return bytes;
 }
 
@@ -104,6 +106,16 @@ TEST_F(ResourceArchiveReplace, CompressedArchivesStayReadable)
     const auto* replaced = static_cast<const FResourceEntry*>(archive->findNode(member(u"/a.txt")));
     ASSERT_NE(replaced, nullptr);
     EXPECT_TRUE(replaced->isCompressed());
+
+    // Bytes no engine can shrink are stored plain, and the member no longer says it is compressed.
+    ASSERT_TRUE(replace(u"/a.txt", varied(4000, 'r')));
+    archive = openArchive(at("app.zpk"));
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(membersOf(*archive), (Members { { "/a.txt", varied(4000, 'r') }, { "/b.txt", varied(500, 'b') } }));
+    const auto* plain = static_cast<const FResourceEntry*>(archive->findNode(member(u"/a.txt")));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->isCompressed());
+    EXPECT_EQ(plain->getStoredSize(), 4000);
 }
 
 TEST_F(ResourceArchiveReplace, RefusalsLeaveTheArchiveFileAlone)
