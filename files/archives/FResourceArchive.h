@@ -143,7 +143,8 @@ class FResourceArchive : public FFileArchive {
     [[nodiscard]] static bool replaceMember(FNPath* archiveFile, FPath* memberPath, FPath* sourceFile);
     // Adds delta to the offset of every file member below the node, other than except, whose
     // offset is at or after from.
-    static void shiftOffsets(FFileArchiveNode& node, std::int64_t from, std::int64_t delta, const FFileArchiveNode* except);
+    static void shiftOffsets(
+        FFileArchiveNode& node, std::int64_t from, std::int64_t delta, const FFileArchiveNode* except);
     // The largest offset + stored size over the file members below the node (null: the root); a
     // sum that is 0 or overflows is not counted. 0 without members.
     [[nodiscard]] std::int64_t getDataEnd(const FFileArchiveNode* node) const;
@@ -165,7 +166,8 @@ private:
     // One folder level of buildFromFolder; depth counts the folders above.
     [[nodiscard]] bool addFolder(FFileArchiveNode& node, FPath& folder, std::int32_t mode, ProgressHook* hook,
         const ProgressHook::CancelFlag& cancel, std::int32_t depth);
-    [[nodiscard]] bool addFile(FFileArchiveNode& node, FPath& file, ProgressHook* hook, const ProgressHook::CancelFlag& cancel);
+    [[nodiscard]] bool addFile(
+        FFileArchiveNode& node, FPath& file, ProgressHook* hook, const ProgressHook::CancelFlag& cancel);
     // The copy of rewrite into the file at the path, its directory written and synced.
     [[nodiscard]] bool writeCopyTo(const FNPath& file, ProgressHook* hook);
     // The engine's class ID into the out value; false without engine.

@@ -12,7 +12,7 @@
 
 namespace {
 
-// The folder's full text, as the filter sees it.
+// The item's full text, as the filter sees it.
 String fullTextOf(const FPath& path)
 {
     String text;
@@ -112,7 +112,8 @@ bool FResourceArchive::addFolder(FFileArchiveNode& node, FPath& folder, std::int
     return result;
 }
 
-bool FResourceArchive::addFile(FFileArchiveNode& node, FPath& file, ProgressHook* hook, const ProgressHook::CancelFlag& cancel)
+bool FResourceArchive::addFile(
+    FFileArchiveNode& node, FPath& file, ProgressHook* hook, const ProgressHook::CancelFlag& cancel)
 {
     FStream* opened = nativeFileSystem().openStream(&file, kModeRead, nullptr);
     if (!opened)

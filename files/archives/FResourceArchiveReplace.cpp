@@ -1,7 +1,7 @@
+#include "core/streaming/SeekMode.h"
 #include "files/archives/FResourceArchive.h"
 #include "files/detail/ReplacementFile.h"
 #include "files/filesystem/FNFileSystem.h"
-#include "core/streaming/SeekMode.h"
 #include "files/streams/FMemoryStream.h"
 
 #include <algorithm>
@@ -116,8 +116,8 @@ bool FResourceArchive::replaceMember(FNPath* archiveFile, FPath* memberPath, FPa
     if (written) {
         // The tree is lent to the output for its directory, which flushes and syncs the file.
         output->setRoot(IPtr<FFileArchiveNode>(archive->getRoot()));
-        written = output->getStream()->seek(archive->getDataEnd(nullptr), kSeekFromStart) >= 0
-            && output->writeDirectory();
+        written
+            = output->getStream()->seek(archive->getDataEnd(nullptr), kSeekFromStart) >= 0 && output->writeDirectory();
     }
     static_cast<void>(output->close()); // always true
     static_cast<void>(archive->close()); // always true

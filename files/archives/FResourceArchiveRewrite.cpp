@@ -65,8 +65,8 @@ bool FResourceArchive::writeCopyTo(const FNPath& file, ProgressHook* hook)
     return written;
 }
 
-bool FResourceArchive::copyEntries(
-    FResourceArchive& destination, const FFileArchiveNode& node, FFileArchiveNode& destinationFolder, ProgressHook* hook)
+bool FResourceArchive::copyEntries(FResourceArchive& destination, const FFileArchiveNode& node,
+    FFileArchiveNode& destinationFolder, ProgressHook* hook)
 {
     static const TranslatedString kAddingFile(u"Adding File: %s...");
     for (FFileArchiveNode* child = node.firstChild(); child; child = child->nextSibling()) {

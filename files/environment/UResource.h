@@ -12,8 +12,8 @@ class UResource {
 public:
     enum Kind : std::int32_t { kPicture = 0, kCursor = 1, kData = 2, kText = 3 };
     // The four-character type codes of the kinds, first character in the highest byte.
-    static constexpr std::uint32_t kTypeCodes[] = { 0x50494354 /* PICT */, 0x43555253 /* CURS */,
-        0x44415441 /* DATA */, 0x54455854 /* TEXT */ };
+    static constexpr std::uint32_t kTypeCodes[]
+        = { 0x50494354 /* PICT */, 0x43555253 /* CURS */, 0x44415441 /* DATA */, 0x54455854 /* TEXT */ };
     // The id of a resource given by name.
     static constexpr std::int32_t kNamedId = -1;
 

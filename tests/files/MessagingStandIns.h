@@ -108,13 +108,13 @@ public:
     void cancel(CmObject* target, IMessage* message) override
     {
         const char* id = message ? static_cast<IMessage2*>(message)->getMessageID() : nullptr;
-        std::erase_if(m_queue, [&](const auto& entry) {
-            return entry.first == target && (!id || entry.second->isMessageID(id));
-        });
+        std::erase_if(m_queue,
+            [&](const auto& entry) { return entry.first == target && (!id || entry.second->isMessageID(id)); });
     }
     [[nodiscard]] bool hasPending(CmObject* target) override
     {
-        return std::any_of(m_queue.begin(), m_queue.end(), [target](const auto& entry) { return entry.first == target; });
+        return std::any_of(
+            m_queue.begin(), m_queue.end(), [target](const auto& entry) { return entry.first == target; });
     }
     // Delivers what waits now; the number of messages delivered.
     std::size_t deliver()

@@ -12,7 +12,8 @@ namespace TestSupport {
 
 // Every node below the root by its path ("/a.txt", "/sub/", "/sub/b.txt": folders end in "/"), with the content read
 // through the archive for files and "" for folders.
-inline void collectMembers(FResourceArchive& archive, const FFileArchiveNode& folder, std::map<std::string, std::string>& members)
+inline void collectMembers(
+    FResourceArchive& archive, const FFileArchiveNode& folder, std::map<std::string, std::string>& members)
 {
     for (const FFileArchiveNode* child = folder.firstChild(); child; child = child->nextSibling()) {
         String text = pathText(*child);

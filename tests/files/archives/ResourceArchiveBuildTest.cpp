@@ -43,7 +43,8 @@ protected:
         FResourceArchive archive(nativePath(archivePath()));
         archive.setFilter(filter);
         const FUID engine = ZLib::ZLibEngine::kClassId;
-        const bool built = archive.buildFromFolder(&folder, mode, hook, (mode & FResourceArchive::kModeCompress) ? &engine : nullptr);
+        const bool built = archive.buildFromFolder(
+            &folder, mode, hook, (mode & FResourceArchive::kModeCompress) ? &engine : nullptr);
         static_cast<void>(archive.close());
         return built;
     }
@@ -65,7 +66,8 @@ public:
     bool accept(const char16_t* path) override
     {
         const std::u16string text(path);
-        return text.size() < m_ending.size() || text.compare(text.size() - m_ending.size(), m_ending.size(), m_ending) != 0;
+        return text.size() < m_ending.size()
+            || text.compare(text.size() - m_ending.size(), m_ending.size(), m_ending) != 0;
     }
     void willWrite(FResourceArchive&, FResourceEntry&) override { }
     void onError(FResourceArchive&, FResourceEntry&, bool*) override { }

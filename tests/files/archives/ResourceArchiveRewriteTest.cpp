@@ -78,8 +78,8 @@ TEST_F(ResourceArchiveRewrite, ReplacesTheFileWithWhatTheTreeNowSays)
 
     ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_TRUE(archive->isOpen());
-    const Members expected = { { "/js/", "" }, { "/js/app.js", std::string(5000, 'j') },
-        { "/start.html", "<html>start</html>" } };
+    const Members expected
+        = { { "/js/", "" }, { "/js/app.js", std::string(5000, 'j') }, { "/start.html", "<html>start</html>" } };
     EXPECT_EQ(membersOf(*archive), expected);
     IPtr<FResourceArchive> fromDisk = openArchive(archivePath());
     ASSERT_TRUE(fromDisk);

@@ -1,8 +1,8 @@
 #include "files/environment/LocalHostClasses.h"
 
 #include "core/base/ClassFactory.h"
-#include "core/base/MetaClass.h"
 #include "core/base/FObject.h"
+#include "core/base/MetaClass.h"
 
 #include <gtest/gtest.h>
 
