@@ -65,8 +65,10 @@ public:
     using RecordingProgressHook::RecordingProgressHook;
     void setMaximum(double value) override { maximum = value; }
     void advance(double count) override { advanced += count; }
+    void setText(const char16_t* text) override { texts.emplace_back(text); }
     double maximum = -1;
     double advanced = 0;
+    std::vector<std::u16string> texts;
 };
 
 } // namespace
@@ -94,6 +96,9 @@ TEST_F(ResourceArchiveRewrite, CompressesWhenAskedAndCountsMembers)
     ASSERT_TRUE(archive->rewrite(FResourceArchive::kModeCompress, nullptr, hook));
     EXPECT_EQ(hook->maximum, 3);
     EXPECT_EQ(hook->advanced, 3);
+    EXPECT_EQ(hook->texts,
+        (std::vector<std::u16string> {
+            u"", u"Adding File: index.html...", u"Adding File: app.js...", u"Adding File: old.txt..." }));
     EXPECT_FALSE(hook->isActive());
     EXPECT_EQ(hook->getCancelFlag(), nullptr);
 
