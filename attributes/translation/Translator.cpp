@@ -152,7 +152,8 @@ void Translator::readLanguageConfig()
     std::memset(m_codeBuffer, 0, sizeof m_codeBuffer);
     FNPath path = fileIn(preferencesFolder(), kLanguageConfigName);
     FNFileSystem& fileSystem = nativeFileSystem();
-    if (FStream* stream = fileSystem.openStream(&path, FFileSystem::kModeRead, nullptr)) {
+    FStream* stream = path.isAbsolute() ? fileSystem.openStream(&path, FFileSystem::kModeRead, nullptr) : nullptr;
+    if (stream) {
         std::int32_t read = 0;
         if (stream->read(m_codeBuffer, kLanguageCodeLength, &read) != kResultOk || read != kLanguageCodeLength)
             std::memset(m_codeBuffer, 0, sizeof m_codeBuffer);
@@ -166,7 +167,9 @@ void Translator::loadTranslationFile()
 {
     // A translation kept as a classic resource is the fallback where resources exist; this
     // platform has none, so the file is the only source.
-    static_cast<void>(loadFile(fileIn(contentsFolder(), kTranslationFileName), true)); // no file: English
+    const FNPath path = fileIn(contentsFolder(), kTranslationFileName);
+    if (path.isAbsolute())
+        static_cast<void>(loadFile(path, true)); // no file: English
 }
 
 void Translator::selectLanguage()
@@ -221,6 +224,8 @@ void Translator::setLanguageIndex(std::int32_t index)
     if (m_loadingOff || !code || (m_currentCode && std::strcmp(code, m_currentCode) == 0))
         return;
     FNPath path = fileIn(preferencesFolder(), kLanguageConfigName);
+    if (!path.isAbsolute())
+        return;
     FNFileSystem& fileSystem = nativeFileSystem();
     FStream* stream = fileSystem.createStream(&path, FFileSystem::kModeCreate, nullptr);
     if (!stream)
@@ -230,6 +235,7 @@ void Translator::setLanguageIndex(std::int32_t index)
     static_cast<void>(fileSystem.closeStream(stream)); // same
 }
 
+// A folder that was not found is an empty path: the file in it is then relative, and never used.
 FNPath Translator::fileIn(const FPath& folder, const char16_t* name) const
 {
     return FNPath(name, folder, FPath::kFile);
