@@ -24,7 +24,8 @@ void showAlert(const String& text)
     Alert::Record alert;
     alert.kind = 0;
     alert.message = text;
-    static_cast<void>(ApplicationEnvironment::instance().getAlertDialog()->show(alert)); // the user's choice changes nothing
+    static_cast<void>(
+        ApplicationEnvironment::instance().getAlertDialog()->show(alert)); // the user's choice changes nothing
 }
 
 bool parseXml(const std::uint8_t* data, std::int32_t sizeBytes, ITranslationReceiver& receiver,
@@ -63,7 +64,8 @@ bool isXmlTranslationData(const std::uint8_t* data, std::int32_t sizeBytes)
     if (std::memcmp(data, kUtf8Mark, 3) == 0)
         return true;
     const auto* text = reinterpret_cast<const char*>(data);
-    const auto head = static_cast<std::int32_t>(strnlen(text, static_cast<std::size_t>(std::min(sizeBytes, kSniffBytes - 1))));
+    const auto head
+        = static_cast<std::int32_t>(strnlen(text, static_cast<std::size_t>(std::min(sizeBytes, kSniffBytes - 1))));
     const String start(text, head, false);
     return start.findNext(0, ConstString(kUtf8Declaration), -1, CaseMode::Insensitive) >= 0;
 }

@@ -25,8 +25,8 @@ bool TranslationChecker::check(const void* data, std::int32_t sizeBytes, String*
     using namespace Attributes::detail;
     m_mismatch = false;
     TranslationParseError error;
-    if (parseTranslationData(static_cast<const std::uint8_t*>(data), sizeBytes, *this, RegisterLanguages::Yes,
-            ShowErrors::No, &error))
+    if (parseTranslationData(
+            static_cast<const std::uint8_t*>(data), sizeBytes, *this, RegisterLanguages::Yes, ShowErrors::No, &error))
         return true;
     if (message) {
         if (m_mismatch)

@@ -10,7 +10,7 @@
 // Checks translation data instead of storing it: every translation must keep the printf
 // placeholders of its key ("%s" in the key needs "%s" at the same place in the translation's
 // order of "%" signs). The first mismatch ends the check with its line.
-class TranslationChecker : public ITranslationReceiver {
+class TranslationChecker final : public ITranslationReceiver {
 public:
     // The process's checker (a process object), its mismatch flag cleared on every request.
     [[nodiscard]] static TranslationChecker& instance();

@@ -54,7 +54,8 @@ private:
     enum class TextOutcome { Read, Failed, TooLong };
 
     [[nodiscard]] bool readContent(const std::string* elementName, std::int32_t depth);
-    [[nodiscard]] bool readItem(const std::string* elementName, std::int32_t depth, std::int32_t textStart, bool& ended);
+    [[nodiscard]] bool readItem(
+        const std::string* elementName, std::int32_t depth, std::int32_t textStart, bool& ended);
     [[nodiscard]] bool readElement(std::int32_t depth);
     [[nodiscard]] bool applyElementRule(const StartTag& tag, std::int32_t depth);
     [[nodiscard]] bool readTopLevelElement(const StartTag& tag, std::int32_t depth);

@@ -190,8 +190,7 @@ bool Translator::loadFile(const FPath& path, bool registerLanguages)
     if (m_loadingOff)
         return false;
     const std::vector<std::uint8_t> bytes = readWholeFile(path);
-    return !bytes.empty()
-        && loadFromBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()), registerLanguages);
+    return !bytes.empty() && loadFromBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()), registerLanguages);
 }
 
 bool Translator::loadFromBuffer(const void* data, std::int32_t sizeBytes, bool registerLanguages)

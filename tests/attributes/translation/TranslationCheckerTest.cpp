@@ -14,14 +14,10 @@ TEST(TranslationChecker, PlaceholdersMustMatchInOrder)
         bool accepted;
     };
     const Case cases[] = {
-        { u"%s files", u"%s Dateien", true },
-        { u"%s of %d", u"%s von %d", true },
-        { u"%d of %s", u"%s von %d", false },
-        { u"%s files", u"%d Dateien", false },
-        { u"%s files", u"Dateien", false }, // the key's "s" meets nothing
+        { u"%s files", u"%s Dateien", true }, { u"%s of %d", u"%s von %d", true }, { u"%d of %s", u"%s von %d", false },
+        { u"%s files", u"%d Dateien", false }, { u"%s files", u"Dateien", false }, // the key's "s" meets nothing
         { u"100%", u"100 Prozent", true }, // a "%" before no letter is not a placeholder
-        { u"%s files", u"=", true },
-        { u"No placeholder", u"%d", true },
+        { u"%s files", u"=", true }, { u"No placeholder", u"%d", true },
         { u"%1s", u"x", true }, // the letter must follow the "%" directly
     };
     for (const Case& test : cases) {

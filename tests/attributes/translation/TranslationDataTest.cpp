@@ -18,7 +18,8 @@ namespace {
 
 bool isXml(const std::string& data)
 {
-    return isXmlTranslationData(reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<std::int32_t>(data.size()));
+    return isXmlTranslationData(
+        reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<std::int32_t>(data.size()));
 }
 
 TEST(TranslationData, FormatFollowsTheFirstBytes)
@@ -28,13 +29,10 @@ TEST(TranslationData, FormatFollowsTheFirstBytes)
         bool xml;
     };
     const Case cases[] = {
-        { "\xEF\xBB\xBF<a/>", true },
-        { "\xEF\xBB\xBF", false }, // under four bytes: always the 8-bit format
-        { "<?x", false },
-        { "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>", true },
+        { "\xEF\xBB\xBF<a/>", true }, { "\xEF\xBB\xBF", false }, // under four bytes: always the 8-bit format
+        { "<?x", false }, { "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>", true },
         { "<?xml version=\"1.0\" ENCODING=\"UTF-8\"?><a/>", true },
-        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", false },
-        { "<Translation></Translation>", false },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", false }, { "<Translation></Translation>", false },
         { std::string(110, ' ') + "encoding=\"utf-8\"", true }, // ends within the first 127 bytes
         { std::string(112, ' ') + "encoding=\"utf-8\"", false }, // ends at byte 128
         { std::string("ab\0 encoding=\"utf-8\"", 21), false }, // the text ends at the first zero
@@ -80,7 +78,8 @@ TEST(TranslationData, FailuresAreDescribedAndShownWhenAsked)
     };
     const Case cases[] = {
         { "\xEF\xBB\xBF<a>\n<b></a>", "Xml Error: mismatched tag \r\nLine: 2", 2 },
-        { "<Translation>\n\n<Bad/>", "This tag is not supported in that context!\n\n<Translation>\n\n<Bad/>  <====== HERE ======  ", 2 },
+        { "<Translation>\n\n<Bad/>",
+            "This tag is not supported in that context!\n\n<Translation>\n\n<Bad/>  <====== HERE ======  ", 2 },
     };
     RecordingDialog dialog;
     ApplicationEnvironment::instance().setAlertDialog(&dialog);
@@ -112,10 +111,11 @@ TEST(WindowsLatin1ToMacRoman, KeepsEveryCharacterMacRomanHas)
         ASSERT_EQ(ConstString::convert8To16(fromWindows, windows, 2, CodePage::WindowsLatin1), 2);
         ASSERT_EQ(ConstString::convert8To16(fromMac, mac, 2, CodePage::MacRoman), 2);
         const bool isReplaced = std::find(replaced.begin(), replaced.end(), byte) != replaced.end();
-        if (!isReplaced)
+        if (!isReplaced) {
             EXPECT_EQ(fromWindows[0], fromMac[0]) << std::hex << byte;
-        else if (byte != 0xA4)
+        } else if (byte != 0xA4) {
             EXPECT_LT(mac[0] & 0xFF, 0x80) << std::hex << byte << " becomes a plain character";
+        }
     }
     // The currency sign has its own byte in the Mac Roman of the format's time.
     EXPECT_EQ(windowsLatin1ToMacRoman(0xA4), 0xDB);

@@ -38,7 +38,8 @@ const std::string kFile = "<?translation tool 2?>\r\n"
                           "  <!-- languages -->\r\n"
                           "  <LanguageTable>\r\n"
                           "    <language key=\"de\">Deutsch</language>\r\n"
-                          "    <language key = \"fr\"> Fran\xE7" "ais</language>\r\n"
+                          "    <language key = \"fr\"> Fran\xE7"
+                          "ais</language>\r\n"
                           "  </LanguageTable>\r\n"
                           "  <Translation><StringTable>\r\n"
                           "    <String Key=\"Say \\\"Hi\\\"\\n\">\r\n"
@@ -53,7 +54,10 @@ TEST(TranslationParserOld, ReadsLanguagesAndTranslationsWithTheirEscapesAndWhite
 {
     const Parsed parsed = parseText(kFile);
     ASSERT_TRUE(parsed.ok) << parsed.formatted;
-    EXPECT_EQ(parsed.receiver.languages, (std::vector<std::string> { "de=Deutsch", "fr= Fran\xC3\xA7" "ais" }));
+    EXPECT_EQ(parsed.receiver.languages,
+        (std::vector<std::string> { "de=Deutsch",
+            "fr= Fran\xC3\xA7"
+            "ais" }));
     EXPECT_EQ(parsed.receiver.translations,
         (std::vector<std::string> { "de|Say \"Hi\"\n|  Sag \"Hallo\"\n\\x  ", "de|a<b\\|a<b\\\t" }));
 }
@@ -77,9 +81,9 @@ TEST(TranslationParserOld, TextsAreWindowsLatin1ReadAsMacRoman)
 TEST(TranslationParserOld, JapaneseTextsAreShiftJisTakenAsTheyAre)
 {
     // 0x83 0x5C is a katakana letter whose second byte is a backslash; "\n" stays two characters.
-    const Parsed parsed = parseText(
-        "<LanguageTable><language key=\"jp\">\x93\xFA\x96\x7B\x8C\xEA</language></LanguageTable>"
-        "<StringTable><String Key=\"k\"><JP>\x83\x5C\\n</JP></String></StringTable>");
+    const Parsed parsed
+        = parseText("<LanguageTable><language key=\"jp\">\x93\xFA\x96\x7B\x8C\xEA</language></LanguageTable>"
+                    "<StringTable><String Key=\"k\"><JP>\x83\x5C\\n</JP></String></StringTable>");
     ASSERT_TRUE(parsed.ok) << parsed.formatted;
     EXPECT_EQ(parsed.receiver.languages, std::vector<std::string> { "jp=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" });
     EXPECT_EQ(parsed.receiver.translations, std::vector<std::string> { "JP|k|\xE3\x82\xBD\\n" });
@@ -101,7 +105,8 @@ TEST(TranslationParserOld, EachErrorHasItsMessage)
         { "</Translation>", "Non expected end tag" },
         { "<Translation></LanguageTable>", "Non expected end tag" },
         { "<Translation></Translation x>", "syntax error at end tag" },
-        { "<a b=\"1\" c=\"2\" d=\"3\" e=\"4\" f=\"5\" g=\"6\" h=\"7\" i=\"8\" j=\"9\">", "Too many attribute/value pairs" },
+        { "<a b=\"1\" c=\"2\" d=\"3\" e=\"4\" f=\"5\" g=\"6\" h=\"7\" i=\"8\" j=\"9\">",
+            "Too many attribute/value pairs" },
         { "<a b \"1\">", "Attribute field not valid" },
         { "<a b=1>", "Attribute value invalid (or too long)" },
         { "<a b=\"" + std::string(40000, 'v') + "\">", "Attribute value invalid (or too long)" },
@@ -118,7 +123,8 @@ TEST(TranslationParserOld, EachErrorHasItsMessage)
         { "<StringTable><String key=\"k\"/></StringTable>", "The string tag doesn't support this attribute name!" },
         { "<StringTable><String/></StringTable>", "The string tag requires a single 'key' attribute with value!" },
         { "<StringTable><de>x</de></StringTable>", "You must set the string key first!" },
-        { "<StringTable><String Key=\"k\"><String Key=\"j\"/></String></StringTable>", "The string key is already set!" },
+        { "<StringTable><String Key=\"k\"><String Key=\"j\"/></String></StringTable>",
+            "The string key is already set!" },
         { "<StringTable><String Key=\"k\"><de a=\"1\">x</de></String></StringTable>",
             "Attribute/value pairs are not supported in that context!" },
         { "<StringTable><String Key=\"k\"><de><fr>x</fr></de></String></StringTable>",
@@ -155,10 +161,10 @@ TEST(TranslationParserOld, SomeFailuresCarryNoMessage)
 
 TEST(TranslationParserOld, ReceiverCanStopTheParse)
 {
-    const Parsed parsed = parseText(
-        "<StringTable><String Key=\"a\"><de>1</de></String><String Key=\"b\"><de>2</de></String>"
-        "<String Key=\"c\"><de>3</de></String></StringTable>",
-        true, "b");
+    const Parsed parsed
+        = parseText("<StringTable><String Key=\"a\"><de>1</de></String><String Key=\"b\"><de>2</de></String>"
+                    "<String Key=\"c\"><de>3</de></String></StringTable>",
+            true, "b");
     EXPECT_FALSE(parsed.ok);
     EXPECT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.receiver.translations, (std::vector<std::string> { "de|a|1", "de|b|2" }));

@@ -41,7 +41,10 @@ TEST(TranslationXmlHandlerNew, ReadsTablesAtAnyDepth)
                                    "<String Key=\"Line\\nbreak\"><de>Zeilen\\numbruch\\tund \\\\n</de></String>\n"
                                    "</StringTable></Root>");
     ASSERT_TRUE(parsed.ok);
-    EXPECT_EQ(parsed.receiver.languages, (std::vector<std::string> { "de=Deutsch", "fr=Fran\xC3\xA7" "ais" }));
+    EXPECT_EQ(parsed.receiver.languages,
+        (std::vector<std::string> { "de=Deutsch",
+            "fr=Fran\xC3\xA7"
+            "ais" }));
     EXPECT_EQ(parsed.receiver.translations,
         (std::vector<std::string> {
             "de|Save|Sichern", "fr|Save|Enregistrer", "de|Line\nbreak|Zeilen\numbruch\tund \\\n" }));
@@ -49,8 +52,8 @@ TEST(TranslationXmlHandlerNew, ReadsTablesAtAnyDepth)
 
 TEST(TranslationXmlHandlerNew, StringWithoutKeyKeepsThePreviousKey)
 {
-    const Parsed parsed = parseXml(
-        "<StringTable><String Key=\"One\"><de>Eins</de></String><String><fr>Un</fr></String></StringTable>");
+    const Parsed parsed
+        = parseXml("<StringTable><String Key=\"One\"><de>Eins</de></String><String><fr>Un</fr></String></StringTable>");
     ASSERT_TRUE(parsed.ok);
     EXPECT_EQ(parsed.receiver.translations, (std::vector<std::string> { "de|One|Eins", "fr|One|Un" }));
 }

@@ -33,8 +33,10 @@ const std::string kFile = "\xEF\xBB\xBF<Translation>\n"
                           "<String Key=\"Dont Save\"><de>Nicht sichern</de><us>Don't Save</us></String>\n"
                           "<String Key=\"Quit\"><de>=</de></String>\n"
                           "<String Key=\"Delete\"><de>L\xC3\xB6schen</de><de>Entfernen</de></String>\n"
-                          "<String Key=\"Open %s now\"><de>%s jetzt \xC3\xB6" "ffnen</de></String>\n"
-                          "<String Key=\"Open file\"><de>Datei \xC3\xB6" "ffnen</de></String>\n"
+                          "<String Key=\"Open %s now\"><de>%s jetzt \xC3\xB6"
+                          "ffnen</de></String>\n"
+                          "<String Key=\"Open file\"><de>Datei \xC3\xB6"
+                          "ffnen</de></String>\n"
                           "</StringTable></Translation>\n";
 
 // A translator over folders of the test's own, with language settings of its own.

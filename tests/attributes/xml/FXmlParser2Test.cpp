@@ -3,8 +3,8 @@
 #include "attributes/xml/XmlHandler.h"
 #include "core/base/ClassFactory.h"
 #include "core/text/StringObject.h"
-#include "objects/CmString.h"
 #include "files/streams/FMemoryStream.h"
+#include "objects/CmString.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,9 @@ public:
         events.push_back(event + ">");
         if (actAt == name && action == Action::Stop)
             parser->stop();
-        if (actAt == name && action == Action::Suspend)
+        if (actAt == name && action == Action::Suspend) {
             EXPECT_TRUE(parser->suspend());
+        }
     }
     void endElement(INewXmlParser* /*parser*/, const char* name) override
     {
@@ -98,8 +99,8 @@ TEST(FXmlParser2, HandsEveryEventToTheHandlerInUtf8)
                                     "<a x=\"1\" y=\"&lt;\"><!-- note -->caf\xE9 &#x263A;<b/></a>");
     ASSERT_TRUE(parsed.ok) << parsed.errorText;
     EXPECT_EQ(parsed.events,
-        (std::vector<std::string> { "<a x=1 y=<>", "<!-- note -->", "'caf\xC3\xA9 \xE2\x98\xBA'", "<b>", "</b>",
-            "</a>" }));
+        (std::vector<std::string> {
+            "<a x=1 y=<>", "<!-- note -->", "'caf\xC3\xA9 \xE2\x98\xBA'", "<b>", "</b>", "</a>" }));
 }
 
 TEST(FXmlParser2, LeavesTheStreamOnTheFirstByteAfterTheDocument)
