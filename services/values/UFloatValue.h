@@ -7,8 +7,9 @@
 
 // A 32-bit float value in a range, shown with a number of decimals (the precision, 4 at first).
 // The integer operations see the float truncated toward zero; the float ones see it exactly.
-// Typed text works as the integer calculator does, in float, and a text without a number keeps
-// the value. NaN is never stored: setting it changes nothing; infinities are clamped.
+// Typed text works as the integer calculator does, in float (a text without a number sets 0, a
+// typed "nan" stands for the current value). NaN is never stored: setting it changes nothing;
+// infinities are clamped.
 class UFloatValue : public UValue, public IFloatValue {
     DECLARE_CMOBJECT_CLASS(UFloatValue, UValue, "UFloatValue")
     DECLARE_FOBJECT_REFCOUNT(UValue)

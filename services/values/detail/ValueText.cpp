@@ -3,7 +3,6 @@
 #include "core/text/String.h"
 
 #include <cmath>
-#include <limits>
 
 namespace Services::detail::ValueText {
 
@@ -16,7 +15,8 @@ TypedEntry readTypedEntry(const char16_t* text)
     if (const std::int32_t comma = copy.findPrev(-1, u','); comma >= 0)
         static_cast<void>(copy.setCharAt(comma, u'.')); // the copy is 16-bit, so the point fits
     double number = 0;
-    entry.number = copy.scanFloat(number) ? number : std::numeric_limits<double>::quiet_NaN();
+    if (copy.scanFloat(number))
+        entry.number = number;
     return entry;
 }
 

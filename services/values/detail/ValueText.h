@@ -9,7 +9,8 @@ class String;
 namespace Services::detail::ValueText {
 
 // A typed entry: its last unit (the calculator's operator, 0 for an empty text) and the first
-// number in it, the last "," read as a decimal point. NaN when no number can be read.
+// number in it, the last "," read as a decimal point; 0 when no number can be read, NaN when the
+// text spells one ("nan").
 struct TypedEntry {
     char16_t lastUnit = 0;
     double number = 0;
