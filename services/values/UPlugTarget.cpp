@@ -5,8 +5,7 @@
 #include "objects/IValueEditListener.h"
 #include "services/values/UValue.h"
 
-const MetaClass UPlugTarget::kMetaClass(
-    "UPlugTarget", &createCmObject<UPlugTarget>, nullptr, &CmObject::kMetaClass);
+const MetaClass UPlugTarget::kMetaClass("UPlugTarget", &createCmObject<UPlugTarget>, nullptr, &CmObject::kMetaClass);
 
 UPlugTarget::UPlugTarget(IValueChangeReceiver* receiver)
     : m_receiver(receiver)

@@ -11,8 +11,7 @@ constexpr const char* kStringAttribute = "String";
 
 } // namespace
 
-const MetaClass UStringValue::kMetaClass(
-    "UStringValue", &createCmObject<UStringValue>, nullptr, &UValue::kMetaClass);
+const MetaClass UStringValue::kMetaClass("UStringValue", &createCmObject<UStringValue>, nullptr, &UValue::kMetaClass);
 
 UStringValue::UStringValue(const char16_t* text)
     : m_text(text ? text : u"")

@@ -25,11 +25,10 @@ UValue::~UValue()
     if (m_target && hasFlag(kOwnsTarget))
         m_target->release();
     m_target = nullptr;
-    if (UpdateHandler* handler = UpdateHandler::instance(false)) {
-        FUnknown* self = static_cast<CmObject*>(this);
-        static_cast<void>(handler->doTriggerUpdates(self, IDependent::kMessageDestroyed, UpdateHandler::UpdateDone::Suppress));
-        static_cast<void>(handler->cancelUpdates(self)); // none left to drop is no failure
-    }
+    // FObject's destructor then drops the changes still queued for the value.
+    if (UpdateHandler* handler = UpdateHandler::instance(false))
+        static_cast<void>(handler->doTriggerUpdates(static_cast<CmObject*>(this), IDependent::kMessageDestroyed,
+            UpdateHandler::UpdateDone::Suppress)); // false: none listens
 }
 
 ResultCode UValue::queryInterface(const TUID& iid, void** object)

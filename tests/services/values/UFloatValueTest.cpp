@@ -1,5 +1,5 @@
-#include "services/values/UFloatDefValue.h"
 #include "services/values/UFloatValue.h"
+#include "services/values/UFloatDefValue.h"
 #include "services/values/UIntValue.h"
 #include "services/values/UYesNoValue.h"
 
@@ -35,9 +35,16 @@ TEST(UFloatValue, ShowsItsPrecision)
         float value;
         const char16_t* shown;
     } cases[] = {
-        { 4, 0.25f, u"0.2500" }, { 0, 0.6f, u"1" }, { 2, -0.001f, u"0.00" }, { 2, -0.5f, u"-0.50" },
-        { -1, 3.0f, u"3." }, { -1, 2.5f, u"2.5" }, { -1, 2.25f, u"2.25" }, { -1, 0.0f, u"0." },
-        { 1, -100.04f, u"-100.0" }, { 0, -0.4f, u"0" },
+        { 4, 0.25f, u"0.2500" },
+        { 0, 0.6f, u"1" },
+        { 2, -0.001f, u"0.00" },
+        { 2, -0.5f, u"-0.50" },
+        { -1, 3.0f, u"3." },
+        { -1, 2.5f, u"2.5" },
+        { -1, 2.25f, u"2.25" },
+        { -1, 0.0f, u"0." },
+        { 1, -100.04f, u"-100.0" },
+        { 0, -0.4f, u"0" },
     };
     for (const Case& c : cases) {
         auto value = makeObject<UFloatValue>(-1000.0f, 1000.0f);
@@ -79,9 +86,20 @@ TEST(UFloatValue, StepsFollowTheStepOrThePrecision)
 TEST(UFloatValue, TypedTextWorksAsACalculatorInFloat)
 {
     const std::pair<const char16_t*, float> cases[] = {
-        { u"5+", 15.0f }, { u"2.5-", 7.5f }, { u"0,5*", 5.0f }, { u"4/", 2.5f }, { u"0/", 10.0f },
-        { u"42.25", 42.25f }, { u"250", 100.0f }, { u"", 0.0f }, { u"abc", 0.0f }, { u"nan", 10.0f }, { u"nan+", 20.0f }, { u"inf", 100.0f },
-        { u"-inf", -100.0f }, { u"1e39*", 100.0f },
+        { u"5+", 15.0f },
+        { u"2.5-", 7.5f },
+        { u"0,5*", 5.0f },
+        { u"4/", 2.5f },
+        { u"0/", 10.0f },
+        { u"42.25", 42.25f },
+        { u"250", 100.0f },
+        { u"", 0.0f },
+        { u"abc", 0.0f },
+        { u"nan", 10.0f },
+        { u"nan+", 20.0f },
+        { u"inf", 100.0f },
+        { u"-inf", -100.0f },
+        { u"1e39*", 100.0f },
     };
     for (const auto& [typed, expected] : cases) {
         auto value = makeObject<UFloatValue>(-100.0f, 100.0f);
@@ -150,7 +168,11 @@ TEST(UFloatValue, WrapAroundStaysInsideTheRange)
     auto value = makeObject<UFloatValue>(0.0f, 360.0f);
     value->asInterface()->setOption(IValue2::kWrapAround, true);
     const std::pair<float, float> cases[] = {
-        { 361.0f, 1.0f }, { -1.0f, 359.0f }, { 725.0f, 5.0f }, { 180.0f, 180.0f }, { kInfinity, 360.0f },
+        { 361.0f, 1.0f },
+        { -1.0f, 359.0f },
+        { 725.0f, 5.0f },
+        { 180.0f, 180.0f },
+        { kInfinity, 360.0f },
     };
     for (const auto& [given, kept] : cases)
         EXPECT_FLOAT_EQ(value->constrainFloat(given), kept) << given;
@@ -220,8 +242,8 @@ TEST(UYesNoValue, TakesBackTheWordsItShows)
     EXPECT_EQ(textOf(*value), u"No");
     value->setValue(1);
     EXPECT_EQ(textOf(*value), u"Yes");
-    const std::pair<const char16_t*, std::int32_t> cases[] = {
-        { u"Yes", 1 }, { u"No", 0 }, { u"On", 1 }, { u"Off", 0 }, { u"yes", 0 }, { u"", 0 } };
+    const std::pair<const char16_t*, std::int32_t> cases[]
+        = { { u"Yes", 1 }, { u"No", 0 }, { u"On", 1 }, { u"Off", 0 }, { u"yes", 0 }, { u"", 0 } };
     for (const auto& [typed, expected] : cases) {
         value->setValue(1 - expected);
         value->fromString(typed);

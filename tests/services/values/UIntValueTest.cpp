@@ -1,5 +1,5 @@
-#include "services/values/UIntDefValue.h"
 #include "services/values/UIntValue.h"
+#include "services/values/UIntDefValue.h"
 
 #include "core/text/String.h"
 
@@ -22,15 +22,9 @@ TEST(UIntValue, ConstrainClampsOrWraps)
         bool wraps;
         std::int32_t given, kept;
     } cases[] = {
-        { 0, 3, true, 4, 0 },
-        { 0, 3, true, -1, 3 },
-        { 0, 3, true, 6, 2 },
-        { 0, 3, true, -4, 0 },
-        { 0, 3, true, 2, 2 },
-        { 0, 3, false, 9, 3 },
-        { 0, 3, false, -2, 0 },
-        { 5, 2, false, 4, 2 }, // minimum above maximum: the maximum
-        { 5, 2, true, 9, 2 },  // no wrapping over an empty range
+        { 0, 3, true, 4, 0 }, { 0, 3, true, -1, 3 }, { 0, 3, true, 6, 2 }, { 0, 3, true, -4, 0 }, { 0, 3, true, 2, 2 },
+        { 0, 3, false, 9, 3 }, { 0, 3, false, -2, 0 }, { 5, 2, false, 4, 2 }, // minimum above maximum: the maximum
+        { 5, 2, true, 9, 2 }, // no wrapping over an empty range
         { kInt32Min, kInt32Max, true, kInt32Max, kInt32Max },
         { -10, kInt32Max, true, kInt32Min, 10 }, // a span beyond int32: 2^31 + 10 values
     };
@@ -69,9 +63,22 @@ TEST(UIntValue, StepsWrapAroundOrStopAtTheEnds)
 TEST(UIntValue, TypedTextWorksAsACalculator)
 {
     const std::pair<const char16_t*, std::int32_t> cases[] = {
-        { u"5+", 15 }, { u"5-", 5 }, { u"3*", 30 }, { u"4/", 2 }, { u"0/", 10 }, { u"42", 42 }, { u"250", 100 },
-        { u"1,5*", 15 }, { u"", 0 }, { u"abc", 0 }, { u"-7", 0 }, { u"2.9", 2 }, { u"1e300*", 100 },
-        { u"nan", 0 }, { u"inf+", 100 }, { u"-inf", 0 },
+        { u"5+", 15 },
+        { u"5-", 5 },
+        { u"3*", 30 },
+        { u"4/", 2 },
+        { u"0/", 10 },
+        { u"42", 42 },
+        { u"250", 100 },
+        { u"1,5*", 15 },
+        { u"", 0 },
+        { u"abc", 0 },
+        { u"-7", 0 },
+        { u"2.9", 2 },
+        { u"1e300*", 100 },
+        { u"nan", 0 },
+        { u"inf+", 100 },
+        { u"-inf", 0 },
     };
     for (const auto& [typed, expected] : cases) {
         auto value = makeObject<UIntValue>(0, 100);
@@ -153,8 +160,12 @@ TEST(UIntValue, NormalizedPositions)
 TEST(UIntValue, FloatsReachingAnIntegerKindSaturate)
 {
     const std::pair<float, std::int32_t> cases[] = {
-        { 2.9f, 2 }, { -2.9f, -2 }, { 3.0e10f, kInt32Max }, { -3.0e10f, kInt32Min },
-        { std::numeric_limits<float>::infinity(), kInt32Max }, { std::numeric_limits<float>::quiet_NaN(), 0 },
+        { 2.9f, 2 },
+        { -2.9f, -2 },
+        { 3.0e10f, kInt32Max },
+        { -3.0e10f, kInt32Min },
+        { std::numeric_limits<float>::infinity(), kInt32Max },
+        { std::numeric_limits<float>::quiet_NaN(), 0 },
     };
     for (const auto& [given, kept] : cases) {
         auto value = makeObject<UIntValue>(kInt32Min, kInt32Max);

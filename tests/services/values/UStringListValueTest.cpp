@@ -1,5 +1,5 @@
-#include "services/values/URecentStringListValue.h"
 #include "services/values/UStringListValue.h"
+#include "services/values/URecentStringListValue.h"
 #include "services/values/UStringValue.h"
 
 #include "objects/CmArray.h"
@@ -131,12 +131,12 @@ TEST(UStringListValue, InsertsReplacesAndRemoves)
         Texts texts;
         bool changeMessage;
     } cases[] = {
-        { "set outside", [](UStringListValue& l) { return l.setString(3, u"X"); }, false,
-            { u"Red", u"Green", u"Blue" }, false },
+        { "set outside", [](UStringListValue& l) { return l.setString(3, u"X"); }, false, { u"Red", u"Green", u"Blue" },
+            false },
         { "set equal", [](UStringListValue& l) { return l.setString(1, u"Green"); }, true,
             { u"Red", u"Green", u"Blue" }, false },
-        { "set other", [](UStringListValue& l) { return l.setString(1, u"Lime"); }, true,
-            { u"Red", u"Lime", u"Blue" }, true },
+        { "set other", [](UStringListValue& l) { return l.setString(1, u"Lime"); }, true, { u"Red", u"Lime", u"Blue" },
+            true },
         { "insert at the end", [](UStringListValue& l) { return l.insertString(3, u"X"); }, true,
             { u"Red", u"Green", u"Blue", u"X" }, true },
         { "insert beyond", [](UStringListValue& l) { return l.insertString(5, u"X"); }, false,
@@ -144,8 +144,8 @@ TEST(UStringListValue, InsertsReplacesAndRemoves)
         { "insert negative", [](UStringListValue& l) { return l.insertString(-1, u"X"); }, false,
             { u"Red", u"Green", u"Blue" }, true },
         { "remove first", [](UStringListValue& l) { return l.removeAt(0); }, true, { u"Green", u"Blue" }, true },
-        { "remove outside", [](UStringListValue& l) { return l.removeAt(3); }, false,
-            { u"Red", u"Green", u"Blue" }, false },
+        { "remove outside", [](UStringListValue& l) { return l.removeAt(3); }, false, { u"Red", u"Green", u"Blue" },
+            false },
     };
     for (const Case& c : cases) {
         auto list = makeObject<UStringListValue>(kColours);

@@ -1,8 +1,8 @@
+#include "core/text/IString.h"
+#include "core/text/String.h"
 #include "services/values/UIntValue.h"
 #include "services/values/UStringValue.h"
 #include "services/values/UValue.h"
-#include "core/text/IString.h"
-#include "core/text/String.h"
 
 #include "ValueListeners.h"
 
@@ -36,18 +36,42 @@ TEST(ValueInterface, EverySlotSitsWhereTheHostCallsIt)
 {
     // After the three FUnknown slots, in the fixed order.
     const std::ptrdiff_t slots[] = {
-        slotOf(&IValue2::queryInterface), slotOf(&IValue2::addRef), slotOf(&IValue2::release),
-        slotOf(&IValue2::getText), slotOf(&IValue2::setText), slotOf(&IValue2::getValue),
-        slotOf(&IValue2::setValue), slotOf(&IValue2::getMin), slotOf(&IValue2::getMax),
-        slotOf(&IValue2::setTarget), slotOf(&IValue2::getType), slotOf(&IValue2::getTag),
-        slotOf(&IValue2::enableNotifications), slotOf(&IValue2::setStateFlag), slotOf(&IValue2::getStateFlag),
-        slotOf(&IValue2::edit), slotOf(&IValue2::isEditing), slotOf(&IValue2::getTextBuffer),
-        slotOf(&IValue2::setTextEx), slotOf(&IValue2::setValueEx), slotOf(&IValue2::setMin),
-        slotOf(&IValue2::setMax), slotOf(&IValue2::getValueFloat), slotOf(&IValue2::setValueFloat),
-        slotOf(&IValue2::getMinFloat), slotOf(&IValue2::getMaxFloat), slotOf(&IValue2::setMinFloat),
-        slotOf(&IValue2::setMaxFloat), slotOf(&IValue2::getNormalized), slotOf(&IValue2::setNormalized),
-        slotOf(&IValue2::getTarget), slotOf(&IValue2::resetToDefault), slotOf(&IValue2::setDefaultFloat),
-        slotOf(&IValue2::getDefaultFloat), slotOf(&IValue2::getOption), slotOf(&IValue2::setOption),
+        slotOf(&IValue2::queryInterface),
+        slotOf(&IValue2::addRef),
+        slotOf(&IValue2::release),
+        slotOf(&IValue2::getText),
+        slotOf(&IValue2::setText),
+        slotOf(&IValue2::getValue),
+        slotOf(&IValue2::setValue),
+        slotOf(&IValue2::getMin),
+        slotOf(&IValue2::getMax),
+        slotOf(&IValue2::setTarget),
+        slotOf(&IValue2::getType),
+        slotOf(&IValue2::getTag),
+        slotOf(&IValue2::enableNotifications),
+        slotOf(&IValue2::setStateFlag),
+        slotOf(&IValue2::getStateFlag),
+        slotOf(&IValue2::edit),
+        slotOf(&IValue2::isEditing),
+        slotOf(&IValue2::getTextBuffer),
+        slotOf(&IValue2::setTextEx),
+        slotOf(&IValue2::setValueEx),
+        slotOf(&IValue2::setMin),
+        slotOf(&IValue2::setMax),
+        slotOf(&IValue2::getValueFloat),
+        slotOf(&IValue2::setValueFloat),
+        slotOf(&IValue2::getMinFloat),
+        slotOf(&IValue2::getMaxFloat),
+        slotOf(&IValue2::setMinFloat),
+        slotOf(&IValue2::setMaxFloat),
+        slotOf(&IValue2::getNormalized),
+        slotOf(&IValue2::setNormalized),
+        slotOf(&IValue2::getTarget),
+        slotOf(&IValue2::resetToDefault),
+        slotOf(&IValue2::setDefaultFloat),
+        slotOf(&IValue2::getDefaultFloat),
+        slotOf(&IValue2::getOption),
+        slotOf(&IValue2::setOption),
     };
     for (std::size_t index = 0; index < std::size(slots); ++index)
         EXPECT_EQ(slots[index], std::ptrdiff_t(index)) << "entry " << index;
@@ -88,130 +112,151 @@ TEST(ValueInterface, EachMethodThroughTheInterfaceInSlotOrder)
     object->setValue(10);
     RecordingReceiver receiver(false);
     const Step steps[] = {
-        { "getText", [](IValue2& v, RecordingReceiver&) {
-             char16_t text[128];
-             v.getText(text);
-             EXPECT_EQ(std::u16string(text), u"10");
-         } },
-        { "setText", [](IValue2& v, RecordingReceiver&) {
-             v.setText(u"5+");
-             EXPECT_EQ(v.getValue(), 15);
-         } },
+        { "getText",
+            [](IValue2& v, RecordingReceiver&) {
+                char16_t text[128];
+                v.getText(text);
+                EXPECT_EQ(std::u16string(text), u"10");
+            } },
+        { "setText",
+            [](IValue2& v, RecordingReceiver&) {
+                v.setText(u"5+");
+                EXPECT_EQ(v.getValue(), 15);
+            } },
         { "getValue", [](IValue2& v, RecordingReceiver&) { EXPECT_EQ(v.getValue(), 15); } },
-        { "setValue", [](IValue2& v, RecordingReceiver& r) {
-             v.setTarget(&r, 9);
-             v.setValue(250);
-             EXPECT_EQ(v.getValue(), 100);
-             EXPECT_EQ(r.calls, std::vector<std::string> { "changed 9" });
-         } },
+        { "setValue",
+            [](IValue2& v, RecordingReceiver& r) {
+                v.setTarget(&r, 9);
+                v.setValue(250);
+                EXPECT_EQ(v.getValue(), 100);
+                EXPECT_EQ(r.calls, std::vector<std::string> { "changed 9" });
+            } },
         { "getMin", [](IValue2& v, RecordingReceiver&) { EXPECT_EQ(v.getMin(), 0); } },
         { "getMax", [](IValue2& v, RecordingReceiver&) { EXPECT_EQ(v.getMax(), 100); } },
-        { "setTarget", [](IValue2& v, RecordingReceiver& r) {
-             EXPECT_NE(v.getTarget(), nullptr);
-             v.setTarget(nullptr, 7);
-             EXPECT_EQ(v.getTarget(), nullptr);
-             v.setValue(1);
-             EXPECT_EQ(r.calls.size(), 1u);
-             v.setTarget(&r, 9);
-         } },
+        { "setTarget",
+            [](IValue2& v, RecordingReceiver& r) {
+                EXPECT_NE(v.getTarget(), nullptr);
+                v.setTarget(nullptr, 7);
+                EXPECT_EQ(v.getTarget(), nullptr);
+                v.setValue(1);
+                EXPECT_EQ(r.calls.size(), 1u);
+                v.setTarget(&r, 9);
+            } },
         { "getType", [](IValue2& v, RecordingReceiver&) { EXPECT_EQ(v.getType(), IValue::kInteger); } },
         { "getTag", [](IValue2& v, RecordingReceiver&) { EXPECT_EQ(v.getTag(), 9); } },
-        { "enableNotifications", [](IValue2& v, RecordingReceiver& r) {
-             v.enableNotifications(false);
-             v.setValue(2);
-             EXPECT_EQ(r.calls.size(), 2u);
-             v.enableNotifications(true);
-         } },
+        { "enableNotifications",
+            [](IValue2& v, RecordingReceiver& r) {
+                v.enableNotifications(false);
+                v.setValue(2);
+                EXPECT_EQ(r.calls.size(), 2u);
+                v.enableNotifications(true);
+            } },
         { "setStateFlag", [](IValue2& v, RecordingReceiver&) { v.setStateFlag(false); } },
         { "getStateFlag", [](IValue2& v, RecordingReceiver&) { EXPECT_FALSE(v.getStateFlag()); } },
         { "edit", [](IValue2& v, RecordingReceiver&) { v.edit(true); } },
-        { "isEditing", [](IValue2& v, RecordingReceiver&) {
-             EXPECT_TRUE(v.isEditing());
-             v.edit(false);
-             EXPECT_FALSE(v.isEditing());
-         } },
-        { "getTextBuffer", [](IValue2& v, RecordingReceiver&) {
-             std::int32_t size = 0;
-             v.getTextBuffer(nullptr, &size);
-             EXPECT_EQ(size, 2); // "2" and its terminator
-         } },
-        { "setTextEx", [](IValue2& v, RecordingReceiver& r) {
-             const std::size_t before = r.calls.size();
-             v.setTextEx(u"42", false);
-             EXPECT_EQ(v.getValue(), 42);
-             EXPECT_EQ(r.calls.size(), before);
-             v.setTextEx(nullptr, true);
-             EXPECT_EQ(v.getValue(), 42);
-         } },
-        { "setValueEx", [](IValue2& v, RecordingReceiver& r) {
-             const std::size_t before = r.calls.size();
-             v.setValueEx(43, false);
-             EXPECT_EQ(r.calls.size(), before);
-             v.setValueEx(44, true);
-             EXPECT_EQ(r.calls.size(), before + 1);
-             EXPECT_EQ(v.getValue(), 44);
-         } },
-        { "setMin", [](IValue2& v, RecordingReceiver&) {
-             v.setMin(50);
-             EXPECT_EQ(v.getValue(), 50);
-         } },
-        { "setMax", [](IValue2& v, RecordingReceiver&) {
-             v.setMax(60);
-             EXPECT_EQ(v.getMax(), 60);
-         } },
+        { "isEditing",
+            [](IValue2& v, RecordingReceiver&) {
+                EXPECT_TRUE(v.isEditing());
+                v.edit(false);
+                EXPECT_FALSE(v.isEditing());
+            } },
+        { "getTextBuffer",
+            [](IValue2& v, RecordingReceiver&) {
+                std::int32_t size = 0;
+                v.getTextBuffer(nullptr, &size);
+                EXPECT_EQ(size, 2); // "2" and its terminator
+            } },
+        { "setTextEx",
+            [](IValue2& v, RecordingReceiver& r) {
+                const std::size_t before = r.calls.size();
+                v.setTextEx(u"42", false);
+                EXPECT_EQ(v.getValue(), 42);
+                EXPECT_EQ(r.calls.size(), before);
+                v.setTextEx(nullptr, true);
+                EXPECT_EQ(v.getValue(), 42);
+            } },
+        { "setValueEx",
+            [](IValue2& v, RecordingReceiver& r) {
+                const std::size_t before = r.calls.size();
+                v.setValueEx(43, false);
+                EXPECT_EQ(r.calls.size(), before);
+                v.setValueEx(44, true);
+                EXPECT_EQ(r.calls.size(), before + 1);
+                EXPECT_EQ(v.getValue(), 44);
+            } },
+        { "setMin",
+            [](IValue2& v, RecordingReceiver&) {
+                v.setMin(50);
+                EXPECT_EQ(v.getValue(), 50);
+            } },
+        { "setMax",
+            [](IValue2& v, RecordingReceiver&) {
+                v.setMax(60);
+                EXPECT_EQ(v.getMax(), 60);
+            } },
         { "getValueFloat", [](IValue2& v, RecordingReceiver&) { EXPECT_EQ(v.getValueFloat(), 50.0f); } },
-        { "setValueFloat", [](IValue2& v, RecordingReceiver&) {
-             v.setValueFloat(55.9f, false);
-             EXPECT_EQ(v.getValue(), 55);
-         } },
+        { "setValueFloat",
+            [](IValue2& v, RecordingReceiver&) {
+                v.setValueFloat(55.9f, false);
+                EXPECT_EQ(v.getValue(), 55);
+            } },
         { "getMinFloat", [](IValue2& v, RecordingReceiver&) { EXPECT_EQ(v.getMinFloat(), 50.0f); } },
         { "getMaxFloat", [](IValue2& v, RecordingReceiver&) { EXPECT_EQ(v.getMaxFloat(), 60.0f); } },
-        { "setMinFloat", [](IValue2& v, RecordingReceiver&) {
-             v.setMinFloat(40.7f);
-             EXPECT_EQ(v.getMin(), 40);
-         } },
-        { "setMaxFloat", [](IValue2& v, RecordingReceiver&) {
-             v.setMaxFloat(-3.0e10f);
-             EXPECT_EQ(v.getMax(), INT32_MIN);
-             v.setMaxFloat(60.2f);
-             v.setMinFloat(40.0f);
-             EXPECT_EQ(v.getMax(), 60);
-         } },
-        { "getNormalized", [](IValue2& v, RecordingReceiver&) {
-             v.setValue(45);
-             EXPECT_FLOAT_EQ(v.getNormalized(), 0.25f);
-         } },
-        { "setNormalized", [](IValue2& v, RecordingReceiver& r) {
-             const std::size_t before = r.calls.size();
-             v.setNormalized(0.5f, true);
-             EXPECT_EQ(v.getValue(), 50);
-             EXPECT_EQ(r.calls.size(), before + 1);
-         } },
-        { "getTarget", [](IValue2& v, RecordingReceiver&) {
-             EXPECT_TRUE(FObject::fromUnknown(v.getTarget())->isTypeOf("UPlugTarget"));
-         } },
-        { "resetToDefault", [](IValue2& v, RecordingReceiver&) {
-             EXPECT_FALSE(v.resetToDefault());
-             EXPECT_EQ(v.getValue(), 50);
-         } },
+        { "setMinFloat",
+            [](IValue2& v, RecordingReceiver&) {
+                v.setMinFloat(40.7f);
+                EXPECT_EQ(v.getMin(), 40);
+            } },
+        { "setMaxFloat",
+            [](IValue2& v, RecordingReceiver&) {
+                v.setMaxFloat(-3.0e10f);
+                EXPECT_EQ(v.getMax(), INT32_MIN);
+                v.setMaxFloat(60.2f);
+                v.setMinFloat(40.0f);
+                EXPECT_EQ(v.getMax(), 60);
+            } },
+        { "getNormalized",
+            [](IValue2& v, RecordingReceiver&) {
+                v.setValue(45);
+                EXPECT_FLOAT_EQ(v.getNormalized(), 0.25f);
+            } },
+        { "setNormalized",
+            [](IValue2& v, RecordingReceiver& r) {
+                const std::size_t before = r.calls.size();
+                v.setNormalized(0.5f, true);
+                EXPECT_EQ(v.getValue(), 50);
+                EXPECT_EQ(r.calls.size(), before + 1);
+            } },
+        { "getTarget",
+            [](IValue2& v, RecordingReceiver&) {
+                EXPECT_TRUE(FObject::fromUnknown(v.getTarget())->isTypeOf("UPlugTarget"));
+            } },
+        { "resetToDefault",
+            [](IValue2& v, RecordingReceiver&) {
+                EXPECT_FALSE(v.resetToDefault());
+                EXPECT_EQ(v.getValue(), 50);
+            } },
         { "setDefaultFloat", [](IValue2& v, RecordingReceiver&) { v.setDefaultFloat(3.0f); } },
-        { "getDefaultFloat", [](IValue2& v, RecordingReceiver&) {
-             float number = -1;
-             EXPECT_FALSE(v.getDefaultFloat(&number));
-             EXPECT_EQ(number, -1.0f);
-         } },
-        { "getOption", [](IValue2& v, RecordingReceiver&) {
-             EXPECT_FALSE(v.getOption(IValue2::kWrapAround));
-             EXPECT_FALSE(v.getOption(3));
-         } },
-        { "setOption", [](IValue2& v, RecordingReceiver&) {
-             v.setOption(IValue2::kWrapAround, true);
-             EXPECT_TRUE(v.getOption(IValue2::kWrapAround));
-             v.setOption(IValue2::kOption4, true);
-             EXPECT_FALSE(v.getOption(IValue2::kOption4));
-             v.setOption(IValue2::kOption2, true);
-             EXPECT_TRUE(v.getOption(IValue2::kOption2));
-         } },
+        { "getDefaultFloat",
+            [](IValue2& v, RecordingReceiver&) {
+                float number = -1;
+                EXPECT_FALSE(v.getDefaultFloat(&number));
+                EXPECT_EQ(number, -1.0f);
+            } },
+        { "getOption",
+            [](IValue2& v, RecordingReceiver&) {
+                EXPECT_FALSE(v.getOption(IValue2::kWrapAround));
+                EXPECT_FALSE(v.getOption(3));
+            } },
+        { "setOption",
+            [](IValue2& v, RecordingReceiver&) {
+                v.setOption(IValue2::kWrapAround, true);
+                EXPECT_TRUE(v.getOption(IValue2::kWrapAround));
+                v.setOption(IValue2::kOption4, true);
+                EXPECT_FALSE(v.getOption(IValue2::kOption4));
+                v.setOption(IValue2::kOption2, true);
+                EXPECT_TRUE(v.getOption(IValue2::kOption2));
+            } },
     };
     IValue2* value = object->asInterface();
     for (const Step& step : steps) {
@@ -337,8 +382,8 @@ TEST(ValueInterface, AStringRepresentationSpeaksForTheValue)
     EXPECT_EQ(value->getStringRepresentation(), roman.get());
     EXPECT_EQ(dependent.take(), std::vector<std::int32_t> { UValue::kMsgChanged });
 
-    const std::pair<const char16_t*, const char16_t*> cases[] = {
-        { u"III", u"III" }, { u"7", u"7" }, { u"I", u"I" }, { u"5+", u"6" } };
+    const std::pair<const char16_t*, const char16_t*> cases[]
+        = { { u"III", u"III" }, { u"7", u"7" }, { u"I", u"I" }, { u"5+", u"6" } };
     for (const auto& [typed, shown] : cases) {
         value->fromString(typed);
         String text;

@@ -1,6 +1,6 @@
-#include "services/values/URecentStringListValue.h"
 #include "services/values/UFloatValue.h"
 #include "services/values/UIntValue.h"
+#include "services/values/URecentStringListValue.h"
 #include "services/values/UStringListValue.h"
 #include "services/values/UStringValue.h"
 
@@ -55,26 +55,31 @@ const char16_t* const kTexts[] = { u"Low", u"High", nullptr };
 std::vector<Kind> kinds()
 {
     return {
-        { "integer", [] {
-             auto value = makeObject<UIntValue>(-5, 300);
-             value->setValue(258);
-             return IPtr<UValue>(value);
-         },
+        { "integer",
+            [] {
+                auto value = makeObject<UIntValue>(-5, 300);
+                value->setValue(258);
+                return IPtr<UValue>(value);
+            },
             [] { return IPtr<UValue>(makeObject<UIntValue>(-5, 300)); }, std::string("\x02\x01\x00\x00", 4) },
-        { "float", [] {
-             auto value = makeObject<UFloatValue>(0.0f, 10.0f);
-             value->setFloat(2.5f);
-             return IPtr<UValue>(value);
-         },
+        { "float",
+            [] {
+                auto value = makeObject<UFloatValue>(0.0f, 10.0f);
+                value->setFloat(2.5f);
+                return IPtr<UValue>(value);
+            },
             [] { return IPtr<UValue>(makeObject<UFloatValue>(0.0f, 10.0f)); }, std::string("\x00\x00\x20\x40", 4) },
         { "text", [] { return IPtr<UValue>(makeObject<UStringValue>(u"Take 2")); },
-            [] { return IPtr<UValue>(makeObject<UStringValue>()); }, std::string("\x0A\x00\x00\x00Take 2\x00\xEF\xBB\xBF", 14) },
-        { "list", [] {
-             auto value = makeObject<UStringListValue>(kTexts);
-             return IPtr<UValue>(value);
-         },
+            [] { return IPtr<UValue>(makeObject<UStringValue>()); },
+            std::string("\x0A\x00\x00\x00Take 2\x00\xEF\xBB\xBF", 14) },
+        { "list",
+            [] {
+                auto value = makeObject<UStringListValue>(kTexts);
+                return IPtr<UValue>(value);
+            },
             [] { return IPtr<UValue>(makeObject<UStringListValue>()); },
-            std::string("\x02\x00\x00\x00\x07\x00\x00\x00Low\x00\xEF\xBB\xBF\x08\x00\x00\x00High\x00\xEF\xBB\xBF", 27) },
+            std::string(
+                "\x02\x00\x00\x00\x07\x00\x00\x00Low\x00\xEF\xBB\xBF\x08\x00\x00\x00High\x00\xEF\xBB\xBF", 27) },
     };
 }
 
