@@ -162,6 +162,7 @@ TEST(ValueNotices, DestructionTellsDependentsWhileTheValueIsWhole)
         std::vector<std::int32_t> heard;
         bool stillAValue = false;
     };
+    static_cast<void>(UpdateHandler::instance(true)); // dependents are kept by the handler
     auto watcher = makeObject<Watcher>();
     auto target = makeObject<RecordingValueTarget>();
     {
