@@ -21,6 +21,7 @@ inline constexpr FUID IValue2 { 0xF9EAE1EF, 0x63734416, 0x856041B3, 0x8BF8BB15 }
 inline constexpr FUID IStringRepresentationTarget { 0x12DEC1ED, 0x2E634D77, 0x976DD55B, 0x472A38FF };
 inline constexpr FUID IFloatValue { 0x5FAA79E6, 0x1AD74E60, 0x83C7F1E3, 0x8AEB62CA };
 inline constexpr FUID IStringList { 0xD96D547F, 0xA0C44C71, 0xB6293249, 0x0B911ACD };
+inline constexpr FUID IValueEditListener { 0xFD4E5827, 0xC8984306, 0xB49DF0B7, 0x8A80AF22 };
 inline constexpr FUID IValueTransformTarget { 0xACA107D0, 0xC45E49F8, 0xA7D3B51B, 0xAB303194 };
 // Messages to plug-in targets.
 inline constexpr FUID IMessageReceiver { 0x47082185, 0x6D5D4217, 0x928DE11D, 0xB0418A03 };

@@ -17,3 +17,14 @@
         return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(value);
 }
+
+// The same, kept in the int32 range.
+[[nodiscard]] inline std::int32_t saturatedInt32(double value)
+{
+    const std::int64_t wide = saturatedInt64(value);
+    if (wide > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (wide < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(wide);
+}

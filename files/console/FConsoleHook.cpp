@@ -1,15 +1,32 @@
 #include "files/console/FConsoleHook.h"
 
 #include "files/console/FConsole.h"
-#include "files/progress/UIntValue.h"
+
+#include "core/base/ClassFactory.h"
+#include "objects/IValue2.h"
 
 #include <algorithm>
+
+namespace {
+
+IPtr<IValue2> makePercentValue()
+{
+    ClassFactory* registry = ClassFactory::instance(true);
+    IPtr<IValue2> value = registry ? queryAs<IValue2>(registry->createByName("UIntValue")) : IPtr<IValue2>();
+    if (value) {
+        value->setMin(0);
+        value->setMax(100);
+    }
+    return value;
+}
+
+} // namespace
 
 FConsoleHook::FConsoleHook(FConsole& console, Style style, const char* title)
     : m_console(console)
     , m_style(style)
     , m_title(title, CodePage::System)
-    , m_progress(makeObject<UIntValue>(0, 100))
+    , m_progress(makePercentValue())
 {
     m_console.getCursor(m_column, m_row);
     setProgressValue(m_progress);
@@ -31,7 +48,8 @@ void FConsoleHook::end()
     ProgressHook::end();
     if (ProgressHook::isActive())
         return;
-    ProgressHook::setPosition(m_progress->getMax());
+    if (m_progress)
+        ProgressHook::setPosition(m_progress->getMax());
     m_status.assign(u"");
     draw();
 }
@@ -56,10 +74,12 @@ void FConsoleHook::advance(double count)
 
 double FConsoleHook::getFraction() const
 {
-    const double range = m_progress->getMax() - m_progress->getMin();
+    if (!m_progress)
+        return 0;
+    const double range = double(m_progress->getMax()) - m_progress->getMin();
     if (range <= 0)
         return 0;
-    return std::clamp((m_progress->getValue() - m_progress->getMin()) / range, 0.0, 1.0);
+    return std::clamp((double(m_progress->getValue()) - m_progress->getMin()) / range, 0.0, 1.0);
 }
 
 void FConsoleHook::draw()

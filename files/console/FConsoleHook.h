@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class FConsole;
-class UIntValue;
+class IValue2;
 
 // A progress hook that draws on a console: a bar with the percentage in its middle, a text line
 // with percentage, title and status, or a spinner. Each draw goes to the row (and for the spinner
@@ -23,7 +23,8 @@ public:
     static constexpr char kBarCharacter = char(219);
 
     // The console is borrowed: it must outlive the hook. Progress runs from 0 to 100 until a
-    // producer sets another range.
+    // producer sets another range; it is the services layer's integer value, so without that
+    // layer the hook shows no progress.
     FConsoleHook(FConsole& console, Style style, const char* title);
 
     void begin() override;
@@ -52,5 +53,5 @@ private:
     // The status text is kept here: the hook draws it itself.
     String m_status;
     std::int32_t m_spinnerCount = 0;
-    IPtr<UIntValue> m_progress;
+    IPtr<IValue2> m_progress;
 };

@@ -1,11 +1,22 @@
 #include "files/progress/ProgressHook.h"
 
-#include "files/progress/UValue.h"
-
+#include "core/base/ClassFactory.h"
 #include "core/base/FObject.h"
+#include "core/base/SaturatedInt.h"
+#include "objects/IValue2.h"
+
+namespace {
+
+IPtr<IValue2> makeFlagValue()
+{
+    ClassFactory* registry = ClassFactory::instance(true);
+    return registry ? queryAs<IValue2>(registry->createByName("UValue")) : IPtr<IValue2>();
+}
+
+} // namespace
 
 ProgressHook::ProgressHook()
-    : m_flag(makeObject<UValue>())
+    : m_flag(makeFlagValue())
 { }
 
 ProgressHook::~ProgressHook() = default;
@@ -33,25 +44,25 @@ bool ProgressHook::isCanceled() const
 void ProgressHook::setText(const char16_t* text)
 {
     if (m_status)
-        m_status->fromString(text);
+        m_status->setText(text);
 }
 
 void ProgressHook::setMinimum(double minimum)
 {
     if (m_progress)
-        m_progress->setMin(minimum);
+        m_progress->setMin(saturatedInt32(minimum));
 }
 
 void ProgressHook::setMaximum(double maximum)
 {
     if (m_progress)
-        m_progress->setMax(maximum);
+        m_progress->setMax(saturatedInt32(maximum));
 }
 
 void ProgressHook::setPosition(double position)
 {
     if (m_progress)
-        m_progress->setValue(position);
+        m_progress->setValue(saturatedInt32(position));
 }
 
 double ProgressHook::getPosition() const
@@ -62,17 +73,18 @@ double ProgressHook::getPosition() const
 void ProgressHook::advance(double count)
 {
     if (m_progress)
-        m_progress->setValue(m_progress->getValue() + count);
+        m_progress->setValue(saturatedInt32(m_progress->getValue() + count));
 }
 
 void ProgressHook::setFlag(bool flag)
 {
-    m_flag->setValue(flag ? 1 : 0);
+    if (m_flag)
+        m_flag->setValue(flag ? 1 : 0);
 }
 
 bool ProgressHook::getFlag() const
 {
-    return m_flag->getValue() != 0;
+    return m_flag && m_flag->getValue() != 0;
 }
 
 ProgressHook::CancelFlag* ProgressHook::cancel()
@@ -82,12 +94,12 @@ ProgressHook::CancelFlag* ProgressHook::cancel()
     return m_cancelFlag;
 }
 
-void ProgressHook::setProgressValue(UValue* value)
+void ProgressHook::setProgressValue(IValue2* value)
 {
     m_progress = value;
 }
 
-void ProgressHook::setStatusValue(UValue* value)
+void ProgressHook::setStatusValue(IValue2* value)
 {
     m_status = value;
 }

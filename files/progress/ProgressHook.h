@@ -5,12 +5,15 @@
 #include <atomic>
 #include <cstdint>
 
-class UValue;
+class IValue2;
 
 // How a long operation (copying, building or extracting an archive) reports its progress and
 // learns that the user cancelled. The hook draws nothing: displays attach to its value objects (a
 // progress value with minimum and maximum, a status text value, a yes/no flag value) or derive
-// from it.
+// from it. The values are the services layer's, seen through IValue2: positions and the range
+// are set as integers (saturating; the scale keeps them in range), and setting them tells the
+// value's target. The flag value is a plain "UValue" made through the class registry; while no
+// layer has registered that class the hook keeps no flag value, and the flag reads false.
 //
 // Producers set the scale so that the total fits the progress range, call begin, then
 // setPosition or advance after each chunk, stop as soon as isCanceled answers true, and call end.
@@ -57,17 +60,17 @@ public:
     // Sets the attached flag to 1 and answers it; null when none is attached.
     CancelFlag* cancel();
     // The value objects displays attach to; the hook holds a reference to each (null allowed).
-    void setProgressValue(UValue* value);
-    void setStatusValue(UValue* value);
+    void setProgressValue(IValue2* value);
+    void setStatusValue(IValue2* value);
 
 protected:
     virtual ~ProgressHook();
 
 private:
     std::atomic<std::int32_t> m_refCount { 1 };
-    IPtr<UValue> m_progress;
-    IPtr<UValue> m_status;
-    IPtr<UValue> m_flag;
+    IPtr<IValue2> m_progress;
+    IPtr<IValue2> m_status;
+    IPtr<IValue2> m_flag;
     CancelFlag* m_cancelFlag = nullptr;
     std::int32_t m_nesting = 0;
     std::int32_t m_scale = 1;

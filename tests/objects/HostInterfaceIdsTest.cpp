@@ -44,6 +44,7 @@ TEST(HostInterfaceIds, EveryIdHasItsPublishedDigits)
             "12DEC1ED2E634D77976DD55B472A38FF" },
         { "IFloatValue", HostInterfaceIds::IFloatValue, "5FAA79E61AD74E6083C7F1E38AEB62CA" },
         { "IStringList", HostInterfaceIds::IStringList, "D96D547FA0C44C71B62932490B911ACD" },
+        { "IValueEditListener", HostInterfaceIds::IValueEditListener, "FD4E5827C8984306B49DF0B78A80AF22" },
         { "IValueTransformTarget", HostInterfaceIds::IValueTransformTarget, "ACA107D0C45E49F8A7D3B51BAB303194" },
         { "IMessageReceiver", HostInterfaceIds::IMessageReceiver, "470821856D5D4217928DE11DB0418A03" },
         { "IConsole", HostInterfaceIds::IConsole, "D2AA03D238EA4B559227188471F765D7" },
@@ -58,8 +59,8 @@ TEST(HostInterfaceIds, ThePluginBaseInterfaceTakesItsIdFromTheTable)
     EXPECT_TRUE(IPluginBase::iid.isValid());
     const FUID others[] = { FUnknown::iid, HostInterfaceIds::IBStream, HostInterfaceIds::IParameter,
         HostInterfaceIds::IValue, HostInterfaceIds::IValue2, HostInterfaceIds::IStringRepresentationTarget,
-        HostInterfaceIds::IFloatValue, HostInterfaceIds::IStringList, HostInterfaceIds::IValueTransformTarget,
-        HostInterfaceIds::IMessageReceiver, HostInterfaceIds::IConsole };
+        HostInterfaceIds::IFloatValue, HostInterfaceIds::IStringList, HostInterfaceIds::IValueEditListener,
+        HostInterfaceIds::IValueTransformTarget, HostInterfaceIds::IMessageReceiver, HostInterfaceIds::IConsole };
     for (const FUID& other : others)
         EXPECT_NE(IPluginBase::iid, other) << digitsOf(other);
 }

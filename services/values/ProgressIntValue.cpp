@@ -1,4 +1,4 @@
-#include "files/progress/ProgressIntValue.h"
+#include "services/values/ProgressIntValue.h"
 
 #include <atomic>
 
@@ -29,13 +29,13 @@ std::int32_t ProgressIntValue::callCallback(ProgressIntValue& value)
     return callback ? callback(value) : 0;
 }
 
-void ProgressIntValue::setValue(double value)
+void ProgressIntValue::setValue(std::int32_t value)
 {
     UIntValue::setValue(value);
-    callCallback(*this);
+    static_cast<void>(callCallback(*this)); // the host's answer matters only to those who ask
 }
 
 IPtr<CmObject> ProgressIntValue::clone() const
 {
-    return makeObject<ProgressIntValue>(*this);
+    return adopt(new ProgressIntValue(*this));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/progress/UIntValue.h"
+#include "services/values/UIntValue.h"
 
 #include <cstdint>
 
@@ -13,7 +13,6 @@ class ProgressIntValue : public UIntValue {
     using Callback = std::int32_t (*)(ProgressIntValue& value);
 
     ProgressIntValue() = default;
-    ProgressIntValue(const ProgressIntValue& other) = default;
 
     // A new value from 0 to 1, with one reference for the caller.
     [[nodiscard]] static IPtr<ProgressIntValue> create();
@@ -23,7 +22,10 @@ class ProgressIntValue : public UIntValue {
     static std::int32_t callCallback(ProgressIntValue& value);
 
     // Sets as UIntValue does, then calls the callback.
-    void setValue(double value) override;
+    void setValue(std::int32_t value) override;
 
     [[nodiscard]] IPtr<CmObject> clone() const override;
+
+protected:
+    ProgressIntValue(const ProgressIntValue& other) = default;
 };

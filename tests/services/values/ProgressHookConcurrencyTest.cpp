@@ -1,6 +1,6 @@
 #include "files/progress/ProgressHook.h"
 
-#include "files/progress/ProgressIntValue.h"
+#include "services/values/ProgressIntValue.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ TEST(ProgressHookConcurrency, CancelFromAnotherThreadIsSeenByTheWorkingThread)
     hook->setCancelFlag(&flag);
     auto value = ProgressIntValue::create();
     value->setMax(1 << 30);
-    hook->setProgressValue(value.get());
+    hook->setProgressValue(value->asInterface());
 
     std::atomic<bool> working { false };
     std::int64_t chunks = 0;

@@ -1,0 +1,39 @@
+#include "services/values/detail/ValueText.h"
+
+#include "core/text/String.h"
+
+#include <cmath>
+
+namespace Services::detail::ValueText {
+
+TypedEntry readTypedEntry(const char16_t* text)
+{
+    TypedEntry entry;
+    String copy(text ? text : u"");
+    if (copy.length() > 0)
+        entry.lastUnit = copy.charAt16(copy.length() - 1);
+    if (const std::int32_t comma = copy.findPrev(-1, u','); comma >= 0)
+        static_cast<void>(copy.setCharAt(comma, u'.')); // the copy is 16-bit, so the point fits
+    double number = 0;
+    if (copy.scanFloat(number))
+        entry.number = number;
+    return entry;
+}
+
+void formatFloat(String& text, std::int32_t precision, double value)
+{
+    if (precision < 0) {
+        text.format("%.2f", value);
+        const std::int32_t length = text.length();
+        if (length >= 2 && text.charAt8(length - 1) == '0' && text.charAt8(length - 2) == '0')
+            text.remove(length - 2);
+        else if (length >= 1 && text.charAt8(length - 1) == '0')
+            text.remove(length - 1);
+        return;
+    }
+    if (value < 0 && std::fabs(value * std::pow(10.0, precision)) < 0.5)
+        value = 0;
+    text.format("%.*f", precision, value);
+}
+
+} // namespace Services::detail::ValueText
