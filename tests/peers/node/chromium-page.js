@@ -16,7 +16,7 @@ const [chromiumPath, pageUrl] = process.argv.slice(2);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'chromium-page-'));
 const flags = [
   '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--remote-debugging-address=127.0.0.1',
+  '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--remote-debugging-address=127.0.0.1',
   '--remote-debugging-port=0', `--user-data-dir=${profile}`, 'about:blank',
 ];
 if (process.getuid() === 0)
