@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,11 @@ const Peer kRealClients[] = {
         },
         "echo ok\n" },
 };
+
+void PrintTo(const Peer& peer, std::ostream* out)
+{
+    *out << peer.name;
+}
 
 class RealClientEcho : public NetdemoEcho, public testing::WithParamInterface<Peer> { };
 

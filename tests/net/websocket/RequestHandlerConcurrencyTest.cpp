@@ -209,18 +209,19 @@ TEST_F(RequestHandlerConcurrency, FiftyDroppedClientsAllLeaveTheList)
     const std::uint16_t port = startServer();
     ASSERT_NE(port, 0);
     // Every connection dropped at once, without a close frame: ended in order, then reset.
+    int closed = 0;
     for (const bool reset : { false, true }) {
         SCOPED_TRACE(reset ? "reset" : "closed");
         std::vector<std::unique_ptr<RawClient>> clients;
         for (int i = 0; i < 50; ++i)
             clients.push_back(connect(port));
         ASSERT_TRUE(clientCountBecomes(50));
-        const int closedBefore = listener->closedCalls;
         for (auto& client : clients)
             reset ? client->reset() : client->drop();
-        EXPECT_TRUE(listener->waitForClosed(closedBefore + 50, 10s));
+        closed += 50;
+        EXPECT_TRUE(listener->waitForClosed(closed, 10s));
         EXPECT_TRUE(clientCountBecomes(0));
-        EXPECT_EQ(listener->closedCalls, closedBefore + 50);
+        EXPECT_EQ(listener->closedCalls, closed);
     }
 }
 
