@@ -10,6 +10,7 @@ packages=(
   netcat-openbsd iproute2 util-linux
   libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
   curl wrk nginx python3-websockets locales
+  nodejs chromium
   unicode-data bzip2 tzdata
   clang libclang-rt-14-dev
   libxml2-utils
@@ -40,4 +41,18 @@ if ! locale -a 2>/dev/null | grep -qix 'en_US.utf8'; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" localedef -i en_US -f UTF-8 en_US.UTF-8
+fi
+
+# Node's npm comes with some builds of nodejs and is a package of its own with Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends npm
+fi
+
+# The WebSocket peers of the interoperability tests and the echo benchmark, at the locked versions,
+# in the project's own folder (never global); installed again only when the lock file changed.
+peers="$(dirname "$0")/../tests/peers/node"
+if [ ! "$peers/node_modules/.package-lock.json" -nt "$peers/package-lock.json" ]; then
+  npm ci --prefix "$peers" --no-audit --no-fund --loglevel=error
 fi

@@ -72,12 +72,11 @@ std::optional<double> measure(const std::filesystem::path& folder, std::uint16_t
     return std::stod(match[1].str());
 }
 
-std::optional<double> measureServer(const std::filesystem::path& folder,
-    const std::vector<HTTP::IRequestHandler*>& handlers, const std::string& path)
+bool withServer(const std::vector<HTTP::IRequestHandler*>& handlers, const std::function<void(std::uint16_t port)>& work)
 {
     Net::InProcessDnsSd dnsSd; // published inside the process only
     Net::DnsSdBackend::install(&dnsSd);
-    std::optional<double> rate;
+    bool ran = false;
     {
         const std::uint16_t port = sparePort();
         auto server = makeObject<HTTP::MultiThreadedServer>(
@@ -90,12 +89,22 @@ std::optional<double> measureServer(const std::filesystem::path& folder,
                 globalMessenger()->dispatchPending();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            if (server->getDescription().getPort() == port)
-                rate = measure(folder, port, path);
+            if (server->getDescription().getPort() == port) {
+                work(port);
+                ran = true;
+            }
         }
         static_cast<void>(server->stop()); // 0
     }
     Net::DnsSdBackend::install(nullptr);
+    return ran;
+}
+
+std::optional<double> measureServer(const std::filesystem::path& folder,
+    const std::vector<HTTP::IRequestHandler*>& handlers, const std::string& path)
+{
+    std::optional<double> rate;
+    static_cast<void>(withServer(handlers, [&](std::uint16_t port) { rate = measure(folder, port, path); }));
     return rate;
 }
 

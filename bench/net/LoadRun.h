@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ constexpr int kSeconds = 5;
 // wrk against the path on the port: requests per second, or nothing when wrk failed or saw socket
 // errors or answers other than 2xx.
 [[nodiscard]] std::optional<double> measure(const std::filesystem::path& folder, std::uint16_t port, const std::string& path);
+
+// Runs the work while our server with kWorkers workers and the handlers is up on a spare loopback
+// port; false when it did not come up.
+[[nodiscard]] bool withServer(
+    const std::vector<HTTP::IRequestHandler*>& handlers, const std::function<void(std::uint16_t port)>& work);
 
 // Our server with kWorkers workers and the handlers on a spare port, measured on the path.
 [[nodiscard]] std::optional<double> measureServer(const std::filesystem::path& folder,

@@ -18,6 +18,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     [[nodiscard]] bool isStarted() const { return m_pid > 0; }
+    // The process ID; -1 when it did not start.
+    [[nodiscard]] int pid() const { return m_pid; }
     // Waits at most the bound for the end: the exit status, or -1 when it is still running (or
     // ended by a signal).
     [[nodiscard]] int waitForExit(std::chrono::milliseconds bound);

@@ -208,14 +208,21 @@ TEST_F(RequestHandlerConcurrency, FiftyDroppedClientsAllLeaveTheList)
     m_handler->addListener(listener.get());
     const std::uint16_t port = startServer();
     ASSERT_NE(port, 0);
-    std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 50; ++i)
-        clients.push_back(connect(port));
-    ASSERT_TRUE(clientCountBecomes(50));
-    clients.clear(); // every connection dropped at once, without a close frame
-    EXPECT_TRUE(listener->waitForClosed(50, 10s));
-    EXPECT_TRUE(clientCountBecomes(0));
-    EXPECT_EQ(listener->closedCalls, 50);
+    // Every connection dropped at once, without a close frame: ended in order, then reset.
+    int closed = 0;
+    for (const bool reset : { false, true }) {
+        SCOPED_TRACE(reset ? "reset" : "closed");
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < 50; ++i)
+            clients.push_back(connect(port));
+        ASSERT_TRUE(clientCountBecomes(50));
+        for (auto& client : clients)
+            reset ? client->reset() : client->drop();
+        closed += 50;
+        EXPECT_TRUE(listener->waitForClosed(closed, 10s));
+        EXPECT_TRUE(clientCountBecomes(0));
+        EXPECT_EQ(listener->closedCalls, closed);
+    }
 }
 
 TEST_F(RequestHandlerConcurrency, CloseAllClientsTellsEveryListener)

@@ -30,17 +30,46 @@ namespace {
 
 constexpr std::string_view kHello = "hello\n";
 
-// Opens a WebSocket to /ws on the same server, sends one message and shows what came back.
+// Opens a WebSocket to /ws on the same server, sends a greeting and then, for every size in the
+// query's "sizes" list, a text of that many UTF-8 bytes (characters of one to four bytes), each after
+// the echo of the one before, and shows in the page what came back.
 constexpr std::string_view kWebSocketPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>WebSocket echo</title></head>
-<body><p id="result">waiting</p>
+<body><p id="result">waiting</p><ul id="sizes"></ul><p id="closed"></p>
 <script>
-const sent = "h\u00e9llo \u20ac \u{1F3B5}";
+function textOfBytes(size) {
+  const characters = ["a", "\u00e9", "\u20ac", "\u{1F3B5}"];
+  let text = "";
+  for (let i = 0, bytes = 0; bytes < size; ++i) {
+    const width = i % 4 + 1;
+    const fits = bytes + width <= size;
+    text += fits ? characters[i % 4] : "a";
+    bytes += fits ? width : 1;
+  }
+  return text;
+}
+const sizes = (new URLSearchParams(location.search).get("sizes") || "").split(",").filter((s) => s).map(Number);
+const messages = ["h\u00e9llo \u20ac \u{1F3B5}", ...sizes.map(textOfBytes)];
 const result = document.getElementById("result");
 const socket = new WebSocket("ws://" + location.host + "/ws");
-socket.onopen = () => socket.send(sent);
-socket.onmessage = (event) => { result.textContent = event.data === sent ? "echo ok" : "echo wrong"; socket.close(); };
+let next = 0;
+socket.onopen = () => socket.send(messages[0]);
+socket.onmessage = (event) => {
+  const same = event.data === messages[next];
+  if (next > 0) {
+    const item = document.createElement("li");
+    item.textContent = sizes[next - 1] + (same ? " identical" : " differs");
+    document.getElementById("sizes").appendChild(item);
+  }
+  if (same && ++next < messages.length) {
+    socket.send(messages[next]);
+    return;
+  }
+  result.textContent = same ? "echo ok" : "echo wrong";
+  socket.close(1000);
+};
 socket.onerror = () => { result.textContent = "echo failed"; };
+socket.onclose = (event) => { document.getElementById("closed").textContent = "closed " + event.code; };
 </script></body></html>
 )";
 
@@ -60,7 +89,8 @@ class DemoHandler : public FObject, public HTTP::IRequestHandler {
         HTTP::IRequest& request, HTTP::IResponse& response, bool&, HTTP::MultiThreadedServer*) override
     {
         const std::string_view method = request.getMethod();
-        const std::string_view path = request.getPath();
+        const std::string_view target = request.getPath();
+        const std::string_view path = target.substr(0, target.find('?')); // the page reads its own query
         if (method == "GET" && path == "/hello")
             return answer(response, kHello);
         if (method == "GET" && path == "/ws.html")

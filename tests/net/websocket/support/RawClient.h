@@ -36,6 +36,14 @@ public:
         m_descriptor = -1;
     }
 
+    // Ends the connection with a reset, as the kernel does for a killed process with unread input.
+    void reset()
+    {
+        const linger abort { 1, 0 };
+        ::setsockopt(m_descriptor, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        drop();
+    }
+
     bool send(const std::string& bytes) const
     {
         std::size_t sent = 0;
