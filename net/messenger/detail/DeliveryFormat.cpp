@@ -16,6 +16,26 @@ namespace {
 constexpr std::int32_t kReserved = 0;
 constexpr std::size_t kReceiveChunkBytes = 16 * 1024;
 
+// The delivery's bytes in place (neither copied nor freed), noting whether a read ever came up
+// short: a value cut off at the end is skipped by the attribute reader, so only this tells a
+// truncated message from a whole one.
+class DeliveryBytes : public FMemoryStream {
+public:
+    explicit DeliveryBytes(const std::vector<char>& bytes)
+        : FMemoryStream(const_cast<char*>(bytes.data()), static_cast<std::int32_t>(bytes.size()))
+    { }
+    std::int64_t readRaw(void* buffer, std::int32_t count) override
+    {
+        const std::int64_t read = FMemoryStream::readRaw(buffer, count);
+        m_cutShort = m_cutShort || read < count;
+        return read;
+    }
+    [[nodiscard]] bool wasCutShort() const { return m_cutShort; }
+
+private:
+    bool m_cutShort = false;
+};
+
 } // namespace
 
 bool writeDelivery(FStream& stream, const std::string& receiverName, const FMessage& message)
@@ -28,8 +48,7 @@ bool writeDelivery(FStream& stream, const std::string& receiverName, const FMess
 
 IPtr<FMessage> readDelivery(const std::vector<char>& bytes, std::string& receiverName)
 {
-    // Read in place: the memory stream neither copies nor frees the bytes.
-    FMemoryStream stream(const_cast<char*>(bytes.data()), static_cast<std::int32_t>(bytes.size()));
+    DeliveryBytes stream(bytes);
     FSimpleArchive archive(stream, FArchive::kReading, { "CmString" });
     FStreamer& streamer = archive.getStreamer();
     String name;
@@ -37,7 +56,7 @@ IPtr<FMessage> readDelivery(const std::vector<char>& bytes, std::string& receive
     if (!readString(name, streamer) || !streamer.readInt32(reserved) || reserved != kReserved)
         return {};
     auto message = makeObject<FMessage>();
-    if (!message->readFrom(archive) || archive.getStatus() == FArchive::kStreamFailure)
+    if (!message->readFrom(archive) || archive.getStatus() == FArchive::kStreamFailure || stream.wasCutShort())
         return {};
     const char* text = name.text8();
     receiverName = text ? text : "";
