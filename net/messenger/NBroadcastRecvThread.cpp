@@ -75,8 +75,8 @@ void NBroadcastRecvThread::announce(const std::string& prefix, std::uint16_t por
     const ProductInfo& product = ApplicationEnvironment::instance().getProductInfo();
     std::vector<std::string> addresses;
     static_cast<void>(getLocalIPAddresses(addresses)); // none: the text says "unknown"
-    const std::string text = prefix
-        + presenceBody(utf8Of(product.productName), utf8Of(product.productVersion), status, addresses);
+    const std::string text
+        = prefix + presenceBody(utf8Of(product.productName), utf8Of(product.productVersion), status, addresses);
     auto sender = makeObject<NBroadcastStream>(NBroadcastStream::Mode::Sender);
     sender->setDestination(m_messenger.getEndpoints().presenceDestinationHostOrder);
     if (sender->openPort(port))
@@ -85,7 +85,8 @@ void NBroadcastRecvThread::announce(const std::string& prefix, std::uint16_t por
 
 void NBroadcastRecvThread::parse(const char* bytes, std::int32_t length, const std::string& sender)
 {
-    const auto announcement = parsePresence(std::string_view(bytes, static_cast<std::size_t>(length)), m_messenger.getName());
+    const auto announcement
+        = parsePresence(std::string_view(bytes, static_cast<std::size_t>(length)), m_messenger.getName());
     if (!announcement)
         return;
     std::vector<std::string> ownAddresses;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::int32_t kBacklog = 32;
 constexpr std::int32_t kPriority = 1;
+constexpr std::int32_t kAcceptRetryMs = 20;
 
 } // namespace
 
@@ -52,8 +53,12 @@ std::int32_t NMessageRecvThread::run()
     m_messenger.setStatus(server->getPort());
     while (!m_stopping) {
         IPtr<NStream> connection = server->accept();
-        if (!connection)
-            continue; // a failed accept, or the close of stop: the loop's test tells
+        if (!connection) {
+            // The close of stop, or a failure that may last (no descriptors left): not a busy loop.
+            if (!m_stopping)
+                FThread::sleep(kAcceptRetryMs);
+            continue;
+        }
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping)
@@ -88,8 +93,8 @@ void NMessageRecvThread::receive(NStream& connection)
     std::uint32_t peerIp = 0;
     std::uint16_t peerPort = 0;
     static_cast<void>(socket->getPeerAddress(&peerIp, &peerPort)); // unreadable: 0.0.0.0 and 0
-    message->setObject("kMsgRemoteIPAddr", makeObject<CmString>(NSocket::formatAddress(peerIp).c_str()).get(),
-        Ownership::Share);
+    message->setObject(
+        "kMsgRemoteIPAddr", makeObject<CmString>(NSocket::formatAddress(peerIp).c_str()).get(), Ownership::Share);
     static_cast<void>(message->setInt("kMsgRemotePort", peerPort)); // always stored
     if (tick != 0)
         static_cast<void>(message->setInt("iTcK", tick)); // always stored

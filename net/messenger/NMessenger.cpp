@@ -281,7 +281,8 @@ bool NMessenger::handleMessage(IMessage2& received)
     addPeer(address, port);
     auto reply = makeObject<FMessage>("kSendHalloMsg");
     reply->setInt("msgPort", getStatus());
-    static_cast<void>(sendMessageTo(FUrl("duomp", address, port, std::string()), kReceiverName, *reply)); // fire and forget
+    static_cast<void>(
+        sendMessageTo(FUrl("duomp", address, port, std::string()), kReceiverName, *reply)); // fire and forget
     return true;
 }
 

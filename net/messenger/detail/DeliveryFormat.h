@@ -27,6 +27,7 @@ namespace Net::detail {
 // Reads what the peer sends until it ends the connection: false (bytes incomplete) when the
 // peer sends more than maxBytes, fails, or does not end within timeoutMs all told, or when the
 // socket is closed meanwhile.
-[[nodiscard]] bool receiveWhole(NSocket& socket, std::vector<char>& bytes, std::size_t maxBytes, std::int32_t timeoutMs);
+[[nodiscard]] bool receiveWhole(
+    NSocket& socket, std::vector<char>& bytes, std::size_t maxBytes, std::int32_t timeoutMs);
 
 } // namespace Net::detail

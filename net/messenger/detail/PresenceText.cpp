@@ -25,7 +25,8 @@ std::string replaced(std::string_view text, char from, char to)
 std::string_view trimmed(std::string_view text)
 {
     // A datagram carries its terminating zero; it goes with the white space.
-    const auto isBlank = [](char character) { return character == '\0' || kWhiteSpace.find(character) != std::string_view::npos; };
+    const auto isBlank
+        = [](char character) { return character == '\0' || kWhiteSpace.find(character) != std::string_view::npos; };
     while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back()))
@@ -121,7 +122,8 @@ std::optional<PresenceAnnouncement> parsePresence(std::string_view datagram, std
         return std::nullopt;
     const std::string_view port = tokens[2];
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), announcement.port);
-    if (error != std::errc() || end != port.data() + port.size() || announcement.port <= 0 || announcement.port > 0xFFFF)
+    if (error != std::errc() || end != port.data() + port.size() || announcement.port <= 0
+        || announcement.port > 0xFFFF)
         return std::nullopt;
     announcement.programName = replaced(tokens[0], '_', ' ');
     announcement.programVersion = replaced(tokens[1], '_', ' ');
@@ -142,8 +144,8 @@ std::vector<IPtr<FMessage>> presenceMessages(const PresenceAnnouncement& announc
     return messages;
 }
 
-bool isOwnAnnouncement(const PresenceAnnouncement& announcement, const std::string& sender,
-    const std::vector<std::string>& ownAddresses)
+bool isOwnAnnouncement(
+    const PresenceAnnouncement& announcement, const std::string& sender, const std::vector<std::string>& ownAddresses)
 {
     if (!announcement.addresses.empty())
         return std::any_of(announcement.addresses.begin(), announcement.addresses.end(),

@@ -19,8 +19,8 @@ inline constexpr std::string_view kHelloPrefix = "pock...pock...TRESSVALE ";
 inline constexpr std::string_view kByePrefix = "bye bye";
 
 // The text after the prefix: the port printed as an unsigned 16-bit number (-1 gives 65535).
-[[nodiscard]] std::string presenceBody(std::string_view programName, std::string_view programVersion,
-    std::int32_t port, const std::vector<std::string>& addresses);
+[[nodiscard]] std::string presenceBody(std::string_view programName, std::string_view programVersion, std::int32_t port,
+    const std::vector<std::string>& addresses);
 
 // A datagram taken apart.
 struct PresenceAnnouncement {
@@ -50,7 +50,7 @@ struct PresenceAnnouncement {
 
 // Whether the announcement is this machine's own: it lists one of the machine's addresses, or,
 // listing none, came from a loopback or own address.
-[[nodiscard]] bool isOwnAnnouncement(const PresenceAnnouncement& announcement, const std::string& sender,
-    const std::vector<std::string>& ownAddresses);
+[[nodiscard]] bool isOwnAnnouncement(
+    const PresenceAnnouncement& announcement, const std::string& sender, const std::vector<std::string>& ownAddresses);
 
 } // namespace Net::detail

@@ -69,7 +69,8 @@ IPtr<NSocket> sendTo(std::uint16_t port, const Bytes& bytes, EndWriting end = En
     auto client = makeObject<NSocket>();
     if (client->create(AF_INET, SOCK_STREAM, 0) != 0 || client->connect("127.0.0.1", port) != 0)
         return {};
-    if (!bytes.empty() && client->send(bytes.data(), static_cast<std::int32_t>(bytes.size())) != std::int64_t(bytes.size()))
+    if (!bytes.empty()
+        && client->send(bytes.data(), static_cast<std::int32_t>(bytes.size())) != std::int64_t(bytes.size()))
         return {};
     if (end == EndWriting::Yes)
         ::shutdown(static_cast<int>(client->getDescriptor()), SHUT_WR);
@@ -315,7 +316,8 @@ TEST_F(NMessengerConcurrency, HellosAddPeersThatGetAnAnswerAndByesRemoveThem)
     sendDatagram(presencePort, "bye byePeer 2.0 7  127.0.0.2");
     ASSERT_TRUE(pumpUntil([&] { return messenger.getPeers().size() == 1; }));
     EXPECT_EQ(messenger.getPeers(), (std::vector<std::string> { peerText(peerPort, "127.0.0.2") }));
-    EXPECT_EQ(presenceLog.take(), (std::vector<std::string> { "listener:kNetAvailableMessage", "listener:kNetByeByeMessage" }));
+    EXPECT_EQ(presenceLog.take(),
+        (std::vector<std::string> { "listener:kNetAvailableMessage", "listener:kNetByeByeMessage" }));
     EXPECT_TRUE(messenger.removeListener(&listener));
     messenger.stop();
     globalMessenger()->cancel(&listener);
@@ -446,7 +448,8 @@ TEST_F(NMessengerConcurrency, TheHelloListsTheInterfaceAddressesAndParsesBack)
         // too, and added nothing.
         NBroadcastStream bye(NBroadcastStream::Mode::Sender);
         const std::string byeText = "bye byeOther 1 1  10.9.9.9";
-        if (!bye.openPort(NMessenger::kPresencePort) || bye.write(byeText.c_str(), std::int32_t(byeText.size() + 1)) <= 0)
+        if (!bye.openPort(NMessenger::kPresencePort)
+            || bye.write(byeText.c_str(), std::int32_t(byeText.size() + 1)) <= 0)
             return false;
         const bool emptied = eventually([&] {
             globalMessenger()->dispatchPending();

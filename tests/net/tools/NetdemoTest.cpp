@@ -84,13 +84,18 @@ TEST(Netdemo, MessengerSendArrivesAtNcAsTheWireBytes)
     const std::string url = "duomp://127.0.0.1:" + std::to_string(port);
     int status = -1;
     for (int attempt = 0; attempt < 250 && status != 0; ++attempt) { // until nc listens, at most ~5 s
-        static_cast<void>(ChildProcess::run({ NETDEMO_PATH, "messenger-send", url, "kNetMessengerName", "Ping" }, 10s, &status));
+        static_cast<void>(
+            ChildProcess::run({ NETDEMO_PATH, "messenger-send", url, "kNetMessengerName", "Ping" }, 10s, &status));
         if (status != 0)
             std::this_thread::sleep_for(20ms);
     }
     ASSERT_EQ(status, 0);
     EXPECT_EQ(nc.waitForExit(10s), 0);
-    const std::string expected("\x12\0\0\0kNetMessengerName\0" "\0\0\0\0" "\x05\0\0\0Ping\0" "\0\0\0\0", 39);
+    const std::string expected("\x12\0\0\0kNetMessengerName\0"
+                               "\0\0\0\0"
+                               "\x05\0\0\0Ping\0"
+                               "\0\0\0\0",
+        39);
     EXPECT_EQ(nc.output(), expected);
 }
 

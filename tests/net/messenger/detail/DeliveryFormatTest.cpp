@@ -45,7 +45,8 @@ const std::vector<char> kPingDelivery = le32(18) + bytesOf(std::string("kNetMess
 TEST(DeliveryFormat, PingIsNameReservedWordAndMessage)
 {
     EXPECT_EQ(written("kNetMessengerName", FMessage("Ping")), kPingDelivery);
-    EXPECT_EQ(written("", FMessage("Ping")), le32(0) + le32(0) + le32(5) + bytesOf(std::string("Ping") + '\0') + le32(0))
+    EXPECT_EQ(
+        written("", FMessage("Ping")), le32(0) + le32(0) + le32(5) + bytesOf(std::string("Ping") + '\0') + le32(0))
         << "an empty name is the length 0 alone";
 }
 
@@ -75,8 +76,9 @@ TEST(DeliveryFormat, CraftedDeliveriesAreRefused)
     const std::vector<std::pair<const char*, std::vector<char>>> cases {
         { "reserved word set", reservedSet },
         { "60 000-byte name", longName + le32(0) + le32(5) + bytesOf(std::string("Ping") + '\0') + le32(0) },
-        { "entry count without entries", le32(2) + bytesOf("p") + std::vector<char>(1, '\0') + le32(0) + le32(5)
-              + bytesOf(std::string("Ping") + '\0') + le32(3) },
+        { "entry count without entries",
+            le32(2) + bytesOf("p") + std::vector<char>(1, '\0') + le32(0) + le32(5)
+                + bytesOf(std::string("Ping") + '\0') + le32(3) },
         { "nothing", {} },
     };
     for (const auto& [what, bytes] : cases) {
