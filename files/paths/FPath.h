@@ -103,7 +103,7 @@ class FPath : public CmObject {
     [[nodiscard]] virtual bool ascend();
 
     // --- Path-text queries.
-    [[nodiscard]] bool isRoot() const;
+    [[nodiscard]] virtual bool isRoot() const;
     [[nodiscard]] virtual bool isAbsolute() const;
     // The other path's full text is a strict prefix of this one's that ends at a "/" boundary;
     // false when the two differ in case sensitivity.

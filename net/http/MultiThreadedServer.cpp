@@ -120,6 +120,21 @@ bool MultiThreadedServer::addWork(FWorkClass* job)
     return m_running && m_pool && m_pool->addJob(job, nullptr, nullptr);
 }
 
+std::vector<IPtr<MultiThreadedServer>> MultiThreadedServer::getRunningServers()
+{
+    std::vector<IPtr<MultiThreadedServer>> running;
+    std::lock_guard lock(startedServersLock());
+    for (MultiThreadedServer* server : startedServers()) {
+        // A server whose last reference is gone waits in its destructor for this lock to leave
+        // the list; its count has turned negative, so it is passed over, never revived.
+        if (static_cast<std::int32_t>(server->addRef()) > 0)
+            running.push_back(adopt(server));
+        else
+            server->release();
+    }
+    return running;
+}
+
 std::int32_t MultiThreadedServer::countWorkerThreads() const
 {
     return m_pool ? m_pool->countThreads() : 0;

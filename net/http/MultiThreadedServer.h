@@ -65,6 +65,9 @@ class MultiThreadedServer : public NServiceServer, public IPStreamInputHandler {
     void setReadTimeoutMs(std::int32_t timeoutMs) { m_core->setReadTimeoutMs(timeoutMs); }
     // How long a parked connection may stay silent; 0: for ever.
     void setIdleTimeoutMs(std::int32_t timeoutMs) { m_idleTimeoutMs = timeoutMs; }
+    // Every server started and not stopped, each with a reference for the caller; a server that is
+    // being destroyed meanwhile is left out.
+    [[nodiscard]] static std::vector<IPtr<MultiThreadedServer>> getRunningServers();
     // The pool's threads now (for watching that they stay bounded).
     [[nodiscard]] std::int32_t countWorkerThreads() const;
 

@@ -50,7 +50,7 @@ std::int32_t NBroadcastStream::write(const void* data, std::int32_t length)
     auto socket = getSocket();
     if (m_mode != Mode::Sender || !isNetworkReady() || !socket || data == nullptr || length < 0)
         return 0;
-    const std::int64_t sent = socket->sendTo(data, length, htonl(INADDR_BROADCAST), m_port);
+    const std::int64_t sent = socket->sendTo(data, length, htonl(m_destination), m_port);
     if (sent > 0)
         tellMonitor(data, static_cast<std::int32_t>(sent), IStreamDataMonitor::Direction::Sent);
     return static_cast<std::int32_t>(sent);

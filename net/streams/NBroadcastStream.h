@@ -20,6 +20,9 @@ class NBroadcastStream : public NStream {
     [[nodiscard]] bool openPort(std::uint16_t port);
     [[nodiscard]] Mode getMode() const { return m_mode; }
     [[nodiscard]] std::uint16_t getPort() const { return m_port; }
+    // Where a sender's datagrams go: 255.255.255.255 unless set (an IPv4 address in host byte
+    // order; a test points it at a loopback address).
+    void setDestination(std::uint32_t ipHostOrder) { m_destination = ipHostOrder; }
 
     // Receiver: waits for the next datagram without limit (a shutdown ends the wait with 0) and
     // reads it, up to the buffer's length. Sender: 0.
@@ -37,4 +40,5 @@ protected:
 private:
     Mode m_mode;
     std::uint16_t m_port = 0;
+    std::uint32_t m_destination = 0xFFFFFFFF;
 };

@@ -3,6 +3,7 @@
 #include "core/detail/HexDigits.h"
 #include "net/urls/FUrlHandler.h"
 #include "net/urls/detail/Utf8Text.h"
+#include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"
 #include "objects/StringRecord.h"
 #include "core/streaming/FStreamer.h"
@@ -84,8 +85,7 @@ FUrl::FUrl(std::string protocol, std::string host, std::uint16_t port, std::stri
 FUrl::FUrl(std::string protocol, std::string host, std::string file)
     : FUrl(std::move(protocol), std::move(host), 0, std::move(file))
 {
-    if (setDefaultPort())
-        updatePathParts();
+    static_cast<void>(setDefaultPort()); // an unknown scheme keeps port 0
 }
 
 FUrl::FUrl(const FUrl& other)
@@ -171,6 +171,7 @@ bool FUrl::setDefaultPort()
     if (!port)
         return false;
     m_port = *port;
+    updatePathParts();
     return true;
 }
 
@@ -337,6 +338,37 @@ bool FUrl::readFrom(IObjectArchive& archive)
     m_file = Net::detail::utf8Of(file);
     m_user = Net::detail::utf8Of(user);
     m_password = Net::detail::utf8Of(password);
+    updatePathParts();
+    return true;
+}
+
+bool FUrl::storeAttributes(IAttributeSet& attributes) const
+{
+    attributes.setText("Protocol", stringOf(m_protocol));
+    attributes.setText("Host", stringOf(m_host));
+    attributes.setInt("Port", m_port, 0);
+    if (!m_file.empty())
+        attributes.setText("File", stringOf(m_file));
+    if (!m_user.empty())
+        attributes.setText("User", stringOf(m_user));
+    return true;
+}
+
+bool FUrl::restoreAttributes(IAttributeSet& attributes)
+{
+    std::int64_t port = 0;
+    if (attributes.getInt("Port", port) && (port < 0 || port > 0xFFFF))
+        return false;
+    const auto textOf = [&attributes](const char* name) {
+        String text;
+        return attributes.getText(name, text) ? Net::detail::utf8Of(text) : std::string();
+    };
+    m_protocol = textOf("Protocol");
+    m_host = textOf("Host");
+    m_port = static_cast<std::uint16_t>(port);
+    m_file = textOf("File");
+    m_user = textOf("User");
+    m_password = textOf("Password");
     updatePathParts();
     return true;
 }

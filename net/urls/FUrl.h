@@ -51,7 +51,8 @@ class FUrl : public FPath {
     [[nodiscard]] bool findHandler();
     // The handler (borrowed), null before findHandler made one.
     [[nodiscard]] FUrlHandler* getHandler() const { return m_handler.get(); }
-    // The scheme's registered default port; false, port unchanged, for an unknown scheme.
+    // The scheme's registered default port (the path view follows); false, port unchanged, for an
+    // unknown scheme.
     bool setDefaultPort();
 
     // "protocol://host:port/file" (the port only when not 0; user and password never); for
@@ -75,6 +76,8 @@ class FUrl : public FPath {
     void setName(const char16_t* name) override;
     void descend(const char16_t* name, std::int16_t kind) override;
     bool ascend() override;
+    // The file is empty: "http://host/" is the root, whatever the folder text reads.
+    [[nodiscard]] bool isRoot() const override { return m_file.empty(); }
     [[nodiscard]] IUrlPath* asUrl() override { return &m_urlView; }
 
     // --- CmObject: equal when every field is (case-sensitive). The stored forms leave the
@@ -83,6 +86,11 @@ class FUrl : public FPath {
     [[nodiscard]] std::int32_t compare(const CmObject* other) const override;
     [[nodiscard]] bool readFrom(IObjectArchive& archive) override;
     [[nodiscard]] bool writeTo(IObjectArchive& archive) const override;
+    // "Protocol", "Host", "Port", then "File" and "User" when not empty. Restoring takes every
+    // field a set holds ("Password" too) and empties the others; false, the URL unchanged, when
+    // the port is not a port number.
+    [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override;
+    [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override;
     [[nodiscard]] IPtr<CmObject> clone() const override;
 
 private:

@@ -1,5 +1,7 @@
 #include "net/urls/HostAddresses.h"
 
+#include "net/streams/NStream.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -50,4 +52,20 @@ bool getLocalIPAddresses(std::vector<std::string>& addresses)
         }
     }
     return !addresses.empty();
+}
+
+bool reverseLookup(const std::string& address, std::string& name)
+{
+    name = address;
+    sockaddr_in socketAddress {};
+    socketAddress.sin_family = AF_INET;
+    if (!NStream::isReverseLookupAllowed() || ::inet_pton(AF_INET, address.c_str(), &socketAddress.sin_addr) != 1)
+        return false;
+    char host[NI_MAXHOST];
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&socketAddress), sizeof socketAddress, host, sizeof host,
+            nullptr, 0, NI_NAMEREQD)
+        != 0)
+        return false;
+    name = host;
+    return true;
 }

@@ -9,3 +9,6 @@
 // Appends the IPv4 address of every interface that is up and not a loopback one; true when the
 // list is not empty afterwards.
 [[nodiscard]] bool getLocalIPAddresses(std::vector<std::string>& addresses);
+// The host name of a dotted IPv4 address, when reverse look-ups are allowed (NStream's switch)
+// and one is found: true. Otherwise the address text itself and false.
+[[nodiscard]] bool reverseLookup(const std::string& address, std::string& name);

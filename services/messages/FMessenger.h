@@ -5,6 +5,7 @@
 #include "objects/IMessenger.h"
 #include "services/messages/FMessage.h"
 #include "services/messages/FPostedMessage.h"
+#include "services/messages/IMessageForwarder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +38,9 @@ class FMessenger : public CmObject, public IMessenger {
     // What a post does when the target already has a message of the same ID waiting for a later
     // pass (a message due in the running pass does not count).
     enum class Duplicates { Allowed, Dropped };
+    // Whether a post or send to a named receiver also goes to the receivers of that name on other
+    // machines, through the installed forwarder.
+    enum class Forward { No, Yes };
 
     FMessenger() = default;
     // Queued messages are released undelivered.
@@ -52,8 +56,9 @@ class FMessenger : public CmObject, public IMessenger {
     // An FMessage (one made through the IMessage2 class ID) is posted with Duplicates::Allowed
     // and no delay, its reference taken over; any other message stays the caller's.
     void post(CmObject* target, IMessage* message) override;
-    // Posts to the receiver of that name; the message is dropped when there is none.
-    void postToReceiver(const char* name, IPtr<FMessage> message);
+    // Posts to the receiver of that name; the message is dropped when there is none. With
+    // forwarding, the installed forwarder gets it first.
+    void postToReceiver(const char* name, IPtr<FMessage> message, Forward forward = Forward::No);
     // Posts a copy to each member of the group, in member order; nothing for an unknown group.
     void postToGroup(std::int32_t groupId, IPtr<FMessage> message);
 
@@ -92,8 +97,12 @@ class FMessenger : public CmObject, public IMessenger {
     // Immediate forms, on the calling thread: the receiver's handleMessage result (0 for an
     // unknown name), or true when the group exists, after every member's handleMessage. The
     // message stays the caller's.
-    [[nodiscard]] std::int32_t sendToReceiver(const char* name, FMessage& message);
+    [[nodiscard]] std::int32_t sendToReceiver(const char* name, FMessage& message, Forward forward = Forward::No);
     bool sendToGroup(std::int32_t groupId, FMessage& message);
+
+    // The forwarder of posts with forwarding (borrowed; null removes it). A forwarder removes
+    // itself before it goes; once this returns, no call of the one replaced runs.
+    void setForwarder(IMessageForwarder* forwarder);
 
     [[nodiscard]] IPtr<CmObject> clone() const override { return {}; }
 
@@ -111,4 +120,5 @@ private:
     std::atomic<bool> m_suspended = false;
     std::map<std::string, CmObject*, std::less<>> m_receivers;
     std::vector<std::vector<CmObject*>> m_groups;
+    IMessageForwarder* m_forwarder = nullptr;
 };

@@ -68,12 +68,14 @@ bool FMessenger::removeFromGroup(std::int32_t groupId, CmObject* member)
     return true;
 }
 
-std::int32_t FMessenger::sendToReceiver(const char* name, FMessage& message)
+std::int32_t FMessenger::sendToReceiver(const char* name, FMessage& message, Forward forward)
 {
     // The dispatch lock first, as everywhere: a handler may cancel or ask while the receivers
     // lock keeps its object named.
     std::lock_guard dispatchLock(m_dispatchLock);
     std::lock_guard receiversLock(m_receiversLock);
+    if (forward == Forward::Yes && m_forwarder && name)
+        m_forwarder->forward(name, message);
     CmObject* receiver = findReceiverLocked(name);
     return receiver && receiver->handleMessage(message) ? 1 : 0;
 }
@@ -90,6 +92,12 @@ bool FMessenger::sendToGroup(std::int32_t groupId, FMessage& message)
     for (CmObject* member : members)
         static_cast<void>(member->handleMessage(message)); // every member is told, handled or not
     return true;
+}
+
+void FMessenger::setForwarder(IMessageForwarder* forwarder)
+{
+    std::lock_guard lock(m_receiversLock);
+    m_forwarder = forwarder;
 }
 
 CmObject* FMessenger::findReceiverLocked(const char* name) const

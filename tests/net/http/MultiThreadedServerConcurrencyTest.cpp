@@ -440,6 +440,36 @@ TEST_F(MultiThreadedServerConcurrency, StopClosesParkedAndHalfReadConnectionsWit
     EXPECT_FALSE(late.isConnected());
 }
 
+TEST_F(MultiThreadedServerConcurrency, RunningServersAreTheStartedAndNotStoppedOnes)
+{
+    const auto listed = [](const IPtr<MultiThreadedServer>& server) {
+        const auto running = MultiThreadedServer::getRunningServers();
+        return std::count(running.begin(), running.end(), server);
+    };
+    ASSERT_NE(startServer(), 0);
+    const IPtr<MultiThreadedServer> first = m_server;
+    auto [probe, port] = NetTestSupport::listenOnFreePort();
+    ASSERT_TRUE(probe);
+    probe->close();
+    auto second = makeObject<MultiThreadedServer>(kServiceName, "qadrot", port, std::uint16_t(port + 1), 2, nullptr);
+    EXPECT_EQ(listed(second), 0) << "made, not started";
+    ASSERT_EQ(second->start(8), 0);
+    EXPECT_EQ(listed(first), 1);
+    EXPECT_EQ(listed(second), 1);
+
+    EXPECT_EQ(first->stop(), 0);
+    EXPECT_EQ(listed(first), 0);
+    EXPECT_EQ(listed(second), 1);
+    {
+        const auto running = MultiThreadedServer::getRunningServers();
+        second = nullptr; // the list's reference keeps it
+        EXPECT_EQ(std::count_if(running.begin(), running.end(),
+                      [](const IPtr<MultiThreadedServer>& server) { return server->isRunning(); }),
+            std::ptrdiff_t(running.size()));
+    }
+    EXPECT_EQ(MultiThreadedServer::getRunningServers().size(), 0u) << "a destroyed server leaves the list";
+}
+
 TEST_F(MultiThreadedServerConcurrency, TakesTheNextPortWhenTheFirstIsHeld)
 {
     auto [held, port] = NetTestSupport::listenOnFreePort();

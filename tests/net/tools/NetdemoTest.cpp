@@ -71,6 +71,63 @@ TEST(Netdemo, BindPrintsItsPortAndWhatTheClientSends)
     EXPECT_NE(demo.output().find("data"), std::string::npos) << demo.output();
 }
 
+TEST(Netdemo, MessengerSendArrivesAtNcAsTheWireBytes)
+{
+    std::uint16_t port = 0;
+    {
+        auto [probe, freePort] = NetTestSupport::listenOnFreePort();
+        ASSERT_TRUE(probe);
+        port = freePort;
+    }
+    ChildProcess nc({ "nc", "-l", "127.0.0.1", std::to_string(port) });
+    ASSERT_TRUE(nc.isStarted());
+    const std::string url = "duomp://127.0.0.1:" + std::to_string(port);
+    int status = -1;
+    for (int attempt = 0; attempt < 250 && status != 0; ++attempt) { // until nc listens, at most ~5 s
+        static_cast<void>(
+            ChildProcess::run({ NETDEMO_PATH, "messenger-send", url, "kNetMessengerName", "Ping" }, 10s, &status));
+        if (status != 0)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(nc.waitForExit(10s), 0);
+    const std::string expected("\x12\0\0\0kNetMessengerName\0"
+                               "\0\0\0\0"
+                               "\x05\0\0\0Ping\0"
+                               "\0\0\0\0",
+        39);
+    EXPECT_EQ(nc.output(), expected);
+}
+
+TEST(Netdemo, MessengerListenPrintsTheMessagesForIt)
+{
+    std::uint16_t presencePort = 0;
+    {
+        NSocket probe;
+        ASSERT_EQ(probe.create(AF_INET, SOCK_DGRAM, 0), 0);
+        ASSERT_EQ(probe.bind(0), 0);
+        ASSERT_EQ(probe.getLocalAddress(nullptr, &presencePort), 0);
+    }
+    // Its hello and bye go to loopback only.
+    ChildProcess demo({ NETDEMO_PATH, "messenger-listen", "3", "--message-port", "0", "--presence-port",
+        std::to_string(presencePort), "--presence-to", "127.0.0.1" });
+    ASSERT_TRUE(demo.isStarted());
+    unsigned port = 0;
+    for (int attempt = 0; attempt < 500 && port == 0; ++attempt) { // at most 5 s
+        std::sscanf(demo.output().c_str(), "listening on port %u", &port);
+        if (port == 0)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_NE(port, 0u);
+    int status = -1;
+    const std::string sent = ChildProcess::run(
+        { NETDEMO_PATH, "messenger-send", "duomp://127.0.0.1:" + std::to_string(port), "netdemo", "Hello", "a=b" }, 10s,
+        &status);
+    EXPECT_EQ(status, 0) << sent;
+    EXPECT_EQ(demo.waitForExit(10s), 0);
+    EXPECT_NE(demo.output().find("message Hello from 127.0.0.1:"), std::string::npos) << demo.output();
+}
+
 TEST(Netdemo, RejectsBadArguments)
 {
     for (const auto& arguments : std::vector<std::vector<std::string>> {
@@ -78,6 +135,8 @@ TEST(Netdemo, RejectsBadArguments)
              { NETDEMO_PATH, "unknown" },
              { NETDEMO_PATH, "send", "127.0.0.1", "70000", "x" },
              { NETDEMO_PATH, "wait-read", "127.0.0.1", "80", "-5" },
+             { NETDEMO_PATH, "messenger-send", "duomp://127.0.0.1", "name", "Id", "novalue" },
+             { NETDEMO_PATH, "messenger-listen", "1", "--presence-to", "not-an-address" },
          }) {
         SCOPED_TRACE(arguments.back());
         int status = -1;

@@ -1,5 +1,6 @@
 #include "net/urls/FUrl.h"
 
+#include "attributes/FAttributes.h"
 #include "files/archives/FArchiveManager.h"
 #include "files/archives/FSimpleArchive.h"
 #include "files/streams/FMemoryStream.h"
@@ -283,6 +284,77 @@ TEST(FUrl, BinaryFormKeepsEverythingButThePassword)
     EXPECT_EQ(back.toText(), "http://host1:45000/a%20b");
     EXPECT_EQ(back.getUser(), "someone");
     EXPECT_EQ(back.getPassword(), "");
+}
+
+TEST(FUrl, AttributeFormLeavesOutThePasswordAndEmptyParts)
+{
+    const FUrl url("http://someone:secret@host1:45000/a b");
+    FAttributes stored;
+    ASSERT_TRUE(url.storeAttributes(stored));
+    String text;
+    std::int64_t port = 0;
+    ASSERT_TRUE(stored.getText("Protocol", text));
+    EXPECT_EQ(utf8Of(text), "http");
+    ASSERT_TRUE(stored.getText("Host", text));
+    EXPECT_EQ(utf8Of(text), "host1");
+    ASSERT_TRUE(stored.getInt("Port", port));
+    EXPECT_EQ(port, 45000);
+    ASSERT_TRUE(stored.getText("File", text));
+    EXPECT_EQ(utf8Of(text), "a b");
+    ASSERT_TRUE(stored.getText("User", text));
+    EXPECT_EQ(utf8Of(text), "someone");
+    EXPECT_FALSE(stored.getText("Password", text));
+
+    FAttributes bare;
+    ASSERT_TRUE(FUrl("duomp://10.0.0.9").storeAttributes(bare));
+    EXPECT_FALSE(bare.getText("File", text));
+    EXPECT_FALSE(bare.getText("User", text));
+    ASSERT_TRUE(bare.getInt("Port", port));
+    EXPECT_EQ(port, 6991);
+
+    FUrl back("file:///old");
+    ASSERT_TRUE(back.restoreAttributes(stored));
+    EXPECT_EQ(back.toText(), "http://host1:45000/a%20b");
+    EXPECT_EQ(back.getUser(), "someone");
+    EXPECT_EQ(back.getPassword(), "");
+    EXPECT_EQ(fullPathOf(back), "http://host1:45000/a%20b");
+}
+
+TEST(FUrl, RestoringTakesAStoredPasswordAndRefusesABadPort)
+{
+    FAttributes attributes;
+    attributes.setText("Protocol", String("http"));
+    attributes.setText("Host", String("host2"));
+    attributes.setInt("Port", 8080, 0);
+    attributes.setText("Password", String("pw"));
+    FUrl url;
+    ASSERT_TRUE(url.restoreAttributes(attributes));
+    EXPECT_EQ(url.getPassword(), "pw");
+    EXPECT_EQ(url.toText(), "http://host2:8080/");
+
+    for (const std::int64_t badPort : { std::int64_t(-1), std::int64_t(65536) }) {
+        SCOPED_TRACE(badPort);
+        attributes.setInt("Port", badPort, 0);
+        EXPECT_FALSE(url.restoreAttributes(attributes));
+        EXPECT_EQ(url.toText(), "http://host2:8080/") << "a refused set changes nothing";
+    }
+}
+
+TEST(FUrl, RootIsAnEmptyFileAlsoThroughThePath)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "http://host1/", true },
+        { "http://host1:8080", true },
+        { "duomp://10.0.0.9", true },
+        { "http://host1/a/", false },
+        { "http://host1/a", false },
+    };
+    for (const auto& [text, root] : cases) {
+        SCOPED_TRACE(text);
+        const FUrl url(text);
+        const FPath& path = url;
+        EXPECT_EQ(path.isRoot(), root);
+    }
 }
 
 } // namespace

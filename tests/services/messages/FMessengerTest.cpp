@@ -203,6 +203,37 @@ TEST_F(Messenger, ReceiversAreFoundByNameAndCancelledWhenRemoved)
     EXPECT_EQ(pass(), Deliveries {});
 }
 
+// Records what a forwarder is handed: the receiver name and the message ID.
+class RecordingForwarder : public IMessageForwarder {
+public:
+    void forward(const char* receiverName, FMessage& message) override
+    {
+        forwarded.push_back(std::string(receiverName) + ":" + message.getMessageID());
+    }
+    Deliveries forwarded;
+};
+
+TEST_F(Messenger, PostsWithForwardingGoToTheForwarderWhetherOrNotTheNameIsHere)
+{
+    RecordingForwarder forwarder;
+    messenger.setForwarder(&forwarder);
+    ASSERT_TRUE(messenger.addReceiver("local", &a));
+    messenger.postToReceiver("local", message("kept"));
+    messenger.postToReceiver("local", message("both"), FMessenger::Forward::Yes);
+    auto remoteOnly = message("away");
+    messenger.postToReceiver("remote", remoteOnly, FMessenger::Forward::Yes);
+    EXPECT_EQ(countOf(remoteOnly), 1u) << "the forwarder borrows, no receiver here keeps it";
+    FMessage direct("now");
+    EXPECT_EQ(messenger.sendToReceiver("remote", direct, FMessenger::Forward::Yes), 0);
+    EXPECT_EQ(forwarder.forwarded, (Deliveries { "local:both", "remote:away", "remote:now" }));
+    EXPECT_EQ(pass(), (Deliveries { "A:kept", "A:both" }));
+
+    messenger.setForwarder(nullptr);
+    messenger.postToReceiver("remote", message("gone"), FMessenger::Forward::Yes);
+    EXPECT_EQ(forwarder.forwarded.size(), 3u) << "a removed forwarder is not called";
+    EXPECT_TRUE(messenger.removeReceiver("local"));
+}
+
 TEST_F(Messenger, GroupIdsArePositionsAndEveryMemberGetsItsOwnCopy)
 {
     RecordingTarget c { log, "C" };

@@ -26,6 +26,8 @@ int dnssdRegister(const Arguments& arguments);
 int dnssdBrowse(const Arguments& arguments);
 int httpServe(const Arguments& arguments);
 int httpFiles(const Arguments& arguments);
+int messengerSend(const Arguments& arguments);
+int messengerListen(const Arguments& arguments);
 
 // Runs an HTTP server with the handlers (in order) on the first free port of the ten from
 // firstPort, printing "listening on port N" once it listens, until a line on standard input, its

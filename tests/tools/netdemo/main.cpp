@@ -23,6 +23,14 @@ const NetDemo::Command kCommands[] = {
                     "ARCHIVE under /archive/ (files and listings; / redirects to /files/) from the first free port "
                     "from PORT (default 8080)",
         &NetDemo::httpFiles },
+    { "messenger-send", "messenger-send URL RECEIVER MESSAGE_ID [NAME=TEXT...]  deliver a message to a duomp URL "
+                        "(port 6991 when it has none)",
+        &NetDemo::messengerSend },
+    { "messenger-listen", "messenger-listen SECONDS [--message-port PORT] [--presence-port PORT] [--presence-to "
+                          "ADDRESS]  run the network messenger for a while, printing the presence and the messages "
+                          "for the receiver netdemo, then the peers (hellos go to 255.255.255.255 port 6990 unless "
+                          "told otherwise)",
+        &NetDemo::messengerListen },
 };
 
 int usage()
