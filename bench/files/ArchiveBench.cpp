@@ -1,5 +1,6 @@
 #include "files/archives/FResourceArchive.h"
 #include "files/compression/ZLibEngine.h"
+#include "services/ServicesLibrary.h"
 
 #include "bench/SideBySide.h"
 #include "tests/files/ResourceArchiveTestSupport.h"
@@ -70,6 +71,9 @@ public:
 private:
     Archives()
     {
+        // The compression engine is found through the component source the services layer
+        // installs when the module loads.
+        Services::registerLibrary();
         char folderTemplate[] = "/tmp/archive-bench-XXXXXX";
         m_folder = ::mkdtemp(folderTemplate);
         plain = m_folder / "plain.zpk";

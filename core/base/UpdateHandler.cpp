@@ -181,7 +181,10 @@ ResultCode UpdateHandler::triggerDeferredUpdates(FUnknown* object)
 
 UpdateHandler::Bucket& UpdateHandler::bucketOf(FUnknown* identity)
 {
-    return m_buckets[(reinterpret_cast<std::uintptr_t>(identity) >> 12) & (kBucketCount - 1)];
+    // Objects made one after the other lie close together: the address is mixed so that they
+    // spread over every bucket.
+    const std::uint64_t mixed = std::uint64_t(reinterpret_cast<std::uintptr_t>(identity) >> 4) * 0x9E3779B97F4A7C15u;
+    return m_buckets[mixed >> (64 - kBucketBits)];
 }
 
 bool UpdateHandler::hasDependentsLocked(FUnknown* identity)
@@ -227,22 +230,24 @@ void UpdateHandler::deliverDeferred(FUnknown* only)
         round = m_round++;
     }
     for (;;) {
-        Core::detail::Update::DeferedChange taken;
-        {
-            std::lock_guard locked(m_lock);
-            const auto change = m_deferred.firstDue(round, only);
-            if (change == m_deferred.end())
-                return;
-            if (isInProgressLocked(change->object)) {
-                // Not told inside its own delivery: the next round takes it, from the end of the queue.
-                m_deferred.moveToBack(change, m_round);
-                continue;
-            }
-            taken = m_deferred.take(change);
-            if (!holdIfAlive(taken))
-                continue;
+        std::unique_lock locked(m_lock);
+        const auto change = m_deferred.firstDue(round, only);
+        if (change == m_deferred.end())
+            return;
+        if (isInProgressLocked(change->object)) {
+            // Not told inside its own delivery: the next round takes it, from the end of the queue.
+            m_deferred.moveToBack(change, m_round);
+            continue;
         }
-        static_cast<void>(Delivery(*this, taken.object).tell(taken.message));
+        const Core::detail::Update::DeferedChange taken = m_deferred.take(change);
+        if (!holdIfAlive(taken))
+            continue;
+        {
+            // Made while the change is taken, under the same lock.
+            Delivery delivery(*this, taken.object);
+            locked.unlock();
+            static_cast<void>(delivery.tell(taken.message));
+        }
         callUpdateDone(taken);
         letGo(taken);
     }

@@ -37,7 +37,8 @@ class UpdateHandler : public FObject, public IUpdateHandler, public IUpdateManag
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
     enum class UpdateDone { Call, Suppress };
-    static constexpr std::size_t kBucketCount = 256;
+    static constexpr int kBucketBits = 8;
+    static constexpr std::size_t kBucketCount = std::size_t(1) << kBucketBits;
     // A delivery to at most this many dependents allocates nothing for its copy of them.
     static constexpr std::int32_t kInlineDependents = 1024;
 

@@ -35,8 +35,15 @@ public:
     [[nodiscard]] Update::DeferedChange take(Position change);
 
 private:
-    // One object's queued changes, in queue order.
-    using Positions = std::vector<Position>;
+    // One of an object's queued changes; its message is kept here too, so that looking for a
+    // change reads no queue node.
+    struct Queued {
+        std::int32_t message;
+        Position change;
+    };
+    // One object's queued changes, in queue order. An FObject's list stays when it empties, so
+    // that the next round allocates nothing for it; its destructor cancels and so drops it.
+    using Positions = std::vector<Queued>;
 
     void forget(Positions& positions, Position change);
 

@@ -5,8 +5,8 @@
 #include "files/streams/FMemoryStream.h"
 #include "files/streams/FStream.h"
 
+#include <algorithm>
 #include <cstring>
-
 #include <limits>
 
 const MetaClass FResourceEntry::kMetaClass(
@@ -74,6 +74,23 @@ bool FResourceEntry::read(FMemoryStream& directory, std::int16_t version)
     return true;
 }
 
+namespace {
+
+// Most names are ASCII, which every code page a name may be read in (and the UTF-8 mark, which
+// starts with a byte above it) leaves as it is: such a name is widened in place, cut as the
+// conversion cuts it. False for any other text.
+bool widenAscii(const char* text, std::size_t length, char16_t* name)
+{
+    if (std::any_of(text, text + length, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
+        return false;
+    const std::size_t kept = std::min(length, std::size_t(FResourceEntry::kMaxNameUnits));
+    std::copy_n(reinterpret_cast<const unsigned char*>(text), kept, name);
+    name[kept] = 0;
+    return true;
+}
+
+} // namespace
+
 bool FResourceEntry::readName(FMemoryStream& directory, char16_t* name)
 {
     name[0] = 0;
@@ -87,7 +104,7 @@ bool FResourceEntry::readName(FMemoryStream& directory, char16_t* name)
         return false;
     const auto size = std::size_t(end - text) + 1;
     // As FStreamer::readStringUtf8 reads it: a text too long to keep reads as empty.
-    if (size <= std::size_t(FStreamer::kMaxStringBytes))
+    if (size <= std::size_t(FStreamer::kMaxStringBytes) && !widenAscii(text, size - 1, name))
         FStreamer::storeStringUtf8(text, size, name, kMaxNameUnits + 1);
     const std::int64_t next = start + std::int64_t(size);
     return directory.seek(next, kSeekFromStart) == next;

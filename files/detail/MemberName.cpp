@@ -18,6 +18,8 @@ bool isValidMemberName(const ConstString& name)
 {
     if (name.isEmpty())
         return false;
+    if (name.isWide())
+        return isValidMemberName(static_cast<const char16_t*>(name.rawBuffer()), name.length());
     String copy(name);
     return isValidMemberName(copy.text16(), copy.length());
 }
