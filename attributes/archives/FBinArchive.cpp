@@ -20,8 +20,6 @@ std::int64_t bytesLeftIn(FStream& stream)
     return position < 0 ? -1 : std::max<std::int64_t>(size - position, 0);
 }
 
-// A text field in its width.
-
 } // namespace
 
 FBinArchive::FBinArchive(FStream& stream, std::vector<const char*> allowedClasses)
@@ -78,10 +76,10 @@ bool FBinArchive::readAttributes(FAttributes& set)
 
 void FBinArchive::tieReferences()
 {
-    for (const auto& reference : m_pending) {
+    for (const auto& [reference, holds] : m_pending) {
         const auto found = m_instances.find(reference->getID());
         if (found != m_instances.end())
-            reference->setTarget(found->second);
+            reference->setTarget(found->second, holds ? FXmlReference::Tie::Hold : FXmlReference::Tie::Watch);
     }
     m_pending.clear();
 }

@@ -61,8 +61,9 @@ private:
     [[nodiscard]] bool writeItem(CmObject* object, std::int32_t depth);
     [[nodiscard]] bool writeRecord(CmObject& object, std::uint64_t id, std::int32_t depth);
     [[nodiscard]] bool readObject(FAttributes& set, const char* name, std::int32_t depth);
-    // An object record as a placeholder; null when it cannot be read.
-    [[nodiscard]] IPtr<FXmlInstance> readRecord(std::int32_t depth);
+    // An object record as a placeholder. False when the class name or ID cannot be read or the ID
+    // is 0 (the null reference's); true with no placeholder when its state body fails.
+    [[nodiscard]] bool readRecord(IPtr<FXmlInstance>& instance, std::int32_t depth);
     [[nodiscard]] IPtr<FXmlReference> readReference();
     // Class name and body, made into an object at once (101, 108); null when it cannot be made.
     [[nodiscard]] bool readMadeObject(IPtr<CmObject>& object, std::int32_t depth);
@@ -79,7 +80,12 @@ private:
     std::unordered_map<const CmObject*, std::uint64_t> m_written;
     std::vector<IPtr<CmObject>> m_held;
     std::uint64_t m_nextId = 1;
-    // Reading: the instances by ID, and the references still to be tied.
+    // Reading: the instances by ID, entered when their record is complete, and the references
+    // still to be tied, each with how it will hold its instance.
+    struct PendingReference {
+        IPtr<FXmlReference> reference;
+        bool holds;
+    };
     std::unordered_map<std::uint64_t, IPtr<FXmlInstance>> m_instances;
-    std::vector<IPtr<FXmlReference>> m_pending;
+    std::vector<PendingReference> m_pending;
 };

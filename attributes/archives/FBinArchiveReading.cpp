@@ -149,11 +149,15 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
         list.setObject(name, bytes.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     }
-    case kRecord:
-        // A record that cannot be read is dropped; reading goes on after it.
-        if (auto instance = readRecord(depth))
+    case kRecord: {
+        // A record whose state cannot be read is dropped; reading goes on after it.
+        IPtr<FXmlInstance> instance;
+        if (!readRecord(instance, depth))
+            return false;
+        if (instance)
             list.setObject(name, instance.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
+    }
     case kReference: {
         auto reference = readReference();
         if (!reference)
@@ -170,9 +174,12 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
             if (!m_streamer.readUInt16(tag))
                 return false;
             IPtr<CmObject> placeholder;
-            if (tag == kRecord)
-                placeholder = IPtr<CmObject>(readRecord(depth));
-            else if (tag == kReference)
+            if (tag == kRecord) {
+                IPtr<FXmlInstance> instance;
+                if (!readRecord(instance, depth))
+                    return false;
+                placeholder = IPtr<CmObject>(instance);
+            } else if (tag == kReference)
                 placeholder = IPtr<CmObject>(readReference());
             else
                 continue;
@@ -233,19 +240,20 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
     }
 }
 
-IPtr<FXmlInstance> FBinArchive::readRecord(std::int32_t depth)
+bool FBinArchive::readRecord(IPtr<FXmlInstance>& instance, std::int32_t depth)
 {
     String className;
     std::uint64_t id = 0;
-    if (!readString(className, m_streamer) || !className.convertTo8Bit() || !m_streamer.readUInt64(id))
-        return {};
+    if (!readString(className, m_streamer) || !className.convertTo8Bit() || !m_streamer.readUInt64(id) || id == 0)
+        return false;
     auto state = makeObject<FAttributes>();
     if (!readBody(*state, depth + 1))
-        return {};
+        return true;
     const char* name = className.text8();
-    auto instance = makeObject<FXmlInstance>(id, name, std::move(state), mayCreate(name));
+    instance = makeObject<FXmlInstance>(id, name, std::move(state), mayCreate(name));
+    // The first complete record of an ID is the one its references find.
     m_instances.emplace(id, instance);
-    return instance;
+    return true;
 }
 
 IPtr<FXmlReference> FBinArchive::readReference()
@@ -254,7 +262,9 @@ IPtr<FXmlReference> FBinArchive::readReference()
     if (!m_streamer.readUInt64(id))
         return {};
     auto reference = makeObject<FXmlReference>(id);
-    m_pending.push_back(reference);
+    // Only an instance complete before the reference may be held: a reference that a record
+    // holds can then never lead back to that record.
+    m_pending.push_back({ reference, m_instances.count(id) != 0 });
     return reference;
 }
 

@@ -43,7 +43,8 @@ bool FBinArchive::writeBody(FAttributes& set, std::int32_t depth)
                                             : writeText(m_streamer, entry->getString());
             break;
         case FAttributeValue::kObject:
-            written = !entry->getObject() || writeObject(*entry->getObject(), depth);
+            // A null object is written as the null reference, so that a reader stays in step.
+            written = entry->getObject() ? writeObject(*entry->getObject(), depth) : writeItem(nullptr, depth);
             break;
         default:
             break;
