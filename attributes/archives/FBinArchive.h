@@ -28,7 +28,8 @@ class IObjectArchive;
 // read only inside an object archive (the owner); 101 and 108 make their objects while reading.
 //
 // Reading takes untrusted bytes: counts and sizes are bounded by what the stream has left, nested
-// bodies by kMaxNesting, and a short read fails the body. Entries are added without look-up, so a
+// bodies by kMaxNesting, and a short read or a nested body or record that fails fails the whole
+// body (reading on would read the rest out of step). Entries are added without look-up, so a
 // name read twice gives two entries, except nested sets, which replace an entry of their name. A
 // kind or sub-type this reader does not know is dropped and reads no data.
 //
@@ -61,9 +62,9 @@ private:
     [[nodiscard]] bool writeItem(CmObject* object, std::int32_t depth);
     [[nodiscard]] bool writeRecord(CmObject& object, std::uint64_t id, std::int32_t depth);
     [[nodiscard]] bool readObject(FAttributes& set, const char* name, std::int32_t depth);
-    // An object record as a placeholder. False when the class name or ID cannot be read or the ID
-    // is 0 (the null reference's); true with no placeholder when its state body fails.
-    [[nodiscard]] bool readRecord(IPtr<FXmlInstance>& instance, std::int32_t depth);
+    // An object record as a placeholder; null when it cannot be read or its ID is 0 (the null
+    // reference's).
+    [[nodiscard]] IPtr<FXmlInstance> readRecord(std::int32_t depth);
     [[nodiscard]] IPtr<FXmlReference> readReference();
     // Class name and body, made into an object at once (101, 108); null when it cannot be made.
     [[nodiscard]] bool readMadeObject(IPtr<CmObject>& object, std::int32_t depth);

@@ -83,11 +83,9 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
     std::int32_t count = 0;
     switch (subType) {
     case kNestedSet: {
+        // A nested body that fails leaves the stream out of step: the whole body fails.
         auto nested = makeObject<FAttributes>();
-        // A nested body that fails is dropped; reading goes on after it.
-        if (readBody(*nested, depth + 1))
-            list.setObject(name, nested.take(), Ownership::Adopt);
-        return true;
+        return readBody(*nested, depth + 1) && list.setObject(name, nested.take(), Ownership::Adopt);
     }
     case kSubList: {
         if (!m_streamer.readInt32(count) || count < 0 || !fits(count, 4))
@@ -150,13 +148,8 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
         return true;
     }
     case kRecord: {
-        // A record whose state cannot be read is dropped; reading goes on after it.
-        IPtr<FXmlInstance> instance;
-        if (!readRecord(instance, depth))
-            return false;
-        if (instance)
-            list.setObject(name, instance.take(), Ownership::Adopt, AttributeList::kAddAppend);
-        return true;
+        auto instance = readRecord(depth);
+        return instance && list.setObject(name, instance.take(), Ownership::Adopt, AttributeList::kAddAppend);
     }
     case kReference: {
         auto reference = readReference();
@@ -174,12 +167,9 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
             if (!m_streamer.readUInt16(tag))
                 return false;
             IPtr<CmObject> placeholder;
-            if (tag == kRecord) {
-                IPtr<FXmlInstance> instance;
-                if (!readRecord(instance, depth))
-                    return false;
-                placeholder = IPtr<CmObject>(instance);
-            } else if (tag == kReference)
+            if (tag == kRecord)
+                placeholder = IPtr<CmObject>(readRecord(depth));
+            else if (tag == kReference)
                 placeholder = IPtr<CmObject>(readReference());
             else
                 continue;
@@ -240,20 +230,20 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
     }
 }
 
-bool FBinArchive::readRecord(IPtr<FXmlInstance>& instance, std::int32_t depth)
+IPtr<FXmlInstance> FBinArchive::readRecord(std::int32_t depth)
 {
     String className;
     std::uint64_t id = 0;
     if (!readString(className, m_streamer) || !className.convertTo8Bit() || !m_streamer.readUInt64(id) || id == 0)
-        return false;
+        return {};
     auto state = makeObject<FAttributes>();
     if (!readBody(*state, depth + 1))
-        return true;
+        return {};
     const char* name = className.text8();
-    instance = makeObject<FXmlInstance>(id, name, std::move(state), mayCreate(name));
+    auto instance = makeObject<FXmlInstance>(id, name, std::move(state), mayCreate(name));
     // The first complete record of an ID is the one its references find.
     m_instances.emplace(id, instance);
-    return true;
+    return instance;
 }
 
 IPtr<FXmlReference> FBinArchive::readReference()
