@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the binary attribute archive's reader, as a remote call's body arrives
 // from the network: the body is read with the value classes a remote reader allows, every object
-// placeholder in it is asked for its object, and what was read is written out again. Whatever the
+// placeholder in it is asked for its object, and what was read is written out again. The same
+// bytes are also read as the archive's root sections. Whatever the
 // bytes say, nothing may crash, leak (placeholders that refer to each other included) or hang, and
 // what the writer writes must read back.
 
@@ -52,12 +53,28 @@ void resolveObject(CmObject* object, int depth)
     }
 }
 
+void readRoots(const std::uint8_t* data, std::size_t size, const std::vector<const char*>& allowed)
+{
+    FMemoryStream stream;
+    stream.writeRaw(data, static_cast<std::int32_t>(size));
+    stream.rewind();
+    FBinArchive archive(stream, allowed);
+    if (!archive.readRoots())
+        return;
+    for (const char* name : { "", "a", "o" }) {
+        static_cast<void>(archive.getObjectRoot(name, nullptr));
+        auto set = makeObject<FAttributes>();
+        static_cast<void>(archive.restoreAttributesRoot(name, *set));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // Naming the records here also links the classes into the program.
     static const std::vector<const char*> allowed { CmString::kMetaClass.getName(), "Attributes" };
+    readRoots(data, size, allowed);
     FMemoryStream stream;
     stream.writeRaw(data, static_cast<std::int32_t>(size));
     stream.rewind();

@@ -56,18 +56,28 @@ bool FBinArchive::fits(std::int64_t count, std::int64_t itemBytes)
     return left < 0 || count <= left / itemBytes;
 }
 
-bool FBinArchive::writeAttributes(FAttributes& set)
+void FBinArchive::startWriting()
 {
     m_written.clear();
     m_held.clear();
     m_nextId = 1;
+}
+
+void FBinArchive::startReading()
+{
+    m_instances.clear();
+    m_pending.clear();
+}
+
+bool FBinArchive::writeAttributes(FAttributes& set)
+{
+    startWriting();
     return writeBody(set, 0);
 }
 
 bool FBinArchive::readAttributes(FAttributes& set)
 {
-    m_instances.clear();
-    m_pending.clear();
+    startReading();
     if (!readBody(set, 0))
         return false;
     tieReferences();

@@ -251,6 +251,11 @@ IPtr<FXmlReference> FBinArchive::readReference()
     std::uint64_t id = 0;
     if (!m_streamer.readUInt64(id))
         return {};
+    return referTo(id);
+}
+
+IPtr<FXmlReference> FBinArchive::referTo(std::uint64_t id)
+{
     auto reference = makeObject<FXmlReference>(id);
     // Only an instance complete before the reference may be held: a reference that a record
     // holds can then never lead back to that record.
