@@ -1,12 +1,14 @@
 #include "attributes/archives/FBinArchive.h"
 
 #include "attributes/archives/FXmlReference.h"
-#include "core/base/ClassFactory.h"
+#include "attributes/detail/AllowedClasses.h"
 #include "files/streams/FStream.h"
 #include "files/streams/ISizeableStream.h"
 #include "objects/IObjectArchive.h"
 
 #include <algorithm>
+
+using Attributes::detail::isAllowedClass;
 
 namespace {
 
@@ -37,17 +39,7 @@ FBinArchive::~FBinArchive() = default;
 
 bool FBinArchive::mayCreate(const char* className)
 {
-    if (m_owner)
-        return m_owner->mayCreate(className);
-    const ClassFactory* factory = ClassFactory::instance(false);
-    const MetaClass* record = factory && className ? factory->findByName(className) : nullptr;
-    if (!record)
-        return false;
-    // By the create function, so that an alias of an allowed class is allowed.
-    return std::any_of(m_allowed.begin(), m_allowed.end(), [&](const char* allowed) {
-        const MetaClass* allowedRecord = factory->findByName(allowed);
-        return allowedRecord && allowedRecord->getCreateFunction() == record->getCreateFunction();
-    });
+    return m_owner ? m_owner->mayCreate(className) : isAllowedClass(className, m_allowed);
 }
 
 bool FBinArchive::fits(std::int64_t count, std::int64_t itemBytes)

@@ -195,9 +195,10 @@ TEST(FXmlArchive, ReadingFailures)
         deep += "<member name=\"m\">";
     const std::vector<FailureCase> cases = {
         { "<Other><int name=\"a\" value=\"1\"/></Other>", FXmlParser::Error::Malformed },
-        { "<Settings><obj class=\"X\" ID=\"5\"/></Settings>", FXmlParser::Error::Refused },
-        { "<Settings><list name=\"o\" type=\"obj\"/></Settings>", FXmlParser::Error::Refused },
         { "<Settings><rootObjects/></Settings>", FXmlParser::Error::Refused },
+        { "<Settings><root name=\"r\" ID=\"1\"/></Settings>", FXmlParser::Error::Refused },
+        { "<Settings><list name=\"o\" type=\"obj\"><item value=\"1\">x</item></list></Settings>",
+            FXmlParser::Error::Refused },
         { "<Settings><list name=\"i\" type=\"int\"><item value=\"1\">x</item></list></Settings>",
             FXmlParser::Error::Refused },
         { "<Settings><list type=\"int\"/></Settings>", FXmlParser::Error::Refused },
@@ -227,9 +228,9 @@ TEST(FXmlArchive, ReadingFailures)
 
 TEST(FXmlArchive, WritingFailures)
 {
+    // An object that stores nothing.
     auto withObject = makeObject<FAttributes>();
-    auto text = makeObject<CmString>("an object");
-    withObject->setObject("o", text.get(), 2);
+    withObject->setObject("o", makeObject<CmObject>().get(), 2);
     auto stream = makeObject<FMemoryStream>();
     FXmlArchive archive(*stream);
     EXPECT_FALSE(archive.writeAttributes("Settings", *withObject));
