@@ -16,40 +16,46 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace {
 
-void resolveObject(CmObject* object, int depth);
+// What was walked already: objects made from placeholders may hold each other.
+using Seen = std::set<const CmObject*>;
 
-// Asks every placeholder of the set, its nested sets and its lists for its object.
-void resolveAll(FAttributes& set, int depth)
+void resolveObject(CmObject* object, Seen& seen);
+
+// Asks every placeholder of the set, its nested sets and its lists for its object, once each.
+void resolveAll(FAttributes& set, Seen& seen)
 {
-    if (depth > FBinArchive::kMaxNesting)
+    if (!seen.insert(&set).second)
         return;
     AttributeList& list = set.getList();
     for (std::int32_t index = 0; index < list.count(); ++index)
-        resolveObject(list.at(index)->getObject(), depth);
+        resolveObject(list.at(index)->getObject(), seen);
 }
 
-void resolveObject(CmObject* object, int depth)
+void resolveObject(CmObject* object, Seen& seen)
 {
     if (object == nullptr)
         return;
+    if (object->isA("FAttributes")) {
+        resolveAll(*static_cast<FAttributes*>(object), seen);
+        return;
+    }
+    if (!seen.insert(object).second)
+        return;
     if (object->isTypeOf("FXmlObject", true)) {
-        CmObject* made = static_cast<FXmlObject*>(object)->getObject();
-        if (made != nullptr && made->isA("FAttributes"))
-            resolveAll(*static_cast<FAttributes*>(made), depth + 1);
-    } else if (object->isA("FAttributes")) {
-        resolveAll(*static_cast<FAttributes*>(object), depth + 1);
+        resolveObject(static_cast<FXmlObject*>(object)->getObject(), seen);
     } else if (object->isA("FObjectList")) {
         const auto& items = *static_cast<FObjectList*>(object);
         for (std::int32_t item = 0; item < items.count(); ++item)
-            resolveObject(items.at(item), depth + 1);
+            resolveObject(items.at(item), seen);
     } else if (object->isA("FSubList")) {
         const auto& sets = *static_cast<FSubList*>(object);
         for (std::int32_t item = 0; item < sets.count(); ++item)
-            resolveAll(*sets.at(item), depth + 1);
+            resolveAll(*sets.at(item), seen);
     }
 }
 
@@ -82,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!FBinArchive(stream, allowed).readAttributes(*set))
         return 0;
     // Half of the inputs are written back as read, with placeholders that were never asked.
-    if (size % 2 == 0)
-        resolveAll(*set, 0);
+    if (size % 2 == 0) {
+        Seen seen;
+        resolveAll(*set, seen);
+    }
     FMemoryStream copy;
     if (!FBinArchive(copy).writeAttributes(*set))
         return 0;

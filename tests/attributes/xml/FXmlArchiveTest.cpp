@@ -8,14 +8,14 @@
 #include "attributes/lists/FSubList.h"
 #include "objects/CmString.h"
 #include "tests/files/StreamTestSupport.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/attributes/xml/XmlWellFormed.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
+
+using TestSupport::expectWellFormed;
 
 namespace {
 
@@ -35,19 +35,6 @@ IPtr<FAttributes> readDocument(const std::string& document, bool expectRead = tr
     FXmlArchive archive(*stream);
     EXPECT_EQ(archive.readAttributes(root, *set), expectRead) << String(archive.getErrorText()).text8();
     return set;
-}
-
-// xmllint from libxml2-utils checks that the document is well-formed XML.
-void expectWellFormed(const std::string& document)
-{
-    if (std::system("command -v xmllint > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xmllint is not installed (scripts/setup.sh installs libxml2-utils)";
-    TestSupport::TemporaryFolder folder;
-    ASSERT_FALSE(folder.path().empty());
-    const auto file = folder.path() / "document.xml";
-    std::ofstream(file, std::ios::binary) << document;
-    const std::string command = "xmllint --noout '" + file.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << document;
 }
 
 TEST(FXmlArchive, WritesTheDocumentByteForByte)
