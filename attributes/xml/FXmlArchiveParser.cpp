@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -139,15 +140,14 @@ IPtr<FXmlReference> FXmlArchiveParser::referTo(std::uint64_t id, std::int32_t ow
 // A reference holds its instance unless the two lie on one cycle of placeholders.
 void FXmlArchiveParser::resolveReferences()
 {
+    std::vector<std::pair<FXmlReference*, std::int32_t>> tied;
     for (const auto& [reference, owner] : m_references)
         if (const auto found = m_instances.find(reference->getID()); found != m_instances.end())
-            m_graph.addReference(owner, found->second.node);
-    for (const auto& [reference, owner] : m_references) {
-        const auto found = m_instances.find(reference->getID());
-        if (found == m_instances.end())
-            continue;
-        const bool holds = m_graph.mayHold(owner, found->second.node);
-        reference->setTarget(found->second.instance, holds ? FXmlReference::Tie::Hold : FXmlReference::Tie::Watch);
+            tied.emplace_back(reference.get(), m_graph.addReference(owner, found->second.node));
+    for (const auto& [reference, edge] : tied) {
+        const bool holds = m_graph.mayHold(edge);
+        reference->setTarget(
+            m_instances[reference->getID()].instance, holds ? FXmlReference::Tie::Hold : FXmlReference::Tie::Watch);
     }
     m_references.clear();
 }
@@ -338,12 +338,13 @@ bool FXmlArchiveParser::readObject(const Context& context, CmArray& attributes, 
     const std::uint64_t id = idOf(attributeValue(attributes, "ID"));
     const char* className = attributeValue(attributes, "class");
     const char* name = attributeValue(attributes, "name");
-    if (id == 0)
-        return className == nullptr || isEmpty || passOverElement();
+    if (id == 0 && className != nullptr)
+        return isEmpty || passOverElement();
     FAttributes* target = targetOf(context);
     auto* objects = target == nullptr && context.kind == ContextKind::ObjectList
         ? static_cast<FObjectList*>(context.value)
         : nullptr;
+    // A reference; ID 0 is what the writer gives a reference to nothing, and stays one.
     if (className == nullptr) {
         if (name == nullptr || (target == nullptr && objects == nullptr))
             return true;
@@ -354,18 +355,24 @@ bool FXmlArchiveParser::readObject(const Context& context, CmArray& attributes, 
     if (m_wantedId != 0 && id != m_wantedId)
         return isEmpty || passOverElement();
     auto state = makeObject<FAttributes>();
-    Context stateContext { ContextKind::Set, state.get(), m_graph.addInstance(context.owner) };
+    const std::int32_t node = m_graph.addInstance();
+    Context stateContext { ContextKind::Set, state.get(), node };
     if (!readContent(stateContext, isEmpty))
         return false;
     auto instance = makeObject<FXmlInstance>(
         id, className, std::move(state), Attributes::detail::isAllowedClass(className, m_allowed));
-    m_instances.emplace(id, Instance { instance, stateContext.owner });
+    m_instances.emplace(id, Instance { instance, node });
     if (id == m_wantedId && m_references.size() == 1)
         setStop(); // the one root asked for is read
-    if (name != nullptr && target != nullptr)
+    if (name != nullptr && target != nullptr) {
+        m_graph.place(node, context.owner);
         return target->getList().setObject(name, instance.take(), Ownership::Adopt, AttributeList::kAddAppend);
-    // Without a place, the instance lives on in the references to it.
-    return objects == nullptr || objects->append(instance.take());
+    }
+    if (objects != nullptr) {
+        m_graph.place(node, context.owner);
+        return objects->append(instance.take());
+    }
+    return true; // without a place, the instance lives on in the references to it
 }
 
 bool FXmlArchiveParser::readRoot(CmArray& attributes, bool isEmpty)

@@ -182,8 +182,11 @@ TEST(FXmlArchiveObjects, PlaceholdersThatReferToEachOtherAreFreed)
         auto set = readDocument(std::string("<Settings>") + cycle.body + "</Settings>");
         IPtr<CmObject> placeholder = placeholderOf(*set, "o");
         ASSERT_TRUE(placeholder);
-        const auto made = set->getObject("o", "FAttributes");
-        ASSERT_TRUE(made);
+        const auto made = castObject<FAttributes>(set->getObject("o", "FAttributes"));
+        ASSERT_NE(made, nullptr);
+        // While the set lives, each reference finds its object.
+        const auto inner = made->getObject(made->getAttributeName(0), "FAttributes");
+        EXPECT_TRUE(inner);
         set = nullptr;
         placeholder->addRef();
         EXPECT_EQ(placeholder->release(), 1u) << "only the test's reference is left";
@@ -200,6 +203,12 @@ TEST(FXmlArchiveObjects, AnObjectOnlyReferredToLivesAsLongAsItsReferences)
     EXPECT_TRUE(object->isEqual(makeObject<CmString>("later")));
     EXPECT_TRUE(set->contains("gone"));
     EXPECT_FALSE(set->getObject("gone", nullptr));
+    // A reference to nothing is written as ID 0 and stays one.
+    const std::string document = writeDocument(*set);
+    EXPECT_NE(document.find("   <obj name=\"gone\" ID=\"0\"/>\r"), std::string::npos) << document;
+    const auto again = readDocument(document);
+    EXPECT_TRUE(again->contains("gone"));
+    EXPECT_EQ(writeDocument(*again), document);
 }
 
 std::string rootsDocument()
