@@ -15,6 +15,12 @@ template <typename T> T* FAttributes::listOf(const char* name) const
     return asType<T>(objectOf(name));
 }
 
+// The other files of the class use these; an inlined use here need not leave them for the linker.
+template FIntList* FAttributes::listOf<FIntList>(const char*) const;
+template FFloatList* FAttributes::listOf<FFloatList>(const char*) const;
+template FStringList* FAttributes::listOf<FStringList>(const char*) const;
+template FSubList* FAttributes::listOf<FSubList>(const char*) const;
+
 template <typename T, typename... Args> T* FAttributes::makeList(const char* name, Args&&... args)
 {
     if (T* list = listOf<T>(name))

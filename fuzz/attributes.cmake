@@ -1,3 +1,4 @@
 add_fuzz_target(attribute_body_fuzzer SOURCES AttributeBodyFuzz.cpp LIBS attributes)
 add_fuzz_target(xml_parser_fuzzer SOURCES XmlParserFuzz.cpp LIBS attributes)
+add_fuzz_target(binary_archive_fuzzer SOURCES BinaryArchiveFuzz.cpp LIBS attributes)
 add_fuzz_target(translation_file_fuzzer SOURCES TranslationFileFuzz.cpp LIBS attributes)

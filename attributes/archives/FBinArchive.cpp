@@ -1,12 +1,14 @@
 #include "attributes/archives/FBinArchive.h"
 
 #include "attributes/archives/FXmlReference.h"
-#include "core/base/ClassFactory.h"
+#include "attributes/detail/AllowedClasses.h"
 #include "files/streams/FStream.h"
 #include "files/streams/ISizeableStream.h"
 #include "objects/IObjectArchive.h"
 
 #include <algorithm>
+
+using Attributes::detail::isAllowedClass;
 
 namespace {
 
@@ -19,8 +21,6 @@ std::int64_t bytesLeftIn(FStream& stream)
     const std::int64_t position = stream.tell();
     return position < 0 ? -1 : std::max<std::int64_t>(size - position, 0);
 }
-
-// A text field in its width.
 
 } // namespace
 
@@ -39,17 +39,7 @@ FBinArchive::~FBinArchive() = default;
 
 bool FBinArchive::mayCreate(const char* className)
 {
-    if (m_owner)
-        return m_owner->mayCreate(className);
-    const ClassFactory* factory = ClassFactory::instance(false);
-    const MetaClass* record = factory && className ? factory->findByName(className) : nullptr;
-    if (!record)
-        return false;
-    // By the create function, so that an alias of an allowed class is allowed.
-    return std::any_of(m_allowed.begin(), m_allowed.end(), [&](const char* allowed) {
-        const MetaClass* allowedRecord = factory->findByName(allowed);
-        return allowedRecord && allowedRecord->getCreateFunction() == record->getCreateFunction();
-    });
+    return m_owner ? m_owner->mayCreate(className) : isAllowedClass(className, m_allowed);
 }
 
 bool FBinArchive::fits(std::int64_t count, std::int64_t itemBytes)
@@ -58,18 +48,28 @@ bool FBinArchive::fits(std::int64_t count, std::int64_t itemBytes)
     return left < 0 || count <= left / itemBytes;
 }
 
-bool FBinArchive::writeAttributes(FAttributes& set)
+void FBinArchive::startWriting()
 {
     m_written.clear();
     m_held.clear();
     m_nextId = 1;
+}
+
+void FBinArchive::startReading()
+{
+    m_instances.clear();
+    m_pending.clear();
+}
+
+bool FBinArchive::writeAttributes(FAttributes& set)
+{
+    startWriting();
     return writeBody(set, 0);
 }
 
 bool FBinArchive::readAttributes(FAttributes& set)
 {
-    m_instances.clear();
-    m_pending.clear();
+    startReading();
     if (!readBody(set, 0))
         return false;
     tieReferences();
@@ -78,10 +78,10 @@ bool FBinArchive::readAttributes(FAttributes& set)
 
 void FBinArchive::tieReferences()
 {
-    for (const auto& reference : m_pending) {
+    for (const auto& [reference, holds] : m_pending) {
         const auto found = m_instances.find(reference->getID());
         if (found != m_instances.end())
-            reference->setTarget(found->second);
+            reference->setTarget(found->second, holds ? FXmlReference::Tie::Hold : FXmlReference::Tie::Watch);
     }
     m_pending.clear();
 }

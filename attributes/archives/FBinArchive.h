@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attributes/archives/FAttributeArchiveBase.h"
 #include "core/base/IPtr.h"
 
 #include <cstdint>
@@ -28,12 +29,19 @@ class IObjectArchive;
 // read only inside an object archive (the owner); 101 and 108 make their objects while reading.
 //
 // Reading takes untrusted bytes: counts and sizes are bounded by what the stream has left, nested
-// bodies by kMaxNesting, and a short read fails the body. Entries are added without look-up, so a
+// bodies by kMaxNesting, and a short read or a nested body or record that fails fails the whole
+// body (reading on would read the rest out of step). Entries are added without look-up, so a
 // name read twice gives two entries, except nested sets, which replace an entry of their name. A
 // kind or sub-type this reader does not know is dropped and reads no data.
 //
+// The roots of the archive base are written and read alone, in this layout: int32 count of object
+// roots, per root its name, its int64 ID and, when no record of that ID came before, the object
+// record; then int32 count of attribute roots, per root its name and the body of the set that the
+// root object's storeAttributes fills. Object roots read back as placeholders, attribute roots as
+// sets.
+//
 // Threads: one call on one thread.
-class FBinArchive {
+class FBinArchive : public FAttributeArchiveBase {
 public:
     static constexpr std::int32_t kMaxNesting = 64;
 
@@ -42,15 +50,17 @@ public:
     explicit FBinArchive(FStream& stream, std::vector<const char*> allowedClasses = {});
     // Inside an object archive, at its position, with the owner's allow-list.
     explicit FBinArchive(IObjectArchive& owner);
-    ~FBinArchive();
-    FBinArchive(const FBinArchive&) = delete;
-    FBinArchive& operator=(const FBinArchive&) = delete;
+    ~FBinArchive() override;
 
     // One body; false when an entry cannot be written (the bytes written so far stay).
     [[nodiscard]] bool writeAttributes(FAttributes& set);
     // One body, added to what the set holds; false when the body is cut short or malformed (the
     // entries read so far stay).
     [[nodiscard]] bool readAttributes(FAttributes& set);
+    // The root sections. Writing fails for a root that holds no object or an object that stores
+    // nothing; reading adds to the root lists and fails like readAttributes.
+    [[nodiscard]] bool writeRoots();
+    [[nodiscard]] bool readRoots();
 
 private:
     [[nodiscard]] bool writeBody(FAttributes& set, std::int32_t depth);
@@ -61,11 +71,18 @@ private:
     [[nodiscard]] bool writeItem(CmObject* object, std::int32_t depth);
     [[nodiscard]] bool writeRecord(CmObject& object, std::uint64_t id, std::int32_t depth);
     [[nodiscard]] bool readObject(FAttributes& set, const char* name, std::int32_t depth);
-    // An object record as a placeholder; null when it cannot be read.
+    // An object record as a placeholder; null when it cannot be read or its ID is 0 (the null
+    // reference's).
     [[nodiscard]] IPtr<FXmlInstance> readRecord(std::int32_t depth);
     [[nodiscard]] IPtr<FXmlReference> readReference();
+    // A reference to be tied once the read is done.
+    [[nodiscard]] IPtr<FXmlReference> referTo(std::uint64_t id);
+    // Enters an object not written before under the next ID (true), or gives its ID (false).
+    [[nodiscard]] bool enterWritten(CmObject& object, std::uint64_t& id);
     // Class name and body, made into an object at once (101, 108); null when it cannot be made.
     [[nodiscard]] bool readMadeObject(IPtr<CmObject>& object, std::int32_t depth);
+    void startWriting();
+    void startReading();
     void tieReferences();
     [[nodiscard]] bool mayCreate(const char* className);
     // Whether count items of at least itemBytes each can still be in the stream.
@@ -79,7 +96,12 @@ private:
     std::unordered_map<const CmObject*, std::uint64_t> m_written;
     std::vector<IPtr<CmObject>> m_held;
     std::uint64_t m_nextId = 1;
-    // Reading: the instances by ID, and the references still to be tied.
+    // Reading: the instances by ID, entered when their record is complete, and the references
+    // still to be tied, each with how it will hold its instance.
+    struct PendingReference {
+        IPtr<FXmlReference> reference;
+        bool holds;
+    };
     std::unordered_map<std::uint64_t, IPtr<FXmlInstance>> m_instances;
-    std::vector<IPtr<FXmlReference>> m_pending;
+    std::vector<PendingReference> m_pending;
 };

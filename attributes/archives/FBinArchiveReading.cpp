@@ -83,11 +83,9 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
     std::int32_t count = 0;
     switch (subType) {
     case kNestedSet: {
+        // A nested body that fails leaves the stream out of step: the whole body fails.
         auto nested = makeObject<FAttributes>();
-        // A nested body that fails is dropped; reading goes on after it.
-        if (readBody(*nested, depth + 1))
-            list.setObject(name, nested.take(), Ownership::Adopt);
-        return true;
+        return readBody(*nested, depth + 1) && list.setObject(name, nested.take(), Ownership::Adopt);
     }
     case kSubList: {
         if (!m_streamer.readInt32(count) || count < 0 || !fits(count, 4))
@@ -149,11 +147,10 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
         list.setObject(name, bytes.take(), Ownership::Adopt, AttributeList::kAddAppend);
         return true;
     }
-    case kRecord:
-        // A record that cannot be read is dropped; reading goes on after it.
-        if (auto instance = readRecord(depth))
-            list.setObject(name, instance.take(), Ownership::Adopt, AttributeList::kAddAppend);
-        return true;
+    case kRecord: {
+        auto instance = readRecord(depth);
+        return instance && list.setObject(name, instance.take(), Ownership::Adopt, AttributeList::kAddAppend);
+    }
     case kReference: {
         auto reference = readReference();
         if (!reference)
@@ -237,13 +234,14 @@ IPtr<FXmlInstance> FBinArchive::readRecord(std::int32_t depth)
 {
     String className;
     std::uint64_t id = 0;
-    if (!readString(className, m_streamer) || !className.convertTo8Bit() || !m_streamer.readUInt64(id))
+    if (!readString(className, m_streamer) || !className.convertTo8Bit() || !m_streamer.readUInt64(id) || id == 0)
         return {};
     auto state = makeObject<FAttributes>();
     if (!readBody(*state, depth + 1))
         return {};
     const char* name = className.text8();
     auto instance = makeObject<FXmlInstance>(id, name, std::move(state), mayCreate(name));
+    // The first complete record of an ID is the one its references find.
     m_instances.emplace(id, instance);
     return instance;
 }
@@ -253,8 +251,15 @@ IPtr<FXmlReference> FBinArchive::readReference()
     std::uint64_t id = 0;
     if (!m_streamer.readUInt64(id))
         return {};
+    return referTo(id);
+}
+
+IPtr<FXmlReference> FBinArchive::referTo(std::uint64_t id)
+{
     auto reference = makeObject<FXmlReference>(id);
-    m_pending.push_back(reference);
+    // Only an instance complete before the reference may be held: a reference that a record
+    // holds can then never lead back to that record.
+    m_pending.push_back({ reference, m_instances.count(id) != 0 });
     return reference;
 }
 

@@ -43,7 +43,8 @@ bool FBinArchive::writeBody(FAttributes& set, std::int32_t depth)
                                             : writeText(m_streamer, entry->getString());
             break;
         case FAttributeValue::kObject:
-            written = !entry->getObject() || writeObject(*entry->getObject(), depth);
+            // A null object is written as the null reference, so that a reader stays in step.
+            written = entry->getObject() ? writeObject(*entry->getObject(), depth) : writeItem(nullptr, depth);
             break;
         default:
             break;
@@ -122,14 +123,24 @@ bool FBinArchive::writeItem(CmObject* object, std::int32_t depth)
         object = reference->getTarget();
     if (!object)
         return m_streamer.writeUInt16(kReference) && m_streamer.writeUInt64(0);
-    if (const auto written = m_written.find(object); written != m_written.end())
-        return m_streamer.writeUInt16(kReference) && m_streamer.writeUInt64(written->second);
+    std::uint64_t id = 0;
+    if (!enterWritten(*object, id))
+        return m_streamer.writeUInt16(kReference) && m_streamer.writeUInt64(id);
+    return m_streamer.writeUInt16(kRecord) && writeRecord(*object, id, depth);
+}
+
+bool FBinArchive::enterWritten(CmObject& object, std::uint64_t& id)
+{
+    if (const auto written = m_written.find(&object); written != m_written.end()) {
+        id = written->second;
+        return false;
+    }
     // Entered before its state is written, so that an object that refers back to itself is
     // written as a reference.
-    const std::uint64_t id = m_nextId++;
-    m_written.emplace(object, id);
-    m_held.emplace_back(object);
-    return m_streamer.writeUInt16(kRecord) && writeRecord(*object, id, depth);
+    id = m_nextId++;
+    m_written.emplace(&object, id);
+    m_held.emplace_back(&object);
+    return true;
 }
 
 bool FBinArchive::writeRecord(CmObject& object, std::uint64_t id, std::int32_t depth)

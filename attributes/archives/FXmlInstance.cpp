@@ -2,8 +2,11 @@
 
 #include "attributes/FAttributes.h"
 #include "attributes/archives/FAttributeArchiveBase.h"
+#include "attributes/archives/FXmlReference.h"
 #include "core/base/ClassFactory.h"
 #include "files/archives/FArchive.h"
+
+#include <algorithm>
 
 const MetaClass FXmlInstance::kMetaClass(
     "FXmlInstance", &createCmObject<FXmlInstance>, nullptr, &FXmlObject::kMetaClass);
@@ -22,6 +25,22 @@ FXmlInstance::FXmlInstance(const FXmlInstance& other)
     , m_creatable(other.m_creatable)
 {
     m_object = other.m_object;
+}
+
+FXmlInstance::~FXmlInstance()
+{
+    for (FXmlReference* watcher : m_watchers)
+        watcher->m_watched = nullptr;
+}
+
+void FXmlInstance::addWatcher(FXmlReference& reference)
+{
+    m_watchers.push_back(&reference);
+}
+
+void FXmlInstance::forgetWatcher(FXmlReference& reference)
+{
+    m_watchers.erase(std::find(m_watchers.begin(), m_watchers.end(), &reference));
 }
 
 CmObject* FXmlInstance::getObject()

@@ -6,7 +6,31 @@ const MetaClass FXmlReference::kMetaClass(
 FXmlReference::FXmlReference(const FXmlReference& other)
     : FXmlObject(other.m_id)
 {
-    m_object = other.m_object;
+    setTarget(other.getTarget(), other.m_watched ? Tie::Watch : Tie::Hold);
+}
+
+FXmlReference::~FXmlReference()
+{
+    setTarget(nullptr);
+}
+
+FXmlInstance* FXmlReference::getTarget() const
+{
+    return m_watched ? m_watched : static_cast<FXmlInstance*>(m_object.get());
+}
+
+void FXmlReference::setTarget(FXmlInstance* target, Tie tie)
+{
+    if (m_watched)
+        m_watched->forgetWatcher(*this);
+    m_watched = nullptr;
+    m_object = nullptr;
+    if (target && tie == Tie::Watch) {
+        m_watched = target;
+        target->addWatcher(*this);
+    } else {
+        m_object = target;
+    }
 }
 
 CmObject* FXmlReference::getObject()

@@ -2,6 +2,7 @@
 
 #include "attributes/FAttributes.h"
 #include "attributes/FStringIDAttribute.h"
+#include "attributes/archives/FXmlReference.h"
 #include "attributes/detail/AsType.h"
 #include "attributes/detail/ByteValue.h"
 #include "attributes/lists/FFloatList.h"
@@ -24,6 +25,13 @@ using Attributes::detail::bytesOf;
 namespace {
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+
+String formatId(std::uint64_t value)
+{
+    String text;
+    text.format("%llu", static_cast<unsigned long long>(value));
+    return text;
+}
 
 String formatInt(std::int64_t value)
 {
@@ -70,6 +78,14 @@ bool putBytes(Buffer& line, const Buffer& bytes)
     return bytes.fillSize() == 0 || line.put(bytes.data(), bytes.fillSize());
 }
 
+// What a reference stands for: its target; any other object itself.
+CmObject* standIn(CmObject* object)
+{
+    if (auto* reference = asType<FXmlReference>(object))
+        return reference->getTarget();
+    return object;
+}
+
 // A root element name the tokenizer reads back as one name.
 bool isReadableRootName(std::string_view name)
 {
@@ -87,22 +103,68 @@ const char* kindOf(FAttrList& list)
         return "string";
     if (list.isA(FSubList::kClassName))
         return "list";
+    if (list.isA(FObjectList::kClassName))
+        return "obj";
     return nullptr;
 }
 
 } // namespace
 
-FXmlArchive::FXmlArchive(FStream& stream)
+FXmlArchive::FXmlArchive(FStream& stream, std::vector<const char*> allowedClasses)
     : m_stream(stream)
+    , m_allowed(std::move(allowedClasses))
 { }
+
+void FXmlArchive::startWriting()
+{
+    m_written.clear();
+    m_held.clear();
+    m_pending.clear();
+    m_nextId = 1;
+}
 
 bool FXmlArchive::writeAttributes(const char* rootName, FAttributes& set)
 {
     if (rootName == nullptr || !isReadableRootName(rootName))
         return false;
+    startWriting();
     return writePlainLine(0, kDeclaration) && startLine(rootName, nullptr) && m_line.put(">") && writeLine(0)
-        && writeEntries(set, 1) && m_line.setFillSize(0) && m_line.put("</") && m_line.put(rootName) && m_line.put(">")
-        && writeLine(0);
+        && writeEntries(set, 1) && writePending() && m_line.setFillSize(0) && m_line.put("</") && m_line.put(rootName)
+        && m_line.put(">") && writeLine(0);
+}
+
+bool FXmlArchive::write(const char* rootName)
+{
+    if (rootName == nullptr || !isReadableRootName(rootName))
+        return false;
+    startWriting();
+    if (!writePlainLine(0, kDeclaration) || !startLine(rootName, nullptr) || !m_line.put(">") || !writeLine(0)
+        || !writePlainLine(1, "<rootObjects>"))
+        return false;
+    AttributeList& objects = objectRoots();
+    for (std::int32_t index = 0; index < objects.count(); ++index) {
+        FStringIDAttribute* root = objects.at(index);
+        CmObject* object = standIn(root->getObject());
+        std::uint64_t id = 0;
+        if (object == nullptr)
+            return false;
+        if (enterWritten(*object, id))
+            m_pending.push_back(object);
+        if (!startLine("root", root->getName()) || !putAttribute("ID", formatId(id).text8()) || !m_line.put("/>")
+            || !writeLine(2))
+            return false;
+    }
+    AttributeList& sets = attributeRoots();
+    for (std::int32_t index = 0; index < sets.count(); ++index) {
+        FStringIDAttribute* root = sets.at(index);
+        auto state = makeObject<FAttributes>();
+        if (root->getObject() == nullptr || !root->getObject()->storeAttributes(*state)
+            || !startLine("root", root->getName()) || !m_line.put(">") || !writeLine(2) || !writeEntries(*state, 3)
+            || !writePlainLine(2, "</root>"))
+            return false;
+    }
+    return writePlainLine(1, "</rootObjects>") && writePending() && m_line.setFillSize(0) && m_line.put("</")
+        && m_line.put(rootName) && m_line.put(">") && writeLine(0);
 }
 
 bool FXmlArchive::writeEntries(FAttributes& set, std::int32_t level)
@@ -175,7 +237,81 @@ bool FXmlArchive::writeObject(const char* name, CmObject& object, std::int32_t l
     std::int64_t sizeBytes = 0;
     if (bytesOf(object, bytes, sizeBytes))
         return writeBytes(name, bytes, sizeBytes, level);
-    return false; // object records are not written by this archive
+    return writeObjectValue(name, &object, level);
+}
+
+bool FXmlArchive::writeObjectValue(const char* name, CmObject* object, std::int32_t level)
+{
+    object = standIn(object);
+    std::uint64_t id = 0;
+    if (object != nullptr && enterWritten(*object, id)) {
+        if (level <= kMaxInPlaceLevel)
+            return writeObjectElement(*object, id, name, level);
+        // Deep objects go to the top level, so that nesting stays shallow.
+        m_pending.push_back(object);
+    }
+    return startLine("obj", name) && putAttribute("ID", formatId(id).text8()) && m_line.put("/>") && writeLine(level);
+}
+
+bool FXmlArchive::writeObjectElement(CmObject& object, std::uint64_t id, const char* name, std::int32_t level)
+{
+    if (auto* instance = asType<FXmlInstance>(&object)) {
+        // A placeholder that never made its object is written as it was read.
+        if (FAttributes* carried = instance->getAttributes()) {
+            const IPtr<FAttributes> held = carried;
+            return writeElementFrom(const_cast<String&>(instance->getStoredClassName()).text8(), *held, id, name, level);
+        }
+        CmObject* made = instance->getObject();
+        return made != nullptr && writeObjectElement(*made, id, name, level);
+    }
+    auto state = makeObject<FAttributes>();
+    if (!object.storeAttributes(*state))
+        return false;
+    const MetaClass* record = object.getMetaClass();
+    const char* className = record && record->getPersistentName() ? record->getPersistentName() : object.getClassName();
+    return writeElementFrom(className, *state, id, name, level);
+}
+
+bool FXmlArchive::writeElementFrom(
+    const char* className, FAttributes& state, std::uint64_t id, const char* name, std::int32_t level)
+{
+    if (level >= FXmlParser::kMaxDepth)
+        return false;
+    // The class name is escaped too: one read from elsewhere may hold any byte.
+    m_line.setFillSize(0);
+    const bool started = m_line.put("<obj class=\"") && FXmlWriter::appendEscaped(m_line, className, FXmlWriter::EscapeMode::Entities)
+        && m_line.put("\"") && putName(name) && putAttribute("ID", formatId(id).text8()) && m_line.put(">");
+    return started && writeLine(level) && writeEntries(state, level + 1) && writePlainLine(level, "</obj>");
+}
+
+bool FXmlArchive::enterWritten(CmObject& object, std::uint64_t& id)
+{
+    if (const auto written = m_written.find(&object); written != m_written.end()) {
+        id = written->second;
+        return false;
+    }
+    id = m_nextId++;
+    m_written.emplace(&object, id);
+    m_held.emplace_back(&object);
+    return true;
+}
+
+bool FXmlArchive::writePending()
+{
+    if (m_pending.empty())
+        return true;
+    m_line.setFillSize(0);
+    if (!writeLine(0))
+        return false;
+    // Writing an object may add more.
+    while (!m_pending.empty()) {
+        CmObject* object = m_pending.front();
+        m_pending.pop_front();
+        m_line.setFillSize(0);
+        if (!writeObjectElement(*object, m_written[object], nullptr, 1) || !m_line.setFillSize(0) || !writeLine(0))
+            return false;
+    }
+    return true;
 }
 
 bool FXmlArchive::writeList(const char* name, FAttrList& list, std::int32_t level)
@@ -207,6 +343,14 @@ bool FXmlArchive::writeListItems(FAttrList& list, std::int32_t level)
             written = FXmlWriter::appendEscapedUtf8(escaped, texts->at(item))
                 && escaped.fillSize() < std::uint32_t(FXmlParser::kValueLimitBytes) && startLine("item", nullptr)
                 && m_line.put(" value=\"") && putBytes(m_line, escaped) && m_line.put("\"/>") && writeLine(level);
+        } else if (const auto* objects = asType<FObjectList>(&list)) {
+            CmObject* object = standIn(objects->at(item));
+            std::uint64_t id = 0;
+            if (object != nullptr && enterWritten(*object, id))
+                written = writeObjectElement(*object, id, nullptr, level);
+            else
+                written = startLine("item", nullptr) && putAttribute("value", formatId(id).text8()) && m_line.put("/>")
+                    && writeLine(level);
         } else if (const auto* sets = asType<FSubList>(&list)) {
             FAttributes* set = sets->at(item);
             written = set != nullptr && level < FXmlParser::kMaxDepth && writePlainLine(level, "<item>")
@@ -241,6 +385,11 @@ bool FXmlArchive::startLine(const char* element, const char* name)
     m_line.setFillSize(0);
     if (!m_line.put("<") || !m_line.put(element))
         return false;
+    return putName(name);
+}
+
+bool FXmlArchive::putName(const char* name)
+{
     if (name == nullptr)
         return true;
     const std::uint32_t start = m_line.fillSize();
@@ -275,7 +424,22 @@ bool FXmlArchive::readAttributes(const char* rootName, FAttributes& set)
 {
     if (rootName == nullptr || *rootName == 0)
         return false;
-    FXmlArchiveParser parser(m_stream, set, rootName);
+    FXmlArchiveParser parser(m_stream, set, rootName, m_allowed);
+    return readWith(parser);
+}
+
+bool FXmlArchive::read(const char* rootName, const char* rootFilter, bool latin1)
+{
+    if (rootName == nullptr || *rootName == 0)
+        return false;
+    FXmlArchiveParser parser(m_stream, objectRoots(), attributeRoots(), rootName, rootFilter, m_allowed);
+    if (latin1)
+        parser.setOptions(parser.getOptions() | FXmlParser::kLatin1References);
+    return readWith(parser);
+}
+
+bool FXmlArchive::readWith(FXmlArchiveParser& parser)
+{
     const bool read = parser.read();
     m_error = parser.getError();
     m_errorText = parser.getErrorText();

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "attributes/archives/FAttributeArchiveBase.h"
 #include "attributes/xml/FXmlParser.h"
-
+#include "core/base/IPtr.h"
 #include "core/memory/Buffer.h"
 
 #include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <vector>
 
 class CmObject;
 class FAttrList;
 class FAttributes;
 class FStream;
 class FStringIDAttribute;
+class FXmlArchiveParser;
 
 // Stores an attribute set as XML under a named root element and reads it back: the form of the
 // settings files. The file declares UTF-8, ends every line with CR alone and indents by three
@@ -36,21 +41,32 @@ class FStringIDAttribute;
 // and -0 included, reads back exactly), nested sets, lists and byte blocks read back as written.
 // Empty lists and entries marked not archived are not written.
 //
-// Objects other than nested sets, lists and byte blocks are not stored by this archive yet
-// (writing a set that holds one fails; reading an <obj> element, an object list or the
-// root-objects form fails with Error::Refused).
+// Any other object is written once, in place, with its class name, an ID and the entries of
+// what its storeAttributes gives: <obj class="CLASS" name="NAME" ID="ID"> entries </obj>; every
+// later use is <obj name="NAME" ID="ID"/>. IDs count from 1 within one archive. An object met
+// first deeper than kMaxInPlaceLevel is written after the set, at level 1, after an empty line.
+// Object lists (type "obj") hold objects in place (without a name) and <item value="ID"/> for
+// objects written before (0 for a reference to nothing). Reading gives FXmlInstance placeholders
+// that make their object on first request, only of the classes the archive allows, and
+// FXmlReference placeholders tied to them once the document was read.
+//
+// The root-objects form holds the roots of the archive base instead of one set:
+//   <ROOT> <rootObjects> <root name="NAME" ID="ID"/> ... <root name="NAME"> entries </root> ...
+//   </rootObjects> the objects, each after an empty line </ROOT>
 //
 // What is written always reads back: a text goes inline only when its escaped form is shorter
 // than the tokenizer's value limit; sets nested deeper than the tokenizer's depth limit are not
 // written (false). Reading takes untrusted bytes: every limit of FXmlParser holds.
 //
 // Threads: one call on one thread; the stream is borrowed.
-class FXmlArchive {
+class FXmlArchive : public FAttributeArchiveBase {
 public:
     static constexpr std::int32_t kIndentSpaces = 3;
     static constexpr std::int32_t kHexDigitsPerLine = 64;
+    static constexpr std::int32_t kMaxInPlaceLevel = 7;
 
-    explicit FXmlArchive(FStream& stream);
+    // Objects read may be made of the allowed classes (by name) only.
+    explicit FXmlArchive(FStream& stream, std::vector<const char*> allowedClasses = {});
 
     // Writes the whole document at the stream's position. False for a root name that does not
     // read back as one element name (empty, white space, markup characters), and at the first
@@ -60,6 +76,11 @@ public:
     // twice gives two entries; nested sets replace an entry of their name). False when the
     // tokenizer fails (see getError) or the root element never appears; what was read stays.
     [[nodiscard]] bool readAttributes(const char* rootName, FAttributes& set);
+    // The root-objects form from and into the root lists; reading adds to them. A filter names the
+    // one object root to read (null for all); latin1 reads named references with the ISO 8859-1
+    // column.
+    [[nodiscard]] bool write(const char* rootName);
+    [[nodiscard]] bool read(const char* rootName, const char* rootFilter = nullptr, bool latin1 = false);
 
     // The tokenizer's error of the last read, its text and line, for messages.
     [[nodiscard]] FXmlParser::Error getError() const { return m_error; }
@@ -71,19 +92,38 @@ private:
     [[nodiscard]] bool writeEntry(FStringIDAttribute& entry, std::int32_t level);
     [[nodiscard]] bool writeText(const char* name, FStringIDAttribute& entry, std::int32_t level);
     [[nodiscard]] bool writeObject(const char* name, CmObject& object, std::int32_t level);
+    // An object value: in place when new and not too deep, else the reference line.
+    [[nodiscard]] bool writeObjectValue(const char* name, CmObject* object, std::int32_t level);
+    // The object's element with its entries (name may be null).
+    [[nodiscard]] bool writeObjectElement(CmObject& object, std::uint64_t id, const char* name, std::int32_t level);
+    [[nodiscard]] bool writeElementFrom(
+        const char* className, FAttributes& state, std::uint64_t id, const char* name, std::int32_t level);
+    // Enters an object not written before under the next ID (true), or gives its ID (false).
+    [[nodiscard]] bool enterWritten(CmObject& object, std::uint64_t& id);
+    [[nodiscard]] bool writePending();
+    void startWriting();
+    [[nodiscard]] bool readWith(FXmlArchiveParser& parser);
     [[nodiscard]] bool writeList(const char* name, FAttrList& list, std::int32_t level);
     [[nodiscard]] bool writeListItems(FAttrList& list, std::int32_t level);
     [[nodiscard]] bool writeBytes(const char* name, const void* bytes, std::int64_t sizeBytes, std::int32_t level);
 
     // The line so far: "<", the element, and ` name="NAME"` when a name is given.
     [[nodiscard]] bool startLine(const char* element, const char* name);
+    // ` name="NAME"`, escaped; nothing for null.
+    [[nodiscard]] bool putName(const char* name);
     [[nodiscard]] bool putAttribute(const char* attribute, const char* value);
     // Writes indentation (level x 3 spaces, or level tabs), the line and CR.
     [[nodiscard]] bool writeLine(std::int32_t level, bool tabs = false);
     [[nodiscard]] bool writePlainLine(std::int32_t level, const char* text);
 
     FStream& m_stream;
+    std::vector<const char*> m_allowed;
     Buffer m_line;
+    // Writing: the objects written, held, with their IDs; the objects still to be written.
+    std::unordered_map<const CmObject*, std::uint64_t> m_written;
+    std::vector<IPtr<CmObject>> m_held;
+    std::deque<CmObject*> m_pending;
+    std::uint64_t m_nextId = 1;
     FXmlParser::Error m_error = FXmlParser::Error::None;
     String m_errorText;
     String m_lineText;

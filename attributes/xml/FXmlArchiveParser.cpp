@@ -1,8 +1,11 @@
 #include "attributes/xml/FXmlArchiveParser.h"
 
 #include "attributes/FAttributes.h"
+#include "attributes/archives/FXmlReference.h"
+#include "attributes/detail/AllowedClasses.h"
 #include "attributes/lists/FFloatList.h"
 #include "attributes/lists/FIntList.h"
+#include "attributes/lists/FObjectList.h"
 #include "attributes/lists/FStringList.h"
 #include "attributes/lists/FSubList.h"
 #include "files/streams/FMemoryStream.h"
@@ -11,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -26,6 +30,14 @@ const char* attributeValue(CmArray& attributes, std::string_view name)
             return attribute->getValue().text8();
     }
     return nullptr;
+}
+
+std::uint64_t idOf(const char* text)
+{
+    std::uint64_t value = 0;
+    if (text != nullptr && !ConstString(text).scanUInt64(value))
+        return 0; // no number is no object
+    return value;
 }
 
 std::int64_t intOf(const char* text)
@@ -89,22 +101,61 @@ void dropClosingIndentation(std::string& text)
 
 } // namespace
 
-FXmlArchiveParser::FXmlArchiveParser(FStream& stream, FAttributes& target, const char* rootName)
+FXmlArchiveParser::FXmlArchiveParser(
+    FStream& stream, FAttributes& target, const char* rootName, const std::vector<const char*>& allowedClasses)
     : FXmlParser(&stream, Buffering::Buffered)
-    , m_target(target)
+    , m_target(&target)
     , m_rootName(rootName)
+    , m_allowed(allowedClasses)
 { }
+
+FXmlArchiveParser::FXmlArchiveParser(FStream& stream, AttributeList& objectRoots, AttributeList& attributeRoots,
+    const char* rootName, const char* rootFilter, const std::vector<const char*>& allowedClasses)
+    : FXmlParser(&stream, Buffering::Buffered)
+    , m_objectRoots(&objectRoots)
+    , m_attributeRoots(&attributeRoots)
+    , m_rootName(rootName)
+    , m_rootFilter(rootFilter)
+    , m_allowed(allowedClasses)
+{ }
+
+FXmlArchiveParser::~FXmlArchiveParser() = default;
 
 bool FXmlArchiveParser::read()
 {
     Context document { ContextKind::Document };
-    return parse(&document) && m_rootSeen;
+    if (!parse(&document) || !m_rootSeen)
+        return false;
+    resolveReferences();
+    return true;
+}
+
+IPtr<FXmlReference> FXmlArchiveParser::referTo(std::uint64_t id, std::int32_t owner)
+{
+    auto reference = makeObject<FXmlReference>(id);
+    m_references.push_back({ reference, owner });
+    return reference;
+}
+
+// A reference holds its instance unless the two lie on one cycle of placeholders.
+void FXmlArchiveParser::resolveReferences()
+{
+    std::vector<std::pair<FXmlReference*, std::int32_t>> tied;
+    for (const auto& [reference, owner] : m_references)
+        if (const auto found = m_instances.find(reference->getID()); found != m_instances.end())
+            tied.emplace_back(reference.get(), m_graph.addReference(owner, found->second.node));
+    for (const auto& [reference, edge] : tied) {
+        const bool holds = m_graph.mayHold(edge);
+        reference->setTarget(
+            m_instances[reference->getID()].instance, holds ? FXmlReference::Tie::Hold : FXmlReference::Tie::Watch);
+    }
+    m_references.clear();
 }
 
 FAttributes* FXmlArchiveParser::targetOf(const Context& context) const
 {
     if (context.kind == ContextKind::Document)
-        return &m_target;
+        return m_target;
     return context.kind == ContextKind::Set ? static_cast<FAttributes*>(context.value) : nullptr;
 }
 
@@ -125,17 +176,20 @@ bool FXmlArchiveParser::startElement(const char* name, CmArray& attributes, bool
     if (element == "string")
         return readString(target, attributes, isEmpty);
     if (element == "member")
-        return readMember(target, attributes, isEmpty);
+        return readMember(context, attributes, isEmpty);
     if (element == "list")
-        return readList(target, attributes, isEmpty);
+        return readList(context, attributes, isEmpty);
     if (element == "item")
         return readItem(context, attributes, isEmpty);
     if (element == "bin")
         return readBytes(target, attributes, isEmpty);
-    // Objects and the root-objects form need the object placeholders, which this archive does not
-    // read yet.
-    if (element == "obj" || element == "root" || element == "rootObjects")
-        return false;
+    if (element == "obj")
+        return readObject(context, attributes, isEmpty);
+    // The root-objects form's elements belong to that form only.
+    if (element == "rootObjects")
+        return m_objectRoots != nullptr && context.kind == ContextKind::Document;
+    if (element == "root")
+        return m_objectRoots != nullptr && context.kind == ContextKind::Document && readRoot(attributes, isEmpty);
     return readOther(context, name);
 }
 
@@ -179,20 +233,22 @@ bool FXmlArchiveParser::readString(FAttributes* target, CmArray& attributes, boo
     return appendText(*target, name, content, wide);
 }
 
-bool FXmlArchiveParser::readMember(FAttributes* target, CmArray& attributes, bool isEmpty)
+bool FXmlArchiveParser::readMember(const Context& context, CmArray& attributes, bool isEmpty)
 {
     const char* name = attributeValue(attributes, "name");
     if (name == nullptr)
         return true; // its content belongs to the enclosing context
+    FAttributes* target = targetOf(context);
     if (target == nullptr)
         return false;
     auto set = makeObject<FAttributes>();
-    Context setContext { ContextKind::Set, set.get() };
+    Context setContext { ContextKind::Set, set.get(), context.owner };
     return readContent(setContext, isEmpty) && target->getList().setObject(name, set.take(), Ownership::Adopt);
 }
 
-bool FXmlArchiveParser::readList(FAttributes* target, CmArray& attributes, bool isEmpty)
+bool FXmlArchiveParser::readList(const Context& context, CmArray& attributes, bool isEmpty)
 {
+    FAttributes* target = targetOf(context);
     const char* name = attributeValue(attributes, "name");
     const char* type = attributeValue(attributes, "type");
     if (target == nullptr || name == nullptr || type == nullptr)
@@ -211,12 +267,14 @@ bool FXmlArchiveParser::readList(FAttributes* target, CmArray& attributes, bool 
     } else if (kind == "list") {
         list = adopt<FAttrList>(new FSubList);
         listContext.kind = ContextKind::SubList;
+    } else if (kind == "obj") {
+        list = adopt<FAttrList>(new FObjectList(true));
+        listContext.kind = ContextKind::ObjectList;
     } else {
-        // Object lists need the object placeholders, which this archive does not read yet; other
-        // kinds are passed over, their content read where the list stands.
-        return kind != "obj";
+        return true; // another kind: its content is read where the list stands
     }
     listContext.value = list.get();
+    listContext.owner = context.owner;
     return readContent(listContext, isEmpty)
         && target->getList().setObject(name, list.take(), Ownership::Adopt, AttributeList::kAddAppend);
 }
@@ -243,11 +301,18 @@ bool FXmlArchiveParser::readItem(Context& context, CmArray& attributes, bool isE
         static_cast<FStringList*>(context.value)->append(text.text16());
         return true;
     }
+    case ContextKind::ObjectList: {
+        if (!isEmpty)
+            return false;
+        // 0 is what the writer gives a reference to nothing: it stays one.
+        auto reference = referTo(idOf(value), context.owner);
+        return static_cast<FObjectList*>(context.value)->append(reference.take());
+    }
     case ContextKind::SubList: {
         if (isEmpty)
             return false;
         auto set = makeObject<FAttributes>();
-        Context setContext { ContextKind::Set, set.get() };
+        Context setContext { ContextKind::Set, set.get(), context.owner };
         return readContent(setContext, false) && static_cast<FSubList*>(context.value)->append(set.take());
     }
     default:
@@ -264,6 +329,79 @@ bool FXmlArchiveParser::readBytes(FAttributes* target, CmArray& attributes, bool
     Context bytesContext { ContextKind::Bytes, bytes.get() };
     return readContent(bytesContext, isEmpty)
         && target->getList().setObject(name, bytes.take(), Ownership::Adopt, AttributeList::kAddAppend);
+}
+
+bool FXmlArchiveParser::readObject(const Context& context, CmArray& attributes, bool isEmpty)
+{
+    if (attributes.count() == 0)
+        return true;
+    const std::uint64_t id = idOf(attributeValue(attributes, "ID"));
+    const char* className = attributeValue(attributes, "class");
+    const char* name = attributeValue(attributes, "name");
+    if (id == 0 && className != nullptr)
+        return isEmpty || passOverElement();
+    FAttributes* target = targetOf(context);
+    auto* objects = target == nullptr && context.kind == ContextKind::ObjectList
+        ? static_cast<FObjectList*>(context.value)
+        : nullptr;
+    // A reference; ID 0 is what the writer gives a reference to nothing, and stays one.
+    if (className == nullptr) {
+        if (name == nullptr || (target == nullptr && objects == nullptr))
+            return true;
+        auto reference = referTo(id, context.owner);
+        return target ? target->getList().setObject(name, reference.take(), Ownership::Adopt, AttributeList::kAddAppend)
+                      : objects->append(reference.take());
+    }
+    if (m_wantedId != 0 && id != m_wantedId)
+        return isEmpty || passOverElement();
+    auto state = makeObject<FAttributes>();
+    const std::int32_t node = m_graph.addInstance();
+    Context stateContext { ContextKind::Set, state.get(), node };
+    if (!readContent(stateContext, isEmpty))
+        return false;
+    auto instance = makeObject<FXmlInstance>(
+        id, className, std::move(state), Attributes::detail::isAllowedClass(className, m_allowed));
+    m_instances.emplace(id, Instance { instance, node });
+    if (id == m_wantedId && m_references.size() == 1)
+        setStop(); // the one root asked for is read
+    if (name != nullptr && target != nullptr) {
+        m_graph.place(node, context.owner);
+        return target->getList().setObject(name, instance.take(), Ownership::Adopt, AttributeList::kAddAppend);
+    }
+    if (objects != nullptr) {
+        m_graph.place(node, context.owner);
+        return objects->append(instance.take());
+    }
+    return true; // without a place, the instance lives on in the references to it
+}
+
+bool FXmlArchiveParser::readRoot(CmArray& attributes, bool isEmpty)
+{
+    const char* name = attributeValue(attributes, "name");
+    if (name == nullptr)
+        return false;
+    if (!isEmpty) {
+        auto set = makeObject<FAttributes>();
+        Context setContext { ContextKind::Set, set.get() };
+        return readContent(setContext, false)
+            && m_attributeRoots->setObject(name, set.take(), Ownership::Adopt, AttributeList::kAddAppend);
+    }
+    // IDs written signed keep their low 32 bits.
+    const char* idText = attributeValue(attributes, "ID");
+    std::uint64_t id = 0;
+    if (idText != nullptr && *idText == '-')
+        id = std::uint32_t(intOf(idText));
+    else
+        id = idOf(idText);
+    if (id == 0)
+        return false;
+    if (m_rootFilter != nullptr) {
+        if (std::strcmp(name, m_rootFilter) != 0)
+            return true;
+        m_wantedId = id;
+    }
+    auto reference = referTo(id, Attributes::detail::PlaceholderGraph::kNone);
+    return m_objectRoots->setObject(name, reference.take(), Ownership::Adopt, AttributeList::kAddAppend);
 }
 
 // The root element in the document; anything else there is malformed, and elsewhere out of place.

@@ -1,15 +1,19 @@
-// Seeded random attribute sets written as XML and read back: every value comes back equal, except
-// that 8-bit texts that are not plain ASCII come back as UTF-16 through the system code page.
+// Seeded random attribute sets written as XML and read back: every value comes back equal, objects
+// shared between entries and lists come back as one object each, except that 8-bit texts that are
+// not plain ASCII come back as UTF-16 through the system code page.
 
 #include "attributes/xml/FXmlArchive.h"
 
 #include "attributes/FAttributes.h"
 #include "attributes/FStringIDAttribute.h"
+#include "attributes/archives/FXmlObject.h"
 #include "attributes/detail/ByteValue.h"
 #include "attributes/lists/FFloatList.h"
 #include "attributes/lists/FIntList.h"
+#include "attributes/lists/FObjectList.h"
 #include "attributes/lists/FStringList.h"
 #include "attributes/lists/FSubList.h"
+#include "objects/CmString.h"
 #include "tests/files/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +32,10 @@ class SetMaker {
 public:
     explicit SetMaker(std::uint32_t seed)
         : m_random(seed)
-    { }
+    {
+        for (int i = 0; i < 3; ++i)
+            m_shared.push_back(makeObject<CmString>(("shared " + std::to_string(seed * 10 + i)).c_str()));
+    }
 
     IPtr<FAttributes> make(int depth)
     {
@@ -108,7 +116,7 @@ private:
     void addEntry(FAttributes& set, const std::string& entryName, int depth)
     {
         const char* key = entryName.c_str();
-        switch (pick(depth > 0 ? 11 : 9)) {
+        switch (pick(depth > 0 ? 13 : 11)) {
         case 0:
             set.setInt(key, integer());
             break;
@@ -142,6 +150,16 @@ private:
             set.setString(key, bytes(pick(10)).c_str(), true);
             break;
         case 9:
+            set.setObject(key, m_shared[std::size_t(pick(3))], 2);
+            break;
+        case 10:
+            for (int i = 1 + pick(4); i > 0; --i) {
+                CmString* item = m_shared[std::size_t(pick(3))];
+                item->addRef();
+                EXPECT_TRUE(set.appendObject(key, item, true));
+            }
+            break;
+        case 11:
             set.setObject(key, make(depth - 1).take(), 1);
             break;
         default:
@@ -152,6 +170,8 @@ private:
     }
 
     std::mt19937 m_random;
+    // Objects that several entries and lists hold.
+    std::vector<IPtr<CmString>> m_shared;
 };
 
 bool isAscii(const char* text)
@@ -172,6 +192,20 @@ std::string bytesOfValue(CmObject* object)
 }
 
 void expectSameSet(FAttributes& written, FAttributes& read);
+
+// Which object each written object read back as: one written object is one object read.
+std::map<const CmObject*, const CmObject*> g_objectsRead;
+
+void expectSameObject(CmObject* written, CmObject* read)
+{
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->isTypeOf("FXmlObject", true)) << read->getClassName();
+    const CmObject* made = static_cast<FXmlObject*>(read)->getObject();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isEqual(written));
+    const auto [seen, first] = g_objectsRead.emplace(written, made);
+    EXPECT_EQ(seen->second, made) << "one object, read back as one";
+}
 
 void expectSameText(FStringIDAttribute& written, FStringIDAttribute& read)
 {
@@ -214,6 +248,12 @@ void expectSameList(CmObject& written, CmObject& read)
         ASSERT_EQ(second.count(), first.count());
         for (std::int32_t i = 0; i < first.count(); ++i)
             EXPECT_TRUE(std::u16string(second.at(i)) == std::u16string(first.at(i)));
+    } else if (written.isA(FObjectList::kClassName)) {
+        auto& first = static_cast<FObjectList&>(written);
+        auto& second = static_cast<FObjectList&>(read);
+        ASSERT_EQ(second.count(), first.count());
+        for (std::int32_t i = 0; i < first.count(); ++i)
+            expectSameObject(first.at(i), second.at(i));
     } else {
         auto& first = static_cast<FSubList&>(written);
         auto& second = static_cast<FSubList&>(read);
@@ -249,6 +289,8 @@ void expectSameEntry(FStringIDAttribute& written, FStringIDAttribute& read)
             expectSameSet(static_cast<FAttributes&>(*first), static_cast<FAttributes&>(*second));
         } else if (first->isTypeOf("FAttrList")) {
             expectSameList(*first, *second);
+        } else if (first->isA(CmString::kClassName)) {
+            expectSameObject(first, second);
         } else {
             EXPECT_TRUE(second->isA(FMemoryStream::kClassName));
             EXPECT_EQ(bytesOfValue(second), bytesOfValue(first));
@@ -268,6 +310,7 @@ void expectSameSet(FAttributes& written, FAttributes& read)
 
 TEST(FXmlArchiveRoundTrip, SeededRandomSetsReadBackEqual)
 {
+    std::size_t sharedObjects = 0;
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
         SetMaker maker(seed);
@@ -278,10 +321,13 @@ TEST(FXmlArchiveRoundTrip, SeededRandomSetsReadBackEqual)
 
         stream->rewind();
         auto read = makeObject<FAttributes>();
-        FXmlArchive reader(*stream);
+        FXmlArchive reader(*stream, { "CmString" });
         ASSERT_TRUE(reader.readAttributes("Random", *read)) << String(reader.getErrorText()).text8();
+        g_objectsRead.clear();
         expectSameSet(*written, *read);
+        sharedObjects += g_objectsRead.size();
     }
+    EXPECT_GT(sharedObjects, 60u) << "the sets held objects";
 }
 
 } // namespace

@@ -8,14 +8,14 @@
 #include "attributes/lists/FSubList.h"
 #include "objects/CmString.h"
 #include "tests/files/StreamTestSupport.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/attributes/xml/XmlWellFormed.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
+
+using TestSupport::expectWellFormed;
 
 namespace {
 
@@ -35,19 +35,6 @@ IPtr<FAttributes> readDocument(const std::string& document, bool expectRead = tr
     FXmlArchive archive(*stream);
     EXPECT_EQ(archive.readAttributes(root, *set), expectRead) << String(archive.getErrorText()).text8();
     return set;
-}
-
-// xmllint from libxml2-utils checks that the document is well-formed XML.
-void expectWellFormed(const std::string& document)
-{
-    if (std::system("command -v xmllint > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xmllint is not installed (scripts/setup.sh installs libxml2-utils)";
-    TestSupport::TemporaryFolder folder;
-    ASSERT_FALSE(folder.path().empty());
-    const auto file = folder.path() / "document.xml";
-    std::ofstream(file, std::ios::binary) << document;
-    const std::string command = "xmllint --noout '" + file.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << document;
 }
 
 TEST(FXmlArchive, WritesTheDocumentByteForByte)
@@ -195,9 +182,10 @@ TEST(FXmlArchive, ReadingFailures)
         deep += "<member name=\"m\">";
     const std::vector<FailureCase> cases = {
         { "<Other><int name=\"a\" value=\"1\"/></Other>", FXmlParser::Error::Malformed },
-        { "<Settings><obj class=\"X\" ID=\"5\"/></Settings>", FXmlParser::Error::Refused },
-        { "<Settings><list name=\"o\" type=\"obj\"/></Settings>", FXmlParser::Error::Refused },
         { "<Settings><rootObjects/></Settings>", FXmlParser::Error::Refused },
+        { "<Settings><root name=\"r\" ID=\"1\"/></Settings>", FXmlParser::Error::Refused },
+        { "<Settings><list name=\"o\" type=\"obj\"><item value=\"1\">x</item></list></Settings>",
+            FXmlParser::Error::Refused },
         { "<Settings><list name=\"i\" type=\"int\"><item value=\"1\">x</item></list></Settings>",
             FXmlParser::Error::Refused },
         { "<Settings><list type=\"int\"/></Settings>", FXmlParser::Error::Refused },
@@ -227,9 +215,9 @@ TEST(FXmlArchive, ReadingFailures)
 
 TEST(FXmlArchive, WritingFailures)
 {
+    // An object that stores nothing.
     auto withObject = makeObject<FAttributes>();
-    auto text = makeObject<CmString>("an object");
-    withObject->setObject("o", text.get(), 2);
+    withObject->setObject("o", makeObject<CmObject>().get(), 2);
     auto stream = makeObject<FMemoryStream>();
     FXmlArchive archive(*stream);
     EXPECT_FALSE(archive.writeAttributes("Settings", *withObject));
