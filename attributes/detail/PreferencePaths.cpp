@@ -9,13 +9,13 @@ namespace Attributes::detail::PreferencePaths {
 namespace {
 
 IPtr<FNPath> typedPath(const char16_t* name, FNPath::WellKnownFolder folder, const FFileType& type,
-    const char16_t* subfolder, std::int16_t kind)
+    const char16_t* subfolder, std::int16_t kind, MakeFolders makeFolders)
 {
     if (!isSafeName(name) || (subfolder && !isSafeName(subfolder)))
         return {};
     auto path = makeObject<FNPath>(kind);
     path->setName(name);
-    if (!path->setWellKnownFolder(folder, subfolder, folder == FNPath::WellKnownFolder::Preferences)
+    if (!path->setWellKnownFolder(folder, subfolder, makeFolders == MakeFolders::Yes)
         || path->getFolder().isEmpty())
         return {};
     if (kind == FPath::kFile) {
@@ -35,19 +35,20 @@ bool isSafeName(const char16_t* name)
     return text.find_first_of(u"/\\") == std::u16string_view::npos && text.find(u"..") == std::u16string_view::npos;
 }
 
-IPtr<FNPath> inPreferences(const char16_t* name, const FFileType& type, const char16_t* subfolder)
+IPtr<FNPath> inPreferences(
+    const char16_t* name, const FFileType& type, const char16_t* subfolder, MakeFolders makeFolders)
 {
-    return typedPath(name, FNPath::WellKnownFolder::Preferences, type, subfolder, FPath::kFile);
+    return typedPath(name, FNPath::WellKnownFolder::Preferences, type, subfolder, FPath::kFile, makeFolders);
 }
 
 IPtr<FNPath> folderInPreferences(const char16_t* name)
 {
-    return typedPath(name, FNPath::WellKnownFolder::Preferences, FFileType(), nullptr, FPath::kFolder);
+    return typedPath(name, FNPath::WellKnownFolder::Preferences, FFileType(), nullptr, FPath::kFolder, MakeFolders::Yes);
 }
 
 IPtr<FNPath> inBundle(const char16_t* name, const FFileType& type)
 {
-    return typedPath(name, FNPath::WellKnownFolder::BundleContents, type, nullptr, FPath::kFile);
+    return typedPath(name, FNPath::WellKnownFolder::BundleContents, type, nullptr, FPath::kFile, MakeFolders::No);
 }
 
 } // namespace Attributes::detail::PreferencePaths

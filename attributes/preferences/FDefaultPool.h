@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-
-
 // Preference groups by exact name ("G" and "g" are two groups), made on demand, asked of
 // loadGroup when the pool does not hold them, remembered as removed on request, and stored as a
 // whole into an attribute set and back. Components use it through IDefaultPool3 (one view for the

@@ -14,6 +14,7 @@
 
 namespace PreferencePaths = Attributes::detail::PreferencePaths;
 using Attributes::detail::SafeFileWriter;
+using MakeFolders = PreferencePaths::MakeFolders;
 
 namespace {
 
@@ -77,7 +78,7 @@ const FFileType& FXmlArchive::backupFileType()
 
 FStream* FXmlArchive::openFileForReading(const char16_t* name)
 {
-    if (IPtr<FNPath> path = PreferencePaths::inPreferences(name, fileType()))
+    if (IPtr<FNPath> path = PreferencePaths::inPreferences(name, fileType(), nullptr, MakeFolders::No))
         if (FStream* stream = nativeFileSystem().openStream(path.get(), FFileSystem::kModeRead, nullptr))
             return stream;
     IPtr<FNPath> bundled = PreferencePaths::inBundle(name, fileType());
@@ -136,19 +137,19 @@ bool FXmlArchive::loadAttributes(const char16_t* name, const char* rootName, FAt
 
 bool FXmlArchive::deleteXmlFile(const char16_t* name)
 {
-    IPtr<FNPath> path = PreferencePaths::inPreferences(name, fileType());
+    IPtr<FNPath> path = PreferencePaths::inPreferences(name, fileType(), nullptr, MakeFolders::No);
     return path && nativeFileSystem().deleteFile(path.get());
 }
 
 bool FXmlArchive::xmlFileExists(const char16_t* name)
 {
-    IPtr<FNPath> path = PreferencePaths::inPreferences(name, fileType());
+    IPtr<FNPath> path = PreferencePaths::inPreferences(name, fileType(), nullptr, MakeFolders::No);
     return path && nativeFileSystem().fileExists(path.get());
 }
 
 bool FXmlArchive::renameXmlFile(const char16_t* name, const char16_t* newName)
 {
-    IPtr<FNPath> path = PreferencePaths::inPreferences(name, fileType());
+    IPtr<FNPath> path = PreferencePaths::inPreferences(name, fileType(), nullptr, MakeFolders::No);
     return path && PreferencePaths::isSafeName(newName) && nativeFileSystem().renameFile(path.get(), newName);
 }
 
