@@ -205,6 +205,95 @@ TEST_F(GlobalPoolFiles, PlugDefaultsKeepAPoolInAFileOfItsOwn)
     EXPECT_EQ(value, 1);
 }
 
+// Remembers what it was given and stores its state with the pool.
+class Saver : public CmObject {
+    DECLARE_CMOBJECT_CLASS(Saver, CmObject, "Saver")
+
+    std::int64_t state = 0;
+    [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override
+    {
+        return attributes.setInt("state", state, 0);
+    }
+    [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override { return attributes.getInt("state", state); }
+};
+const MetaClass Saver::kMetaClass("Saver", nullptr, nullptr, &CmObject::kMetaClass);
+
+TEST_F(GlobalPoolFiles, AutoSaversComeBackInBothLayouts)
+{
+    for (const bool useFolder : { false, true }) {
+        SCOPED_TRACE(useFolder);
+        Saver writer;
+        writer.state = useFolder ? 11 : 22;
+        FGlobalDefaultPool pool;
+        pool.setUseFolder(useFolder);
+        pool.addAutoSaver(&writer);
+        static_cast<void>(pool.load());
+        pool.loadDone();
+        writer.state = useFolder ? 11 : 22;
+        ASSERT_TRUE(pool.setInt("g", "k", 1));
+        ASSERT_TRUE(pool.save(false));
+
+        Saver reader;
+        FGlobalDefaultPool next;
+        next.setUseFolder(useFolder);
+        next.addAutoSaver(&reader);
+        EXPECT_TRUE(next.load());
+        next.loadDone();
+        EXPECT_EQ(reader.state, writer.state);
+    }
+}
+
+TEST_F(GlobalPoolFiles, OneFilePoolConvertsToTheFolderLayout)
+{
+    {
+        FGlobalDefaultPool pool;
+        static_cast<void>(pool.load());
+        pool.loadDone();
+        ASSERT_TRUE(pool.setInt("abc", "k", 4));
+        ASSERT_TRUE(pool.save(false));
+    }
+    FGlobalDefaultPool converting;
+    converting.setUseFolder(true);
+    EXPECT_FALSE(converting.load()) << "the one file was read after a one-file load: nothing pending";
+    converting.loadDone();
+    ASSERT_TRUE(converting.save(false));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "Defaults.xml"));
+    EXPECT_TRUE(std::filesystem::exists(folder() / "Defaults" / "900150983CD24FB0D6963F7D28E17F72.xml"));
+}
+
+TEST_F(GlobalPoolFiles, BackupRestoreAndTrashInTheFolderLayout)
+{
+    FGlobalDefaultPool pool;
+    pool.setUseFolder(true);
+    static_cast<void>(pool.load());
+    pool.loadDone();
+    ASSERT_TRUE(pool.setInt("abc", "k", 1));
+    ASSERT_TRUE(pool.save(false));
+    ASSERT_TRUE(pool.backup());
+    ASSERT_TRUE(pool.setInt("abc", "k", 2));
+    ASSERT_TRUE(pool.save(false));
+    ASSERT_TRUE(pool.restoreBackup());
+    EXPECT_FALSE(std::filesystem::exists(folder() / "Defaults (Backup)"));
+    FGlobalDefaultPool reader;
+    reader.setUseFolder(true);
+    static_cast<void>(reader.load());
+    std::int32_t value = 0;
+    ASSERT_TRUE(reader.getInt("abc", "k", &value));
+    EXPECT_EQ(value, 1);
+}
+
+TEST_F(GlobalPoolFiles, TrashingTheOneFileRenamesIt)
+{
+    FGlobalDefaultPool pool;
+    static_cast<void>(pool.load());
+    pool.loadDone();
+    ASSERT_TRUE(pool.setInt("g", "k", 1));
+    ASSERT_TRUE(pool.save(false));
+    ASSERT_TRUE(pool.backup());
+    EXPECT_TRUE(pool.trash());
+    EXPECT_EQ(namesIn(folder()), "Defaults (Trashed)|Defaults.xml.backup");
+}
+
 TEST_F(GlobalPoolFiles, NativePathsRememberDefaultPathsInTheApplicationPool)
 {
     FNPath path(u"/music/take.wav", FPath::kFile);
