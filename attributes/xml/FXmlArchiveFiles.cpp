@@ -3,6 +3,7 @@
 #include "attributes/FAttributes.h"
 #include "attributes/detail/PreferencePaths.h"
 #include "attributes/detail/SafeFileWriter.h"
+#include "attributes/translation/StandardButtonTexts.h"
 #include "core/text/TranslatedString.h"
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/filesystem/FNFileSystem.h"
@@ -19,8 +20,6 @@ using MakeFolders = PreferencePaths::MakeFolders;
 namespace {
 
 const TranslatedString kReplaceQuestion(u"Do you want to replace ");
-const TranslatedString kReplaceButton(u"Replace");
-const TranslatedString kCancelButton(u"Cancel");
 
 // A stream of the native file system, given back when it goes.
 struct StreamReturn {
@@ -33,8 +32,8 @@ bool userAgreesToReplace(const char16_t* name)
     Alert::Record question;
     question.kind = 1;
     question.message.assign(kReplaceQuestion.get()).append(name).append(u"?");
-    question.firstButton.assign(kReplaceButton.get());
-    question.secondButton.assign(kCancelButton.get());
+    question.firstButton.assign(StandardButtonTexts::replace.get());
+    question.secondButton.assign(StandardButtonTexts::cancel.get());
     return ApplicationEnvironment::instance().getAlertDialog()->show(question) == 1;
 }
 
