@@ -6,10 +6,16 @@
 #include "objects/IAttributeSet.h"
 
 #include <cstdint>
+#include <string>
 
 class AttributeVariant;
 class FAttrList;
 class FStringIDAttribute;
+class FXmlObject;
+class IntIDAttributeList;
+namespace Attributes::detail {
+struct PlaceholderTable;
+}
 
 // The general container of named, typed values: integers, doubles, 8-bit and UTF-16 texts,
 // objects, nested sets, lists of each kind (FIntList, FFloatList, FStringList, FObjectList,
@@ -143,6 +149,36 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     [[nodiscard]] std::int32_t countAttributes() override;
     [[nodiscard]] const char* getAttributeName(std::int32_t index) override;
 
+    // Whole-set conversions. The list copies use this name when given none.
+    static constexpr const char* kAdditionalAttributes = "Additional Attributes";
+    // The object's state in a new nested set appended to the name's sub-list; with selfContained
+    // the set is made self-contained first. False, nothing appended, when the object (or one it
+    // holds) refuses to store itself.
+    bool appendObjectState(const char* name, const CmObject& object, bool selfContained);
+    // Makes the set outlive what it points to: borrowed texts become copies, byte references
+    // copies, and live objects (those in object lists and nested sets too) placeholders carrying
+    // their state; an object met twice becomes one FXmlInstance and references to it. False at the
+    // first object that cannot store itself (what was converted stays converted).
+    [[nodiscard]] bool makeSelfContained();
+    // Paths are names separated by "|", looked up depth first through nested sets, sub-lists and
+    // the sets placeholders carry. The nested set at the path (borrowed), or null.
+    [[nodiscard]] FAttributes* findAttributesByPath(const char* path);
+    // The integer, double or text at the path into the record (the text borrowed from the set);
+    // false when there is none.
+    [[nodiscard]] bool getValueByPath(const char* path, AttributeVariant& value);
+    // The named list's archived entries (integers, doubles, objects, texts borrowed: valid while
+    // the list is unchanged) into a nested set under the name, replacing what was there; nothing
+    // changes when the list has no such entry.
+    bool storeList(const AttributeList& list, const char* name = nullptr);
+    // The nested set under the name back into the list: with keepExisting, names the list holds are
+    // passed over; into an absent or empty list without it every entry is appended. False when the
+    // name holds no nested set.
+    [[nodiscard]] bool restoreList(AttributeList& list, const char* name = nullptr, bool keepExisting = false);
+    // The same for numbered values: an id is stored under its four bytes as a name (least
+    // significant first, up to the first zero byte), or as "IntID:<id>" when a byte is above 127.
+    bool storeIntIDList(const IntIDAttributeList& list, const char* name = nullptr);
+    [[nodiscard]] bool restoreIntIDList(IntIDAttributeList& list, const char* name = nullptr, bool keepExisting = false);
+
     // The entries, for the archives and converters of this layer.
     [[nodiscard]] AttributeList& getList() { return m_list; }
 
@@ -150,6 +186,8 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     static constexpr std::int32_t kMaxNesting = 64;
 
 private:
+    friend struct Attributes::detail::PlaceholderTable;
+
     void rewindAllLists(std::int32_t depth) const;
     // The library object a value stands for (an object, or an interface whose object is one).
     [[nodiscard]] CmObject* objectOf(const char* name) const;
@@ -160,6 +198,9 @@ private:
     // The list value of type T under the name, made (replacing what was there) when it holds none.
     template <typename T, typename... Args> T* makeList(const char* name, Args&&... args);
     [[nodiscard]] bool binaryOf(const char* name, const void*& bytes, std::int64_t& sizeBytes) const;
+    [[nodiscard]] bool makeSelfContained(Attributes::detail::PlaceholderTable& placeholders, std::int32_t depth);
+    // The path walk of both look-ups; value null looks for a set.
+    [[nodiscard]] FAttributes* walkPath(std::string current, AttributeVariant* value, bool& found, std::int32_t depth);
 
     mutable AttributeList m_list { AttributeList::Order::Insertion };
 };

@@ -84,6 +84,11 @@ PLATFORM_API void dropFileCache(int descriptor);
 // Renames, refusing to replace an existing destination: 0 or the errno value (EEXIST when the
 // destination exists).
 [[nodiscard]] PLATFORM_API int renameWithoutReplacing(const char* from, const char* to);
+// Renames in one step, replacing the destination when it exists (the way a file is replaced
+// safely: a reader sees the old file or the new one, never a part): 0 or the errno value.
+[[nodiscard]] PLATFORM_API int renameReplacing(const char* from, const char* to);
+// Makes the folder's entries (a rename or a new file in it) durable: 0 or the errno value.
+[[nodiscard]] PLATFORM_API int syncFolder(const char* folder);
 // Both descriptors are open on one item (device and inode equal), whatever names led to them.
 [[nodiscard]] PLATFORM_API bool isSameFile(int first, int second);
 // The symbolic name of an errno value ("ENOENT"); "E<number>" for a value the system has no name

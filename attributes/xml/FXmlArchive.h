@@ -13,6 +13,8 @@
 class CmObject;
 class FAttrList;
 class FAttributes;
+class FFileType;
+class FNPath;
 class FStream;
 class FStringIDAttribute;
 class FXmlArchiveParser;
@@ -86,6 +88,48 @@ public:
     [[nodiscard]] FXmlParser::Error getError() const { return m_error; }
     [[nodiscard]] const String& getErrorText() const { return m_errorText; }
     [[nodiscard]] const String& getLineText() const { return m_lineText; }
+
+    // --- Settings files (FXmlArchiveFiles.cpp). A file is named without folder or extension
+    // ("Defaults" is "Defaults.xml" in the application's preferences folder, made when missing).
+    // Names that are empty or hold "/", "\" or ".." are refused, as is every name while the
+    // preferences folder is unknown. A save replaces the file crash-safely (a temporary file beside
+    // it, synced, renamed over it): whatever fails, the previous file stays whole, and a failed
+    // save answers false and leaves nothing behind.
+
+    // "Tressvale XML File" (xml) and "Tressvale XML File (Backup)" (xml.backup), not registered.
+    [[nodiscard]] static const FFileType& fileType();
+    [[nodiscard]] static const FFileType& backupFileType();
+
+    // The file for reading, else the copy in the bundle's Contents folder; null when neither
+    // opens. The caller gives the stream back through nativeFileSystem().closeStream.
+    [[nodiscard]] static FStream* openFileForReading(const char16_t* name);
+    // The object's stored state (storeAttributes) as the document under the root element. With
+    // ask, an existing file is replaced only when the user answers the replace question with its
+    // first button.
+    [[nodiscard]] static bool saveObject(const char16_t* name, const char* rootName, const CmObject& object, bool ask);
+    [[nodiscard]] static bool saveAttributes(const char16_t* name, const char* rootName, FAttributes& set, bool ask);
+    // The same into a file given by its path (its folder must exist).
+    [[nodiscard]] static bool saveAttributesTo(const FNPath& path, const char* rootName, FAttributes& set);
+    // The object restores itself from the document's root element; false when no file opens,
+    // the document does not read completely, or the object refuses.
+    [[nodiscard]] static bool loadObject(const char16_t* name, const char* rootName, CmObject& object);
+    [[nodiscard]] static bool loadObjectFrom(FNPath& path, const char* rootName, CmObject& object);
+    // Adds the document's entries to the set.
+    [[nodiscard]] static bool loadAttributes(const char16_t* name, const char* rootName, FAttributes& set);
+    // On an open stream: the object's state into a new set, written; a new set read, then the
+    // object's restoreAttributes (without an object, whether the document read).
+    [[nodiscard]] static bool writeObjectAttributes(FStream& stream, const char* rootName, const CmObject& object);
+    [[nodiscard]] static bool readObjectAttributes(FStream& stream, const char* rootName, CmObject* object);
+
+    [[nodiscard]] static bool deleteXmlFile(const char16_t* name);
+    [[nodiscard]] static bool xmlFileExists(const char16_t* name);
+    // Renames the file to the new name as given (no extension added); never replaces a file.
+    [[nodiscard]] static bool renameXmlFile(const char16_t* name, const char16_t* newName);
+    // Copies the file to its backup ("Defaults.xml.backup"), replacing an older backup safely.
+    [[nodiscard]] static bool backupXmlFile(const char16_t* name);
+    // Puts the backup back over the file (which must exist) and deletes the backup; false, the
+    // backup kept, when any step fails.
+    [[nodiscard]] static bool restoreXmlBackup(const char16_t* name);
 
 private:
     [[nodiscard]] bool writeEntries(FAttributes& set, std::int32_t level);

@@ -43,6 +43,9 @@ public:
     // the texts (the product name as 16-bit text), keeps the application name and finds the
     // application folders from the module's bundle. Later calls change nothing.
     void setProductInfo(const ProductInfo& productInfo, const String& applicationName);
+    // Points the preferences folder elsewhere: an embedding application's own choice, or a test's
+    // private folder. A first setProductInfo afterwards finds the folders anew.
+    void setPreferencesFolder(const FNPath& folder) { m_folders.applicationPreferences.assign(folder); }
     // Replaces the fourth product text, at any time.
     void setFourthProductText(const String& text);
 

@@ -82,6 +82,14 @@ class FNPath : public FPath {
     // True when the folder exists afterwards; the folder text is set even when not.
     [[nodiscard]] bool setWellKnownFolder(WellKnownFolder folder, const char16_t* subfolder, bool create);
 
+    // --- Remembered paths: the full text under the key in the group "Default Paths" of the
+    // application's preference pool (the class registry's IDefaultPool3).
+    // False for a null or empty key, or without a pool.
+    [[nodiscard]] bool storeDefaultPath(const char* key) const;
+    // The path becomes the remembered text read as a POSIX path (kind and flags kept, file type
+    // cleared); false, the path unchanged, when nothing is remembered under the key.
+    [[nodiscard]] bool loadDefaultPath(const char* key);
+
     // --- FPath.
     void setFullPath(const char16_t* text, std::int16_t kind) override;
     [[nodiscard]] bool isAbsolute() const override;
