@@ -11,6 +11,7 @@
 #include "core/text/String.h"
 #include "objects/CmString.h"
 #include "objects/CmTime.h"
+#include "objects/UHostList.h"
 
 #include <algorithm>
 
@@ -46,7 +47,9 @@ PathBrowser::Selection askPathBrowser(
     PathBrowser::Request request;
     request.title = String(title ? title : u"");
     request.fileTypes = std::move(types);
-    request.start = IPtr<FNPath>(castObject<FNPath>(start));
+    // A copy: the browser may keep its request beyond the caller's path.
+    if (auto* native = castObject<FNPath>(start))
+        request.start = makeObject<FNPath>(*native);
     request.allowSeveral = mode == BrowseMode::SeveralFiles;
     request.forSaving = mode == BrowseMode::FileToSave;
     request.chooseFolders = mode == BrowseMode::Folder;
@@ -263,16 +266,15 @@ ResultCode FNFileSystem::View::browse(const char16_t* title, const FileTypeRecor
     *chosen = nullptr;
     const BrowseMode mode = (flags & 4) ? BrowseMode::FileToSave : (flags & 2) ? BrowseMode::OneFile : BrowseMode::SeveralFiles;
     const PathBrowser::Selection selection = askPathBrowser(mode, title, typesOf(types, typeCount), start);
-    ClassFactory* registry = ClassFactory::instance(false);
-    IPtr<IList> list = selection.isEmpty() || !registry ? nullptr : queryAs<IList>(registry->createByClassId(IList::iid).get());
-    if (!list)
+    if (selection.isEmpty())
         return kResultFalse;
+    auto list = makeObject<UHostList>();
     for (const IPtr<FNPath>& path : selection) {
         list->add(path->asPath2());
         if (mode != BrowseMode::SeveralFiles)
             break;
     }
-    *chosen = list.take();
+    *chosen = static_cast<IList*>(list.take());
     return kResultOk;
 }
 
