@@ -12,8 +12,8 @@ namespace Platform {
 
 namespace {
 
-constexpr std::uint32_t kWatchedEvents = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM
-    | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kWatchedEvents
+    = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
 
 std::uint32_t changesOf(const inotify_event& event)
 {

@@ -118,15 +118,16 @@ std::string wholeDiskOf(const std::string& deviceName)
 
 std::optional<VolumeSpace> volumeSpace(const char* path)
 {
-    struct statvfs facts {};
+    struct statvfs facts { };
     if (!path || ::statvfs(path, &facts) != 0)
         return std::nullopt;
-    return VolumeSpace { std::uint64_t(facts.f_bavail) * facts.f_frsize, std::uint64_t(facts.f_blocks) * facts.f_frsize };
+    return VolumeSpace { std::uint64_t(facts.f_bavail) * facts.f_frsize,
+        std::uint64_t(facts.f_blocks) * facts.f_frsize };
 }
 
 std::optional<std::int64_t> fileSystemMagic(const char* path)
 {
-    struct statfs facts {};
+    struct statfs facts { };
     if (!path || ::statfs(path, &facts) != 0)
         return std::nullopt;
     return std::int64_t(facts.f_type);

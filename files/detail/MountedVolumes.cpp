@@ -10,10 +10,10 @@ namespace Files::detail::MountedVolumes {
 
 namespace {
 
-constexpr std::array<std::string_view, 27> kSystemTypes = { "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "ramfs",
-    "cgroup", "cgroup2", "securityfs", "debugfs", "tracefs", "pstore", "bpf", "mqueue", "hugetlbfs", "configfs",
-    "fusectl", "binfmt_misc", "autofs", "nsfs", "rpc_pipefs", "efivarfs", "selinuxfs", "nfsd", "fuse.gvfsd-fuse",
-    "fuse.portal", "fuse.lxcfs" };
+constexpr std::array<std::string_view, 27> kSystemTypes
+    = { "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "ramfs", "cgroup", "cgroup2", "securityfs", "debugfs",
+          "tracefs", "pstore", "bpf", "mqueue", "hugetlbfs", "configfs", "fusectl", "binfmt_misc", "autofs", "nsfs",
+          "rpc_pipefs", "efivarfs", "selinuxfs", "nfsd", "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs" };
 constexpr std::array<std::string_view, 14> kNetworkTypes = { "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs",
     "9p", "ceph", "glusterfs", "fuse.glusterfs", "fuse.sshfs", "davfs", "fuse.rclone" };
 
@@ -54,7 +54,8 @@ std::vector<Platform::MountedVolume> visible(const std::vector<Platform::Mounted
     std::vector<Platform::MountedVolume> seen;
     for (const Platform::MountedVolume& mount : mounts) {
         // A later mount on the same point covers the earlier one.
-        std::erase_if(seen, [&](const Platform::MountedVolume& earlier) { return earlier.mountPoint == mount.mountPoint; });
+        std::erase_if(
+            seen, [&](const Platform::MountedVolume& earlier) { return earlier.mountPoint == mount.mountPoint; });
         seen.push_back(mount);
     }
     return seen;

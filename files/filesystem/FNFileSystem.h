@@ -294,8 +294,8 @@ private:
         ResultCode getVolumeFileSystemID(FUnknown* path, std::int32_t* id) override;
         ResultCode selectWithStart(std::int32_t unused, const char16_t* title, FUnknown* start, IPath2** path) override;
         ResultCode getFileTime(FUnknown* path, std::int32_t which, FUnknown* time) override;
-        ResultCode browse(const char16_t* title, const FileTypeRecord* types, std::int32_t typeCount,
-            FUnknown* unused, FUnknown* start, std::int32_t flags, IList** chosen) override;
+        ResultCode browse(const char16_t* title, const FileTypeRecord* types, std::int32_t typeCount, FUnknown* unused,
+            FUnknown* start, std::int32_t flags, IList** chosen) override;
         ResultCode getAttributes(FUnknown* path, std::int32_t* attributes) override;
         ResultCode getMimeType(FUnknown* path, IString** type) override;
         ResultCode getTypeIdentifier(FUnknown* path, IString** identifier) override;

@@ -244,7 +244,8 @@ bool FNFileSystem::updatePathKind(FPath& path)
 
 bool FNFileSystem::isAbsolute(const FPath& path) const
 {
-    return FArchiveManager::isArchiveUrl(const_cast<FPath*>(&path)) || path.getFolder().isCharAt(0, u'/');
+    const String& folder = path.getFolder();
+    return folder.isCharAt(0, u'/') || (!folder.isEmpty() && FArchiveManager::isArchiveUrlText(folder));
 }
 
 bool FNFileSystem::isRootText(const ConstString& text) const

@@ -29,7 +29,8 @@ const MetaClass fileSystemRecord(nullptr, &createFileSystemView, IFileSystem::ii
 const MetaClass fileSystem2Record(nullptr, &createFileSystemView, IFileSystem2::iid.bytes());
 const MetaClass fileSystem3Record(nullptr, &createFileSystemView, IFileSystem3::iid.bytes());
 
-const OneTimeProcedure nativeFileSystemInit(OneTimeProcedure::Kind::Init, [] { return true; }, "FNFileSystem", 50);
+const OneTimeProcedure nativeFileSystemInit(
+    OneTimeProcedure::Kind::Init, [] { return true; }, "FNFileSystem", 50);
 
 constexpr std::uint32_t kStreamModeBits = 0x0F;
 
@@ -206,8 +207,8 @@ ResultCode FNFileSystem::View::selectFile(bool save, const char16_t* title, cons
     if (!path)
         return kInvalidArgument;
     *path = nullptr;
-    return firstChosen(
-        askPathBrowser(save ? BrowseMode::FileToSave : BrowseMode::OneFile, title, typesOf(type, type ? 1 : 0), nullptr),
+    return firstChosen(askPathBrowser(save ? BrowseMode::FileToSave : BrowseMode::OneFile, title,
+                           typesOf(type, type ? 1 : 0), nullptr),
         path);
 }
 
@@ -264,7 +265,9 @@ ResultCode FNFileSystem::View::browse(const char16_t* title, const FileTypeRecor
     if (!types || !chosen || typeCount < 0)
         return kInvalidArgument;
     *chosen = nullptr;
-    const BrowseMode mode = (flags & 4) ? BrowseMode::FileToSave : (flags & 2) ? BrowseMode::OneFile : BrowseMode::SeveralFiles;
+    const BrowseMode mode = (flags & 4) ? BrowseMode::FileToSave
+        : (flags & 2)                   ? BrowseMode::OneFile
+                                        : BrowseMode::SeveralFiles;
     const PathBrowser::Selection selection = askPathBrowser(mode, title, typesOf(types, typeCount), start);
     if (selection.isEmpty())
         return kResultFalse;

@@ -10,6 +10,7 @@
 #include "core/text/String.h"
 
 #include <algorithm>
+#include <atomic>
 
 const MetaClass FNMonitor::kMetaClass("FNMonitor", nullptr, nullptr, &CmObject::kMetaClass);
 
@@ -126,8 +127,8 @@ IPtr<FNPathEntry> FNMonitor::findPathEntry(const FPath& path) const
 bool FNMonitor::isWatched(const FNPathEntry* entry) const
 {
     const std::lock_guard lock(m_mutex);
-    return std::any_of(
-        m_watched.begin(), m_watched.end(), [entry](const IPtr<FNPathEntry>& watched) { return watched.get() == entry; });
+    return std::any_of(m_watched.begin(), m_watched.end(),
+        [entry](const IPtr<FNPathEntry>& watched) { return watched.get() == entry; });
 }
 
 bool FNMonitor::unwatchPath(const FPath& path)
@@ -204,7 +205,8 @@ void FNMonitor::report(const Platform::FileWatcher::Event& event)
     IPtr<IMessage2> message = messenger ? Files::detail::Messaging::newMessage(FileSystemChange::kMessageID) : nullptr;
     if (!message)
         return;
-    static_cast<void>(message->setUnknown(FileSystemChange::kAttribute, static_cast<FObject*>(change.get()))); // kResultOk
+    static_cast<void>(
+        message->setUnknown(FileSystemChange::kAttribute, static_cast<FObject*>(change.get()))); // kResultOk
     messenger->post(this, message.take());
 }
 

@@ -8,7 +8,6 @@
 #include "objects/CmRegularExpression.h"
 #include "platform/FileWatcher.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>

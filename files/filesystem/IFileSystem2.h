@@ -21,7 +21,8 @@ public:
     // Asks the host's path browser for paths of the given types. flags 4: a file to save, 2: one
     // file, otherwise several. The chosen paths arrive in a new list.
     virtual ResultCode browse(const char16_t* title, const FileTypeRecord* types, std::int32_t typeCount,
-        FUnknown* unused, FUnknown* start, std::int32_t flags, IList** chosen) = 0;
+        FUnknown* unused, FUnknown* start, std::int32_t flags, IList** chosen)
+        = 0;
 
 protected:
     ~IFileSystem2() = default;

@@ -39,8 +39,8 @@ void RecursiveFileIterator::addVolumes(std::int32_t volumeKindMask)
 
 bool RecursiveFileIterator::isStartFolder(const FPath& folder) const
 {
-    return std::any_of(m_startFolders.begin(), m_startFolders.end(),
-        [&](const IPtr<FNPath>& start) { return start->equals(folder); });
+    return std::any_of(
+        m_startFolders.begin(), m_startFolders.end(), [&](const IPtr<FNPath>& start) { return start->equals(folder); });
 }
 
 void RecursiveFileIterator::addStartFolder(const FPath& folder)

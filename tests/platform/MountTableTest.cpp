@@ -50,7 +50,8 @@ TEST(MountTable, LeavesOutLinesItCannotRead)
 TEST(MountTable, TheRunningSystemHasARootVolumeWithSpace)
 {
     const auto volumes = Platform::readMountTable();
-    EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(), [](const MountedVolume& v) { return v.mountPoint == "/"; }));
+    EXPECT_TRUE(
+        std::any_of(volumes.begin(), volumes.end(), [](const MountedVolume& v) { return v.mountPoint == "/"; }));
     const auto space = Platform::volumeSpace("/");
     ASSERT_TRUE(space.has_value());
     EXPECT_GT(space->totalBytes, 0u);

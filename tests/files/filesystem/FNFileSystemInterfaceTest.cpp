@@ -101,7 +101,8 @@ TEST_F(FileSystemInterface, StreamsFoldersRenamesMovesAndRemovals)
 {
     FNPath file = pathTo("made/file.txt");
     IBStream* stream = nullptr;
-    ASSERT_EQ(files.createStream(viewOf(file), FFileSystem::kModeCreate | FFileSystem::kModeDirect, &stream), kResultOk);
+    ASSERT_EQ(
+        files.createStream(viewOf(file), FFileSystem::kModeCreate | FFileSystem::kModeDirect, &stream), kResultOk);
     ASSERT_TRUE(stream);
     std::int32_t written = 0;
     ASSERT_EQ(stream->write("hello", 5, &written), kResultOk);

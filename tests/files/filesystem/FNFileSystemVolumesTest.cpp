@@ -289,7 +289,8 @@ TEST(FNFileSystemVolumes, EveryVolumeListenerGetsAMessageOfItsOwn)
     std::vector<PostedVolumeEvent> posted;
     std::vector<IPtr<IMessage2>> kept;
     TestSupport::RecordingMessenger messenger([&](CmObject* target, IMessage2& message) {
-        posted.push_back({ target, &message, message.getMessageID(), message.getUnknown(FNFileSystem::kRootPathAttribute) });
+        posted.push_back(
+            { target, &message, message.getMessageID(), message.getUnknown(FNFileSystem::kRootPathAttribute) });
         kept.emplace_back(&message);
     });
     TestSupport::MessagingScope messaging(messenger);
