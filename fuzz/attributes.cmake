@@ -1,2 +1,3 @@
 add_fuzz_target(attribute_body_fuzzer SOURCES AttributeBodyFuzz.cpp LIBS attributes)
 add_fuzz_target(xml_parser_fuzzer SOURCES XmlParserFuzz.cpp LIBS attributes)
+add_fuzz_target(translation_file_fuzzer SOURCES TranslationFileFuzz.cpp LIBS attributes)

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+class FConsole;
+
 // A file system whose files and folders live inside one container file, or inside one stream a
 // caller hands over. The container's directory is held as a tree of FFileArchiveNode entries; a
 // concrete archive class (FResourceArchive) reads its format into the tree and supplies the node
@@ -158,6 +160,10 @@ class FFileArchive : public FFileSystem {
     // path cannot name a member.
     [[nodiscard]] IPtr<FNPath> getLocalPath(const FPath& path, const FFileArchiveNode* node);
 
+    // Prints the tree on the console, depth first, each line indented by one tab per level: a
+    // folder as "<name>" ("<root>" for the root), a file as "\"name\" size = N Bytes, offset = N"
+    // with its stored size. Nothing while closed.
+    void dump(FConsole& console) const;
     // The container file's name; empty for an archive over a stream.
     void getArchiveName(String& name) const;
     // exportFolder of the root.

@@ -27,7 +27,9 @@ struct ResourceTrailer;
 // over or missing. So a tree that opened is consistent, and no member path leaves it.
 //
 // Writing: create, then writeMember or addStream per file (the caller adds the entries to the
-// tree), then writeDirectory.
+// tree), then writeDirectory. Whole files: buildFromFolder makes one from a folder; rewrite and
+// replaceMember put a new file in the old one's place in one step (a temporary sibling, synced,
+// then renamed), so that a reader never meets a missing or half-written archive.
 //
 // Threads: as FFileArchive. Creating and writing is for one thread.
 class FResourceArchive : public FFileArchive {
@@ -107,6 +109,49 @@ class FResourceArchive : public FFileArchive {
     [[nodiscard]] FCompressionEngine* getCompressionEngine() const { return m_engine; }
     [[nodiscard]] ResourceArchiveFilter* getFilter() const { return m_filter; }
 
+    // --- Whole archive files.
+    // Creates the archive file (create with the mode and engine) and writes every file of the
+    // folder as a member, then the directory; the archive stays open for writing. Mode bits:
+    // kModeRecurse descends into sub-folders (else they are passed over), kModeCompress takes an
+    // engine, kModeSkipEmptyFolders leaves out folders that end up without files. Empty files
+    // stored plain are left out. Links are passed over. With a hook: progress in bytes (divided
+    // by progressScaleFor of the total), the member's name as text, and cancel, which ends the
+    // build early without making its answer false (the directory of what was written is still
+    // written). False when a file could not be opened or written, a name cannot name a member
+    // (see Files::detail::isValidMemberName), folders nest deeper than kMaxDepth, or the file or
+    // its directory could not be written; those files are left out.
+    [[nodiscard]] bool buildFromFolder(FPath* folder, std::int32_t mode, ProgressHook* hook, const FUID* engineClassId);
+    // Writes the open archive anew, with what its tree now says (renamed, deleted and overlaid
+    // members included), into the target or, for null, into the archive's own file; compressed
+    // through an engine when the archive has one or the mode has kModeCompress. The file is
+    // replaced only once the copy is complete; the archive is open again afterwards. With a hook:
+    // progress in members and cancel (which fails the rewrite). False when the archive is not open
+    // on a file, a member cannot be read (unless the filter lets it pass), or anything cannot be
+    // written; the old file is then unchanged and the temporary file gone.
+    [[nodiscard]] bool rewrite(std::int32_t mode, FNPath* target, ProgressHook* hook) override;
+    // Copies the children of the node (of this archive) into the destination's folder node,
+    // written through the destination (addStream), in order; deleted members and members the
+    // filter lets pass after a read error are left out. With a hook: text and advance(1) per
+    // member; cancel ends the copy with false.
+    [[nodiscard]] bool copyEntries(FResourceArchive& destination, const FFileArchiveNode& node,
+        FFileArchiveNode& destinationFolder, ProgressHook* hook);
+    // Replaces the stored bytes of one member of the archive file by the source file's (compressed
+    // when worthwhile): the later members move by the difference, the file shrinks or grows by it,
+    // and the directory is written anew. The archive file is replaced in one step. False when an
+    // argument is missing or no file path, the archive does not open, the member is no file
+    // member, the source cannot be read, or anything cannot be written (the file then unchanged).
+    [[nodiscard]] static bool replaceMember(FNPath* archiveFile, FPath* memberPath, FPath* sourceFile);
+    // Adds delta to the offset of every file member below the node, other than except, whose
+    // offset is at or after from.
+    static void shiftOffsets(
+        FFileArchiveNode& node, std::int64_t from, std::int64_t delta, const FFileArchiveNode* except);
+    // The largest offset + stored size over the file members below the node (null: the root); a
+    // sum that is 0 or overflows is not counted. 0 without members.
+    [[nodiscard]] std::int64_t getDataEnd(const FFileArchiveNode* node) const;
+    // The divisor that brings a byte count into the progress range: 1 below 2^31, else the
+    // smallest power of ten for which total / scale is at most 2^31 - 1.
+    [[nodiscard]] static std::int32_t progressScaleFor(std::uint64_t totalBytes);
+
     // A second archive over the same container, stream and tree, sharing the engine and filter.
     [[nodiscard]] IPtr<CmObject> clone() const override;
 
@@ -118,6 +163,15 @@ private:
     [[nodiscard]] bool takeEngineOf(const ResourceTrailer& trailer);
     void alertMissingEngine();
     [[nodiscard]] bool copyPlain(FStream& source, FStream& destination, FResourceEntry& entry, ProgressHook* hook);
+    // One folder level of buildFromFolder; depth counts the folders above.
+    [[nodiscard]] bool addFolder(FFileArchiveNode& node, FPath& folder, std::int32_t mode, ProgressHook* hook,
+        const ProgressHook::CancelFlag& cancel, std::int32_t depth);
+    [[nodiscard]] bool addFile(
+        FFileArchiveNode& node, FPath& file, ProgressHook* hook, const ProgressHook::CancelFlag& cancel);
+    // The copy of rewrite into the file at the path, its directory written and synced.
+    [[nodiscard]] bool writeCopyTo(const FNPath& file, ProgressHook* hook);
+    // The engine's class ID into the out value; false without engine.
+    [[nodiscard]] bool getEngineClassId(FUID& classId) const;
     // The records of the folder's children into the stream; -1 on a failure.
     [[nodiscard]] static std::int32_t writeEntries(
         const FFileArchiveNode& folder, FStream& stream, std::int16_t version, std::int32_t depth);

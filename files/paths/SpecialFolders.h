@@ -10,5 +10,12 @@ namespace SpecialFolders {
 [[nodiscard]] FNPath getUnnamedFolder();
 // The user's private folder for temporary items (mode 0700, never a shared folder).
 [[nodiscard]] FNPath getTemporaryItemsFolder();
+// The user's home, pictures, music, documents and movies folders, made when missing (see
+// Platform::userFolder).
+[[nodiscard]] FNPath getHomeFolder();
+[[nodiscard]] FNPath getPicturesFolder();
+[[nodiscard]] FNPath getMusicFolder();
+[[nodiscard]] FNPath getDocumentsFolder();
+[[nodiscard]] FNPath getMoviesFolder();
 
 } // namespace SpecialFolders

@@ -7,9 +7,12 @@
 #include "objects/IMessage2.h"
 #include "objects/IMessenger.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The file layer posts through the class registry's IMessenger and IMessage2 classes, which the
 // services layer supplies. These stand in for them in the file layer's own tests.
@@ -87,10 +90,50 @@ private:
     std::function<void(CmObject*, IMessage2&)> m_onPost;
 };
 
+// Keeps posted messages until deliver hands them to their targets, as the main thread's delivery
+// does; cancel drops a target's waiting messages.
+class QueuingMessenger : public IMessenger {
+public:
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        *object = iidEqual(iid, IMessenger::iid) || iidEqual(iid, FUnknown::iid) ? this : nullptr;
+        return *object ? kResultOk : kNoInterface;
+    }
+    std::uint32_t addRef() override { return 1; }
+    std::uint32_t release() override { return 1; }
+    void post(CmObject* target, IMessage* message) override
+    {
+        m_queue.emplace_back(target, adopt(static_cast<IMessage2*>(message))); // only stand-in messages are made
+    }
+    void cancel(CmObject* target, IMessage* message) override
+    {
+        const char* id = message ? static_cast<IMessage2*>(message)->getMessageID() : nullptr;
+        std::erase_if(m_queue,
+            [&](const auto& entry) { return entry.first == target && (!id || entry.second->isMessageID(id)); });
+    }
+    [[nodiscard]] bool hasPending(CmObject* target) override
+    {
+        return std::any_of(
+            m_queue.begin(), m_queue.end(), [target](const auto& entry) { return entry.first == target; });
+    }
+    // Delivers what waits now; the number of messages delivered.
+    std::size_t deliver()
+    {
+        auto queue = std::move(m_queue);
+        m_queue.clear();
+        for (auto& [target, message] : queue)
+            static_cast<void>(target->handleMessage(*message)); // the target's answer is its own business
+        return queue.size();
+    }
+
+private:
+    std::vector<std::pair<CmObject*, IPtr<IMessage2>>> m_queue;
+};
+
 // While it lives, the class registry makes stand-in messages and hands out the messenger.
 class MessagingScope {
 public:
-    explicit MessagingScope(RecordingMessenger& messenger) { s_messenger = &messenger; }
+    explicit MessagingScope(IMessenger& messenger) { s_messenger = &messenger; }
     ~MessagingScope() { s_messenger = nullptr; }
     MessagingScope(const MessagingScope&) = delete;
     MessagingScope& operator=(const MessagingScope&) = delete;
@@ -99,7 +142,7 @@ private:
     static FUnknown* createMessage() { return static_cast<IMessage2*>(new StandInMessage); }
     static FUnknown* giveMessenger() { return s_messenger; }
 
-    static inline RecordingMessenger* s_messenger = nullptr;
+    static inline IMessenger* s_messenger = nullptr;
     MetaClass m_messageClass { nullptr, &createMessage, IMessage2::iid.bytes() };
     MetaClass m_messengerClass { nullptr, &giveMessenger, IMessenger::iid.bytes() };
 };
