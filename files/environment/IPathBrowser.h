@@ -33,6 +33,8 @@ struct Request {
     IPtr<FNPath> start;
     bool chooseFolders = false;
     bool allowSeveral = false;
+    // A name for a file to be written, which need not exist yet.
+    bool forSaving = false;
 };
 
 // The host's file-selection dialog. Installed in the application environment; called on the main

@@ -156,5 +156,6 @@ IPtr<CmObject> FNFileSystem::clone() const
     auto copy = makeObject<FNFileSystem>();
     copy->m_creatorCode = m_creatorCode;
     copy->m_changeListeners = m_changeListeners;
+    copy->m_volumeListeners = m_volumeListeners;
     return copy;
 }

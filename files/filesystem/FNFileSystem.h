@@ -3,12 +3,15 @@
 #include "files/filesystem/FFileSystem.h"
 #include "files/filesystem/FileSysChange.h"
 #include "files/filesystem/FileSystemChange.h"
+#include "files/filesystem/IFileSystem3.h"
 
 #include "core/base/ITChangeListener.h"
+#include "objects/detail/InterfaceView.h"
 
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 class CmContainer;
 class ConstString;
@@ -33,7 +36,12 @@ class FNPath;
 // never copied onto itself, a new name with "/" or ".." is refused, and a failed copy leaves no
 // partial destination.
 //
-// Threads: no lock; operations are plain system calls and may run on any thread.
+// Components and the host reach it through IFileSystem3 (queryInterface with any of the three
+// IDs of that family, or the class registry by those IDs), whose operations answer as the
+// native file system's own.
+//
+// Threads: no lock; operations are plain system calls and may run on any thread. Volume listeners
+// are added and removed on the main thread.
 class FNFileSystem : public FFileSystem {
     DECLARE_CMOBJECT_CLASS(FNFileSystem, FFileSystem, "FNFileSystem")
 
@@ -50,7 +58,27 @@ class FNFileSystem : public FFileSystem {
     // The C library buffer of buffered streams.
     static constexpr std::int32_t kStreamBufferBytes = 16384;
 
-    FNFileSystem() = default;
+    // Volume kinds, bits of the mask getVolumes takes.
+    static constexpr std::int32_t kVolumeHidden = 0; // a volume file managers do not show
+    static constexpr std::int32_t kVolumeHardDisk = 2;
+    static constexpr std::int32_t kVolumeRemovable = 4;
+    static constexpr std::int32_t kVolumeOpticalDisc = 8; // named, never reported
+    static constexpr std::int32_t kVolumeNetwork = 32;
+    static constexpr std::int32_t kVolumeArchive = 64;
+    // The mask that selects only hidden volumes, and the one that selects every shown kind.
+    static constexpr std::int32_t kHiddenVolumesOnly = std::int32_t(0x80000000u);
+    static constexpr std::int32_t kAllVolumeKinds = 126;
+    // The volume events postVolumeEvent sends, and the attribute that carries the volume's root.
+    static constexpr const char* kVolumeMounted = "VolMount";
+    static constexpr const char* kVolumeUnmounted = "VolUnmount";
+    static constexpr const char* kRootPathAttribute = "kRootPath";
+
+    FNFileSystem();
+
+    // The IFileSystem3 view for the three IDs of its family; other IDs as FObject answers them.
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+    // The interface view, borrowed.
+    [[nodiscard]] IFileSystem3* asFileSystem3() { return &m_view; }
 
     // Counting does nothing on the process-wide instance; copies made by clone are counted.
     std::uint32_t addRef() override { return m_counted ? FFileSystem::addRef() : 1; }
@@ -87,7 +115,8 @@ class FNFileSystem : public FFileSystem {
     [[nodiscard]] bool makeValidName(String& name, char16_t replacement, bool trim) override;
     [[nodiscard]] bool isWritable(FPath* path) override;
     [[nodiscard]] bool setWritable(FPath* path, bool writable) override;
-    // Archive URLs only: the archive's volume name (FArchiveManager::getVolumeName).
+    // In an archive: the archive's volume name (FArchiveManager::getVolumeName). Otherwise the name
+    // of the folder the item's volume is mounted on ("/" for the root volume).
     [[nodiscard]] bool getVolumeName(FPath* path, String& name) override;
     // The archive's answer for a path inside one; false otherwise.
     [[nodiscard]] bool isRemovable(FPath* path) override;
@@ -98,7 +127,7 @@ class FNFileSystem : public FFileSystem {
     // file system keeps no birth time). In an archive: the archive's answer. False, both
     // untouched, when the item cannot be examined.
     [[nodiscard]] bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
-    // Copies the change listeners (with their marks) and the creator code.
+    // Copies the change listeners (with their marks), the volume listeners and the creator code.
     [[nodiscard]] IPtr<CmObject> clone() const override;
     // "PathChanged" with a change record: delivered to the change listeners, true. Anything else:
     // false.
@@ -155,10 +184,71 @@ class FNFileSystem : public FFileSystem {
     // "?" and "*" become the replacement; without one "*" becomes "x" and "?" "S". True when
     // changed.
     [[nodiscard]] static bool makeValidFolderText(String& folder, char16_t replacement);
-    // The folder text begins with "/".
+    // A path in an archive, or one whose folder text begins with "/".
     [[nodiscard]] bool isAbsolute(const FPath& path) const;
-    // Exactly "/".
+    // Exactly "/", or for an archive URL the root of a mounted archive (FArchiveManager::isArchiveRoot).
     [[nodiscard]] bool isRootText(const ConstString& text) const;
+    [[nodiscard]] bool isRootText(const char16_t* text) const;
+    // False only for a "vfs" path to an "aaf" or "mxf" file (FArchiveManager::isBrowsableUrl).
+    [[nodiscard]] static bool isBrowsable(FPath* path);
+
+    // --- Volumes: the mounted file systems (the system's mount table, each mount point once as
+    // it is seen now) and the mounted archives.
+    // Adds a folder path for every volume whose kind is in the mask (kHiddenVolumesOnly: kind 0
+    // only); with kVolumeArchive also every mounted archive first. The container adopts or shares.
+    void getVolumes(CmContainer& container, std::int32_t kindMask);
+    // 64 in an archive; otherwise the kind of the volume holding the item (hidden for the
+    // system's own file systems such as proc, sysfs and tmpfs; network; removable when its disk
+    // says so; else hard disk); 0 when it cannot be found.
+    [[nodiscard]] std::int32_t getVolumeKind(FPath* path);
+    // The translated name of a kind; null for a kind without one.
+    [[nodiscard]] static const char16_t* getVolumeKindName(std::int32_t kind);
+    // The root folder of the volume holding the item (or, when it does not exist, its folder);
+    // null when none can be found.
+    [[nodiscard]] IPtr<FNPath> getVolumeRoot(FPath* path);
+    // The free and (when asked) total bytes of the item's volume. In an archive: free 0, true.
+    // Failure: free 0x7FFFFFFF, total 0, false.
+    [[nodiscard]] bool getVolumeSpace(FPath* path, std::uint64_t& freeBytes, std::uint64_t* totalBytes);
+    // The volume's file-system type number (0xEF53 for ext2 to ext4); 0 when it cannot be had.
+    [[nodiscard]] std::int32_t getVolumeFileSystemID(FPath* path);
+    // The device name of the volume's block device ("sda1"); false for a volume on none.
+    [[nodiscard]] bool getBsdDiskName(FPath* path, String& name);
+    // The name of the whole disk the volume lies on ("sda"); false, the name kept, when there is
+    // no block device.
+    [[nodiscard]] bool getWholeDiskName(FPath* path, String& name);
+    // The text up to and including its first run of digits ("disk2s1" gives "disk2"); an empty
+    // text and one beginning with "/" are copied whole. True.
+    static bool wholeDiskName(const ConstString& text, String& name);
+    // The volume cannot hold files of 4 GB or more (FAT), or cannot be examined.
+    [[nodiscard]] bool lacksLargeFileSupport(FPath* path);
+
+    // --- Volume listeners: objects told of mounts by message. The list holds no references: a
+    // listener removes itself (and cancels its messages) before it goes.
+    bool addVolumeListener(CmObject* listener);
+    // Whether it was listed.
+    bool removeVolumeListener(CmObject* listener);
+    // Posts a message with the event ("VolMount" or "VolUnmount", anything else is refused: false)
+    // as its ID and the root path (borrowed, the message holds its own reference) as
+    // "kRootPath" to every volume listener, one message each. Nothing without a messenger.
+    [[nodiscard]] bool postVolumeEvent(const char* event, FPath* rootPath);
+
+    // --- Links. Aliases are symbolic links here.
+    // The native path takes over the link's target: true. A relative link text is read from the
+    // link's own folder. False, the path unchanged, for a link whose target does not exist
+    // (dangling), for anything that is no link and for a path that is not native.
+    [[nodiscard]] bool resolveAlias(FPath* path);
+    [[nodiscard]] bool isSymbolicLink(FPath* path);
+    // The link's text as stored (UTF-8, at most 1023 bytes); false for anything else.
+    [[nodiscard]] bool readSymbolicLink(FPath* path, String& text);
+    // Makes a link at the link path whose text is the target's POSIX text (the target need not
+    // exist). Posts a kind-1 notice.
+    [[nodiscard]] bool createSymbolicLink(FPath* target, FPath* link);
+    // A link from the path to the target can be described: both exist.
+    [[nodiscard]] bool canCreateAlias(FPath* path, FPath* target);
+
+    // --- Applications and the desktop: not available here (no launch or reveal service), false.
+    [[nodiscard]] bool openDocument(const char16_t* application, FPath* document);
+    [[nodiscard]] bool revealInFinder(FPath* path);
     void setCreatorCode(std::uint32_t code) { m_creatorCode = code; }
     [[nodiscard]] std::uint32_t getCreatorCode() const { return m_creatorCode; }
 
@@ -182,6 +272,38 @@ private:
     // copyFile when a side lies in an archive: the caller's destination, or null.
     [[nodiscard]] IPtr<FPath> copyWithArchive(FPath* source, FPath* destination, ProgressHook* hook);
 
+    // IFileSystem3 over this object.
+    class View : public Objects::detail::InterfaceView<IFileSystem3> {
+    public:
+        explicit View(FNFileSystem& owner)
+            : InterfaceView(owner)
+            , m_owner(owner)
+        { }
+        ResultCode createStream(FUnknown* path, std::uint32_t mode, IBStream** stream) override;
+        ResultCode openStream(FUnknown* path, std::uint32_t mode, IBStream** stream) override;
+        ResultCode closeStream(FUnknown* stream) override;
+        ResultCode remove(FUnknown* path) override;
+        ResultCode exists(FUnknown* path, bool* exists) override;
+        ResultCode rename(FUnknown* path, const char16_t* newName) override;
+        ResultCode move(FUnknown* source, FUnknown* destination, bool updateSource) override;
+        ResultCode makeValidName(char16_t* name) override;
+        ResultCode createPath(const char16_t* text, IPath2** path) override;
+        ResultCode selectFile(bool save, const char16_t* title, const FileTypeRecord* type, IPath2** path) override;
+        ResultCode folderExists(FUnknown* path) override;
+        ResultCode createFolder(FUnknown* path) override;
+        ResultCode getVolumeFileSystemID(FUnknown* path, std::int32_t* id) override;
+        ResultCode selectWithStart(std::int32_t unused, const char16_t* title, FUnknown* start, IPath2** path) override;
+        ResultCode getFileTime(FUnknown* path, std::int32_t which, FUnknown* time) override;
+        ResultCode browse(const char16_t* title, const FileTypeRecord* types, std::int32_t typeCount, FUnknown* unused,
+            FUnknown* start, std::int32_t flags, IList** chosen) override;
+        ResultCode getAttributes(FUnknown* path, std::int32_t* attributes) override;
+        ResultCode getMimeType(FUnknown* path, IString** type) override;
+        ResultCode getTypeIdentifier(FUnknown* path, IString** identifier) override;
+
+    private:
+        FNFileSystem& m_owner;
+    };
+
     struct ListenerEntry {
         ChangeListener* listener;
         bool removed;
@@ -190,7 +312,9 @@ private:
     void deliverChange(const DuoMedia::FileSysChange& change);
     void copyFolderExcept(FPath& source, FPath& destination, std::int32_t depth, const FPath* excluded);
 
+    View m_view { *this };
     std::list<ListenerEntry> m_changeListeners;
+    std::vector<CmObject*> m_volumeListeners;
     std::int32_t m_deliveryDepth = 0;
     std::uint32_t m_creatorCode = kNoCreator;
     bool m_counted = true;

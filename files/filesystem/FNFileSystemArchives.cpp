@@ -1,6 +1,5 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/archives/FArchiveManager.h"
 #include "files/detail/PathRoute.h"
 
 // The native file system's answers for paths inside mounted archives.
@@ -37,11 +36,6 @@ IPtr<FPath> FNFileSystem::copyWithArchive(FPath* source, FPath* destination, Pro
     if (!copyFileBetween(*from.fileSystem, *from.path, *to.fileSystem, *to.path, hook, false, nullptr))
         return {};
     return IPtr<FPath>(destination);
-}
-
-bool FNFileSystem::getVolumeName(FPath* path, String& name)
-{
-    return Files::detail::PathRoute(path).isArchive() && FArchiveManager::getVolumeName(path, name);
 }
 
 bool FNFileSystem::isRemovable(FPath* path)

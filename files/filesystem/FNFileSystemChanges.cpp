@@ -1,10 +1,7 @@
 #include "files/filesystem/FNFileSystem.h"
 
+#include "files/detail/Messaging.h"
 #include "files/paths/FNPath.h"
-
-#include "core/base/ClassFactory.h"
-#include "objects/IMessage2.h"
-#include "objects/IMessenger.h"
 
 #include <algorithm>
 
@@ -13,13 +10,9 @@
 
 void FNFileSystem::notifyChange(FileSystemChange::Kind kind, FPath* path, FPath* otherPath)
 {
-    // The messenger and its messages belong to a higher layer, reached through the class registry.
-    ClassFactory* registry = ClassFactory::instance(false);
-    if (!registry)
-        return;
-    auto messenger = queryAs<IMessenger>(registry->createByClassId(IMessenger::iid).get());
-    auto message = queryAs<IMessage2>(registry->createByClassId(IMessage2::iid).get());
-    if (!messenger || !message)
+    IPtr<IMessenger> messenger = Files::detail::Messaging::messenger();
+    IPtr<IMessage2> message = messenger ? Files::detail::Messaging::newMessage(FileSystemChange::kMessageID) : nullptr;
+    if (!message)
         return;
     auto nativeCopy = [](FPath* given) -> IPtr<FNPath> {
         if (!given)
@@ -31,7 +24,6 @@ void FNFileSystem::notifyChange(FileSystemChange::Kind kind, FPath* path, FPath*
     IPtr<FNPath> other = nativeCopy(otherPath);
     IPtr<FNPath> subject = nativeCopy(path ? path : otherPath);
     auto change = makeObject<FileSystemChange>(kind, subject.get(), changed.get(), other.get());
-    static_cast<void>(message->setMessageID(FileSystemChange::kMessageID)); // always kResultOk
     static_cast<void>(message->setUnknown(FileSystemChange::kAttribute, static_cast<FObject*>(change.get())));
     messenger->post(this, message.take());
 }

@@ -1,5 +1,6 @@
 #include "files/filesystem/FNFileSystem.h"
 
+#include "files/archives/FArchiveManager.h"
 #include "files/detail/PathRoute.h"
 #include "files/paths/FNPath.h"
 
@@ -243,10 +244,19 @@ bool FNFileSystem::updatePathKind(FPath& path)
 
 bool FNFileSystem::isAbsolute(const FPath& path) const
 {
-    return path.getFolder().isCharAt(0, u'/');
+    const String& folder = path.getFolder();
+    return folder.isCharAt(0, u'/') || (!folder.isEmpty() && FArchiveManager::isArchiveUrlText(folder));
 }
 
 bool FNFileSystem::isRootText(const ConstString& text) const
 {
+    const String copy(text);
+    if (FArchiveManager::isArchiveUrlText(copy))
+        return FArchiveManager::isArchiveRoot(copy);
     return text.length() == 1 && text.isCharAt(0, u'/');
+}
+
+bool FNFileSystem::isRootText(const char16_t* text) const
+{
+    return text && isRootText(ConstString(text));
 }

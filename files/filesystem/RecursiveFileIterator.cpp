@@ -3,15 +3,9 @@
 #include "files/filesystem/FNFileSystem.h"
 
 #include "core/text/String.h"
+#include "objects/CmArray.h"
 
-namespace {
-
-IPtr<FNPath> rootFolder()
-{
-    return makeObject<FNPath>(u"/", FPath::kFolder);
-}
-
-} // namespace
+#include <algorithm>
 
 RecursiveFileIterator::RecursiveFileIterator(const FPath* folder)
     : RecursiveFileIterator(folder ? std::vector<const FPath*> { folder } : std::vector<const FPath*> {})
@@ -24,8 +18,29 @@ RecursiveFileIterator::RecursiveFileIterator(const std::vector<const FPath*>& fo
             addStartFolder(*folder);
     }
     if (m_startFolders.empty())
-        m_startFolders.push_back(rootFolder());
+        addVolumes(FNFileSystem::kAllVolumeKinds);
     reset();
+}
+
+RecursiveFileIterator::RecursiveFileIterator(std::int32_t volumeKindMask)
+{
+    addVolumes(volumeKindMask);
+    reset();
+}
+
+void RecursiveFileIterator::addVolumes(std::int32_t volumeKindMask)
+{
+    CmArray volumes;
+    volumes.setOwnership(Ownership::Share);
+    nativeFileSystem().getVolumes(volumes, volumeKindMask);
+    for (std::int32_t i = 0; i < volumes.count(); ++i)
+        addStartFolder(static_cast<const FPath&>(*volumes.at(i)));
+}
+
+bool RecursiveFileIterator::isStartFolder(const FPath& folder) const
+{
+    return std::any_of(
+        m_startFolders.begin(), m_startFolders.end(), [&](const IPtr<FNPath>& start) { return start->equals(folder); });
 }
 
 void RecursiveFileIterator::addStartFolder(const FPath& folder)
@@ -69,7 +84,7 @@ FPath* RecursiveFileIterator::next()
         }
         if (!entry->isFolder() || entry->isPackage() || !entry->isVisible())
             return entry;
-        if (m_folder->isRoot() && entry->getName().compare(ConstString(u"Volumes")) == 0)
+        if ((m_folder->isRoot() && entry->getName().compare(ConstString(u"Volumes")) == 0) || isStartFolder(*entry))
             continue;
         m_pending.push_back(makeObject<FNPath>(*entry));
         return entry;
