@@ -34,6 +34,9 @@ public:
     // Whether objects read from this archive's data may be made of the named class (the reader's
     // allow-list); false here.
     [[nodiscard]] virtual bool mayCreate(const char* /*className*/) { return false; }
+    // While an object reads itself: the version stored with its class, so that it can read data
+    // written by an older form of itself; 0 for archives that store none.
+    [[nodiscard]] virtual std::int32_t getVersion() const { return 0; }
     // Records an error code (the archive classes name theirs) in the archive's status.
     virtual void reportError(std::int32_t code) = 0;
     // Records a failure of the stream when it has failed; the status: 0 while the pass is sound,

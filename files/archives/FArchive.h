@@ -67,7 +67,7 @@ public:
     [[nodiscard]] virtual const MetaClass* readClass(std::int32_t& tag, std::int16_t& version) = 0;
 
     // The version stored with the class of the object being read; 0 outside such a read.
-    [[nodiscard]] virtual std::int32_t getVersion() const { return m_version; }
+    [[nodiscard]] std::int32_t getVersion() const override { return m_version; }
     [[nodiscard]] std::int32_t getStatus() const { return m_status; }
     // The distinct error codes met, in the order first met.
     [[nodiscard]] const std::vector<std::int32_t>& getErrors() const { return m_errors; }

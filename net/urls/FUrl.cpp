@@ -10,7 +10,8 @@
 
 #include <charconv>
 
-const MetaClass FUrl::kMetaClass("FUrl", &createCmObject<FUrl>, nullptr, &FPath::kMetaClass);
+// Version 1 stores user and password after the file; version 0 data ends with the file.
+const MetaClass FUrl::kMetaClass("FUrl", &createCmObject<FUrl>, nullptr, &FPath::kMetaClass, 1);
 
 namespace {
 
@@ -330,7 +331,9 @@ bool FUrl::readFrom(IObjectArchive& archive)
     String user;
     String password;
     if (!readString(protocol, archive) || !readString(host, archive) || !archive.getStreamer().readUInt16(port)
-        || !readString(file, archive) || !readString(user, archive) || !readString(password, archive))
+        || !readString(file, archive))
+        return false;
+    if (archive.getVersion() > 0 && !(readString(user, archive) && readString(password, archive)))
         return false;
     m_protocol = Net::detail::utf8Of(protocol);
     m_host = Net::detail::utf8Of(host);

@@ -1,11 +1,13 @@
 #include "net/urls/FUrl.h"
 
 #include "attributes/FAttributes.h"
+#include "core/streaming/IBStreamer.h"
 #include "files/archives/FArchiveManager.h"
 #include "files/archives/FSimpleArchive.h"
 #include "files/streams/FMemoryStream.h"
 #include "net/urls/FUrlHandler.h"
 #include "net/urls/detail/Utf8Text.h"
+#include "objects/StringRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,31 @@ TEST(FUrl, BinaryFormKeepsEverythingButThePassword)
     EXPECT_EQ(back.toText(), "http://host1:45000/a%20b");
     EXPECT_EQ(back.getUser(), "someone");
     EXPECT_EQ(back.getPassword(), "");
+}
+
+TEST(FUrl, BinaryFormOfVersionZeroEndsWithTheFile)
+{
+    // The class as stored before user and password joined it, followed by an unrelated value.
+    FMemoryStream stream;
+    {
+        IBStreamer streamer(&stream);
+        ASSERT_TRUE(streamer.writeInt32(FSimpleArchive::kNewClassTag));
+        ASSERT_TRUE(streamer.writeSizedString8(FUrl::kClassName));
+        ASSERT_TRUE(streamer.writeInt16(0));
+        ASSERT_TRUE(writeString(streamer, String("http")) && writeString(streamer, String("host1")));
+        ASSERT_TRUE(streamer.writeUInt16(8080));
+        ASSERT_TRUE(writeString(streamer, String("a")));
+        ASSERT_TRUE(streamer.writeInt32(0x5EED));
+    }
+    stream.rewind();
+    FSimpleArchive reader(stream, FArchive::kReading, { FUrl::kClassName });
+    const IPtr<CmObject> read = reader.readObject(FUrl::kClassName, false);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(static_cast<const FUrl&>(*read).toText(), "http://host1:8080/a");
+    EXPECT_EQ(static_cast<const FUrl&>(*read).getUser(), "");
+    std::int32_t next = 0;
+    ASSERT_TRUE(reader.getStreamer().readInt32(next));
+    EXPECT_EQ(next, 0x5EED);
 }
 
 TEST(FUrl, AttributeFormLeavesOutThePasswordAndEmptyParts)
