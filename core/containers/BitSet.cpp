@@ -22,7 +22,8 @@ std::uint32_t bitOf(std::uint32_t index)
 
 BitSet::BitSet(std::uint32_t bitCount)
 {
-    setBitCount(bitCount);
+    // Beyond the largest size the set starts empty; it grows as bits are set.
+    static_cast<void>(setBitCount(bitCount));
 }
 
 BitSet& BitSet::operator=(const BitSet& other)

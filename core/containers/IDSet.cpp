@@ -10,8 +10,8 @@ IDSet::IDSet(std::int32_t firstID, std::int32_t growthStep)
 
 std::int32_t IDSet::getNewID()
 {
-    if (bitCount() == 0)
-        setBitCount(std::uint32_t(m_growthStep));
+    if (bitCount() == 0 && !setBitCount(std::uint32_t(m_growthStep)))
+        return -1;
     std::int32_t free = findFirstClear();
     if (free == -1) {
         free = static_cast<std::int32_t>(bitCount());

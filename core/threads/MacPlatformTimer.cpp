@@ -30,7 +30,8 @@ void MacPlatformTimer::stop()
         return;
     assert(MainRunLoop::instance().isMainThread()
         && "stop and release timers on the main thread, where their callbacks run");
-    MainRunLoop::instance().stopTimer(std::exchange(m_platformTimer, 0));
+    // False only for a timer the run loop no longer knows: nothing is left to stop.
+    static_cast<void>(MainRunLoop::instance().stopTimer(std::exchange(m_platformTimer, 0)));
 }
 
 void MacPlatformTimer::fire()

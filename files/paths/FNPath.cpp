@@ -132,7 +132,8 @@ bool FNPath::setSystemPath(const char* utf8)
     }
     const std::int32_t slash = text.findPrev(-1, u'/');
     nameField().assign(u"");
-    text.extract(nameField(), slash + 1);
+    if (!text.extract(nameField(), slash + 1))
+        return false;
     folderField() = text;
     folderField().remove(slash + 1);
     return true;

@@ -175,8 +175,8 @@ private:
     bool finishChunk()
     {
         const bool flushed = m_handle.flush(m_out, m_outLeft) != std::size_t(-1);
-        m_output.put(std::string_view(m_chunk.data(), std::size_t(m_out - m_chunk.data())));
-        return flushed;
+        const bool stored = m_output.put(std::string_view(m_chunk.data(), std::size_t(m_out - m_chunk.data())));
+        return flushed && stored;
     }
 
     IconvHandle& m_handle;

@@ -48,11 +48,13 @@ void FMultiWorkerThread::runJob(Assignment& assignment)
     {
         std::lock_guard lock(m_jobMutex);
         m_currentJob = assignment.record.job;
+        m_currentContext = assignment.context.get();
     }
     Services::detail::runWork(assignment.record);
     {
         std::lock_guard lock(m_jobMutex);
         m_currentJob = nullptr;
+        m_currentContext = nullptr;
     }
     assignment.record.job->finished();
     assignment.context = nullptr;
@@ -78,6 +80,18 @@ void FMultiWorkerThread::stop()
             m_currentJob->abort(true);
     }
     m_event.signal();
+}
+
+bool FMultiWorkerThread::abortCurrentJob(const FObject* context)
+{
+    {
+        std::lock_guard lock(m_jobMutex);
+        if (!m_currentJob || m_currentContext != context)
+            return false;
+        m_currentJob->abort(true);
+    }
+    m_event.signal();
+    return true;
 }
 
 bool FMultiWorkerThread::claimIdle()

@@ -41,6 +41,9 @@ private:
     // Called by the pool (its destructor) on another thread: the loop ends, the running job is
     // asked to abort(true), the thread is woken.
     void stop();
+    // Called by the pool under its lock: when the running job has the context, asks it to
+    // abort(true) and wakes the thread, without waiting; the job is finished when its work returns.
+    [[nodiscard]] bool abortCurrentJob(const FObject* context);
     // Called by the pool under its lock: the thread no longer belongs to the pool.
     void detach() { m_pool.store(nullptr); }
     // Clears the idle flag when it was set; true when this call cleared it.
@@ -51,7 +54,8 @@ private:
     std::atomic<bool> m_terminating = false;
     std::atomic<std::int32_t> m_idle = 0;
     std::atomic<WorkerThreadPool*> m_pool;
-    // Guards m_currentJob between the thread and stop().
+    // Guards the running job and its context between the thread and the pool.
     std::mutex m_jobMutex;
     FWorkClass* m_currentJob = nullptr;
+    const FObject* m_currentContext = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "services/workers/FWorkerThread.h"
 
 #include <mutex>
+#include <utility>
 
 using Services::detail::JobRecord;
 
@@ -86,13 +87,23 @@ void FWorkerThread::terminate()
     delete this;
 }
 
+bool FWorkerThread::abortCurrentJob(bool dropping)
+{
+    std::lock_guard lock(m_queueLock);
+    if (!m_current.job)
+        return false;
+    m_current.job->abort(dropping);
+    m_runCurrentAgain = !dropping;
+    return true;
+}
+
 std::int32_t FWorkerThread::run()
 {
     while (!m_terminating.load()) {
         waitWhilePaused();
         if (takeNextJob()) {
             onJobStart();
-            Services::detail::runWork(m_current);
+            Services::detail::runWork(m_current); // only this thread changes m_current
             onJobEnd();
             finishCurrentJob();
         } else if (!m_terminating.load()) {
@@ -118,8 +129,12 @@ bool FWorkerThread::takeNextJob()
 void FWorkerThread::finishCurrentJob()
 {
     std::lock_guard lock(m_queueLock);
-    m_current.job->finished();
-    m_current = {};
+    const JobRecord done = std::exchange(m_current, {});
+    // After terminate() began (it asked the job to abort) the job is not run again.
+    if (std::exchange(m_runCurrentAgain, false) && !m_terminating.load())
+        m_queue.push_front(done);
+    else
+        done.job->finished();
 }
 
 void FWorkerThread::waitWhilePaused()

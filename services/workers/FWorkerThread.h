@@ -37,6 +37,10 @@ public:
     // finished(), never doWork), waits until the running job has returned and been finished, and
     // deletes this object. Callers drop their pointer.
     void terminate() override;
+    // Asks the running job to abort(dropping). Dropping: the job is finished when its work
+    // returns. Otherwise it goes back to the front of the queue when its work returns and runs
+    // again (dropped unrun if terminate() comes first). False when no job runs.
+    [[nodiscard]] bool abortCurrentJob(bool dropping);
 
 protected:
     // Only terminate() destroys a worker thread.
@@ -68,4 +72,6 @@ private:
     // Set when terminate() came from a job of this worker: the thread deletes the object.
     std::atomic<bool> m_deleteWhenDone = false;
     Services::detail::JobRecord m_current;
+    // Set by abortCurrentJob(false): the running job is queued again instead of finished.
+    bool m_runCurrentAgain = false;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+using Services::detail::ContextJobQueue;
 using Services::detail::JobRecord;
 
 WorkerThreadPool::WorkerThreadPool(std::int32_t maxThreads, std::int32_t priority)
@@ -30,15 +32,12 @@ WorkerThreadPool::~WorkerThreadPool()
         static_cast<void>((*thread)->join()); // the destructor never runs on a pool thread
         delete *thread;
     }
-    std::deque<QueuedJob> dropped;
+    std::deque<ContextJobQueue::Entry> dropped;
     {
         std::lock_guard queueLock(m_queueLock);
-        dropped.swap(m_queue);
+        dropped = m_queue.takeAll();
     }
-    for (QueuedJob& queued : dropped) {
-        Services::detail::dropJob(queued.record);
-        queued.context = nullptr;
-    }
+    Services::detail::dropJobs(std::move(dropped));
 }
 
 void WorkerThreadPool::setPriority(std::int32_t level)
@@ -56,9 +55,8 @@ bool WorkerThreadPool::addJob(FWorkClass* job, FObject* context, void* data)
         return false;
     {
         std::lock_guard lock(m_queueLock);
-        if (m_stopping.load() || (context && findQueuedLocked(context) != m_queue.end()))
+        if (m_stopping.load() || !m_queue.push(JobRecord { job, data }, context))
             return false;
-        m_queue.push_back({ JobRecord { job, data }, IPtr<FObject>(context) });
     }
     wakeOrSpawn();
     return true;
@@ -79,42 +77,52 @@ std::int32_t WorkerThreadPool::countThreads() const
 bool WorkerThreadPool::isQueued(const FObject* context) const
 {
     std::lock_guard lock(m_queueLock);
-    return context && std::any_of(m_queue.begin(), m_queue.end(), [context](const QueuedJob& queued) {
-        return queued.context.get() == context;
-    });
+    return m_queue.contains(context);
 }
 
 bool WorkerThreadPool::promoteJob(const FObject* context)
 {
     std::lock_guard lock(m_queueLock);
-    const auto found = findQueuedLocked(context);
-    if (found == m_queue.end())
-        return false;
-    std::rotate(m_queue.begin(), found, found + 1);
-    return true;
+    return m_queue.promote(context);
 }
 
 bool WorkerThreadPool::removeJob(const FObject* context)
 {
-    QueuedJob removed;
+    std::optional<ContextJobQueue::Entry> removed;
     {
         std::lock_guard lock(m_queueLock);
-        const auto found = findQueuedLocked(context);
-        if (found == m_queue.end())
-            return false;
-        removed = std::move(*found);
-        m_queue.erase(found);
+        removed = m_queue.take(context);
     }
-    Services::detail::dropJob(removed.record);
+    if (!removed)
+        return false;
+    Services::detail::dropJob(removed->record);
     return true;
 }
 
-std::deque<WorkerThreadPool::QueuedJob>::iterator WorkerThreadPool::findQueuedLocked(const FObject* context)
+bool WorkerThreadPool::abortRunningJob(const FObject* context)
 {
     if (!context)
-        return m_queue.end();
-    return std::find_if(
-        m_queue.begin(), m_queue.end(), [context](const QueuedJob& queued) { return queued.context.get() == context; });
+        return false;
+    // Under the pool lock no listed thread can delete itself.
+    std::lock_guard lock(m_poolLock);
+    return std::any_of(m_threads.begin(), m_threads.end(), [context](FMultiWorkerThread* thread) {
+        return thread->abortCurrentJob(context);
+    });
+}
+
+bool WorkerThreadPool::endThreads()
+{
+    std::unique_lock lock(m_poolLock);
+    const auto isCaller = [](FMultiWorkerThread* thread) { return thread->isCurrentThread(); };
+    if (m_stopping.load() || std::any_of(m_threads.begin(), m_threads.end(), isCaller))
+        return false;
+    m_idleTimeoutMs.store(0);
+    m_endingThreads = true;
+    for (FMultiWorkerThread* thread : m_threads)
+        thread->m_event.signal();
+    m_threadLeft.wait(lock, [this] { return m_threads.empty(); });
+    m_endingThreads = false;
+    return true;
 }
 
 void WorkerThreadPool::wakeOrSpawn()
@@ -156,10 +164,10 @@ FMultiWorkerThread::Assignment WorkerThreadPool::assign(FMultiWorkerThread& thre
     {
         std::lock_guard queueLock(m_queueLock);
         if (!m_queue.empty()) {
+            ContextJobQueue::Entry first = m_queue.pop();
             assignment.kind = Kind::Run;
-            assignment.record = m_queue.front().record;
-            assignment.context = std::move(m_queue.front().context);
-            m_queue.pop_front();
+            assignment.record = first.record;
+            assignment.context = std::move(first.context);
             thread.setIdle(false);
             return assignment;
         }
@@ -167,7 +175,8 @@ FMultiWorkerThread::Assignment WorkerThreadPool::assign(FMultiWorkerThread& thre
     // Set under the pool lock: a job queued from now on finds this thread idle and wakes it.
     thread.setIdle(true);
     assignment.kind = Kind::Wait;
-    assignment.waitMs = m_threads.front() == &thread ? -1 : m_idleTimeoutMs.load();
+    const bool staysForEver = m_threads.front() == &thread && !m_endingThreads;
+    assignment.waitMs = staysForEver ? -1 : m_idleTimeoutMs.load();
     return assignment;
 }
 
@@ -183,5 +192,6 @@ WorkerThreadPool::Retirement WorkerThreadPool::retire(FMultiWorkerThread& thread
     }
     std::erase(m_threads, &thread);
     thread.detach();
+    m_threadLeft.notify_all();
     return Retirement::Leave;
 }

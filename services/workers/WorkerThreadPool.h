@@ -4,11 +4,11 @@
 #include "core/base/IPtr.h"
 #include "core/threads/FThread.h"
 #include "services/workers/FMultiWorkerThread.h"
-#include "services/workers/detail/JobRecord.h"
+#include "services/workers/detail/ContextJobQueue.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -24,8 +24,8 @@ class FWorkClass;
 // abort(true) and complete), then drops the queued jobs in order: abort(true) and finished(),
 // never doWork.
 //
-// Threads: every operation from any thread, jobs included, except the destructor, which must
-// not run on one of the pool's threads. Lock order: pool lock before queue lock; jobs run with
+// Threads: every operation from any thread, jobs included, except the destructor and
+// endThreads, which must not run on one of the pool's threads. Lock order: pool lock before queue lock; jobs run with
 // no lock held.
 class WorkerThreadPool {
 public:
@@ -59,20 +59,22 @@ public:
     // Takes the context's queued job out of the queue and drops it (abort(true), finished());
     // false when none is queued.
     [[nodiscard]] bool removeJob(const FObject* context);
+    // Asks the running job of the context to abort(true) and returns without waiting: the job is
+    // finished by its thread when its work returns. False when no job of that context runs.
+    [[nodiscard]] bool abortRunningJob(const FObject* context);
+    // Lets every thread, the oldest too, end once the queue is empty and waits until none is left;
+    // jobs queued meanwhile run first. The idle time-out stays 0 afterwards, so later threads end
+    // as soon as they find no job. False at once on one of the pool's threads (it would wait for
+    // itself) or while the pool is being destroyed.
+    [[nodiscard]] bool endThreads();
 
 private:
     friend class FMultiWorkerThread;
 
-    struct QueuedJob {
-        Services::detail::JobRecord record;
-        IPtr<FObject> context;
-    };
     enum class Retirement { Stay, Leave, Stopped };
 
     void wakeOrSpawn();
     void spawnLocked();
-    [[nodiscard]] std::deque<QueuedJob>::iterator findQueuedLocked(const FObject* context);
-    [[nodiscard]] bool isMemberLocked(const FMultiWorkerThread& thread) const;
     // A thread asks for work (takes the pool lock).
     [[nodiscard]] FMultiWorkerThread::Assignment assign(FMultiWorkerThread& thread);
     // A thread whose idle time ran out asks to leave (takes the pool lock). Leave: it left the
@@ -82,9 +84,13 @@ private:
     // Guards the thread list and the taking of jobs; waking, spawning and retiring happen under it.
     mutable std::mutex m_poolLock;
     std::vector<FMultiWorkerThread*> m_threads;
+    // Signalled under the pool lock when a thread leaves the list.
+    std::condition_variable m_threadLeft;
+    // Set while endThreads waits: the oldest thread ends when idle too.
+    bool m_endingThreads = false;
     // Guards the queue and the stopping flag.
     mutable std::mutex m_queueLock;
-    std::deque<QueuedJob> m_queue;
+    Services::detail::ContextJobQueue m_queue;
     std::atomic<std::int32_t> m_maxThreads;
     std::atomic<std::int32_t> m_idleTimeoutMs = kDefaultIdleTimeoutMs;
     std::atomic<std::int32_t> m_priority;

@@ -84,9 +84,9 @@ TEST(FWorkerThreadConcurrency, TerminateDropsQueuedJobsInOrderWithoutRunningThem
     for (const char* name : { "B", "C", "D" })
         ASSERT_TRUE(worker->addJob(new RecordingJob(journal, name), nullptr));
     worker->terminate();
-    EXPECT_EQ(journal.events(),
+    EXPECT_EQ(journal.eventsWithout("A"),
         (Events { "A run", "A abort 1", "B abort 1", "B finished", "C abort 1", "C finished", "D abort 1", "D finished",
-            "A done", "A finished" }));
+            "A finished" }));
 }
 
 TEST(FWorkerThreadConcurrency, TerminateFromOwnJobDropsTheQueueAndTheThreadEndsItself)
@@ -120,4 +120,30 @@ TEST(FWorkerThreadConcurrency, TerminateFromOwnJobDropsTheQueueAndTheThreadEndsI
     gate = true;
     ASSERT_TRUE(eventually([&] { return journal.contains("T finished"); }));
     EXPECT_EQ(journal.events(), (Events { "A run", "A done", "A finished", "B abort 1", "B finished", "T finished" }));
+}
+
+TEST(FWorkerThreadConcurrency, AbortingTheRunningJobRunsItAgainNextOrDropsIt)
+{
+    struct Case {
+        bool dropping;
+        Events expected;
+    };
+    const Case cases[] = {
+        { false, { "A run", "A abort 0", "A done", "A run", "A done", "A finished", "B run", "B done", "B finished" } },
+        { true, { "A run", "A abort 1", "A done", "A finished", "B run", "B done", "B finished" } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.dropping);
+        Journal journal;
+        std::atomic<bool> gate = false; // never opened: A returns because it is asked to abort
+        auto* worker = new FWorkerThread("Aborting");
+        EXPECT_FALSE(worker->abortCurrentJob(test.dropping));
+        ASSERT_TRUE(worker->addJob(new RecordingJob(journal, "A", &gate), nullptr));
+        ASSERT_TRUE(eventually([&] { return journal.contains("A run"); }));
+        ASSERT_TRUE(worker->addJob(new RecordingJob(journal, "B"), nullptr));
+        EXPECT_TRUE(worker->abortCurrentJob(test.dropping));
+        ASSERT_TRUE(eventually([&] { return journal.contains("B finished"); }));
+        worker->terminate();
+        EXPECT_EQ(journal.events(), test.expected);
+    }
 }

@@ -26,6 +26,13 @@ public:
         std::lock_guard lock(m_mutex);
         return m_events;
     }
+    // The events without those of the named job, whose work may end at any point of them.
+    [[nodiscard]] std::vector<std::string> eventsWithout(const std::string& job) const
+    {
+        std::vector<std::string> events = this->events();
+        std::erase_if(events, [&job](const std::string& event) { return event == job + " done"; });
+        return events;
+    }
     [[nodiscard]] bool contains(const std::string& event) const
     {
         std::lock_guard lock(m_mutex);

@@ -229,6 +229,72 @@ TEST(WorkerThreadPoolConcurrency, QueuedJobsCanBePromotedAndRemoved)
             "3 finished", "1 run", "1 done", "1 finished" }));
 }
 
+TEST(WorkerThreadPoolConcurrency, TheRunningJobOfAContextCanBeAskedToAbortWithoutWaiting)
+{
+    Journal journal;
+    std::atomic<bool> gate = false; // never opened: the job returns because it is asked to abort
+    auto context = makeObject<FObject>();
+    auto other = makeObject<FObject>();
+    WorkerThreadPool pool(2);
+    EXPECT_FALSE(pool.abortRunningJob(context.get()));
+    ASSERT_TRUE(pool.addJob(new RecordingJob(journal, "A", &gate), context.get(), nullptr));
+    ASSERT_TRUE(eventually([&] { return journal.contains("A run"); }));
+    EXPECT_FALSE(pool.abortRunningJob(other.get()));
+    EXPECT_FALSE(pool.abortRunningJob(nullptr));
+    EXPECT_TRUE(pool.abortRunningJob(context.get()));
+    ASSERT_TRUE(eventually([&] { return journal.contains("A finished"); }));
+    EXPECT_EQ(journal.events(), (Events { "A run", "A abort 1", "A done", "A finished" }));
+    EXPECT_TRUE(eventually([&] { return countOf(context) == 1u; }));
+}
+
+TEST(WorkerThreadPoolConcurrency, EndingThreadsRunsTheQueueFirstThenEndsEveryThreadTheOldestToo)
+{
+    Journal journal;
+    std::atomic<bool> gate = false;
+    WorkerThreadPool pool(2);
+    for (const char* name : { "A", "B", "C", "D" })
+        ASSERT_TRUE(pool.addJob(new RecordingJob(journal, name, &gate), nullptr, nullptr));
+    ASSERT_TRUE(eventually([&] { return journal.contains("B run"); }));
+    std::future<bool> ended = std::async(std::launch::async, [&pool] { return pool.endThreads(); });
+    EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    gate = true;
+    ASSERT_EQ(ended.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    EXPECT_TRUE(ended.get());
+    EXPECT_EQ(pool.countThreads(), 0);
+    for (const char* name : { "A", "B", "C", "D" })
+        EXPECT_TRUE(journal.contains(std::string(name) + " finished")) << name;
+
+    // The pool still takes jobs; its threads now end as soon as they find no job.
+    ASSERT_TRUE(pool.addJob(new RecordingJob(journal, "E"), nullptr, nullptr));
+    EXPECT_TRUE(eventually([&] { return journal.contains("E finished"); }));
+    EXPECT_TRUE(pool.endThreads());
+    EXPECT_EQ(pool.countThreads(), 0);
+}
+
+TEST(WorkerThreadPoolConcurrency, EndingThreadsFromAPoolJobIsRefused)
+{
+    class EndingJob : public FWorkClass {
+    public:
+        EndingJob(WorkerThreadPool& pool, std::promise<bool>& result)
+            : m_pool(pool)
+            , m_result(result)
+        { }
+        void doWork(void*) override { m_result.set_value(m_pool.endThreads()); }
+        void finished() override { delete this; }
+
+    private:
+        WorkerThreadPool& m_pool;
+        std::promise<bool>& m_result;
+    };
+
+    std::promise<bool> result;
+    std::future<bool> answer = result.get_future();
+    WorkerThreadPool pool(1);
+    ASSERT_TRUE(pool.addJob(new EndingJob(pool, result), nullptr, nullptr));
+    ASSERT_EQ(answer.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    EXPECT_FALSE(answer.get());
+}
+
 TEST(WorkerThreadPoolConcurrency, DestructionAbortsTheRunningJobAndDropsTheQueuedOnesUnrun)
 {
     Journal journal;
