@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     String text;
     if (!text.fromUtf8(bytes.c_str()))
         text = String(bytes.c_str());
-    text.convertTo16Bit();
+    static_cast<void>(text.convertTo16Bit()); // a text without a 16-bit form goes on as it is
     throughArchives(text);
     throughNativePaths(text, bytes);
     return 0;

@@ -215,7 +215,7 @@ bool FXmlArchive::writeText(const char* name, FStringIDAttribute& entry, std::in
             && (!wide || m_line.put(" wide=\"true\"")) && m_line.put("/>") && writeLine(level);
     }
     // Too long for a value: the text on a line of its own.
-    escaped.setFillSize(0);
+    escaped.clearFill();
     if (level >= FXmlParser::kMaxDepth || !escapeText(entry, escaped, true) || !escaped.put(std::uint8_t(0)))
         return false;
     return startLine("string", name) && (!wide || m_line.put(" wide=\"true\"")) && m_line.put(">") && writeLine(level)
@@ -278,7 +278,7 @@ bool FXmlArchive::writeElementFrom(
     if (level >= FXmlParser::kMaxDepth)
         return false;
     // The class name is escaped too: one read from elsewhere may hold any byte.
-    m_line.setFillSize(0);
+    m_line.clearFill();
     const bool started = m_line.put("<obj class=\"") && FXmlWriter::appendEscaped(m_line, className, FXmlWriter::EscapeMode::Entities)
         && m_line.put("\"") && putName(name) && putAttribute("ID", formatId(id).text8()) && m_line.put(">");
     return started && writeLine(level) && writeEntries(state, level + 1) && writePlainLine(level, "</obj>");
@@ -300,14 +300,14 @@ bool FXmlArchive::writePending()
 {
     if (m_pending.empty())
         return true;
-    m_line.setFillSize(0);
+    m_line.clearFill();
     if (!writeLine(0))
         return false;
     // Writing an object may add more.
     while (!m_pending.empty()) {
         CmObject* object = m_pending.front();
         m_pending.pop_front();
-        m_line.setFillSize(0);
+        m_line.clearFill();
         if (!writeObjectElement(*object, m_written[object], nullptr, 1) || !m_line.setFillSize(0) || !writeLine(0))
             return false;
     }
@@ -370,7 +370,7 @@ bool FXmlArchive::writeBytes(const char* name, const void* bytes, std::int64_t s
     const auto* data = static_cast<const std::uint8_t*>(bytes);
     const std::int64_t bytesPerLine = kHexDigitsPerLine / 2;
     for (std::int64_t start = 0; start < sizeBytes; start += bytesPerLine) {
-        m_line.setFillSize(0);
+        m_line.clearFill();
         for (std::int64_t i = start; i < std::min(sizeBytes, start + bytesPerLine); ++i)
             if (!m_line.put(std::uint8_t(kDigits[data[i] >> 4])) || !m_line.put(std::uint8_t(kDigits[data[i] & 0x0F])))
                 return false;
@@ -382,7 +382,7 @@ bool FXmlArchive::writeBytes(const char* name, const void* bytes, std::int64_t s
 
 bool FXmlArchive::startLine(const char* element, const char* name)
 {
-    m_line.setFillSize(0);
+    m_line.clearFill();
     if (!m_line.put("<") || !m_line.put(element))
         return false;
     return putName(name);
@@ -404,7 +404,7 @@ bool FXmlArchive::putAttribute(const char* attribute, const char* value)
 
 bool FXmlArchive::writePlainLine(std::int32_t level, const char* text)
 {
-    m_line.setFillSize(0);
+    m_line.clearFill();
     return m_line.put(text) && writeLine(level);
 }
 

@@ -95,7 +95,7 @@ bool FXmlWriter::composeStartTag(
 {
     if (name == nullptr || !isReadableElementName(name) || count < 0 || (count > 0 && (!names || !values)))
         return false;
-    m_line.setFillSize(0);
+    m_line.clearFill();
     bool composed = m_line.put("<") && m_line.put(name);
     for (std::int32_t i = 0; composed && i < count; ++i) {
         const char* value = values[i] ? values[i] : "";
@@ -120,7 +120,7 @@ std::int32_t FXmlWriter::endElement(const char* name)
     if (m_elements.empty() || name == nullptr || m_elements.back() != name)
         return 1;
     m_elements.pop_back();
-    m_line.setFillSize(0);
+    m_line.clearFill();
     if (!m_line.put("</") || !m_line.put(name) || !m_line.put(">"))
         return 1;
     return writeComposedLine(getDepth()) ? 0 : 1;
@@ -148,17 +148,17 @@ bool FXmlWriter::writeLine(const char* text, std::int32_t indent)
 {
     if (text == nullptr || *text == 0)
         return true;
-    m_line.setFillSize(0);
+    m_line.clearFill();
     return m_line.put(text) && writeComposedLine(indent);
 }
 
 bool FXmlWriter::writeComment(const char* text)
 {
     String trimmed(text ? text : "");
-    trimmed.trim(CharacterClass::WhiteSpace);
+    static_cast<void>(trimmed.trim(CharacterClass::WhiteSpace)); // true only tells it changed
     if (trimmed.isEmpty())
         return true;
-    m_line.setFillSize(0);
+    m_line.clearFill();
     if (m_line.put("<!-- ") && m_line.put(trimmed.text8()) && m_line.put(" -->"))
         static_cast<void>(writeComposedLine(getDepth())); // a comment's write failure is not reported
     return true;

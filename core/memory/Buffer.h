@@ -59,6 +59,8 @@ public:
     [[nodiscard]] bool grow(std::uint32_t size);
     // False when count exceeds the size.
     [[nodiscard]] bool setFillSize(std::uint32_t count);
+    // Empties the fill, keeping the memory.
+    void clearFill() { m_fillSize = 0; }
     // Frees what lies beyond the fill size.
     [[nodiscard]] bool trimToFill();
 

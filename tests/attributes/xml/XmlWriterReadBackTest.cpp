@@ -82,8 +82,9 @@ void write(FXmlWriter& writer, const Element& element)
         0);
     for (const Element& child : element.children)
         write(writer, child);
-    if (!isEmpty)
+    if (!isEmpty) {
         ASSERT_EQ(writer.endElement(element.name.c_str()), 0);
+    }
 }
 
 void expectEvents(const Element& element, std::vector<std::string>& events)
