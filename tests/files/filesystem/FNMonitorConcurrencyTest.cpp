@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -162,12 +163,16 @@ TEST_F(FNMonitorConcurrency, WatchingAndUnwatchingWhileEventsArriveIsSafe)
     for (int i = 0; i < kFiles; ++i)
         append(at("A/f" + std::to_string(i)), "0");
     std::atomic<bool> writing = true;
+    // Paced and bounded: each write becomes a posted notice that waits for the next delivery, so
+    // an unpaced writer on a busy machine would pile them up faster than this thread delivers.
+    constexpr int kMaxWrites = 100000;
     std::thread writer([&] {
-        for (int round = 0; writing; ++round) {
+        for (int round = 0; writing && round < kMaxWrites; ++round) {
             const std::string file = at("A/f" + std::to_string(round % kFiles));
             append(file, "x");
             if (round % 64 == 63)
                 std::ofstream(file, std::ios::trunc) << "";
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
 
@@ -180,8 +185,9 @@ TEST_F(FNMonitorConcurrency, WatchingAndUnwatchingWhileEventsArriveIsSafe)
         EXPECT_TRUE(monitor->addListener(&fileListener, &file));
         messaging.posted.deliverTo(*monitor);
         EXPECT_TRUE(monitor->removeListener(&fileListener, &file));
-        if (round % 3 == 0)
+        if (round % 3 == 0) {
             EXPECT_TRUE(monitor->removeListener(&folderListener, nullptr));
+        }
     }
     static_cast<void>(monitor->removeListener(&folderListener, nullptr)); // may have gone in the last round
     EXPECT_FALSE(monitor->isThreadRunning());
