@@ -12,6 +12,7 @@
 #include "attributes/xml/XmlHandler.h"
 #include "files/environment/LanguageSettings.h"
 #include "files/streams/FMemoryStream.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,29 +21,10 @@
 #include <string>
 #include <vector>
 
+using FuzzSupport::check;
+using FuzzSupport::PieceStream;
+
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-// Hands out at most a few bytes per read, as a network stream does.
-class PieceStream : public FMemoryStream {
-public:
-    PieceStream(void* memory, std::int32_t length, std::int32_t pieceBytes)
-        : FMemoryStream(memory, length)
-        , m_pieceBytes(pieceBytes)
-    { }
-    std::int64_t readRaw(void* buffer, std::int32_t count) override
-    {
-        return FMemoryStream::readRaw(buffer, std::min(count, m_pieceBytes));
-    }
-
-private:
-    std::int32_t m_pieceBytes;
-};
 
 class BalanceHandler : public XmlHandler {
 public:

@@ -14,6 +14,7 @@
 #include "attributes/xml/FXmlWriter.h"
 #include "attributes/xml/IXmlParserHandler.h"
 #include "files/streams/FMemoryStream.h"
+#include "fuzz/FuzzSupport.h"
 
 #include "objects/CmArray.h"
 
@@ -24,31 +25,12 @@
 #include <string>
 #include <vector>
 
+using FuzzSupport::check;
+using FuzzSupport::PieceStream;
+
 namespace {
 
 constexpr std::size_t kHeaderBytes = 2;
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-// Hands out at most a few bytes per read, as a network stream does.
-class PieceStream : public FMemoryStream {
-public:
-    PieceStream(void* memory, std::int32_t length, std::int32_t pieceBytes)
-        : FMemoryStream(memory, length)
-        , m_pieceBytes(pieceBytes)
-    { }
-    std::int64_t readRaw(void* buffer, std::int32_t count) override
-    {
-        return FMemoryStream::readRaw(buffer, std::min(count, m_pieceBytes));
-    }
-
-private:
-    std::int32_t m_pieceBytes;
-};
 
 class CheckingParser : public FXmlParser {
 public:
