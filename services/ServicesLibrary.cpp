@@ -1,6 +1,6 @@
 #include "services/ServicesLibrary.h"
 
-#include "services/FComponentRegistry.h"
+#include "services/components/FComponentRegistry.h"
 
 void Services::registerLibrary()
 {

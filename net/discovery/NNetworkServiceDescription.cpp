@@ -1,6 +1,6 @@
 #include "net/discovery/NNetworkServiceDescription.h"
 
-#include "services/FComponentRegistry.h"
+#include "services/components/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "files/environment/LocalHostClasses.h"
 #include "objects/IPluginBase.h"

@@ -1,6 +1,6 @@
 #include "net/discovery/PBonjourManager.h"
 
-#include "services/FComponentRegistry.h"
+#include "services/components/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "net/discovery/INetworkServiceDescription.h"
 #include "net/discovery/INetworkServiceListener.h"

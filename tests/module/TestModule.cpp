@@ -11,7 +11,7 @@
 #include "files/filesystem/FNFileSystem.h"
 #include "files/streams/FMemoryStream.h"
 #include "objects/BufferPool.h"
-#include "services/FComponentRegistry.h"
+#include "services/components/FComponentRegistry.h"
 #include "services/ServicesLibrary.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "core/base/OneTimeProcedure.h"
 #include "files/compression/FCompressionStream.h"
 #include "files/compression/ZLibCompressor.h"
-#include "services/FComponentRegistry.h"
+#include "services/components/FComponentRegistry.h"
 
 #include "tests/files/CompressionTestSupport.h"
 

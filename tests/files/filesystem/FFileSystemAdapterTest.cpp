@@ -5,7 +5,7 @@
 #include "files/paths/FNPath.h"
 #include "files/streams/FMemoryStream.h"
 
-#include "services/FComponentRegistry.h"
+#include "services/components/FComponentRegistry.h"
 
 #include "tests/files/FakeArchiveFileSystem.h"
 #include "tests/files/FakeVfsComponent.h"

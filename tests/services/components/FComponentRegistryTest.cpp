@@ -1,4 +1,4 @@
-#include "services/FComponentRegistry.h"
+#include "services/components/FComponentRegistry.h"
 
 #include "core/base/Singleton.h"
 #include "services/ServicesLibrary.h"

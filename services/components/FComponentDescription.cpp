@@ -1,4 +1,4 @@
-#include "services/FComponentDescription.h"
+#include "services/components/FComponentDescription.h"
 
 FComponentDescription::FComponentDescription(
     const char* category, const char* name, std::int32_t cardinality, CreateFunction create, const FUID& classId)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/FComponentDescription.h"
+#include "services/components/FComponentDescription.h"
 
 #include "core/base/FObject.h"
 #include "objects/IComponentSource.h"
