@@ -1,5 +1,7 @@
 #include "services/modules/FModule.h"
 
+#include "services/components/StandardPluginContext.h"
+
 #include <mutex>
 
 const MetaClass FModule::kMetaClass("FModule", &createCmObject<FModule>, nullptr, &FModuleBase::kMetaClass);
@@ -38,7 +40,7 @@ bool FModule::onLoad()
     if (!m_factory)
         return false;
     if (const IPtr<IPluginFactory3> factory3 = queryAs<IPluginFactory3>(m_factory.get()))
-        static_cast<void>(factory3->setHostContext(nullptr)); // the factory may do without
+        static_cast<void>(factory3->setHostContext(StandardPluginContext::getContext())); // the factory may do without
     return true;
 }
 
