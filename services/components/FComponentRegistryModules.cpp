@@ -171,7 +171,8 @@ PluginFactoryInfo readFactoryEntries(const FDefaults& group)
 
 bool registerModuleFileType()
 {
-    FFileType::registerType(globalComponentRegistry()->getModuleFileType());
+    if (FComponentRegistry* registry = globalComponentRegistry())
+        FFileType::registerType(registry->getModuleFileType());
     return true;
 }
 
