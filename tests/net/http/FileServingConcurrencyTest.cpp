@@ -3,6 +3,7 @@
 #include "../../support/TemporaryFolder.h"
 #include "../support/ChildProcess.h"
 #include "../support/Loopback.h"
+#include "../support/RawClient.h"
 
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
@@ -16,10 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -31,6 +28,7 @@
 
 using HTTP::MultiThreadedServer;
 using NetTestSupport::ChildProcess;
+using NetTestSupport::RawClient;
 using namespace std::chrono_literals;
 
 namespace {
@@ -182,27 +180,11 @@ TEST_F(FileServingConcurrency, RedirectsAndMissingFilesCloseTheConnection)
 
 TEST_F(FileServingConcurrency, AHostWithALineFeedIsNeverReflected)
 {
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\nX-Injected: 1\r\n\r\n";
-    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    RawClient client(m_port);
+    ASSERT_TRUE(client.isConnected());
+    ASSERT_TRUE(client.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\nX-Injected: 1\r\n\r\n"));
     std::string answer;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd entry { client, POLLIN, 0 };
-        if (::poll(&entry, 1, 100) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
-        if (count <= 0)
-            break;
-        answer.append(buffer, std::size_t(count));
-    }
-    ::close(client);
+    EXPECT_TRUE(client.closedWithin(5s, &answer));
     EXPECT_EQ(answer.find("HTTP/1.1 400 "), 0u) << answer;
     EXPECT_EQ(answer.find("LOCATION"), std::string::npos);
     EXPECT_EQ(answer.find("X-Injected"), std::string::npos);

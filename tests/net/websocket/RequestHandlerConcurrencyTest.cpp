@@ -11,7 +11,7 @@
 #include "objects/IMessage2.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
-#include "support/RawClient.h"
+#include "../support/RawClient.h"
 #include "support/RecordingListener.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 
 using HTTP::MultiThreadedServer;
 using HTTP::WebSocket::RequestHandlerImpl;
-using WebSocketTestSupport::RawClient;
+using NetTestSupport::RawClient;
 using WebSocketTestSupport::RecordingListener;
 using namespace std::chrono_literals;
 
