@@ -2,6 +2,7 @@
 
 #include "../../support/TemporaryFolder.h"
 #include "../support/ChildProcess.h"
+#include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
 #include "../support/RawClient.h"
 
@@ -28,6 +29,7 @@
 
 using HTTP::MultiThreadedServer;
 using NetTestSupport::ChildProcess;
+using NetTestSupport::pumpMessagesUntil;
 using NetTestSupport::RawClient;
 using namespace std::chrono_literals;
 
@@ -68,10 +70,6 @@ protected:
         writeFile(site / "logo.png", kPng);
         writeFile(site / "app.js", "var a = 1;");
         writeFile(site / "app.js.gz", "\x1f\x8b compressed");
-        m_reverseLookup = NStream::isReverseLookupAllowed();
-        NStream::setReverseLookupAllowed(false);
-        Net::DnsSdBackend::install(&m_dnsSd);
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
         m_owner = makeObject<ServerOwner>();
 
         const std::u16string root = site.u16string();
@@ -86,11 +84,7 @@ protected:
         m_server->addRequestHandler(redirects.get());
         m_server->addRequestHandler(files.get());
         ASSERT_EQ(m_server->start(16), 0);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!m_owner->answered && std::chrono::steady_clock::now() < deadline) {
-            globalMessenger()->dispatchPending();
-            std::this_thread::sleep_for(5ms);
-        }
+        ASSERT_TRUE(pumpMessagesUntil([&] { return m_owner->answered; }));
         ASSERT_TRUE(m_owner->up);
         m_port = port;
     }
@@ -101,9 +95,6 @@ protected:
         m_server = nullptr;
         if (FMessenger* messenger = globalMessenger())
             messenger->cancel(m_owner.get());
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
-        Net::DnsSdBackend::install(nullptr);
-        NStream::setReverseLookupAllowed(m_reverseLookup);
     }
 
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
@@ -116,11 +107,10 @@ protected:
     }
 
     TestSupport::TemporaryFolder m_folder;
-    Net::InProcessDnsSd m_dnsSd;
+    NetTestSupport::IsolatedServers m_isolated;
     IPtr<ServerOwner> m_owner;
     IPtr<MultiThreadedServer> m_server;
     std::uint16_t m_port = 0;
-    bool m_reverseLookup = true;
 };
 
 TEST_F(FileServingConcurrency, CurlSeesTheExactHeadOfAFile)

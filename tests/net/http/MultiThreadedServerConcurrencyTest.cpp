@@ -1,5 +1,6 @@
 #include "net/http/MultiThreadedServer.h"
 
+#include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
 #include "../support/RawClient.h"
 
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -25,6 +28,7 @@
 #include <vector>
 
 using HTTP::MultiThreadedServer;
+using NetTestSupport::pumpMessagesUntil;
 using NetTestSupport::RawClient;
 using namespace std::chrono_literals;
 
@@ -127,10 +131,6 @@ class MultiThreadedServerConcurrency : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_reverseLookup = NStream::isReverseLookupAllowed();
-        NStream::setReverseLookupAllowed(false); // no name look-ups leave the machine
-        Net::DnsSdBackend::install(&m_dnsSd);
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager()); // the next one uses m_dnsSd
         m_owner = makeObject<RecordingOwner>();
     }
     void TearDown() override
@@ -138,20 +138,6 @@ protected:
         m_server = nullptr;
         if (FMessenger* messenger = globalMessenger())
             messenger->cancel(m_owner.get());
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
-        Net::DnsSdBackend::install(nullptr);
-        NStream::setReverseLookupAllowed(m_reverseLookup);
-    }
-
-    // Delivers posted messages until the condition holds (at most five seconds).
-    static bool pumpUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            globalMessenger()->dispatchPending();
-            std::this_thread::sleep_for(5ms);
-        }
-        return condition();
     }
 
     // A started server on the first free port from a system-chosen one; its port, 0 on failure.
@@ -164,16 +150,15 @@ protected:
         m_server = makeObject<MultiThreadedServer>(
             kServiceName, "qadrot", port, std::uint16_t(port + 1), threads, m_owner.get());
         m_server->addRequestHandler(m_handler.get());
-        if (m_server->start(64) != 0 || !pumpUntil([&] { return !m_owner->messages.empty(); }))
+        if (m_server->start(64) != 0 || !pumpMessagesUntil([&] { return !m_owner->messages.empty(); }))
             return 0;
         return m_owner->messages.front().first == MultiThreadedServer::kMsgServerUp ? port : 0;
     }
 
-    Net::InProcessDnsSd m_dnsSd;
+    NetTestSupport::IsolatedServers m_isolated;
     IPtr<RecordingOwner> m_owner;
     IPtr<TestHandler> m_handler = makeObject<TestHandler>();
     IPtr<MultiThreadedServer> m_server;
-    bool m_reverseLookup = true;
 };
 
 const std::regex kHelloResponse("HTTP/1\\.1 200 OK\r\n"
@@ -196,8 +181,8 @@ TEST_F(MultiThreadedServerConcurrency, AnswersWithTheStatusLineAndFieldOrderAndK
         EXPECT_TRUE(std::regex_match(response, kHelloResponse)) << response;
     }
     EXPECT_FALSE(client.closedWithin(100ms));
-    ASSERT_EQ(m_dnsSd.getPublished().size(), 1u);
-    EXPECT_EQ(ntohs(m_dnsSd.getPublished()[0].portNetworkOrder), port);
+    ASSERT_EQ(m_isolated.dnsSd().getPublished().size(), 1u);
+    EXPECT_EQ(ntohs(m_isolated.dnsSd().getPublished()[0].portNetworkOrder), port);
 }
 
 TEST_F(MultiThreadedServerConcurrency, ClosesAfterHttp10AndConnectionClose)
@@ -363,7 +348,7 @@ TEST_F(MultiThreadedServerConcurrency, StopClosesParkedAndHalfReadConnectionsWit
         EXPECT_TRUE(client->closedWithin(1s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(listener.heard, std::vector<std::string> { "stopped" });
-    EXPECT_TRUE(m_dnsSd.getPublished().empty());
+    EXPECT_TRUE(m_isolated.dnsSd().getPublished().empty());
     RawClient late(port);
     EXPECT_FALSE(late.isConnected());
 }
@@ -410,7 +395,7 @@ TEST_F(MultiThreadedServerConcurrency, TakesTheNextPortWhenTheFirstIsHeld)
     m_server
         = makeObject<MultiThreadedServer>(kServiceName, "qadrot", port, std::uint16_t(port + 10), 2, m_owner.get());
     ASSERT_EQ(m_server->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !m_owner->messages.empty(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !m_owner->messages.empty(); }));
     EXPECT_EQ(m_owner->messages.front(),
         std::make_pair(std::string(MultiThreadedServer::kMsgServerUp), std::int64_t(port + 1)));
     EXPECT_EQ(m_server->getDescription().getPort(), port + 1);
@@ -440,7 +425,7 @@ TEST_F(MultiThreadedServerConcurrency, FailsOnceWhenEveryPortOfTheRangeIsHeld)
         = makeObject<MultiThreadedServer>(kServiceName, "qadrot", first, std::uint16_t(first + 10), 2, m_owner.get());
     m_server->addListener(&listener);
     ASSERT_EQ(m_server->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !m_owner->messages.empty(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !m_owner->messages.empty(); }));
     for (int i = 0; i < 10; ++i) { // nothing else arrives
         globalMessenger()->dispatchPending();
         std::this_thread::sleep_for(5ms);
@@ -449,7 +434,7 @@ TEST_F(MultiThreadedServerConcurrency, FailsOnceWhenEveryPortOfTheRangeIsHeld)
     EXPECT_EQ(m_owner->messages[0].first, MultiThreadedServer::kMsgServerFailed);
     EXPECT_EQ(listener.heard, std::vector<std::string> { "failed" });
     EXPECT_FALSE(m_server->isRunning());
-    EXPECT_TRUE(m_dnsSd.getPublished().empty());
+    EXPECT_TRUE(m_isolated.dnsSd().getPublished().empty());
 }
 
 TEST_F(MultiThreadedServerConcurrency, AListenerRemovingItselfIsNotCalledAgain)
@@ -464,7 +449,7 @@ TEST_F(MultiThreadedServerConcurrency, AListenerRemovingItselfIsNotCalledAgain)
     m_server->addListener(&leaving);
     m_server->addListener(&staying);
     ASSERT_EQ(m_server->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !m_owner->messages.empty(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !m_owner->messages.empty(); }));
     EXPECT_EQ(m_server->stop(), 0);
     EXPECT_EQ(leaving.heard, std::vector<std::string> { "started" });
     EXPECT_EQ(staying.heard, (std::vector<std::string> { "started", "stopped" }));
