@@ -7,6 +7,7 @@
 #include "objects/CmDelegatingUnknown.h"
 #include "services/components/FPluginComponent.h"
 #include "services/components/IComponentLocationProvider.h"
+#include "services/components/IPluginFactory3.h"
 #include "services/modules/FModule.h"
 
 #include <algorithm>

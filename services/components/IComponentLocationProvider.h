@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/FUnknown.h"
-#include "services/components/PluginClassInfo.h"
+#include "services/components/PluginClassInfoUnicode.h"
 
 #include <cstdint>
 

@@ -29,30 +29,3 @@ public:
 protected:
     ~IPluginFactory() = default;
 };
-
-// The factory with full 8-bit class records.
-class IPluginFactory2 : public IPluginFactory {
-public:
-    static constexpr FUID iid { 0x55838781, 0x8EDB49C2, 0x9001766F, 0x37DAAEE2 };
-
-    // Fills the whole record of the index-th class; kResultOk when filled.
-    [[nodiscard]] virtual ResultCode getClassInfo2(std::int32_t index, PluginClassInfo* info) = 0;
-
-protected:
-    ~IPluginFactory2() = default;
-};
-
-// The factory with UTF-16 class records and a host context.
-class IPluginFactory3 : public IPluginFactory2 {
-public:
-    static constexpr FUID iid { 0xA290D21B, 0x63C14C54, 0xB19BAB23, 0xA7E74F8F };
-
-    // Fills the index-th class's record; kResultOk when filled.
-    [[nodiscard]] virtual ResultCode getClassInfoUnicode(std::int32_t index, PluginClassInfoUnicode* info) = 0;
-    // The host's context (borrowed; valid while the module is loaded), whose queries reach the
-    // host's interfaces.
-    virtual ResultCode setHostContext(FUnknown* context) = 0;
-
-protected:
-    ~IPluginFactory3() = default;
-};

@@ -15,6 +15,8 @@ static_assert(offsetof(PluginClassInfo, version) == 312);
 static_assert(offsetof(PluginClassInfo, sdkVersion) == 376);
 
 static_assert(sizeof(PluginClassInfoUnicode) == 696);
+static_assert(PluginClassInfoUnicode::kNameSize == PluginClassInfo::kNameSize);
+static_assert(PluginClassInfoUnicode::kSubCategoriesSize == PluginClassInfo::kSubCategoriesSize);
 static_assert(offsetof(PluginClassInfoUnicode, cardinality) == 16);
 static_assert(offsetof(PluginClassInfoUnicode, category) == 20);
 static_assert(offsetof(PluginClassInfoUnicode, name) == 52);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/components/PluginClassInfoUnicode.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -30,27 +32,6 @@ struct PluginClassInfo {
     char vendor[kVendorSize];
     char version[kVersionSize];
     char sdkVersion[kSdkVersionSize];
-};
-
-// The same record with name, vendor, version and SDK version in UTF-16; category and
-// sub-categories stay 8-bit.
-struct PluginClassInfoUnicode {
-    static constexpr std::size_t kCategorySize = PluginClassInfo::kCategorySize;
-    static constexpr std::size_t kNameSize = PluginClassInfo::kNameSize;
-    static constexpr std::size_t kSubCategoriesSize = PluginClassInfo::kSubCategoriesSize;
-    static constexpr std::size_t kVendorSize = PluginClassInfo::kVendorSize;
-    static constexpr std::size_t kVersionSize = PluginClassInfo::kVersionSize;
-    static constexpr std::size_t kSdkVersionSize = PluginClassInfo::kSdkVersionSize;
-
-    std::uint8_t classId[16];
-    std::int32_t cardinality;
-    char category[kCategorySize];
-    char16_t name[kNameSize];
-    std::uint32_t classFlags;
-    char subCategories[kSubCategoriesSize];
-    char16_t vendor[kVendorSize];
-    char16_t version[kVersionSize];
-    char16_t sdkVersion[kSdkVersionSize];
 };
 
 // Class ID, cardinality, category, class flags and sub-categories are copied as they are; name,

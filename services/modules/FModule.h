@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/components/IPluginFactory.h"
+#include "services/components/IPluginFactory3.h"
 #include "services/components/PluginFactoryInfo.h"
 #include "services/modules/FModuleBase.h"
 

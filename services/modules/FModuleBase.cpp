@@ -1,16 +1,39 @@
 #include "services/modules/FModuleBase.h"
 
+#include "core/base/ClassFactory.h"
 #include "objects/IMessage2.h"
+#include "objects/IMessenger2.h"
 #include "platform/BundleLayout.h"
 #include "platform/DynamicLoader.h"
 #include "platform/ElfArchitecture.h"
-#include "services/messages/FMessenger.h"
-#include "services/messages/GlobalMessenger.h"
 
 #include <cstdio>
 #include <mutex>
 
 const MetaClass FModuleBase::kMetaClass("FModuleBase", &createCmObject<FModuleBase>, nullptr, &CmObject::kMetaClass);
+
+namespace {
+
+// The process's messenger and its messages are found through the class registry, as the lower
+// layers find them: a program that uses modules links no messenger in by that. Empty while there
+// is none.
+IPtr<IMessenger2> processMessenger()
+{
+    ClassFactory* classes = ClassFactory::instance(false);
+    return classes ? queryAs<IMessenger2>(classes->createByClassId(IMessenger::iid).get()) : IPtr<IMessenger2>();
+}
+
+IPtr<IMessage2> newUnloadMessage()
+{
+    ClassFactory* classes = ClassFactory::instance(false);
+    IPtr<IMessage2> message
+        = classes ? queryAs<IMessage2>(classes->createByClassId(IMessage2::iid).get()) : IPtr<IMessage2>();
+    if (message)
+        static_cast<void>(message->setMessageID(FModuleBase::kUnloadMessageId)); // always kResultOk
+    return message;
+}
+
+} // namespace
 
 FModuleBase::FModuleBase(const FNPath* path)
     : m_path(path ? makeObject<FNPath>(*path) : IPtr<FNPath>())
@@ -18,15 +41,15 @@ FModuleBase::FModuleBase(const FNPath* path)
 
 FModuleBase::~FModuleBase()
 {
-    if (FMessenger* messenger = globalMessenger())
-        messenger->cancel(this);
+    if (const IPtr<IMessenger2> messenger = processMessenger())
+        messenger->cancel(this, nullptr);
     unload();
 }
 
 std::int32_t FModuleBase::addUse()
 {
-    if (FMessenger* messenger = globalMessenger())
-        messenger->cancel(this, FMessage(kUnloadMessageId));
+    if (const IPtr<IMessenger2> messenger = processMessenger())
+        messenger->cancel(this, newUnloadMessage().get()); // without a message: all, which are only "Unload"
     const std::lock_guard guard(m_lock);
     return ++m_useCount;
 }
@@ -38,10 +61,10 @@ std::int32_t FModuleBase::releaseUse()
         return m_useCount;
     m_useCount = 0;
     if (!m_neverUnload) {
-        FMessenger* messenger = globalMessenger();
-        if (s_deferredUnload && messenger)
-            messenger->post(this, makeObject<FMessage>(kUnloadMessageId), FMessenger::Duplicates::Dropped,
-                kUnloadDelayPasses);
+        const IPtr<IMessenger2> messenger = s_deferredUnload ? processMessenger() : IPtr<IMessenger2>();
+        IPtr<IMessage2> message = messenger ? newUnloadMessage() : IPtr<IMessage2>();
+        if (message)
+            messenger->postDelayed(this, message.take(), IMessenger2::Duplicates::Dropped, kUnloadDelayPasses);
         else
             unload();
     }

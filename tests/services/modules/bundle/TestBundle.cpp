@@ -2,7 +2,7 @@
 // "bundleExit" and "GetPluginFactory", whose factory offers two classes. Built in variants:
 // TEST_BUNDLE_NAME names it in the log, TEST_BUNDLE_ENTRY_ANSWER is what "bundleEntry" answers,
 // TEST_BUNDLE_UNICODE says whether the factory offers UTF-16 class records.
-#include "services/components/IPluginFactory.h"
+#include "services/components/IPluginFactory3.h"
 #include "tests/services/modules/bundle/TestBundleInterface.h"
 
 #include <atomic>
