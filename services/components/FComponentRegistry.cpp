@@ -66,8 +66,17 @@ FComponentRegistry::FComponentRegistry(const FComponentRegistry& other)
 FComponentRegistry::~FComponentRegistry()
 {
     uninstallComponentSource(this);
-    std::lock_guard locked(m_lock);
-    m_categories.clear();
+    releaseDescriptions();
+}
+
+void FComponentRegistry::releaseDescriptions()
+{
+    CategoryMap released;
+    {
+        std::lock_guard locked(m_lock);
+        released.swap(m_categories);
+    }
+    // Released outside the lock: a description's last release may run a module's code.
 }
 
 // --- Registration

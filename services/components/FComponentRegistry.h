@@ -185,6 +185,8 @@ protected:
     // The lock that guards the lists; the categories may be read only while it is held.
     [[nodiscard]] FLock& lock() const { return m_lock; }
     [[nodiscard]] const CategoryMap& categories() const { return m_categories; }
+    // Releases every description, telling no listener (the module side's clear starts with it).
+    void releaseDescriptions();
     // Calls tell(listener) for every listener in order of addition, with the lock held.
     template <typename Tell> void tellListeners(Tell&& tell) const
     {

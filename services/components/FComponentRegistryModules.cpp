@@ -189,10 +189,7 @@ IPtr<FModuleBase> FComponentRegistry::createModule(const FNPath& path)
 
 void FComponentRegistry::clear()
 {
-    {
-        const std::lock_guard guard(lock());
-        m_categories.clear();
-    }
+    releaseDescriptions();
     FModuleManager::clear();
 }
 

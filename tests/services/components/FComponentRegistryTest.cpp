@@ -3,6 +3,7 @@
 #include "attributes/preferences/FGlobalDefaultPool.h"
 #include "core/base/ClassFactory.h"
 #include "core/base/Singleton.h"
+#include "files/compression/ZLibEngine.h"
 #include "services/ServicesLibrary.h"
 
 #include <gtest/gtest.h>
@@ -245,31 +246,34 @@ TEST_F(Registry, CreateComponentReadsTheClassIdOfCategoryUid)
 
 TEST_F(Registry, AStoredZeroMarksAClassUnavailableUntilAnInstanceIsMade)
 {
-    constexpr FUID kStoredOff { 0x5701ED00, 1, 2, 3 };
+    // The flag's group, as stored files hold it; the value is named by the class ID's 32 digits.
+    constexpr const char* kGroup = "Components\\Category Compression Engine\\Available";
+    const FUID zlibId = ZLib::ZLibEngine::kClassId;
+    char zlibValue[FUID::kPlainTextSize];
+    zlibId.toString(zlibValue);
     FGlobalDefaultPool* pool = FGlobalDefaultPool::instance();
     ASSERT_NE(pool, nullptr);
-    ASSERT_TRUE(
-        pool->setInt("Components\\Category Availability Test\\Available", "5701ED00000000010000000200000003", 0));
+    ASSERT_TRUE(pool->setInt(kGroup, zlibValue, 0));
 
-    ASSERT_TRUE(registry.registerComponent("Availability Test", "Zlib Compressor", 1, &makeComponent, &kStoredOff));
-    ASSERT_TRUE(registry.registerComponent("Availability Test", "Absent", 1, &makeComponent, &kFirstId));
-    EXPECT_FALSE(registry.isAvailable(kStoredOff));
+    ASSERT_TRUE(registry.registerComponent(
+        FCompressionEngine::kCategory, ZLib::ZLibEngine::kComponentName, 1, &ZLib::ZLibEngine::create, &zlibId));
+    ASSERT_TRUE(registry.registerComponent(FCompressionEngine::kCategory, "Absent", 1, &makeComponent, &kFirstId));
+    EXPECT_FALSE(registry.isAvailable(zlibId));
     EXPECT_TRUE(registry.isAvailable(kFirstId)) << "absent means available";
     EXPECT_FALSE(registry.isAvailable(FUID(7, 7, 7, 7))) << "unknown classes are not available";
 
-    EXPECT_TRUE(registry.createInstance(nullptr, "Availability Test", 1)) << "an unavailable class is still made";
-    EXPECT_TRUE(registry.isAvailable(kStoredOff));
+    const IPtr<FUnknown> engine = registry.createInstance(nullptr, FCompressionEngine::kCategory, 1);
+    EXPECT_NE(castObject<FCompressionEngine>(engine), nullptr) << "an unavailable class is still made";
+    EXPECT_TRUE(registry.isAvailable(zlibId));
 
     registry.findDescriptionByClassID(kFirstId)->setAvailable(false);
-    registry.saveAvailability("Availability Test");
+    registry.saveAvailability(FCompressionEngine::kCategory);
     std::int32_t stored = -1;
-    ASSERT_TRUE(
-        pool->getInt("Components\\Category Availability Test\\Available", "5701ED00000000010000000200000003", &stored));
+    ASSERT_TRUE(pool->getInt(kGroup, zlibValue, &stored));
     EXPECT_EQ(stored, 1);
-    FUID firstId = kFirstId;
     char firstText[FUID::kPlainTextSize];
-    firstId.toString(firstText);
-    ASSERT_TRUE(pool->getInt("Components\\Category Availability Test\\Available", firstText, &stored));
+    kFirstId.toString(firstText);
+    ASSERT_TRUE(pool->getInt(kGroup, firstText, &stored));
     EXPECT_EQ(stored, 0);
 }
 
