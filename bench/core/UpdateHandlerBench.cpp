@@ -42,7 +42,7 @@ void tellDependents(benchmark::State& state)
 }
 BENCHMARK(tellDependents)->Arg(1)->Arg(64)->Arg(UpdateHandler::kInlineDependents)->Arg(4096);
 
-// Finding one object's dependents among many objects' is a binary search within one bucket.
+// Finding one object's dependents among many objects' is one lookup in a flat table.
 void changeOneOfManyObjects(benchmark::State& state)
 {
     auto handler = makeObject<UpdateHandler>();

@@ -94,6 +94,26 @@ ResultCode UpdateHandler::queryInterface(const TUID& iid, void** object)
     return FObject::queryInterface(iid, object);
 }
 
+// Defined first, so that the operations below inline the lookup of a known object.
+inline UpdateHandler::Found UpdateHandler::lockAndFind(FUnknown* object, std::unique_lock<FLock>& locked)
+{
+    // A pointer that is already some object's identity is its object's identity: no other live
+    // object's interface lies at that address. So the objects the handler knows are not asked.
+    locked.lock();
+    if (ObjectRecord* record = m_records.find(object))
+        return { object, record };
+    return findAsked(object, locked);
+}
+
+UpdateHandler::Found UpdateHandler::findAsked(FUnknown* object, std::unique_lock<FLock>& locked)
+{
+    // The object is asked without the lock held: its answer may call anywhere.
+    locked.unlock();
+    FUnknown* identity = identityOf(object);
+    locked.lock();
+    return { identity, m_records.find(identity) };
+}
+
 ResultCode UpdateHandler::addDependent(FUnknown* object, IDependent* dependent)
 {
     if (!dependent)
@@ -197,20 +217,6 @@ ResultCode UpdateHandler::triggerDeferredUpdates(FUnknown* object)
     return kResultOk;
 }
 
-UpdateHandler::Found UpdateHandler::lockAndFind(FUnknown* object, std::unique_lock<FLock>& locked)
-{
-    // A pointer that is already some object's identity is its object's identity: no other live
-    // object's interface lies at that address. So the objects the handler knows are not asked.
-    locked.lock();
-    if (ObjectRecord* record = m_records.find(object))
-        return { object, record };
-    // The object is asked without the lock held: its answer may call anywhere.
-    locked.unlock();
-    FUnknown* identity = identityOf(object);
-    locked.lock();
-    return { identity, m_records.find(identity) };
-}
-
 bool UpdateHandler::isInProgressLocked(FUnknown* identity) const
 {
     return std::any_of(m_inProgress.begin(), m_inProgress.end(),
@@ -220,11 +226,6 @@ bool UpdateHandler::isInProgressLocked(FUnknown* identity) const
 void UpdateHandler::cancelLocked(FUnknown* identity, ObjectRecord& record)
 {
     m_deferred.removeAll(record);
-    dropIfUnusedLocked(identity, record);
-}
-
-void UpdateHandler::dropIfUnusedLocked(FUnknown* identity, const ObjectRecord& record)
-{
     if (record.isUnused())
         m_records.erase(identity);
 }

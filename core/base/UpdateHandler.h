@@ -87,10 +87,13 @@ private:
         ObjectRecord* record = nullptr;
     };
 
+    // Takes the lock and keeps it: the object's identity (null when it has none) and its record
+    // (null when it has none).
     [[nodiscard]] Found lockAndFind(FUnknown* object, std::unique_lock<FLock>& locked);
+    // lockAndFind for an object not known by this pointer: asks it for its identity.
+    [[nodiscard]] Found findAsked(FUnknown* object, std::unique_lock<FLock>& locked);
     [[nodiscard]] bool isInProgressLocked(FUnknown* identity) const;
     void cancelLocked(FUnknown* identity, ObjectRecord& record);
-    void dropIfUnusedLocked(FUnknown* identity, const ObjectRecord& record);
     void clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent);
     void deliverDeferred(FUnknown* only);
 

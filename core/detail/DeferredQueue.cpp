@@ -15,12 +15,6 @@ std::vector<Update::QueuedChange>::iterator findQueued(
 
 } // namespace
 
-bool DeferredQueue::contains(const Update::ObjectRecord& record, std::int32_t message)
-{
-    return std::any_of(record.queued.begin(), record.queued.end(),
-        [message](const Update::QueuedChange& queued) { return queued.message == message; });
-}
-
 void DeferredQueue::append(Update::ObjectRecord& record, const Update::DeferedChange& change)
 {
     if (m_spare.empty()) {

@@ -2,6 +2,7 @@
 
 #include "core/detail/UpdateRecords.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 
@@ -18,7 +19,11 @@ public:
     using Position = std::list<Update::DeferedChange>::iterator;
 
     [[nodiscard]] bool isEmpty() const { return m_order.empty(); }
-    [[nodiscard]] static bool contains(const Update::ObjectRecord& record, std::int32_t message);
+    [[nodiscard]] static bool contains(const Update::ObjectRecord& record, std::int32_t message)
+    {
+        return std::any_of(record.queued.begin(), record.queued.end(),
+            [message](const Update::QueuedChange& queued) { return queued.message == message; });
+    }
     // Appends the change of the record's object; the caller has made sure that no equal change is
     // queued.
     void append(Update::ObjectRecord& record, const Update::DeferedChange& change);
