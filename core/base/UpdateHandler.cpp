@@ -95,21 +95,25 @@ ResultCode UpdateHandler::queryInterface(const TUID& iid, void** object)
 }
 
 // Defined first, so that the operations below inline the lookup of a known object.
-inline UpdateHandler::Found UpdateHandler::lockAndFind(FUnknown* object, std::unique_lock<FLock>& locked)
+inline UpdateHandler::Found UpdateHandler::lockAndFind(
+    FUnknown* object, std::unique_lock<FLock>& locked, IfUnknown ifUnknown)
 {
     // A pointer that is already some object's identity is its object's identity: no other live
     // object's interface lies at that address. So the objects the handler knows are not asked.
     locked.lock();
     if (ObjectRecord* record = m_records.find(object))
         return { object, record };
-    return findAsked(object, locked);
+    return findAsked(object, locked, ifUnknown);
 }
 
-UpdateHandler::Found UpdateHandler::findAsked(FUnknown* object, std::unique_lock<FLock>& locked)
+UpdateHandler::Found UpdateHandler::findAsked(FUnknown* object, std::unique_lock<FLock>& locked, IfUnknown ifUnknown)
 {
     // The object is asked without the lock held: its answer may call anywhere.
     locked.unlock();
     FUnknown* identity = identityOf(object);
+    // An object that is its own identity was just looked up: it had no record then.
+    if (ifUnknown == IfUnknown::LeaveUnlocked && (!identity || identity == object))
+        return { identity, nullptr };
     locked.lock();
     return { identity, m_records.find(identity) };
 }
@@ -119,7 +123,7 @@ ResultCode UpdateHandler::addDependent(FUnknown* object, IDependent* dependent)
     if (!dependent)
         return kResultFalse;
     std::unique_lock locked(m_lock, std::defer_lock);
-    const Found found = lockAndFind(object, locked);
+    const Found found = lockAndFind(object, locked, IfUnknown::Lock);
     if (!found.identity)
         return kResultFalse;
     ObjectRecord& record = found.record ? *found.record : m_records.insert(found.identity);
@@ -130,7 +134,7 @@ ResultCode UpdateHandler::addDependent(FUnknown* object, IDependent* dependent)
 ResultCode UpdateHandler::removeDependent(FUnknown* object, IDependent* dependent)
 {
     std::unique_lock locked(m_lock, std::defer_lock);
-    const Found found = lockAndFind(object, locked);
+    const Found found = lockAndFind(object, locked, IfUnknown::Lock);
     if (!found.identity && !dependent)
         return kResultFalse;
     if (dependent)
@@ -166,13 +170,14 @@ ResultCode UpdateHandler::triggerUpdates(FUnknown* object, std::int32_t message)
 ResultCode UpdateHandler::doTriggerUpdates(FUnknown* object, std::int32_t message, UpdateDone updateDone)
 {
     std::unique_lock locked(m_lock, std::defer_lock);
-    const Found found = lockAndFind(object, locked);
+    const Found found = lockAndFind(object, locked, IfUnknown::LeaveUnlocked);
     if (!found.identity)
         return kResultFalse;
     bool hadDependents;
     {
         Delivery delivery(*this, found.identity, found.record);
-        locked.unlock();
+        if (locked.owns_lock())
+            locked.unlock();
         hadDependents = delivery.tell(message);
     }
     if (updateDone == UpdateDone::Call)
@@ -183,7 +188,7 @@ ResultCode UpdateHandler::doTriggerUpdates(FUnknown* object, std::int32_t messag
 ResultCode UpdateHandler::deferUpdates(FUnknown* object, std::int32_t message)
 {
     std::unique_lock locked(m_lock, std::defer_lock);
-    const Found found = lockAndFind(object, locked);
+    const Found found = lockAndFind(object, locked, IfUnknown::Lock);
     if (!found.identity)
         return kResultFalse;
     if (!found.record || found.record->dependents.empty()) {
@@ -199,7 +204,7 @@ ResultCode UpdateHandler::deferUpdates(FUnknown* object, std::int32_t message)
 ResultCode UpdateHandler::cancelUpdates(FUnknown* object)
 {
     std::unique_lock locked(m_lock, std::defer_lock);
-    const Found found = lockAndFind(object, locked);
+    const Found found = lockAndFind(object, locked, IfUnknown::LeaveUnlocked);
     if (!found.identity)
         return kResultFalse;
     if (found.record)

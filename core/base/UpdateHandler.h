@@ -87,11 +87,15 @@ private:
         ObjectRecord* record = nullptr;
     };
 
-    // Takes the lock and keeps it: the object's identity (null when it has none) and its record
-    // (null when it has none).
-    [[nodiscard]] Found lockAndFind(FUnknown* object, std::unique_lock<FLock>& locked);
+    // What lockAndFind does with the lock for an object it knows nothing of.
+    enum class IfUnknown { Lock, LeaveUnlocked };
+
+    // Takes the lock: the object's identity (null when it has none) and its record (null when it
+    // has none). The lock is held on return, except with LeaveUnlocked for an object without
+    // identity, or one that is its own identity and has no record.
+    [[nodiscard]] Found lockAndFind(FUnknown* object, std::unique_lock<FLock>& locked, IfUnknown ifUnknown);
     // lockAndFind for an object not known by this pointer: asks it for its identity.
-    [[nodiscard]] Found findAsked(FUnknown* object, std::unique_lock<FLock>& locked);
+    [[nodiscard]] Found findAsked(FUnknown* object, std::unique_lock<FLock>& locked, IfUnknown ifUnknown);
     [[nodiscard]] bool isInProgressLocked(FUnknown* identity) const;
     void cancelLocked(FUnknown* identity, ObjectRecord& record);
     void clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent);
