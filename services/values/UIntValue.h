@@ -12,7 +12,7 @@ class UIntValue : public UValue {
     DECLARE_CMOBJECT_CLASS(UIntValue, UValue, "UIntValue")
 
     // Starts at the minimum; style code 2.
-    explicit UIntValue(std::int32_t minimum = 0, std::int32_t maximum = 0);
+    explicit UIntValue(std::int32_t minimum = 0, std::int32_t maximum = 1);
 
     void setValue(std::int32_t value) override;
     [[nodiscard]] std::int32_t getValue() const override { return m_value; }
