@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using Attributes::detail::asType;
 
@@ -62,20 +63,20 @@ void addBorrowed(AttributeList& list, const char* name, FAttributeValue& entry, 
     }
 }
 
-// The value of a stored entry set into a list slot: numbers by value, texts copied in their own
-// width, objects (placeholders resolved) with a reference of the list's own. False for what
+// Sets a stored entry's value into the list under the key: numbers by value, texts copied in their
+// own width, objects (placeholders resolved) with a reference of the list's own. False for what
 // cannot be copied.
-template <typename SetInt, typename SetFloat, typename SetText, typename SetWide, typename SetObject>
-bool copyStoredValue(FAttributeValue& entry, SetInt setInt, SetFloat setFloat, SetText setText, SetWide setWide,
-    SetObject setObject)
+template <typename List, typename Key>
+bool copyStoredValue(FAttributeValue& entry, List& list, const Key& key, std::int32_t flags)
 {
     switch (entry.getKind()) {
     case FAttributeValue::kInt:
-        return setInt(entry.getInt());
+        return list.setInt(key, entry.getInt(), flags);
     case FAttributeValue::kFloat:
-        return setFloat(entry.getFloat());
+        return list.setFloat(key, entry.getFloat(), flags);
     case FAttributeValue::kText:
-        return entry.isWideString() ? setWide(entry.getWideString()) : setText(entry.getString());
+        return entry.isWideString() ? list.setWideString(key, entry.getWideString(), false, flags)
+                                    : list.setString(key, entry.getString(), false, flags);
     case FAttributeValue::kObject:
     case FAttributeValue::kUnknown: {
         CmObject* object = libraryObjectOf(entry);
@@ -84,10 +85,41 @@ bool copyStoredValue(FAttributeValue& entry, SetInt setInt, SetFloat setFloat, S
         if (!object)
             return false;
         object->addRef();
-        return setObject(object);
+        return list.setObject(key, object, Ownership::Adopt, flags);
     }
     default:
         return false;
+    }
+}
+
+// Stores the list's storable entries as a nested set under the name, each added by addEntry;
+// stores nothing when none is storable.
+template <typename List, typename AddEntry>
+void storeEntries(FAttributes& attributes, const char* name, const List& list, AddEntry addEntry)
+{
+    IPtr<FAttributes> nested;
+    for (std::int32_t index = 0; index < list.count(); ++index) {
+        auto* entry = list.at(index);
+        if (!isStorable(*entry))
+            continue;
+        if (!nested)
+            nested = makeObject<FAttributes>();
+        addEntry(nested->getList(), *entry);
+    }
+    if (nested)
+        attributes.setObject(listName(name), nested.take(), static_cast<std::int16_t>(Ownership::Adopt));
+}
+
+// Copies a stored set's entries into the list; keyFor gives the list's key for a stored name, or
+// nothing for an entry to leave out.
+template <typename List, typename KeyFor>
+void restoreEntries(AttributeList& stored, List& list, bool keepExisting, KeyFor keyFor)
+{
+    const std::int32_t flags = (list.count() == 0 && !keepExisting) ? AttributeList::kAddAppend : 0;
+    for (std::int32_t index = 0; index < stored.count(); ++index) {
+        FStringIDAttribute* entry = stored.at(index);
+        if (const auto key = keyFor(entry->getName()))
+            static_cast<void>(copyStoredValue(*entry, list, *key, flags));
     }
 }
 
@@ -128,17 +160,9 @@ bool idForName(const char* name, std::uint32_t& id)
 
 bool FAttributes::storeList(const AttributeList& list, const char* name)
 {
-    auto nested = makeObject<FAttributes>();
-    bool anyStorable = false;
-    for (std::int32_t index = 0; index < list.count(); ++index) {
-        FStringIDAttribute* entry = list.at(index);
-        if (!isStorable(*entry))
-            continue;
-        anyStorable = true;
-        addBorrowed(nested->m_list, entry->getName(), *entry, false);
-    }
-    if (anyStorable)
-        setObject(listName(name), nested.take(), static_cast<std::int16_t>(Ownership::Adopt));
+    storeEntries(*this, name, list, [](AttributeList& stored, FStringIDAttribute& entry) {
+        addBorrowed(stored, entry.getName(), entry, false);
+    });
     return true;
 }
 
@@ -147,36 +171,19 @@ bool FAttributes::restoreList(AttributeList& list, const char* name, bool keepEx
     FAttributes* nested = getAttributes(listName(name));
     if (!nested)
         return false;
-    const std::int32_t flags = (list.count() == 0 && !keepExisting) ? AttributeList::kAddAppend : 0;
-    for (std::int32_t index = 0; index < nested->m_list.count(); ++index) {
-        FStringIDAttribute* entry = nested->m_list.at(index);
-        const char* key = entry->getName();
+    restoreEntries(nested->m_list, list, keepExisting, [&](const char* key) -> std::optional<const char*> {
         if (keepExisting && list.indexOf(key) >= 0)
-            continue;
-        static_cast<void>(copyStoredValue(
-            *entry, [&](std::int64_t value) { return list.setInt(key, value, flags); },
-            [&](double value) { return list.setFloat(key, value, flags); },
-            [&](const char* text) { return list.setString(key, text, false, flags); },
-            [&](const char16_t* text) { return list.setWideString(key, text, false, flags); },
-            [&](CmObject* object) { return list.setObject(key, object, Ownership::Adopt, flags); }));
-    }
+            return std::nullopt;
+        return key;
+    });
     return true;
 }
 
 bool FAttributes::storeIntIDList(const IntIDAttributeList& list, const char* name)
 {
-    auto nested = makeObject<FAttributes>();
-    bool anyStorable = false;
-    for (std::int32_t index = 0; index < list.count(); ++index) {
-        FIntIDAttribute* entry = list.at(index);
-        if (!isStorable(*entry))
-            continue;
-        anyStorable = true;
-        String key = nameForId(entry->getID());
-        addBorrowed(nested->m_list, key.text8(), *entry, true);
-    }
-    if (anyStorable)
-        setObject(listName(name), nested.take(), static_cast<std::int16_t>(Ownership::Adopt));
+    storeEntries(*this, name, list, [](AttributeList& stored, FIntIDAttribute& entry) {
+        addBorrowed(stored, nameForId(entry.getID()).text8(), entry, true);
+    });
     return true;
 }
 
@@ -185,18 +192,11 @@ bool FAttributes::restoreIntIDList(IntIDAttributeList& list, const char* name, b
     FAttributes* nested = getAttributes(listName(name));
     if (!nested)
         return false;
-    const std::int32_t flags = (list.count() == 0 && !keepExisting) ? AttributeList::kAddAppend : 0;
-    for (std::int32_t index = 0; index < nested->m_list.count(); ++index) {
-        FStringIDAttribute* entry = nested->m_list.at(index);
+    restoreEntries(nested->m_list, list, keepExisting, [&](const char* key) -> std::optional<std::uint32_t> {
         std::uint32_t id = 0;
-        if (!idForName(entry->getName(), id) || (keepExisting && list.find(id)))
-            continue;
-        static_cast<void>(copyStoredValue(
-            *entry, [&](std::int64_t value) { return list.setInt(id, value, flags); },
-            [&](double value) { return list.setFloat(id, value, flags); },
-            [&](const char* text) { return list.setString(id, text, false, flags); },
-            [&](const char16_t* text) { return list.setWideString(id, text, false, flags); },
-            [&](CmObject* object) { return list.setObject(id, object, Ownership::Adopt, flags); }));
-    }
+        if (!idForName(key, id) || (keepExisting && list.find(id)))
+            return std::nullopt;
+        return id;
+    });
     return true;
 }

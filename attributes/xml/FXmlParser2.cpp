@@ -27,6 +27,16 @@ FXmlParser2& parserOf(void* userData)
 
 } // namespace
 
+template <typename... Arguments, void (INewXmlHandler::*Event)(INewXmlParser*, Arguments...)>
+struct FXmlParser2::Forward<Event> {
+    static void call(void* userData, Arguments... arguments)
+    {
+        FXmlParser2& parser = parserOf(userData);
+        if (const IPtr<INewXmlHandler> handler = parser.m_handler) // kept should it replace itself
+            (handler.get()->*Event)(&parser, arguments...);
+    }
+};
+
 FXmlParser2::FXmlParser2(INewXmlHandler* handler, const char* encoding)
     : m_parser(XML_ParserCreate(encoding))
     , m_handler(handler)
@@ -45,9 +55,10 @@ void FXmlParser2::installCallbacks()
     if (!m_parser)
         return;
     XML_SetUserData(m_parser, this);
-    XML_SetElementHandler(m_parser, &onStartElement, &onEndElement);
-    XML_SetCharacterDataHandler(m_parser, &onCharacterData);
-    XML_SetCommentHandler(m_parser, &onComment);
+    XML_SetElementHandler(
+        m_parser, &Forward<&INewXmlHandler::startElement>::call, &Forward<&INewXmlHandler::endElement>::call);
+    XML_SetCharacterDataHandler(m_parser, &Forward<&INewXmlHandler::characterData>::call);
+    XML_SetCommentHandler(m_parser, &Forward<&INewXmlHandler::comment>::call);
     // Said outright, though it is expat's default: nothing outside the document is ever read.
     XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
     m_streamOrigin = 0;
@@ -196,32 +207,4 @@ std::int32_t FXmlParser2::getLineNumber() const
 std::int32_t FXmlParser2::getErrorCode() const
 {
     return m_parser ? static_cast<std::int32_t>(XML_GetErrorCode(m_parser)) : 0;
-}
-
-void FXmlParser2::onStartElement(void* userData, const char* name, const char** attributes)
-{
-    FXmlParser2& parser = parserOf(userData);
-    if (const IPtr<INewXmlHandler> handler = parser.m_handler) // kept should it replace itself
-        handler->startElement(&parser, name, attributes);
-}
-
-void FXmlParser2::onEndElement(void* userData, const char* name)
-{
-    FXmlParser2& parser = parserOf(userData);
-    if (const IPtr<INewXmlHandler> handler = parser.m_handler) // kept should it replace itself
-        handler->endElement(&parser, name);
-}
-
-void FXmlParser2::onCharacterData(void* userData, const char* text, int length)
-{
-    FXmlParser2& parser = parserOf(userData);
-    if (const IPtr<INewXmlHandler> handler = parser.m_handler) // kept should it replace itself
-        handler->characterData(&parser, text, length);
-}
-
-void FXmlParser2::onComment(void* userData, const char* text)
-{
-    FXmlParser2& parser = parserOf(userData);
-    if (const IPtr<INewXmlHandler> handler = parser.m_handler) // kept should it replace itself
-        handler->comment(&parser, text);
 }

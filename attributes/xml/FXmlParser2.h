@@ -60,10 +60,9 @@ private:
     [[nodiscard]] BlockResult afterBlock(bool parsed, bool finalBlock, IBStream* stream);
     [[nodiscard]] bool leaveStreamBehindDocument(IBStream* stream);
 
-    static void onStartElement(void* userData, const char* name, const char** attributes);
-    static void onEndElement(void* userData, const char* name);
-    static void onCharacterData(void* userData, const char* text, int length);
-    static void onComment(void* userData, const char* text);
+    // The parser's callback for one handler event: Forward<&INewXmlHandler::comment>::call.
+    template <auto Event>
+    struct Forward;
 
     XML_ParserStruct* m_parser;
     IPtr<INewXmlHandler> m_handler;

@@ -2,7 +2,9 @@
 
 #include "../../support/TemporaryFolder.h"
 #include "../support/ChildProcess.h"
+#include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
+#include "../support/RawClient.h"
 
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
@@ -16,10 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -31,6 +29,8 @@
 
 using HTTP::MultiThreadedServer;
 using NetTestSupport::ChildProcess;
+using NetTestSupport::pumpMessagesUntil;
+using NetTestSupport::RawClient;
 using namespace std::chrono_literals;
 
 namespace {
@@ -70,10 +70,6 @@ protected:
         writeFile(site / "logo.png", kPng);
         writeFile(site / "app.js", "var a = 1;");
         writeFile(site / "app.js.gz", "\x1f\x8b compressed");
-        m_reverseLookup = NStream::isReverseLookupAllowed();
-        NStream::setReverseLookupAllowed(false);
-        Net::DnsSdBackend::install(&m_dnsSd);
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
         m_owner = makeObject<ServerOwner>();
 
         const std::u16string root = site.u16string();
@@ -88,11 +84,7 @@ protected:
         m_server->addRequestHandler(redirects.get());
         m_server->addRequestHandler(files.get());
         ASSERT_EQ(m_server->start(16), 0);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!m_owner->answered && std::chrono::steady_clock::now() < deadline) {
-            globalMessenger()->dispatchPending();
-            std::this_thread::sleep_for(5ms);
-        }
+        ASSERT_TRUE(pumpMessagesUntil([&] { return m_owner->answered; }));
         ASSERT_TRUE(m_owner->up);
         m_port = port;
     }
@@ -103,9 +95,6 @@ protected:
         m_server = nullptr;
         if (FMessenger* messenger = globalMessenger())
             messenger->cancel(m_owner.get());
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
-        Net::DnsSdBackend::install(nullptr);
-        NStream::setReverseLookupAllowed(m_reverseLookup);
     }
 
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
@@ -118,11 +107,10 @@ protected:
     }
 
     TestSupport::TemporaryFolder m_folder;
-    Net::InProcessDnsSd m_dnsSd;
+    NetTestSupport::IsolatedServers m_isolated;
     IPtr<ServerOwner> m_owner;
     IPtr<MultiThreadedServer> m_server;
     std::uint16_t m_port = 0;
-    bool m_reverseLookup = true;
 };
 
 TEST_F(FileServingConcurrency, CurlSeesTheExactHeadOfAFile)
@@ -182,27 +170,11 @@ TEST_F(FileServingConcurrency, RedirectsAndMissingFilesCloseTheConnection)
 
 TEST_F(FileServingConcurrency, AHostWithALineFeedIsNeverReflected)
 {
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\nX-Injected: 1\r\n\r\n";
-    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    RawClient client(m_port);
+    ASSERT_TRUE(client.isConnected());
+    ASSERT_TRUE(client.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\nX-Injected: 1\r\n\r\n"));
     std::string answer;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd entry { client, POLLIN, 0 };
-        if (::poll(&entry, 1, 100) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
-        if (count <= 0)
-            break;
-        answer.append(buffer, std::size_t(count));
-    }
-    ::close(client);
+    EXPECT_TRUE(client.closedWithin(5s, &answer));
     EXPECT_EQ(answer.find("HTTP/1.1 400 "), 0u) << answer;
     EXPECT_EQ(answer.find("LOCATION"), std::string::npos);
     EXPECT_EQ(answer.find("X-Injected"), std::string::npos);

@@ -1,6 +1,8 @@
 #include "net/http/MultiThreadedServer.h"
 
+#include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
+#include "../support/RawClient.h"
 
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
@@ -16,10 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -30,6 +28,8 @@
 #include <vector>
 
 using HTTP::MultiThreadedServer;
+using NetTestSupport::pumpMessagesUntil;
+using NetTestSupport::RawClient;
 using namespace std::chrono_literals;
 
 namespace {
@@ -116,93 +116,21 @@ public:
     std::function<void(MultiThreadedServer&)> onStarted;
 };
 
-// One client connection to 127.0.0.1 with bounded waits.
-class Client {
-public:
-    explicit Client(std::uint16_t port)
-        : m_descriptor(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Client() { ::close(m_descriptor); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    [[nodiscard]] bool isConnected() const { return m_connected; }
-    bool send(const std::string& bytes) const
-    {
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(m_descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    // Reads until count bytes came, the peer closed or the time ran out.
-    std::string receive(std::size_t count, std::chrono::milliseconds limit = 5000ms)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (m_received.size() < count && !m_ended) {
-            const auto left
-                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p { m_descriptor, POLLIN, 0 };
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                break;
-            char buffer[65536];
-            const ssize_t n = ::recv(m_descriptor, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                m_ended = true;
-            else
-                m_received.append(buffer, static_cast<std::size_t>(n));
-        }
-        const std::string taken = m_received.substr(0, std::min(count, m_received.size()));
-        m_received.erase(0, taken.size());
-        return taken;
-    }
-    // One response: its head and the Content-Length bytes after it.
-    std::string receiveResponse(std::chrono::milliseconds limit = 5000ms)
-    {
-        std::string head;
-        while (head.find("\r\n\r\n") == std::string::npos) {
-            const std::string byte = receive(1, limit);
-            if (byte.empty())
-                return head;
-            head += byte;
-        }
-        std::smatch match;
-        static const std::regex length("CONTENT-LENGTH: ([0-9]+)\r\n");
-        if (std::regex_search(head, match, length))
-            head += receive(std::stoul(match[1].str()), limit);
-        return head;
-    }
-    // True when the peer closed the connection within the limit (after what was left unread).
-    bool closedWithin(std::chrono::milliseconds limit)
-    {
-        static_cast<void>(receive(SIZE_MAX, limit));
-        return m_ended;
-    }
-
-private:
-    int m_descriptor;
-    bool m_connected = false;
-    bool m_ended = false;
-    std::string m_received;
-};
+// One response from the client: its head and the Content-Length bytes after it.
+std::string receiveResponse(RawClient& client, std::chrono::milliseconds limit = 5000ms)
+{
+    std::string head = client.receiveHead(limit);
+    std::smatch match;
+    static const std::regex length("CONTENT-LENGTH: ([0-9]+)\r\n");
+    if (std::regex_search(head, match, length))
+        head += client.receive(std::stoul(match[1].str()), limit);
+    return head;
+}
 
 class MultiThreadedServerConcurrency : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_reverseLookup = NStream::isReverseLookupAllowed();
-        NStream::setReverseLookupAllowed(false); // no name look-ups leave the machine
-        Net::DnsSdBackend::install(&m_dnsSd);
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager()); // the next one uses m_dnsSd
         m_owner = makeObject<RecordingOwner>();
     }
     void TearDown() override
@@ -210,20 +138,6 @@ protected:
         m_server = nullptr;
         if (FMessenger* messenger = globalMessenger())
             messenger->cancel(m_owner.get());
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
-        Net::DnsSdBackend::install(nullptr);
-        NStream::setReverseLookupAllowed(m_reverseLookup);
-    }
-
-    // Delivers posted messages until the condition holds (at most five seconds).
-    static bool pumpUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            globalMessenger()->dispatchPending();
-            std::this_thread::sleep_for(5ms);
-        }
-        return condition();
     }
 
     // A started server on the first free port from a system-chosen one; its port, 0 on failure.
@@ -236,16 +150,15 @@ protected:
         m_server = makeObject<MultiThreadedServer>(
             kServiceName, "qadrot", port, std::uint16_t(port + 1), threads, m_owner.get());
         m_server->addRequestHandler(m_handler.get());
-        if (m_server->start(64) != 0 || !pumpUntil([&] { return !m_owner->messages.empty(); }))
+        if (m_server->start(64) != 0 || !pumpMessagesUntil([&] { return !m_owner->messages.empty(); }))
             return 0;
         return m_owner->messages.front().first == MultiThreadedServer::kMsgServerUp ? port : 0;
     }
 
-    Net::InProcessDnsSd m_dnsSd;
+    NetTestSupport::IsolatedServers m_isolated;
     IPtr<RecordingOwner> m_owner;
     IPtr<TestHandler> m_handler = makeObject<TestHandler>();
     IPtr<MultiThreadedServer> m_server;
-    bool m_reverseLookup = true;
 };
 
 const std::regex kHelloResponse("HTTP/1\\.1 200 OK\r\n"
@@ -260,16 +173,16 @@ TEST_F(MultiThreadedServerConcurrency, AnswersWithTheStatusLineAndFieldOrderAndK
     const std::uint16_t port = startServer();
     ASSERT_NE(port, 0);
     EXPECT_EQ(m_owner->messages.front().second, port);
-    Client client(port);
+    RawClient client(port);
     ASSERT_TRUE(client.isConnected());
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(client.send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n"));
-        const std::string response = client.receiveResponse();
+        const std::string response = receiveResponse(client);
         EXPECT_TRUE(std::regex_match(response, kHelloResponse)) << response;
     }
     EXPECT_FALSE(client.closedWithin(100ms));
-    ASSERT_EQ(m_dnsSd.getPublished().size(), 1u);
-    EXPECT_EQ(ntohs(m_dnsSd.getPublished()[0].portNetworkOrder), port);
+    ASSERT_EQ(m_isolated.dnsSd().getPublished().size(), 1u);
+    EXPECT_EQ(ntohs(m_isolated.dnsSd().getPublished()[0].portNetworkOrder), port);
 }
 
 TEST_F(MultiThreadedServerConcurrency, ClosesAfterHttp10AndConnectionClose)
@@ -278,9 +191,9 @@ TEST_F(MultiThreadedServerConcurrency, ClosesAfterHttp10AndConnectionClose)
     ASSERT_NE(port, 0);
     for (const char* request : { "GET /hello HTTP/1.0\r\n\r\n", "GET /hello HTTP/1.1\r\nConnection: close\r\n\r\n",
              "GET /hello HTTP/1.1\r\nconnection: Close\r\n\r\n" }) {
-        Client client(port);
+        RawClient client(port);
         ASSERT_TRUE(client.send(request));
-        EXPECT_TRUE(std::regex_match(client.receiveResponse(), kHelloResponse)) << request;
+        EXPECT_TRUE(std::regex_match(receiveResponse(client), kHelloResponse)) << request;
         EXPECT_TRUE(client.closedWithin(2s)) << request;
     }
 }
@@ -289,14 +202,14 @@ TEST_F(MultiThreadedServerConcurrency, AnswersPipelinedRequestsInOrder)
 {
     const std::uint16_t port = startServer();
     ASSERT_NE(port, 0);
-    Client client(port);
+    RawClient client(port);
     ASSERT_TRUE(client.send("POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\none"
                             "GET /hello HTTP/1.1\r\n\r\n"
                             "POST /echo HTTP/1.1\r\nContent-Length: 5\r\n\r\nthree"));
-    const std::string first = client.receiveResponse();
+    const std::string first = receiveResponse(client);
     EXPECT_TRUE(first.ends_with("\r\n\r\none")) << first;
-    EXPECT_TRUE(std::regex_match(client.receiveResponse(), kHelloResponse));
-    const std::string third = client.receiveResponse();
+    EXPECT_TRUE(std::regex_match(receiveResponse(client), kHelloResponse));
+    const std::string third = receiveResponse(client);
     EXPECT_TRUE(third.ends_with("\r\n\r\nthree")) << third;
 }
 
@@ -315,9 +228,9 @@ TEST_F(MultiThreadedServerConcurrency, RefusesMalformedAndSmugglingRequestsAndCl
         { "empty line", "\r\n" },
     };
     for (const auto& [what, bytes] : cases) {
-        Client client(port);
+        RawClient client(port);
         static_cast<void>(client.send(bytes)); // the server may close before it took everything
-        const std::string response = client.receiveResponse();
+        const std::string response = receiveResponse(client);
         EXPECT_TRUE(response.starts_with("HTTP/1.1 400 Invalid Request\r\nCONNECTION: close\r\nCONTENT-LENGTH: 0\r\n"))
             << what << ": " << response;
         EXPECT_TRUE(client.closedWithin(2s)) << what;
@@ -334,9 +247,9 @@ TEST_F(MultiThreadedServerConcurrency, RequestsNoHandlerAnswersGet400AndClose)
         { "GET /missing HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found\r\n" },
     };
     for (const auto& [request, statusLine] : cases) {
-        Client client(port);
+        RawClient client(port);
         ASSERT_TRUE(client.send(request));
-        const std::string response = client.receiveResponse();
+        const std::string response = receiveResponse(client);
         EXPECT_TRUE(response.starts_with(statusLine)) << response;
         EXPECT_NE(response.find("CONNECTION: close\r\nCONTENT-LENGTH: 0\r\n"), std::string::npos) << response;
         EXPECT_TRUE(client.closedWithin(2s)) << request;
@@ -350,13 +263,13 @@ TEST_F(MultiThreadedServerConcurrency, EchoesAOneMebibyteBodyExactly)
     std::string body(1 << 20, '\0');
     for (std::size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<char>((i * 131) ^ (i >> 9));
-    Client client(port);
+    RawClient client(port);
     std::thread sender([&] {
         static_cast<void>(
             client.send("POST /echo HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
         static_cast<void>(client.send(body));
     });
-    const std::string response = client.receiveResponse();
+    const std::string response = receiveResponse(client);
     sender.join();
     const std::size_t headEnd = response.find("\r\n\r\n");
     ASSERT_NE(headEnd, std::string::npos);
@@ -369,10 +282,10 @@ TEST_F(MultiThreadedServerConcurrency, AnUnreadBodyClosesTheConnection)
 {
     const std::uint16_t port = startServer();
     ASSERT_NE(port, 0);
-    Client client(port);
+    RawClient client(port);
     ASSERT_TRUE(client.send("POST /hello HTTP/1.1\r\nContent-Length: 24\r\n\r\nGET /hello HTTP/1.1\r\n\r\n"));
-    EXPECT_TRUE(std::regex_match(client.receiveResponse(), kHelloResponse));
-    EXPECT_EQ(client.receiveResponse(300ms), "") << "the body was answered as a request";
+    EXPECT_TRUE(std::regex_match(receiveResponse(client), kHelloResponse));
+    EXPECT_EQ(receiveResponse(client, 300ms), "") << "the body was answered as a request";
     EXPECT_TRUE(client.closedWithin(2s));
 }
 
@@ -382,19 +295,19 @@ TEST_F(MultiThreadedServerConcurrency, SilentHalfRequestsDelayOthersAtMostTheRea
     ASSERT_NE(port, 0);
     constexpr auto kReadTimeout = 400ms;
     m_server->setReadTimeoutMs(static_cast<std::int32_t>(kReadTimeout.count()));
-    std::vector<std::unique_ptr<Client>> silent;
+    std::vector<std::unique_ptr<RawClient>> silent;
     for (int i = 0; i < 10; ++i) {
-        silent.push_back(std::make_unique<Client>(port));
+        silent.push_back(std::make_unique<RawClient>(port));
         ASSERT_TRUE(silent.back()->send("GET /hello HTTP/1.1\r\nHo"));
     }
     std::this_thread::sleep_for(50ms); // they occupy the workers first
     const auto start = std::chrono::steady_clock::now();
-    Client normal(port);
+    RawClient normal(port);
     ASSERT_TRUE(normal.send("GET /hello HTTP/1.1\r\n\r\n"));
-    EXPECT_TRUE(std::regex_match(normal.receiveResponse(), kHelloResponse));
+    EXPECT_TRUE(std::regex_match(receiveResponse(normal), kHelloResponse));
     EXPECT_LT(std::chrono::steady_clock::now() - start, kReadTimeout + 1500ms);
     for (auto& client : silent) {
-        EXPECT_TRUE(client->receiveResponse(3s).starts_with("HTTP/1.1 400 Invalid Request\r\n"));
+        EXPECT_TRUE(receiveResponse(*client, 3s).starts_with("HTTP/1.1 400 Invalid Request\r\n"));
         EXPECT_TRUE(client->closedWithin(1s));
     }
     EXPECT_LE(m_server->countWorkerThreads(), 8);
@@ -405,10 +318,10 @@ TEST_F(MultiThreadedServerConcurrency, IdleConnectionsCloseAfterTheIdleTimeOut)
     const std::uint16_t port = startServer();
     ASSERT_NE(port, 0);
     m_server->setIdleTimeoutMs(200);
-    Client quiet(port);
-    Client used(port);
+    RawClient quiet(port);
+    RawClient used(port);
     ASSERT_TRUE(used.send("GET /hello HTTP/1.1\r\n\r\n"));
-    EXPECT_TRUE(std::regex_match(used.receiveResponse(), kHelloResponse));
+    EXPECT_TRUE(std::regex_match(receiveResponse(used), kHelloResponse));
     EXPECT_TRUE(quiet.closedWithin(3s));
     EXPECT_TRUE(used.closedWithin(3s));
 }
@@ -417,13 +330,13 @@ TEST_F(MultiThreadedServerConcurrency, StopClosesParkedAndHalfReadConnectionsWit
 {
     const std::uint16_t port = startServer();
     ASSERT_NE(port, 0);
-    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 3; ++i) {
-        clients.push_back(std::make_unique<Client>(port));
+        clients.push_back(std::make_unique<RawClient>(port));
         ASSERT_TRUE(clients.back()->send("GET /hello HTTP/1.1\r\n\r\n"));
-        EXPECT_TRUE(std::regex_match(clients.back()->receiveResponse(), kHelloResponse));
+        EXPECT_TRUE(std::regex_match(receiveResponse(*clients.back()), kHelloResponse));
     }
-    clients.push_back(std::make_unique<Client>(port));
+    clients.push_back(std::make_unique<RawClient>(port));
     ASSERT_TRUE(clients.back()->send("GET /hello HTTP/1.1\r\nHo")); // a worker waits in its read
     std::this_thread::sleep_for(50ms);
     RecordingListener listener;
@@ -435,8 +348,8 @@ TEST_F(MultiThreadedServerConcurrency, StopClosesParkedAndHalfReadConnectionsWit
         EXPECT_TRUE(client->closedWithin(1s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(listener.heard, std::vector<std::string> { "stopped" });
-    EXPECT_TRUE(m_dnsSd.getPublished().empty());
-    Client late(port);
+    EXPECT_TRUE(m_isolated.dnsSd().getPublished().empty());
+    RawClient late(port);
     EXPECT_FALSE(late.isConnected());
 }
 
@@ -482,7 +395,7 @@ TEST_F(MultiThreadedServerConcurrency, TakesTheNextPortWhenTheFirstIsHeld)
     m_server
         = makeObject<MultiThreadedServer>(kServiceName, "qadrot", port, std::uint16_t(port + 10), 2, m_owner.get());
     ASSERT_EQ(m_server->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !m_owner->messages.empty(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !m_owner->messages.empty(); }));
     EXPECT_EQ(m_owner->messages.front(),
         std::make_pair(std::string(MultiThreadedServer::kMsgServerUp), std::int64_t(port + 1)));
     EXPECT_EQ(m_server->getDescription().getPort(), port + 1);
@@ -512,7 +425,7 @@ TEST_F(MultiThreadedServerConcurrency, FailsOnceWhenEveryPortOfTheRangeIsHeld)
         = makeObject<MultiThreadedServer>(kServiceName, "qadrot", first, std::uint16_t(first + 10), 2, m_owner.get());
     m_server->addListener(&listener);
     ASSERT_EQ(m_server->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !m_owner->messages.empty(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !m_owner->messages.empty(); }));
     for (int i = 0; i < 10; ++i) { // nothing else arrives
         globalMessenger()->dispatchPending();
         std::this_thread::sleep_for(5ms);
@@ -521,7 +434,7 @@ TEST_F(MultiThreadedServerConcurrency, FailsOnceWhenEveryPortOfTheRangeIsHeld)
     EXPECT_EQ(m_owner->messages[0].first, MultiThreadedServer::kMsgServerFailed);
     EXPECT_EQ(listener.heard, std::vector<std::string> { "failed" });
     EXPECT_FALSE(m_server->isRunning());
-    EXPECT_TRUE(m_dnsSd.getPublished().empty());
+    EXPECT_TRUE(m_isolated.dnsSd().getPublished().empty());
 }
 
 TEST_F(MultiThreadedServerConcurrency, AListenerRemovingItselfIsNotCalledAgain)
@@ -536,7 +449,7 @@ TEST_F(MultiThreadedServerConcurrency, AListenerRemovingItselfIsNotCalledAgain)
     m_server->addListener(&leaving);
     m_server->addListener(&staying);
     ASSERT_EQ(m_server->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !m_owner->messages.empty(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !m_owner->messages.empty(); }));
     EXPECT_EQ(m_server->stop(), 0);
     EXPECT_EQ(leaving.heard, std::vector<std::string> { "started" });
     EXPECT_EQ(staying.heard, (std::vector<std::string> { "started", "stopped" }));

@@ -1,5 +1,6 @@
 #include "net/servers/NServiceServer.h"
 
+#include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
 
 #include "core/base/UpdateHandler.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using NetTestSupport::pumpMessagesUntil;
 
 namespace {
 
@@ -45,48 +47,25 @@ const MetaClass CountingServer::kMetaClass("CountingServer", nullptr, nullptr, &
 
 class NServiceServerConcurrency : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_reverseLookup = NStream::isReverseLookupAllowed();
-        NStream::setReverseLookupAllowed(false);
-        Net::DnsSdBackend::install(&m_dnsSd);
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
-    }
-    void TearDown() override
-    {
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
-        Net::DnsSdBackend::install(nullptr);
-        NStream::setReverseLookupAllowed(m_reverseLookup);
-    }
-    static bool pumpUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            globalMessenger()->dispatchPending();
-            std::this_thread::sleep_for(5ms);
-        }
-        return condition();
-    }
     std::string publishedText() const
     {
-        const auto published = m_dnsSd.getPublished();
+        const auto published = m_isolated.dnsSd().getPublished();
         return published.empty() ? std::string()
                                  : std::string(published[0].textRecord.begin(), published[0].textRecord.end());
     }
 
-    Net::InProcessDnsSd m_dnsSd;
-    bool m_reverseLookup = true;
+    NetTestSupport::IsolatedServers m_isolated;
 };
 
 TEST_F(NServiceServerConcurrency, ListensOnTheActualPortPublishesAndAccepts)
 {
     auto server = makeObject<CountingServer>(0, 1); // port 0: the system picks one
     ASSERT_EQ(server->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !server->ups.empty(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !server->ups.empty(); }));
     const std::uint16_t port = server->ups[0];
     EXPECT_NE(port, 0);
     EXPECT_EQ(server->getDescription().getPort(), port);
-    ASSERT_EQ(m_dnsSd.getPublished().size(), 1u);
+    ASSERT_EQ(m_isolated.dnsSd().getPublished().size(), 1u);
     auto client = makeObject<NSocket>();
     ASSERT_EQ(client->create(AF_INET, SOCK_STREAM, 0), 0);
     ASSERT_EQ(client->connect("127.0.0.1", port), 0);
@@ -95,7 +74,7 @@ TEST_F(NServiceServerConcurrency, ListensOnTheActualPortPublishesAndAccepts)
     EXPECT_EQ(client->receive(answer, 2), 2);
     EXPECT_EQ(server->connections.load(), 1);
     EXPECT_EQ(server->stop(), 0);
-    EXPECT_TRUE(m_dnsSd.getPublished().empty());
+    EXPECT_TRUE(m_isolated.dnsSd().getPublished().empty());
     EXPECT_EQ(server->getFindServiceManager(), nullptr);
 }
 
@@ -108,12 +87,12 @@ TEST_F(NServiceServerConcurrency, ATextRecordChangeRepublishesOnlyWhileUp)
     ASSERT_NE(globalUpdateHandler.load(), nullptr);
     auto server = makeObject<CountingServer>(0, 1);
     ASSERT_EQ(server->getDescription().addTextRecord("Early", "1"), 0);
-    EXPECT_TRUE(m_dnsSd.getPublished().empty()) << "nothing is published before the server is up";
+    EXPECT_TRUE(m_isolated.dnsSd().getPublished().empty()) << "nothing is published before the server is up";
     ASSERT_EQ(server->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !server->ups.empty(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !server->ups.empty(); }));
     EXPECT_NE(publishedText().find("Early=1"), std::string::npos);
     ASSERT_EQ(server->getDescription().addTextRecord("Late", "2"), 0);
-    ASSERT_EQ(m_dnsSd.getPublished().size(), 1u);
+    ASSERT_EQ(m_isolated.dnsSd().getPublished().size(), 1u);
     EXPECT_NE(publishedText().find("Late=2"), std::string::npos);
     EXPECT_EQ(server->stop(), 0);
 }
@@ -122,14 +101,14 @@ TEST_F(NServiceServerConcurrency, StoppingEndsAThreadBlockedInAcceptAndAnEmptyRa
 {
     auto server = makeObject<CountingServer>(0, 1);
     ASSERT_EQ(server->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !server->ups.empty(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !server->ups.empty(); }));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(server->stop(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 
     auto empty = makeObject<CountingServer>(45000, 45000); // no port to try
     ASSERT_EQ(empty->start(8), 0);
-    ASSERT_TRUE(pumpUntil([&] { return empty->failures == 1; }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return empty->failures == 1; }));
     EXPECT_TRUE(empty->ups.empty());
 }
 

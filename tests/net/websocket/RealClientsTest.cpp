@@ -5,7 +5,7 @@
 
 #include "../support/ChildProcess.h"
 #include "../support/Loopback.h"
-#include "support/RawClient.h"
+#include "../support/RawClient.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <vector>
 
 using NetTestSupport::ChildProcess;
-using WebSocketTestSupport::RawClient;
+using NetTestSupport::RawClient;
 using namespace std::chrono_literals;
 
 namespace {

@@ -1,6 +1,7 @@
 #include "net/websocket/RequestHandlerImpl.h"
 
 #include "../support/ChildProcess.h"
+#include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
@@ -11,7 +12,7 @@
 #include "objects/IMessage2.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
-#include "support/RawClient.h"
+#include "../support/RawClient.h"
 #include "support/RecordingListener.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,9 @@
 #include <vector>
 
 using HTTP::MultiThreadedServer;
+using NetTestSupport::pumpMessagesUntil;
 using HTTP::WebSocket::RequestHandlerImpl;
-using WebSocketTestSupport::RawClient;
+using NetTestSupport::RawClient;
 using WebSocketTestSupport::RecordingListener;
 using namespace std::chrono_literals;
 
@@ -61,10 +63,6 @@ class RequestHandlerConcurrency : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_reverseLookup = NStream::isReverseLookupAllowed();
-        NStream::setReverseLookupAllowed(false); // no name look-ups leave the machine
-        Net::DnsSdBackend::install(&m_dnsSd);
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
         m_handler->addProtocolHandler(makeObject<HTTP::WebSocket::HYBI_17>().get());
         m_handler->addProtocolHandler(makeObject<HTTP::WebSocket::HIXIE_76>().get());
     }
@@ -77,19 +75,6 @@ protected:
         m_server = nullptr;
         if (FMessenger* messenger = globalMessenger())
             messenger->cancel(m_owner.get());
-        static_cast<void>(NNetworkServiceDescription::releaseFindServiceManager());
-        Net::DnsSdBackend::install(nullptr);
-        NStream::setReverseLookupAllowed(m_reverseLookup);
-    }
-
-    static bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 5s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            globalMessenger()->dispatchPending();
-            std::this_thread::sleep_for(5ms);
-        }
-        return condition();
     }
 
     std::uint16_t startServer()
@@ -100,7 +85,7 @@ protected:
         probe->close();
         m_server = makeObject<MultiThreadedServer>("TestServer", "qadrot", port, std::uint16_t(port + 1), 8, m_owner.get());
         m_server->addRequestHandler(m_handler.get());
-        if (m_server->start(128) != 0 || !pumpUntil([&] { return m_owner->up || m_owner->failed; }))
+        if (m_server->start(128) != 0 || !pumpMessagesUntil([&] { return m_owner->up || m_owner->failed; }))
             return 0;
         return m_owner->up ? port : 0;
     }
@@ -118,14 +103,13 @@ protected:
 
     bool clientCountBecomes(std::size_t count)
     {
-        return pumpUntil([&] { return m_handler->getClientCount() == count; });
+        return pumpMessagesUntil([&] { return m_handler->getClientCount() == count; });
     }
 
-    Net::InProcessDnsSd m_dnsSd;
+    NetTestSupport::IsolatedServers m_isolated;
     IPtr<ServerOwner> m_owner = makeObject<ServerOwner>();
     IPtr<RequestHandlerImpl> m_handler = makeObject<RequestHandlerImpl>();
     IPtr<MultiThreadedServer> m_server;
-    bool m_reverseLookup = true;
 };
 
 TEST_F(RequestHandlerConcurrency, EchoPingAndCloseOverTheServer)

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace WebSocketTestSupport {
+namespace NetTestSupport {
 
 // One TCP connection to 127.0.0.1 that speaks bytes, with bounded waits.
 class RawClient {
@@ -78,11 +78,11 @@ public:
     }
 
     // The response head, up to and with its empty line.
-    std::string receiveHead()
+    std::string receiveHead(std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
     {
         std::string head;
         while (head.find("\r\n\r\n") == std::string::npos) {
-            const std::string byte = receive(1);
+            const std::string byte = receive(1, limit);
             if (byte.empty())
                 break;
             head += byte;
@@ -106,4 +106,4 @@ private:
     std::string m_received;
 };
 
-} // namespace WebSocketTestSupport
+} // namespace NetTestSupport
