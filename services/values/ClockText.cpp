@@ -28,8 +28,8 @@ void formatClock(String& text, std::uint32_t seconds, bool padded, std::int32_t 
     const std::uint32_t secondsInHour = seconds % kSecondsPerHour;
     const std::uint32_t secondsInMinute = seconds % kSecondsPerMinute;
     if (hours > 0)
-        text.format(padded ? u"%.2u:%.2u:%.2u" : u"%u:%.2u:%.2u", hours, secondsInHour / kSecondsPerMinute,
-            secondsInMinute);
+        text.format(
+            padded ? u"%.2u:%.2u:%.2u" : u"%u:%.2u:%.2u", hours, secondsInHour / kSecondsPerMinute, secondsInMinute);
     else if (secondsInHour >= kSecondsPerMinute)
         text.format(padded ? u"%.2u:%.2u" : u"%u:%.2u", secondsInHour / kSecondsPerMinute, secondsInMinute);
     else

@@ -23,7 +23,7 @@ std::uint32_t secondsOfValue(std::int32_t value)
 
 UFormatedValue::UFormatedValue(std::int32_t type, std::int32_t minimum, std::int32_t maximum)
     : UIntValue(type == kDateTime ? std::numeric_limits<std::int32_t>::min() : minimum,
-          type == kDateTime ? std::numeric_limits<std::int32_t>::max() : maximum)
+        type == kDateTime ? std::numeric_limits<std::int32_t>::max() : maximum)
     , m_type(type)
 {
     storeValue(minimum);

@@ -1,5 +1,5 @@
-#include "services/values/FormatValue.h"
 #include "services/values/ParseFormatted.h"
+#include "services/values/FormatValue.h"
 
 #include "core/text/String.h"
 #include "objects/CmDate.h"
