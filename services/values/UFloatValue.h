@@ -14,7 +14,7 @@ class UFloatValue : public UValue, public IFloatValue {
     DECLARE_CMOBJECT_CLASS(UFloatValue, UValue, "UFloatValue")
     DECLARE_FOBJECT_REFCOUNT(UValue)
 
-    // Starts at the minimum; step 0, precision 4, style code 2.
+    // Starts at the minimum; step 0, precision 4, style code 2. Made by the class registry: 0 to 1.
     explicit UFloatValue(float minimum = 0, float maximum = 1);
 
     // IFloatValue, then UValue's interfaces.
