@@ -91,7 +91,7 @@ void CmDelegatingUnknown::replaceInstance(const FUID& classId)
 {
     m_instance = nullptr;
     if (const IComponentSource* source = componentSource())
-        m_instance = source->createInstanceByClassID(nullptr, classId);
+        m_instance = source->createUnknownByClassID(classId, false);
 }
 
 bool CmDelegatingUnknown::readFrom(IObjectArchive& archive)

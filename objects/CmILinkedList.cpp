@@ -100,7 +100,11 @@ CmILink* CmILinkedList::linkOf(const CmIterator& iterator) const
 
 bool CmILinkedList::add(CmObject* element)
 {
-    auto* link = dynamic_cast<CmILink*>(element);
+    return append(dynamic_cast<CmILink*>(element));
+}
+
+bool CmILinkedList::append(CmILink* link)
+{
     if (!canEnter(link))
         return false;
     linkAfter(m_last, link);

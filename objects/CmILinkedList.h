@@ -83,7 +83,7 @@ class CmILinkedList : public CmContainer {
     [[nodiscard]] std::unique_ptr<CmIterator> newIterator() const override;
 
     // Every insertion refuses what add refuses, and applies the mode's rule to the link.
-    [[nodiscard]] bool append(CmILink* link) { return add(link); }
+    [[nodiscard]] bool append(CmILink* link);
     [[nodiscard]] bool addFirst(CmILink* link);
     // In front of the index-th link; false outside 0 to count - 1 (appending is add).
     [[nodiscard]] bool insertAt(std::int32_t index, CmILink* link);

@@ -36,10 +36,9 @@ IPtr<FStream> openArchiveFile(FPath& path, bool& writable)
     return adopt(stream);
 }
 
-IPtr<FFileSystemAdapter> openWith(FUnknown& component, IVfsPlugin& plugin, FPath& path)
+IPtr<FFileSystemAdapter> openWith(FUnknown& component, IVfsPlugin& plugin, FPath& path, FUnknown* context)
 {
-    // The plug-in context belongs to the component layer, which is not part of this library.
-    if (plugin.initialize(nullptr) != kResultOk)
+    if (plugin.initialize(context) != kResultOk)
         return {};
     bool writable = plugin.canDo(IVfsPlugin::kCanWrite) == kResultOk;
     IPtr<FStream> stream = openArchiveFile(path, writable);
@@ -63,10 +62,10 @@ IPtr<FFileSystemAdapter> FArchiveManager::openWithPlugin(FPath* path)
     for (std::int32_t index = 0; index < count; ++index) {
         FUID classId;
         IPtr<FUnknown> component = registry->getClassId(kComponentCategory, index, classId)
-            ? registry->createInstanceByClassID(nullptr, classId)
+            ? registry->createUnknownByClassID(classId, true)
             : nullptr;
         if (IPtr<IVfsPlugin> plugin = pluginForType(component.get(), type))
-            return openWith(*component, *plugin, *path);
+            return openWith(*component, *plugin, *path, registry->getPluginContext());
     }
     return {};
 }

@@ -265,11 +265,16 @@ std::int32_t FFileArchive::countNodes(
 
 std::int64_t FFileArchive::hashName(const char16_t* name)
 {
+    return hashName(std::u16string_view(name ? name : u""));
+}
+
+std::int64_t FFileArchive::hashName(std::u16string_view name)
+{
     constexpr std::uint64_t kMultiplier = 0x811C9DC5u;
     std::uint64_t hash = 0;
-    for (const char16_t* unit = name; unit && *unit; ++unit) {
-        hash = (hash * kMultiplier) ^ static_cast<std::uint8_t>(*unit & 0xFF);
-        hash = (hash * kMultiplier) ^ static_cast<std::uint8_t>(*unit >> 8);
+    for (const char16_t unit : name) {
+        hash = (hash * kMultiplier) ^ static_cast<std::uint8_t>(unit & 0xFF);
+        hash = (hash * kMultiplier) ^ static_cast<std::uint8_t>(unit >> 8);
     }
     return static_cast<std::int64_t>(hash);
 }

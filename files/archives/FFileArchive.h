@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class FConsole;
 
@@ -149,6 +150,7 @@ class FFileArchive : public FFileSystem {
     // The 64-bit hash of a name: for each byte of its UTF-16 units in memory order, h = (h *
     // 0x811C9DC5) XOR byte, wrapping; 0 for an empty name.
     [[nodiscard]] static std::int64_t hashName(const char16_t* name);
+    [[nodiscard]] static std::int64_t hashName(std::u16string_view name);
 
     // --- Extraction cache and local copies.
     // The cache folder, named on first use (see the class comment) and kept; it comes into being

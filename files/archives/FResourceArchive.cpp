@@ -33,10 +33,10 @@ IPtr<FFileSystem> openAsFileSystem(FNPath& archiveFile)
 // Reads the records of a directory into the tree, refusing whatever does not fit the file.
 class DirectoryReader {
 public:
-    DirectoryReader(FResourceArchive& archive, FMemoryStream& directory, std::int16_t version, std::int64_t dataEnd,
-        std::int32_t entryCount)
+    DirectoryReader(FResourceArchive& archive, const FMemoryStream& directory, std::int16_t version,
+        std::int64_t dataEnd, std::int32_t entryCount)
         : m_archive(archive)
-        , m_directory(directory)
+        , m_directory { directory.getData(), directory.getData() + directory.getSize(), directory.getByteOrder() }
         , m_version(version)
         , m_dataEnd(dataEnd)
         , m_remaining(entryCount)
@@ -76,7 +76,7 @@ private:
     }
 
     FResourceArchive& m_archive;
-    FMemoryStream& m_directory;
+    FResourceEntry::DirectoryBytes m_directory;
     std::int16_t m_version;
     std::int64_t m_dataEnd;
     std::int32_t m_remaining;

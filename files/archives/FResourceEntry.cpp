@@ -1,11 +1,11 @@
 #include "files/archives/FResourceEntry.h"
 
-#include "core/streaming/SeekMode.h"
 #include "files/archives/FFileArchive.h"
-#include "files/streams/FMemoryStream.h"
 #include "files/streams/FStream.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -40,16 +40,6 @@ void FResourceEntry::setPlacement(std::int64_t offset, std::int64_t storedSize, 
     m_uncompressedSize = uncompressedSize;
 }
 
-bool FResourceEntry::readSize(FStream& stream, std::int16_t version, std::int64_t& value)
-{
-    if (version > 2)
-        return stream.readInt64(value);
-    std::int32_t narrow = 0;
-    const bool read = stream.readInt32(narrow);
-    value = narrow;
-    return read;
-}
-
 bool FResourceEntry::writeSize(FStream& stream, std::int16_t version, std::int64_t value)
 {
     if (version > 2)
@@ -59,55 +49,85 @@ bool FResourceEntry::writeSize(FStream& stream, std::int16_t version, std::int64
     return stream.writeInt32(static_cast<std::int32_t>(value));
 }
 
-bool FResourceEntry::read(FMemoryStream& directory, std::int16_t version)
+namespace {
+
+// A number in the directory's byte order; 0 and false when its bytes run out.
+template <typename T> bool readNumber(FResourceEntry::DirectoryBytes& directory, T& value)
 {
-    if (!directory.readInt32(m_flags) || !readSize(directory, version, m_offset)
+    value = T {};
+    if (directory.end - directory.at < std::ptrdiff_t(sizeof(T)))
+        return false;
+    std::array<std::uint8_t, sizeof(T)> bytes {};
+    std::memcpy(bytes.data(), directory.at, sizeof(T));
+    const bool bigEndian = directory.byteOrder != FStreamer::kLittleEndian;
+    if (bigEndian != (std::endian::native == std::endian::big))
+        std::reverse(bytes.begin(), bytes.end());
+    value = std::bit_cast<T>(bytes);
+    directory.at += sizeof(T);
+    return true;
+}
+
+// An offset or size: int32 up to version 2, int64 from version 3.
+bool readSize(FResourceEntry::DirectoryBytes& directory, std::int16_t version, std::int64_t& value)
+{
+    if (version > 2)
+        return readNumber(directory, value);
+    std::int32_t narrow = 0;
+    const bool read = readNumber(directory, narrow);
+    value = narrow;
+    return read;
+}
+
+} // namespace
+
+bool FResourceEntry::read(DirectoryBytes& directory, std::int16_t version)
+{
+    if (!readNumber(directory, m_flags) || !readSize(directory, version, m_offset)
         || !readSize(directory, version, m_storedSize))
         return false;
     m_uncompressedSize = m_storedSize;
     if (isCompressed() && !readSize(directory, version, m_uncompressedSize))
         return false;
-    char16_t name[kMaxNameUnits + 1];
-    if (!readName(directory, name))
-        return false;
-    setName(name);
-    return true;
+    return readName(directory);
 }
 
-namespace {
-
-// Most names are ASCII, which every code page a name may be read in (and the UTF-8 mark, which
-// starts with a byte above it) leaves as it is: such a name is widened in place, cut as the
-// conversion cuts it. False for any other text.
-bool widenAscii(const char* text, std::size_t length, char16_t* name)
+bool FResourceEntry::readName(DirectoryBytes& directory)
 {
-    if (std::any_of(text, text + length, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
-        return false;
-    const std::size_t kept = std::min(length, std::size_t(FResourceEntry::kMaxNameUnits));
-    std::copy_n(reinterpret_cast<const unsigned char*>(text), kept, name);
-    name[kept] = 0;
-    return true;
-}
-
-} // namespace
-
-bool FResourceEntry::readName(FMemoryStream& directory, char16_t* name)
-{
-    name[0] = 0;
-    const std::int64_t start = directory.tell();
-    if (start < 0 || start >= directory.getSize())
-        return false;
-    const char* text = reinterpret_cast<const char*>(directory.getData()) + start;
-    const auto* end = static_cast<const char*>(std::memchr(text, 0, std::size_t(directory.getSize() - start)));
     // The name must end in its zero byte, not in the end of the directory.
+    if (directory.at == directory.end)
+        return false;
+    const char* text = reinterpret_cast<const char*>(directory.at);
+    const auto* end = static_cast<const char*>(std::memchr(text, 0, std::size_t(directory.end - directory.at)));
     if (end == nullptr)
         return false;
     const auto size = std::size_t(end - text) + 1;
+    directory.at += size;
     // As FStreamer::readStringUtf8 reads it: a text too long to keep reads as empty.
-    if (size <= std::size_t(FStreamer::kMaxStringBytes) && !widenAscii(text, size - 1, name))
+    if (size > std::size_t(FStreamer::kMaxStringBytes)) {
+        setName(u"");
+        return true;
+    }
+    if (!takeAsciiName(text, size - 1)) {
+        char16_t name[kMaxNameUnits + 1];
         FStreamer::storeStringUtf8(text, size, name, kMaxNameUnits + 1);
-    const std::int64_t next = start + std::int64_t(size);
-    return directory.seek(next, kSeekFromStart) == next;
+        setName(name);
+    }
+    return true;
+}
+
+// Most names are ASCII, which every code page a name may be read in (and the UTF-8 mark, which
+// starts with a byte above it) leaves as it is: such a name is widened in place, cut as the
+// conversion cuts it.
+bool FResourceEntry::takeAsciiName(const char* text, std::size_t length)
+{
+    if (std::any_of(text, text + length, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
+        return false;
+    const auto kept = static_cast<std::int32_t>(std::min(length, std::size_t(kMaxNameUnits)));
+    char16_t name[kMaxNameUnits];
+    std::copy_n(reinterpret_cast<const unsigned char*>(text), kept, name);
+    m_name.assign(name, kept, false);
+    m_nameHash = FFileArchive::hashName(std::u16string_view(name, std::size_t(kept)));
+    return true;
 }
 
 bool FResourceEntry::write(FStream& stream, std::int16_t version) const

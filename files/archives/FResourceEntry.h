@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/streaming/FStreamer.h"
 #include "core/text/String.h"
 #include "files/archives/FFileArchiveNode.h"
 
+#include <cstddef>
 #include <cstdint>
 
-class FMemoryStream;
 class FStream;
 
 // One member of a resource archive: a folder or a file with the position and sizes of its stored
@@ -54,19 +55,26 @@ class FResourceEntry : public FFileArchiveNode {
     // is not compressed is its stored size.
     void setPlacement(std::int64_t offset, std::int64_t storedSize, std::int64_t uncompressedSize);
 
-    // One record in the format of the version, from a directory read into memory. False on a
-    // short read or an unterminated name; then the entry holds what was read so far.
-    [[nodiscard]] bool read(FMemoryStream& directory, std::int16_t version);
+    // The part of a directory held in memory that is still to be read, in its byte order.
+    struct DirectoryBytes {
+        const std::uint8_t* at = nullptr;
+        const std::uint8_t* end = nullptr;
+        std::int16_t byteOrder = FStreamer::kLittleEndian;
+    };
+    // One record in the format of the version, read in place; the directory moves past it. False
+    // on a short read or an unterminated name; then the entry holds what was read so far.
+    [[nodiscard]] bool read(DirectoryBytes& directory, std::int16_t version);
     // False when a byte was not written or an offset or size does not fit the version's fields.
     [[nodiscard]] bool write(FStream& stream, std::int16_t version) const;
 
 private:
     FResourceEntry(const FResourceEntry& other);
 
-    [[nodiscard]] static bool readSize(FStream& stream, std::int16_t version, std::int64_t& value);
     [[nodiscard]] static bool writeSize(FStream& stream, std::int16_t version, std::int64_t value);
-    // Reads the name, which must end in its zero byte, in one piece into kMaxNameUnits + 1 units.
-    [[nodiscard]] static bool readName(FMemoryStream& directory, char16_t* name);
+    // Takes the name, which must end in its zero byte, in one piece.
+    [[nodiscard]] bool readName(DirectoryBytes& directory);
+    // Takes a name of ASCII bytes as it is; false, nothing changed, for any other text.
+    [[nodiscard]] bool takeAsciiName(const char* text, std::size_t length);
 
     std::int32_t m_flags;
     std::int64_t m_offset = 0;

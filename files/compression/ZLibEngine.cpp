@@ -34,7 +34,7 @@ IPtr<CmObject> ZLibEngine::clone() const
     return makeObject<ZLibEngine>();
 }
 
-FUnknown* ZLibEngine::create(FUnknown*)
+FUnknown* ZLibEngine::create(FUnknown*, FComponentDescription*)
 {
     return static_cast<FObject*>(new ZLibEngine);
 }
@@ -44,7 +44,7 @@ bool ZLibEngine::registerEngine()
     IComponentSource* registry = componentSource();
     return registry != nullptr
         && registry->registerComponent(
-            FCompressionEngine::kCategory, kComponentName, kCardinality, &ZLibEngine::create, kClassId);
+            FCompressionEngine::kCategory, kComponentName, kCardinality, &ZLibEngine::create, &kClassId);
 }
 
 } // namespace ZLib

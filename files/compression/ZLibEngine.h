@@ -2,6 +2,7 @@
 
 #include "core/base/FUID.h"
 #include "files/compression/FCompressionEngine.h"
+#include "objects/IComponentSource.h"
 
 #include <cstdint>
 
@@ -28,7 +29,7 @@ public:
 
     // The registry's create function: a new engine with one reference for the caller; the
     // context is not used.
-    [[nodiscard]] static FUnknown* create(FUnknown* context);
+    [[nodiscard]] static FUnknown* create(FUnknown* context, FComponentDescription* description);
     // Enters the engine in the component registry (once; a repeated call changes nothing).
     // False when there is no registry (after unload).
     [[nodiscard]] static bool registerEngine();

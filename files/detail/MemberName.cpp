@@ -2,6 +2,7 @@
 
 #include "files/paths/FPath.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Files::detail {
@@ -11,7 +12,8 @@ bool isValidMemberName(const char16_t* name, std::int32_t length)
     const std::u16string_view text(name ? name : u"", name ? static_cast<std::size_t>(length) : 0);
     if (text.empty() || text == u"." || text == u"..")
         return false;
-    return text.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
+    return std::none_of(
+        text.begin(), text.end(), [](char16_t unit) { return unit == u'/' || unit == u'\\' || unit == 0; });
 }
 
 bool isValidMemberName(const ConstString& name)

@@ -63,7 +63,7 @@ PBonjourManager::~PBonjourManager()
     static_cast<void>(terminate()); // always succeeds
 }
 
-FUnknown* PBonjourManager::create(FUnknown*)
+FUnknown* PBonjourManager::create(void*, FUnknown*)
 {
     return static_cast<IPluginBase*>(new PBonjourManager);
 }
@@ -72,8 +72,8 @@ bool PBonjourManager::registerComponent()
 {
     FComponentRegistry* registry = globalComponentRegistry();
     return registry != nullptr
-        && registry->registerComponent(NNetworkServiceDescription::kFindServiceCategory, kComponentName, kCardinality,
-            &PBonjourManager::create, kClassId);
+        && registry->registerCompiledInComponent(kCardinality, kComponentName,
+            NNetworkServiceDescription::kFindServiceCategory, kClassId, &PBonjourManager::create, nullptr);
 }
 
 ResultCode PBonjourManager::queryInterface(const TUID& iid, void** object)

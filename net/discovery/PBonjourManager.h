@@ -44,8 +44,8 @@ class PBonjourManager : public FObject, public INetworkFindServiceManager, publi
     PBonjourManager();
     ~PBonjourManager() override;
 
-    // The component registry's create function: a new manager as its IPluginBase face.
-    [[nodiscard]] static FUnknown* create(FUnknown* context);
+    // The component registry's compiled-in create function: a new manager as its IPluginBase face.
+    [[nodiscard]] static FUnknown* create(void* userData, FUnknown* context);
     // Enters the component in the registry (the init procedure "PBonjourManager").
     [[nodiscard]] static bool registerComponent();
 

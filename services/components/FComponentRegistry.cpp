@@ -1,12 +1,53 @@
 #include "services/components/FComponentRegistry.h"
 
+#include "services/components/StandardPluginContext.h"
+
+#include "attributes/preferences/FGlobalDefaultPool.h"
+#include "core/base/MetaClass.h"
 #include "core/base/Singleton.h"
+#include "core/text/String.h"
 
 #include <algorithm>
+#include <cstring>
+
+const MetaClass FComponentRegistry::kMetaClass("FComponentRegistry", nullptr, nullptr, &CmObject::kMetaClass);
+
+namespace {
+
+// registerFactory's answer when no module of the registry has the factory loaded.
+constexpr std::int32_t kFactoryNotLoaded = 2;
+
+// The class registry hands other modules the registry's factory view for the factory's ID.
+FUnknown* createFactoryView()
+{
+    FComponentRegistry* registry = globalComponentRegistry();
+    return registry ? static_cast<IComponentFactory*>(registry) : nullptr;
+}
+
+const MetaClass kFactoryRecord(nullptr, &createFactoryView, IComponentFactory::iid.bytes());
+
+String availabilityKey(const char* category)
+{
+    String key;
+    key.format(FComponentRegistry::kAvailabilityKeyFormat, category ? category : "");
+    return key;
+}
+
+struct ClassIdText {
+    explicit ClassIdText(const FUID& classId) { classId.toString(text); }
+    char text[FUID::kPlainTextSize] {};
+};
+
+bool sortsBefore(const IPtr<FComponentDescription>& first, const IPtr<FComponentDescription>& second)
+{
+    return ConstString(first->getName()).compare(ConstString(second->getName()), CaseMode::Sensitive) < 0;
+}
+
+} // namespace
 
 FComponentRegistry* FComponentRegistry::instance(bool create)
 {
-    return singletonInstance(s_instance, create);
+    return create ? processObject(s_instance) : s_instance.load();
 }
 
 FComponentRegistry* globalComponentRegistry()
@@ -14,78 +55,366 @@ FComponentRegistry* globalComponentRegistry()
     return FComponentRegistry::instance(true);
 }
 
+FComponentRegistry::FComponentRegistry(const FComponentRegistry& other)
+    : CmObject()
+    , IComponentFactory()
+    , IComponentSource()
+    , m_counted(true)
+{
+    std::lock_guard locked(other.m_lock);
+    m_categories = other.m_categories;
+    m_listeners = other.m_listeners;
+}
+
 FComponentRegistry::~FComponentRegistry()
 {
     uninstallComponentSource(this);
+    releaseDescriptions();
 }
 
-bool FComponentRegistry::registerComponent(
-    const char* category, const char* name, std::int32_t cardinality, CreateFunction create, const FUID& classId)
+void FComponentRegistry::releaseDescriptions()
 {
-    if (category == nullptr || *category == '\0' || name == nullptr || *name == '\0' || create == nullptr
-        || !classId.isValid())
+    CategoryMap released;
+    {
+        std::lock_guard locked(m_lock);
+        released.swap(m_categories);
+    }
+    // Released outside the lock: a description's last release may run a module's code.
+}
+
+// --- Registration
+
+bool FComponentRegistry::registerComponent(
+    const char* category, const char* name, std::int32_t cardinality, CreateFunction create, const FUID* classId)
+{
+    if (category == nullptr || *category == '\0' || name == nullptr || *name == '\0' || create == nullptr)
         return false;
-    std::lock_guard locked(m_mutex);
-    Category& classes = m_categories[category];
-    const bool present = std::any_of(
-        classes.begin(), classes.end(), [&](const auto& description) { return description->getClassId() == classId; });
-    if (!present)
-        classes.push_back(std::make_unique<FComponentDescription>(category, name, cardinality, create, classId));
+    const FUID id = classId ? *classId : FUID();
+    addUnlessPresent(makeObject<FComponentDescription>(category, name, cardinality, create, id));
     return true;
 }
 
-const FComponentRegistry::Category* FComponentRegistry::findCategory(const char* category) const
+bool FComponentRegistry::registerCompiledInComponent(std::int32_t cardinality, const char* name, const char* category,
+    const FUID& classId, CompiledInCreateFunction create, void* userData)
 {
-    if (category == nullptr)
-        return nullptr;
-    const auto found = m_categories.find(std::string_view(category));
-    return found == m_categories.end() ? nullptr : &found->second;
+    if (category == nullptr || *category == '\0' || name == nullptr || *name == '\0' || create == nullptr)
+        return false;
+    addUnlessPresent(
+        makeObject<FCompiledInComponentDescription>(category, name, cardinality, classId, create, userData));
+    return true;
 }
 
-std::int32_t FComponentRegistry::countComponents(const char* category) const
+void FComponentRegistry::addUnlessPresent(IPtr<FComponentDescription> description)
 {
-    std::lock_guard locked(m_mutex);
-    const Category* classes = findCategory(category);
-    return classes ? static_cast<std::int32_t>(classes->size()) : 0;
+    {
+        std::lock_guard locked(m_lock);
+        const FUID& classId = description->getClassID();
+        if (classId.isValid() && findDescriptionByClassID(classId, description->getCategory()))
+            return;
+        enter(description);
+    }
+    deferUpdate(1);
 }
 
-const FComponentDescription* FComponentRegistry::getDescription(const char* category, std::int32_t index) const
+void FComponentRegistry::addDescription(FComponentDescription* description)
 {
-    std::lock_guard locked(m_mutex);
-    const Category* classes = findCategory(category);
-    if (classes == nullptr || index < 0 || std::size_t(index) >= classes->size())
-        return nullptr;
-    return (*classes)[std::size_t(index)].get();
+    if (description == nullptr)
+        return;
+    const IPtr<FComponentDescription> added = adopt(description);
+    {
+        std::lock_guard locked(m_lock);
+        enter(added);
+    }
+    // Outside the lock: the update handler keeps locks of its own.
+    deferUpdate(1);
+}
+
+void FComponentRegistry::enter(const IPtr<FComponentDescription>& added)
+{
+    std::int32_t available = 1;
+    if (FGlobalDefaultPool* pool = FGlobalDefaultPool::instance()) {
+        String key = availabilityKey(added->getCategory());
+        // An absent value leaves the 1: available.
+        static_cast<void>(pool->getInt(key.text8(), ClassIdText(added->getClassID()).text, &available));
+    }
+    added->setAvailable(available != 0);
+    tellListeners([&](ComponentRegistry::IListener& listener) { listener.componentAdded(added); });
+    DescriptionList& list = m_categories[added->getCategory()];
+    list.insert(std::upper_bound(list.begin(), list.end(), added, &sortsBefore), added);
+}
+
+void FComponentRegistry::unregisterComponent(const FUID& classId)
+{
+    {
+        std::lock_guard locked(m_lock);
+        const IPtr<FComponentDescription> removed = findDescriptionByClassID(classId);
+        if (!removed)
+            return;
+        tellListeners([&](ComponentRegistry::IListener& listener) { listener.componentRemoved(removed); });
+        const auto category = m_categories.find(std::string_view(removed->getCategory()));
+        if (category != m_categories.end())
+            std::erase_if(category->second,
+                [&](const IPtr<FComponentDescription>& description) { return description->isEqual(removed); });
+    }
+    deferUpdate(1);
+}
+
+void FComponentRegistry::addListener(ComponentRegistry::IListener* listener)
+{
+    std::lock_guard locked(m_lock);
+    m_listeners.push_back(listener);
+}
+
+void FComponentRegistry::removeListener(ComponentRegistry::IListener* listener)
+{
+    std::lock_guard locked(m_lock);
+    const auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
+    if (found != m_listeners.end())
+        m_listeners.erase(found);
+}
+
+// --- Lookup
+
+template <typename Match>
+IPtr<FComponentDescription> FComponentRegistry::findFirst(const char* category, Match&& match) const
+{
+    std::lock_guard locked(m_lock);
+    const auto found = m_categories.find(std::string_view(category ? category : ""));
+    if (found == m_categories.end())
+        return {};
+    const DescriptionList& list = found->second;
+    const auto description = std::find_if(list.begin(), list.end(), match);
+    return description == list.end() ? nullptr : *description;
+}
+
+template <typename Match> IPtr<FComponentDescription> FComponentRegistry::findFirstAnywhere(Match&& match) const
+{
+    std::lock_guard locked(m_lock);
+    for (const auto& [name, list] : m_categories) {
+        const auto description = std::find_if(list.begin(), list.end(), match);
+        if (description != list.end())
+            return *description;
+    }
+    return {};
+}
+
+std::int32_t FComponentRegistry::countComponents(const char* category)
+{
+    std::lock_guard locked(m_lock);
+    const auto found = m_categories.find(std::string_view(category ? category : ""));
+    return found == m_categories.end() ? 0 : static_cast<std::int32_t>(found->second.size());
+}
+
+IPtr<FComponentDescription> FComponentRegistry::getDescription(const char* category, std::int32_t index) const
+{
+    std::lock_guard locked(m_lock);
+    const auto found = m_categories.find(std::string_view(category ? category : ""));
+    if (found == m_categories.end() || index < 0 || static_cast<std::size_t>(index) >= found->second.size())
+        return {};
+    return found->second[static_cast<std::size_t>(index)];
+}
+
+const char* FComponentRegistry::getComponentName(const char* category, std::int32_t index) const
+{
+    const IPtr<FComponentDescription> description = getDescription(category, index);
+    return description ? description->getName8() : nullptr;
+}
+
+const char* FComponentRegistry::getNameByClassID(const FUID& classId) const
+{
+    const IPtr<FComponentDescription> description = findDescriptionByClassID(classId);
+    return description ? description->getName8() : nullptr;
+}
+
+std::int32_t FComponentRegistry::getCardinality(const char* category, std::int32_t index) const
+{
+    const IPtr<FComponentDescription> description = getDescription(category, index);
+    return description ? description->getCardinality() : 1;
 }
 
 bool FComponentRegistry::getClassId(const char* category, std::int32_t index, FUID& classId) const
 {
-    const FComponentDescription* description = getDescription(category, index);
+    const IPtr<FComponentDescription> description = getDescription(category, index);
     if (description)
-        classId = description->getClassId();
+        classId = description->getClassID();
     return description != nullptr;
 }
 
+IPtr<FComponentDescription> FComponentRegistry::findDescription(const char* category, const char* name) const
+{
+    const ConstString wanted(name ? name : "");
+    return findFirst(category, [&](const IPtr<FComponentDescription>& description) {
+        return ConstString(description->getName()).compare(wanted, CaseMode::Insensitive) == 0;
+    });
+}
+
+IPtr<FComponentDescription> FComponentRegistry::findDescriptionByClassID(
+    const FUID& classId, const char* category) const
+{
+    const auto hasId
+        = [&](const IPtr<FComponentDescription>& description) { return description->getClassID() == classId; };
+    return category ? findFirst(category, hasId) : findFirstAnywhere(hasId);
+}
+
+IPtr<FComponentDescription> FComponentRegistry::findDescriptionByNumber(
+    const char* category, std::uint32_t registrationNumber) const
+{
+    return findFirst(category, [&](const IPtr<FComponentDescription>& description) {
+        return description->peekRegistrationNumber() == registrationNumber;
+    });
+}
+
+IPtr<FComponentDescription> FComponentRegistry::findDescriptionForObject(FObject* object, const char* category) const
+{
+    if (object == nullptr)
+        return {};
+    if (IPtr<FComponentDescription> own = findFirst(category,
+            [&](const IPtr<FComponentDescription>& description) { return object->isA(description->getName8()); }))
+        return own;
+    return findFirst(category, [&](const IPtr<FComponentDescription>& description) {
+        return object->isTypeOf(description->getName8(), true);
+    });
+}
+
+bool FComponentRegistry::isAvailable(const FUID& classId) const
+{
+    const IPtr<FComponentDescription> description = findDescriptionByClassID(classId);
+    return description && description->isAvailable();
+}
+
+std::int32_t FComponentRegistry::collectComponents(const char* category, DescriptionList& list) const
+{
+    std::lock_guard locked(m_lock);
+    const auto found = m_categories.find(std::string_view(category ? category : ""));
+    if (found != m_categories.end())
+        list.insert(list.end(), found->second.begin(), found->second.end());
+    return static_cast<std::int32_t>(list.size());
+}
+
+// --- Creation: the description is held while its instance is made, without the lock.
+
 IPtr<FUnknown> FComponentRegistry::createInstance(FUnknown* context, const char* category, std::int32_t index) const
 {
-    const FComponentDescription* description = getDescription(category, index);
+    const IPtr<FComponentDescription> description = getDescription(category, index);
+    return description ? description->createInstance(context) : nullptr;
+}
+
+IPtr<FUnknown> FComponentRegistry::createInstanceByName(FUnknown* context, const char* category, const char* name) const
+{
+    const IPtr<FComponentDescription> description = findDescription(category, name);
     return description ? description->createInstance(context) : nullptr;
 }
 
 IPtr<FUnknown> FComponentRegistry::createInstanceByClassID(FUnknown* context, const FUID& classId) const
 {
-    const FComponentDescription* match = nullptr;
-    {
-        std::lock_guard locked(m_mutex);
-        for (const auto& [name, classes] : m_categories) {
-            for (const auto& description : classes)
-                if (description->getClassId() == classId) {
-                    match = description.get();
-                    break;
-                }
-            if (match)
-                break;
-        }
+    const IPtr<FComponentDescription> description = findDescriptionByClassID(classId);
+    return description ? description->createInstance(context) : nullptr;
+}
+
+IPtr<FUnknown> FComponentRegistry::createInstanceForObject(FObject* object, const char* category) const
+{
+    const IPtr<FComponentDescription> description = findDescriptionForObject(object, category);
+    return description ? description->createInstance(object) : nullptr;
+}
+
+IPtr<FUnknown> FComponentRegistry::createUnknownByClassID(const FUID& classId, bool wrapped) const
+{
+    const IPtr<FComponentDescription> description = findDescriptionByClassID(classId);
+    return description ? description->createUnknown(wrapped) : nullptr;
+}
+
+IPtr<FUnknown> FComponentRegistry::keepIfOfType(IPtr<FUnknown> instance, const char* className)
+{
+    const FObject* object = FObject::fromUnknown(instance);
+    return object && object->isTypeOf(className, true) ? std::move(instance) : nullptr;
+}
+
+IPtr<FUnknown> FComponentRegistry::createInstanceOfType(
+    const char* className, FUnknown* context, const char* category, std::int32_t index) const
+{
+    return keepIfOfType(createInstance(context, category, index), className);
+}
+
+IPtr<FUnknown> FComponentRegistry::createInstanceOfTypeByName(
+    const char* className, FUnknown* context, const char* category, const char* name) const
+{
+    return keepIfOfType(createInstanceByName(context, category, name), className);
+}
+
+IPtr<FUnknown> FComponentRegistry::createInstanceOfTypeByClassID(
+    const char* className, FUnknown* context, const FUID& classId) const
+{
+    return keepIfOfType(createInstanceByClassID(context, classId), className);
+}
+
+FUnknown* FComponentRegistry::createComponent(const char* category, const char* name)
+{
+    IPtr<FComponentDescription> description;
+    if (category && std::strcmp(category, kClassIdCategory) == 0) {
+        FUID classId;
+        if (!classId.fromString(name))
+            return nullptr;
+        description = findDescriptionByClassID(classId);
+    } else {
+        description = findDescription(category, name);
     }
-    return match ? match->createInstance(context) : nullptr;
+    return description ? description->createUnknown(false).take() : nullptr;
+}
+
+std::int32_t FComponentRegistry::releaseComponent(FUnknown* instance)
+{
+    // Classes built into the plug-in keep no count of their own: the instance is just released.
+    return instance ? static_cast<std::int32_t>(instance->release()) : 0;
+}
+
+std::int32_t FComponentRegistry::registerFactory(IPluginFactory*, FUnknown*)
+{
+    // The registry holds no module yet, so none has the factory loaded.
+    return kFactoryNotLoaded;
+}
+
+// --- Availability
+
+void FComponentRegistry::saveAvailability(const char* category) const
+{
+    FGlobalDefaultPool* pool = FGlobalDefaultPool::instance();
+    if (pool == nullptr)
+        return;
+    String key = availabilityKey(category);
+    std::lock_guard locked(m_lock);
+    const auto found = m_categories.find(std::string_view(category ? category : ""));
+    if (found == m_categories.end())
+        return;
+    for (const IPtr<FComponentDescription>& description : found->second)
+        static_cast<void>(pool->setInt(key.text8(), ClassIdText(description->getClassID()).text,
+            description->isAvailable() ? 1 : 0)); // a pool in memory always takes the value
+}
+
+FUnknown* FComponentRegistry::getPluginContext() const
+{
+    return StandardPluginContext::getContext();
+}
+
+// --- FUnknown
+
+ResultCode FComponentRegistry::queryInterface(const TUID& iid, void** object)
+{
+    if (answerQuery<IComponentFactory>(this, iid, object))
+        return kResultOk;
+    return CmObject::queryInterface(iid, object);
+}
+
+std::uint32_t FComponentRegistry::addRef()
+{
+    return m_counted ? CmObject::addRef() : 1;
+}
+
+std::uint32_t FComponentRegistry::release()
+{
+    return m_counted ? CmObject::release() : 1;
+}
+
+IPtr<CmObject> FComponentRegistry::clone() const
+{
+    return IPtr<CmObject>::adopt(new FComponentRegistry(*this));
 }

@@ -1,65 +1,174 @@
 #pragma once
 
+#include "services/components/FCompiledInComponentDescription.h"
 #include "services/components/FComponentDescription.h"
+#include "services/components/IComponentFactory.h"
+#include "services/components/IComponentRegistryListener.h"
 
 #include "core/base/FObject.h"
+#include "core/threads/FLock.h"
+#include "objects/CmObject.h"
 #include "objects/IComponentSource.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-// The process's registry of component classes: pluggable implementations (compression engines,
-// file systems, find services) entered by category and found by category and index or by class
-// ID. Components enter it from their init procedures. Descriptions stay for the registry's life:
-// the pointers it hands out are borrowed and stay valid until the module unloads.
+// The process's registry of component classes by category, name and class ID: classes built into
+// the plug-in (a create function or a compiled-in interface) and, through the module side, the
+// classes of component modules. Callers count a category, walk it by index, find a class and
+// create instances.
 //
-// The layers below reach it as their component source (objects/IComponentSource.h): the services
-// layer's load entry installs it; it uninstalls itself when it goes at unload.
+// Each category keeps its descriptions sorted by name (case-sensitive; equal names in the order
+// they came). Availability flags live in the global preference pool: group
+// "Components\Category <category>\Available", one integer per class ID in 32 upper-case
+// hexadecimal digits, absent meaning available.
 //
-// Threads: every operation may be called from any thread; create functions run without the
-// registry's lock held.
-class FComponentRegistry : public FObject, public IComponentSource {
-    DECLARE_FOBJECT_CLASS(FComponentRegistry, FObject, "FComponentRegistry")
+// The process's registry (globalComponentRegistry) is not reference counted: adding and releasing
+// references do nothing and answer 1 (copies made by clone are counted). It is installed as the
+// lower layers' component source at load and uninstalls itself when it goes. Other modules reach
+// it through the class registry by the IComponentFactory ID.
+//
+// Threads: every operation may be called from any thread (the first use may come from a worker).
+// One recursive lock guards the lists; create functions run without it held, since they may use
+// the registry. Listeners are told with the lock held (see ComponentRegistry::IListener).
+// Descriptions handed out are held with a reference of the caller's (IPtr); texts handed out
+// borrowed stay valid while their class stays registered.
+class FComponentRegistry : public CmObject, public IComponentFactory, public IComponentSource {
+    DECLARE_CMOBJECT_CLASS(FComponentRegistry, CmObject, "FComponentRegistry")
 
-    // The registry, borrowed; made on the first request that asks for it, null after unload.
+    using CreateFunction = FComponentDescription::CreateFunction;
+    using CompiledInCreateFunction = FCompiledInComponentDescription::CompiledInCreateFunction;
+    using DescriptionList = std::vector<IPtr<FComponentDescription>>;
+
+    // The category name that makes createComponent read the name as a class ID.
+    static constexpr const char* kClassIdCategory = "UID";
+    static constexpr const char* kAvailabilityKeyFormat = "Components\\Category %s\\Available";
+
+    // The registry, borrowed: made on the first request that asks for it; null after unload.
     [[nodiscard]] static FComponentRegistry* instance(bool create);
 
     FComponentRegistry() = default;
+    // Releases every description without telling listeners; uninstalls itself as the source.
     ~FComponentRegistry() override;
 
-    // Enters a component class in the category. Idempotent: true when entered, or when the
-    // category already holds a class of this ID (nothing is entered twice). False for a null or
-    // empty category or name, a null create function or an invalid class ID.
+    // --- Registration
+    // A new description of the values, added; a class whose (valid) ID the category holds already
+    // is not added again, so that a second run of the init procedures enters nothing twice. False,
+    // nothing added, for a null or empty category or name, or a null create function.
     [[nodiscard]] bool registerComponent(const char* category, const char* name, std::int32_t cardinality,
-        CreateFunction create, const FUID& classId) override;
+        CreateFunction create, const FUID* classId) override;
+    // The same for a compiled-in interface (FCompiledInComponentDescription).
+    [[nodiscard]] bool registerCompiledInComponent(std::int32_t cardinality, const char* name, const char* category,
+        const FUID& classId, CompiledInCreateFunction create, void* userData);
+    // Adds the description and adopts the caller's reference (makeObject<...>().take()): reads its
+    // available flag from the global pool, tells the listeners, enters it in name order and defers
+    // a change notice (1). No test for duplicates. Null is ignored.
+    void addDescription(FComponentDescription* description);
+    // Removes the first class with the ID (categories in name order) after telling the listeners;
+    // an emptied category stays. Nothing happens when none has it.
+    void unregisterComponent(const FUID& classId);
+    // The listener is borrowed; removeListener removes its first occurrence.
+    void addListener(ComponentRegistry::IListener* listener);
+    void removeListener(ComponentRegistry::IListener* listener);
 
-    // The number of classes in the category; 0 for an unknown or null category.
-    [[nodiscard]] std::int32_t countComponents(const char* category) const override;
-    // The index-th class of the category in registration order, borrowed; null for an unknown
-    // category or an index out of range.
-    [[nodiscard]] const FComponentDescription* getDescription(const char* category, std::int32_t index) const;
+    // --- Lookup (null categories behave as empty ones)
+    [[nodiscard]] std::int32_t countComponents(const char* category) override;
+    // The index-th description of the category; empty when the index is not below the count.
+    [[nodiscard]] IPtr<FComponentDescription> getDescription(const char* category, std::int32_t index) const;
+    [[nodiscard]] const char* getComponentName(const char* category, std::int32_t index) const override;
+    // The name of the first class with the ID in any category; null when none has it.
+    [[nodiscard]] const char* getNameByClassID(const FUID& classId) const;
+    // The cardinality of the index-th class; 1 when there is none.
+    [[nodiscard]] std::int32_t getCardinality(const char* category, std::int32_t index) const;
     [[nodiscard]] bool getClassId(const char* category, std::int32_t index, FUID& classId) const override;
+    // The first class of the category whose name equals the name, case ignored.
+    [[nodiscard]] IPtr<FComponentDescription> findDescription(const char* category, const char* name) const;
+    // The first class with the ID in the category, or, without a category, in every category in
+    // name order.
+    [[nodiscard]] IPtr<FComponentDescription> findDescriptionByClassID(
+        const FUID& classId, const char* category = nullptr) const;
+    // The first class of the category whose registration number is the given one.
+    [[nodiscard]] IPtr<FComponentDescription> findDescriptionByNumber(
+        const char* category, std::uint32_t registrationNumber) const;
+    // The class named after the object's own class, else the first named after one of its base
+    // classes; empty when none (or for a null object).
+    [[nodiscard]] IPtr<FComponentDescription> findDescriptionForObject(FObject* object, const char* category) const;
+    // The available flag of the first class with the ID; false when none has it.
+    [[nodiscard]] bool isAvailable(const FUID& classId) const;
+    // Appends the category's descriptions in order and answers the list's new size.
+    std::int32_t collectComponents(const char* category, DescriptionList& list) const;
 
-    // getDescription, then a new instance for the context (borrowed, may be null); empty when
-    // there is no such class or it makes no instance.
+    // --- Creation: new instances, adopted; empty when no class matches or it makes none.
     [[nodiscard]] IPtr<FUnknown> createInstance(
         FUnknown* context, const char* category, std::int32_t index) const override;
-    // A new instance of the first class, in any category, whose ID equals the given one; empty
-    // when none has it or it makes no instance.
+    [[nodiscard]] IPtr<FUnknown> createInstanceByName(FUnknown* context, const char* category, const char* name) const;
     [[nodiscard]] IPtr<FUnknown> createInstanceByClassID(FUnknown* context, const FUID& classId) const override;
+    // The object is both the key (findDescriptionForObject) and the context.
+    [[nodiscard]] IPtr<FUnknown> createInstanceForObject(FObject* object, const char* category) const;
+    [[nodiscard]] IPtr<FUnknown> createUnknownByClassID(const FUID& classId, bool wrapped) const override;
+    // As the forms above, keeping the instance only when it is of the class (base classes asked).
+    [[nodiscard]] IPtr<FUnknown> createInstanceOfType(
+        const char* className, FUnknown* context, const char* category, std::int32_t index) const;
+    [[nodiscard]] IPtr<FUnknown> createInstanceOfTypeByName(
+        const char* className, FUnknown* context, const char* category, const char* name) const;
+    [[nodiscard]] IPtr<FUnknown> createInstanceOfTypeByClassID(
+        const char* className, FUnknown* context, const FUID& classId) const;
+    [[nodiscard]] FUnknown* createComponent(const char* category, const char* name) override;
+    std::int32_t releaseComponent(FUnknown* instance) override;
+    [[nodiscard]] std::int32_t registerFactory(IPluginFactory* factory, FUnknown* locationProvider) override;
+
+    // --- Availability: stores the category's flags (0 or 1) in the global preference pool.
+    void saveAvailability(const char* category) const;
+
+    // StandardPluginContext::getContext.
+    [[nodiscard]] FUnknown* getPluginContext() const override;
+
+    // --- FUnknown: IComponentFactory gives that view; everything else FObject's answer.
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+    std::uint32_t addRef() override;
+    std::uint32_t release() override;
+
+    // A counted registry holding the same descriptions (each with its own reference) and listeners.
+    [[nodiscard]] IPtr<CmObject> clone() const override;
+
+protected:
+    using CategoryMap = std::map<std::string, DescriptionList, std::less<>>;
+
+    FComponentRegistry(const FComponentRegistry& other);
+
+    // The lock that guards the lists; the categories may be read only while it is held.
+    [[nodiscard]] FLock& lock() const { return m_lock; }
+    [[nodiscard]] const CategoryMap& categories() const { return m_categories; }
+    // Releases every description, telling no listener (the module side's clear starts with it).
+    void releaseDescriptions();
+    // Calls tell(listener) for every listener in order of addition, with the lock held.
+    template <typename Tell> void tellListeners(Tell&& tell) const
+    {
+        std::lock_guard locked(m_lock);
+        // By index: a listener may add or remove listeners while it is told.
+        for (std::size_t index = 0; index < m_listeners.size(); ++index)
+            tell(*m_listeners[index]);
+    }
 
 private:
-    using Category = std::vector<std::unique_ptr<FComponentDescription>>;
+    template <typename Match>
+    [[nodiscard]] IPtr<FComponentDescription> findFirst(const char* category, Match&& match) const;
+    template <typename Match> [[nodiscard]] IPtr<FComponentDescription> findFirstAnywhere(Match&& match) const;
+    // Adds the description, unless its (valid) class ID is in its category already.
+    void addUnlessPresent(IPtr<FComponentDescription> description);
+    // The common step of adding, with the lock held: flag, listeners, place in the list.
+    void enter(const IPtr<FComponentDescription>& added);
+    [[nodiscard]] static IPtr<FUnknown> keepIfOfType(IPtr<FUnknown> instance, const char* className);
 
-    [[nodiscard]] const Category* findCategory(const char* category) const;
-
-    mutable std::mutex m_mutex;
-    std::map<std::string, Category, std::less<>> m_categories;
+    mutable FLock m_lock;
+    CategoryMap m_categories;
+    std::vector<ComponentRegistry::IListener*> m_listeners;
+    bool m_counted = false;
     static inline std::atomic<FComponentRegistry*> s_instance = nullptr;
 };
 

@@ -74,12 +74,6 @@ TEST_MODULE_ENTRY int testModuleHasClass(const char* name)
 
 TEST_MODULE_ENTRY int testModuleHasComponent(const char* category, const char* name)
 {
-    const FComponentRegistry* registry = FComponentRegistry::instance(false);
-    const std::int32_t count = registry ? registry->countComponents(category) : 0;
-    for (std::int32_t index = 0; index < count; ++index) {
-        const FComponentDescription* description = registry->getDescription(category, index);
-        if (description && description->getName() == name)
-            return 1;
-    }
-    return 0;
+    FComponentRegistry* registry = FComponentRegistry::instance(false);
+    return registry && registry->findDescription(category, name) ? 1 : 0;
 }

@@ -26,17 +26,19 @@ class ComponentSource : public IComponentSource {
 public:
     ComponentSource() { installComponentSource(this); }
     ~ComponentSource() { uninstallComponentSource(this); }
-    bool registerComponent(const char*, const char*, std::int32_t, CreateFunction, const FUID&) override
+    bool registerComponent(const char*, const char*, std::int32_t, CreateFunction, const FUID*) override
     {
         return false;
     }
-    std::int32_t countComponents(const char*) const override { return 0; }
+    std::int32_t countComponents(const char*) override { return 0; }
     bool getClassId(const char*, std::int32_t, FUID&) const override { return false; }
     IPtr<FUnknown> createInstance(FUnknown*, const char*, std::int32_t) const override { return nullptr; }
-    IPtr<FUnknown> createInstanceByClassID(FUnknown*, const FUID& classId) const override
+    IPtr<FUnknown> createInstanceByClassID(FUnknown*, const FUID&) const override { return nullptr; }
+    IPtr<FUnknown> createUnknownByClassID(const FUID& classId, bool wrapped) const override
     {
-        return classId == PlainComponent::kClassId ? makeObject<PlainComponent>() : nullptr;
+        return classId == PlainComponent::kClassId && !wrapped ? makeObject<PlainComponent>() : nullptr;
     }
+    FUnknown* getPluginContext() const override { return nullptr; }
 };
 
 PlainComponent* componentOf(const CmDelegatingUnknown& wrapper)

@@ -159,6 +159,37 @@ TEST_F(FResourceArchiveTest, LongNamesAreCutTo255Units)
     EXPECT_EQ(entry->getNameText().length(), 255);
 }
 
+TEST_F(FResourceArchiveTest, NamesReadFromTheDirectoryCarryTheHashOfTheirText)
+{
+    const struct {
+        std::string stored;
+        std::u16string expected;
+    } cases[] = {
+        { "a.txt", u"a.txt" },
+        { std::string(300, 'n'), std::u16string(255, u'n') },
+        { "\xEF\xBB\xBF"
+          "caf\xC3\xA9",
+            u"caf\u00e9" },
+    };
+    for (const auto& name : cases) {
+        SCOPED_TRACE(name.stored.substr(0, 8));
+        ArchiveBytes directory;
+        directory.record(1, 10, 25, 1, name.stored);
+        auto archive = openBytes(ArchiveBytes()
+                                     .header()
+                                     .raw("x")
+                                     .raw(directory.bytes())
+                                     .trailer1(std::int32_t(directory.size()), 1)
+                                     .bytes());
+        ASSERT_TRUE(archive);
+        const FFileArchiveNode* entry = archive->getRoot()->firstChild();
+        ASSERT_TRUE(entry);
+        String text(entry->getNameText());
+        EXPECT_EQ(std::u16string(text.text16()), name.expected);
+        EXPECT_EQ(entry->getNameHash(), FFileArchive::hashName(name.expected.c_str()));
+    }
+}
+
 TEST_F(FResourceArchiveTest, Version2IsReadWith32BitFieldsAndTheLongTrailer)
 {
     PythonZlib python;

@@ -105,10 +105,11 @@ TEST(ZLibEngine, InitProceduresRegisterItOnce)
     ASSERT_TRUE(ZLib::ZLibEngine::registerEngine());
     FComponentRegistry* registry = globalComponentRegistry();
     ASSERT_EQ(registry->countComponents("Compression Engine"), 1);
-    const FComponentDescription* description = registry->getDescription("Compression Engine", 0);
-    EXPECT_EQ(description->getName(), "Zlib Compressor");
+    const IPtr<FComponentDescription> description = registry->getDescription("Compression Engine", 0);
+    ASSERT_TRUE(description);
+    EXPECT_STREQ(description->getName8(), "Zlib Compressor");
     EXPECT_EQ(description->getCardinality(), 2147483647);
-    EXPECT_EQ(description->getClassId(), ZLib::ZLibEngine::kClassId);
+    EXPECT_EQ(description->getClassID(), ZLib::ZLibEngine::kClassId);
 
     IPtr<FCompressionEngine> found = FCompressionStream::findDefaultEngine();
     EXPECT_TRUE(FCompressionEngine::hasClassID(found, ZLib::ZLibEngine::kClassId));

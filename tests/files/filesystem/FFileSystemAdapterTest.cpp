@@ -151,8 +151,9 @@ TEST_F(FFileSystemAdapterTest, UnmountTerminatesTheComponent)
 
 // The component the registry offers for "fkar" archive files.
 VfsComponentScript registeredScript;
+constexpr FUID kRegisteredClassId { 0x7A11E5D0, 0x3B6C4F8E, 0x9D2A1C47, 0x5E8B0F13 };
 
-FUnknown* createRegisteredComponent(FUnknown*)
+FUnknown* createRegisteredComponent(FUnknown*, FComponentDescription*)
 {
     return static_cast<FObject*>(new FakeVfsComponent(registeredScript));
 }
@@ -164,7 +165,7 @@ protected:
         NativeFolderTest::SetUp();
         ASSERT_TRUE(
             globalComponentRegistry()->registerComponent(FArchiveManager::kComponentCategory, "Fake Archive Reader", 1,
-                &createRegisteredComponent, FUID { 0x7A11E5D0, 0x3B6C4F8E, 0x9D2A1C47, 0x5E8B0F13 }));
+                &createRegisteredComponent, &kRegisteredClassId));
         registeredScript = VfsComponentScript {};
         registeredScript.members[u"/docs/readme.txt"] = "read me";
         std::ofstream(at("box.fkar")) << "archive bytes";
