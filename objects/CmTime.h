@@ -107,6 +107,9 @@ class CmTime : public CmObject {
     // date gives a bare time of day, else the moment. False, the time unchanged, when no form
     // reads it or the moment is out of range.
     [[nodiscard]] bool setFromLocaleText(const char16_t* text);
+    // The count as a duration in words ("1 hour 1 minute"), rounded or not (see formatDuration);
+    // replaces the string's text.
+    void getDurationText(String& text, bool round) const;
 
 private:
     // ITime over the time's operations; its FUnknown operations are the time's.

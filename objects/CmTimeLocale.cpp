@@ -1,5 +1,6 @@
 #include "objects/CmTime.h"
 
+#include "core/text/FormatDuration.h"
 #include "core/text/String.h"
 #include "objects/CmDate.h"
 #include "objects/detail/ClockTime.h"
@@ -68,4 +69,9 @@ bool CmTime::setFromLocaleText(const char16_t* text)
         return setLocalTime(date, parsed->hour, parsed->minute, parsed->second);
     }
     return false;
+}
+
+void CmTime::getDurationText(String& text, bool round) const
+{
+    formatDuration(text, m_seconds, round);
 }

@@ -1,5 +1,6 @@
 #include "objects/RationalText.h"
 
+#include "core/text/DecimalSeparator.h"
 #include "core/text/String.h"
 
 #include <cinttypes>
@@ -31,9 +32,7 @@ bool readPart(const String& text, std::int32_t start, std::int32_t length, std::
     String part;
     if (!text.extract(part, start, length))
         return false;
-    const std::int32_t comma = part.findPrev(-1, u',');
-    if (comma >= 0)
-        static_cast<void>(part.setCharAt(comma, u'.'));
+    normalizeDecimalSeparator(part);
     double number = 0;
     if (!part.scanFloat(number, 0, false))
         return false;

@@ -27,6 +27,7 @@ ResultCode FDefaultPool::queryInterface(const TUID& iid, void** object)
 
 FDefaults* FDefaultPool::getGroup(const char* name, std::int32_t version, bool create)
 {
+    const std::scoped_lock lock(m_mutex);
     if (!name || *name == 0 || m_closed)
         return nullptr;
     bool mayLoad = !m_loadBlocked && !isRemoved(name);
@@ -47,6 +48,7 @@ FDefaults* FDefaultPool::getGroup(const char* name, std::int32_t version, bool c
 
 void FDefaultPool::removeGroup(const char* name)
 {
+    const std::scoped_lock lock(m_mutex);
     if (!name || *name == 0)
         return;
     m_groups.erase(name);
@@ -56,11 +58,13 @@ void FDefaultPool::removeGroup(const char* name)
 
 bool FDefaultPool::isRemoved(const char* name) const
 {
+    const std::scoped_lock lock(m_mutex);
     return std::find(m_removedNames.begin(), m_removedNames.end(), name) != m_removedNames.end();
 }
 
 bool FDefaultPool::setObject(const char* group, const char* key, CmObject* object, std::int32_t version)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, version, true);
     if (!defaults) {
         if (object)
@@ -72,18 +76,21 @@ bool FDefaultPool::setObject(const char* group, const char* key, CmObject* objec
 
 CmObject* FDefaultPool::getObject(const char* group, const char* key, const char* className, std::int32_t version)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, version, true);
     return defaults ? defaults->getObject(key, className) : nullptr;
 }
 
 bool FDefaultPool::setInt64(const char* group, const char* key, std::int64_t value)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults && defaults->setInt64(key, value);
 }
 
 bool FDefaultPool::getInt64(const char* group, const char* key, std::int64_t* value)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults && defaults->getInt64(key, value);
 }
@@ -97,6 +104,7 @@ void FDefaultPool::restoreAutoSavers(FAttributes& states) const
 
 void FDefaultPool::close()
 {
+    const std::scoped_lock lock(m_mutex);
     m_groups.clear();
     m_autoSavers.clear();
     m_closed = true;
@@ -109,42 +117,49 @@ IPtr<FDefaults> FDefaultPool::loadGroup(const char* /*name*/)
 
 bool FDefaultPool::setInt(const char* group, const char* key, std::int32_t value)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults && defaults->setInt(key, value);
 }
 
 bool FDefaultPool::getInt(const char* group, const char* key, std::int32_t* value)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults && defaults->getInt(key, value);
 }
 
 bool FDefaultPool::setFloat(const char* group, const char* key, double value)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults && defaults->setFloat(key, value);
 }
 
 bool FDefaultPool::getFloat(const char* group, const char* key, double* value)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults && defaults->getFloat(key, value);
 }
 
 bool FDefaultPool::setString(const char* group, const char* key, const char* text)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults && defaults->setString(key, text);
 }
 
 const char* FDefaultPool::getString(const char* group, const char* key)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults ? defaults->getString(key) : nullptr;
 }
 
 bool FDefaultPool::setObject(const char* group, const char* key, FUnknown* object)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     if (!defaults) {
         if (object)
@@ -158,6 +173,7 @@ bool FDefaultPool::setObject(const char* group, const char* key, FUnknown* objec
 
 FUnknown* FDefaultPool::getObject(const char* group, const char* key)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     if (!defaults)
         return nullptr;
@@ -168,12 +184,14 @@ FUnknown* FDefaultPool::getObject(const char* group, const char* key)
 
 bool FDefaultPool::setWideString(const char* group, const char* key, const char16_t* text)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults && defaults->setWideString(key, text);
 }
 
 const char16_t* FDefaultPool::getWideString(const char* group, const char* key)
 {
+    const std::scoped_lock lock(m_mutex);
     FDefaults* defaults = getGroup(group, 0, true);
     return defaults ? defaults->getWideString(key) : nullptr;
 }
@@ -204,9 +222,12 @@ bool FDefaultPool::storeAttributes(IAttributeSet& attributes) const
     auto* set = dynamic_cast<FAttributes*>(&attributes);
     if (!set)
         return false;
-    for (const auto& [name, group] : m_groups)
-        if (!group->isEmpty() && !set->appendObjectState(kEntriesKey, *group, false))
-            return false;
+    {
+        const std::scoped_lock lock(m_mutex);
+        for (const auto& [name, group] : m_groups)
+            if (!group->isEmpty() && !set->appendObjectState(kEntriesKey, *group, false))
+                return false;
+    }
     if (!m_autoSavers.empty())
         set->setObject(kAutoSaversKey, storeAutoSavers().take(), static_cast<std::int16_t>(Ownership::Adopt));
     return true;
@@ -214,6 +235,7 @@ bool FDefaultPool::storeAttributes(IAttributeSet& attributes) const
 
 bool FDefaultPool::restoreAttributes(IAttributeSet& attributes)
 {
+    const std::scoped_lock lock(m_mutex);
     m_groups.clear();
     auto* set = dynamic_cast<FAttributes*>(&attributes);
     if (!set)
@@ -231,6 +253,7 @@ bool FDefaultPool::restoreAttributes(IAttributeSet& attributes)
 
 void FDefaultPool::copyStateTo(FDefaultPool& copy) const
 {
+    const std::scoped_lock lock(m_mutex);
     copy.m_groups = m_groups;
     copy.m_autoSavers = m_autoSavers;
     copy.m_removedNames = m_removedNames;

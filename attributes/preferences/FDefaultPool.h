@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@
 // order), then, with auto-savers, a nested set "AutoSavers" holding one set per auto-saver under
 // its class name.
 //
-// Threads: the main thread; no lock.
+// Threads: any thread. One lock guards the groups and each value call, since the component
+// registry may first read its flags from a server's worker; a group handed out by getGroup is the
+// caller's to use on one thread. Auto-savers are called without the lock, on the main thread.
 class FDefaultPool : public CmObject, public IDefaultPool3 {
     DECLARE_CMOBJECT_CLASS(FDefaultPool, CmObject, "FDefaultPool")
     DECLARE_FOBJECT_REFCOUNT(CmObject)
@@ -97,8 +100,11 @@ protected:
     // The auto-savers' states in a new set, one nested set per class name; empty without any.
     [[nodiscard]] IPtr<FAttributes> storeAutoSavers() const;
     void copyStateTo(FDefaultPool& copy) const;
+    // Held while the groups are walked; the value calls take it themselves.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> lockGroups() const { return std::unique_lock(m_mutex); }
 
 private:
+    mutable std::recursive_mutex m_mutex;
     GroupMap m_groups;
     std::vector<CmObject*> m_autoSavers;
     std::vector<std::string> m_removedNames;

@@ -154,6 +154,7 @@ bool FGlobalDefaultPool::writeGroups()
     if (!folder || (!folderExists(folder.get()) && !nativeFileSystem().createFolder(folder.get())))
         return false;
     bool allWritten = true;
+    const auto lock = lockGroups();
     for (const auto& [name, group] : groups()) {
         if (group->isEmpty())
             continue;

@@ -19,7 +19,8 @@
 // Not reference counted: adding and releasing references do nothing (copies made by clone are
 // counted).
 //
-// Threads: the main thread; no lock.
+// Threads: values may be read and written from any thread (see FDefaultPool); load, save and the
+// file operations belong to the main thread.
 class FGlobalDefaultPool : public FDefaultPool {
     DECLARE_CMOBJECT_CLASS(FGlobalDefaultPool, FDefaultPool, "FGlobalDefaultPool")
 

@@ -42,7 +42,7 @@ void tellDependents(benchmark::State& state)
 }
 BENCHMARK(tellDependents)->Arg(1)->Arg(64)->Arg(UpdateHandler::kInlineDependents)->Arg(4096);
 
-// Finding one object's dependents among many objects' is a binary search within one bucket.
+// Finding one object's dependents among many objects' is one lookup in a flat table.
 void changeOneOfManyObjects(benchmark::State& state)
 {
     auto handler = makeObject<UpdateHandler>();
@@ -55,6 +55,38 @@ void changeOneOfManyObjects(benchmark::State& state)
     }
 }
 BENCHMARK(changeOneOfManyObjects)->Arg(16)->Arg(4096)->Arg(65536);
+
+// Most objects that report a change have no dependents: the handler only calls their updateDone
+// (beside 1000 objects that have one).
+enum class Report { Change, DeferredChange };
+void reportWithoutDependents(benchmark::State& state)
+{
+    auto handler = makeObject<UpdateHandler>();
+    auto dependent = makeObject<Quiet>();
+    const auto watched = subjectsOf(*handler, dependent.get(), 1000);
+    auto subject = makeObject<FObject>();
+    const auto report = static_cast<Report>(state.range(0));
+    for (auto _ : state) {
+        if (report == Report::Change)
+            benchmark::DoNotOptimize(handler->triggerUpdates(subject.get(), 1));
+        else
+            benchmark::DoNotOptimize(handler->deferUpdates(subject.get(), 1));
+    }
+}
+BENCHMARK(reportWithoutDependents)
+    ->Arg(static_cast<int>(Report::Change))
+    ->Arg(static_cast<int>(Report::DeferredChange));
+
+// Every FObject cancels its deferred changes when it goes.
+void makeAndDropObject(benchmark::State& state)
+{
+    auto handler = makeObject<UpdateHandler>();
+    auto dependent = makeObject<Quiet>();
+    const auto watched = subjectsOf(*handler, dependent.get(), 1000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(makeObject<FObject>());
+}
+BENCHMARK(makeAndDropObject);
 
 // A timer round: every object defers a change, then the queue is delivered.
 void deferAndDeliver(benchmark::State& state)

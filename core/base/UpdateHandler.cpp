@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace {
 
-// Borrowed: the caller holds the object.
+// Borrowed: the caller holds the object. Null for null.
 FUnknown* identityOf(FUnknown* object)
 {
     return queryAs<FUnknown>(object).get();
@@ -93,43 +94,71 @@ ResultCode UpdateHandler::queryInterface(const TUID& iid, void** object)
     return FObject::queryInterface(iid, object);
 }
 
+// Defined first, so that the operations below inline the lookup of a known object.
+inline UpdateHandler::Found UpdateHandler::lockAndFind(
+    FUnknown* object, std::unique_lock<FLock>& locked, IfUnknown ifUnknown)
+{
+    // A pointer that is already some object's identity is its object's identity: no other live
+    // object's interface lies at that address. So the objects the handler knows are not asked.
+    locked.lock();
+    if (ObjectRecord* record = m_records.find(object))
+        return { object, record };
+    return findAsked(object, locked, ifUnknown);
+}
+
+UpdateHandler::Found UpdateHandler::findAsked(FUnknown* object, std::unique_lock<FLock>& locked, IfUnknown ifUnknown)
+{
+    // The object is asked without the lock held: its answer may call anywhere.
+    locked.unlock();
+    FUnknown* identity = identityOf(object);
+    // An object that is its own identity was just looked up: it had no record then.
+    if (ifUnknown == IfUnknown::LeaveUnlocked && (!identity || identity == object))
+        return { identity, nullptr };
+    locked.lock();
+    return { identity, m_records.find(identity) };
+}
+
 ResultCode UpdateHandler::addDependent(FUnknown* object, IDependent* dependent)
 {
-    FUnknown* identity = identityOf(object);
-    if (!identity || !dependent)
+    if (!dependent)
         return kResultFalse;
-    std::lock_guard locked(m_lock);
-    return bucketOf(identity).add({ identity, dependent }) ? kResultOk : kResultFalse;
+    std::unique_lock locked(m_lock, std::defer_lock);
+    const Found found = lockAndFind(object, locked, IfUnknown::Lock);
+    if (!found.identity)
+        return kResultFalse;
+    ObjectRecord& record = found.record ? *found.record : m_records.insert(found.identity);
+    record.dependents.push_back(dependent);
+    return kResultOk;
 }
 
 ResultCode UpdateHandler::removeDependent(FUnknown* object, IDependent* dependent)
 {
-    FUnknown* identity = identityOf(object);
-    if (!identity && !dependent)
+    std::unique_lock locked(m_lock, std::defer_lock);
+    const Found found = lockAndFind(object, locked, IfUnknown::Lock);
+    if (!found.identity && !dependent)
         return kResultFalse;
-    std::lock_guard locked(m_lock);
     if (dependent)
-        clearFromDeliveriesLocked(identity, dependent);
-    if (!identity) {
-        for (Bucket& bucket : m_buckets)
-            for (std::int32_t i = bucket.count() - 1; i >= 0; --i)
-                if (bucket.at(i).dependent == dependent)
-                    bucket.removeAt(i);
+        clearFromDeliveriesLocked(found.identity, dependent);
+    if (!found.identity) {
+        // Queued changes stay: objects left without dependents still get their updateDone.
+        std::vector<FUnknown*> unused;
+        m_records.forEach([&](FUnknown* identity, ObjectRecord& record) {
+            std::erase(record.dependents, dependent);
+            if (record.isUnused())
+                unused.push_back(identity);
+        });
+        for (FUnknown* identity : unused)
+            m_records.erase(identity);
         return kResultOk;
     }
-    Bucket& bucket = bucketOf(identity);
-    bool othersRemain = false;
-    const std::int32_t first = bucket.indexOf({ identity, nullptr });
-    for (std::int32_t i = first; i >= 0 && i < bucket.count() && bucket.at(i).object == identity;) {
-        if (!dependent || bucket.at(i).dependent == dependent) {
-            bucket.removeAt(i);
-        } else {
-            othersRemain = true;
-            ++i;
-        }
-    }
-    if (!othersRemain)
-        cancelLocked(identity);
+    if (!found.record)
+        return kResultOk;
+    if (dependent)
+        std::erase(found.record->dependents, dependent);
+    else
+        found.record->dependents.clear();
+    if (found.record->dependents.empty())
+        cancelLocked(found.identity, *found.record);
     return kResultOk;
 }
 
@@ -140,32 +169,46 @@ ResultCode UpdateHandler::triggerUpdates(FUnknown* object, std::int32_t message)
 
 ResultCode UpdateHandler::doTriggerUpdates(FUnknown* object, std::int32_t message, UpdateDone updateDone)
 {
-    FUnknown* identity = identityOf(object);
-    return identity ? deliver(identity, message, updateDone) : kResultFalse;
+    std::unique_lock locked(m_lock, std::defer_lock);
+    const Found found = lockAndFind(object, locked, IfUnknown::LeaveUnlocked);
+    if (!found.identity)
+        return kResultFalse;
+    bool hadDependents;
+    {
+        Delivery delivery(*this, found.identity, found.record);
+        if (locked.owns_lock())
+            locked.unlock();
+        hadDependents = delivery.tell(message);
+    }
+    if (updateDone == UpdateDone::Call)
+        callUpdateDone(found.identity, message);
+    return hadDependents ? kResultOk : kResultFalse;
 }
 
 ResultCode UpdateHandler::deferUpdates(FUnknown* object, std::int32_t message)
 {
-    FUnknown* identity = identityOf(object);
-    if (!identity)
+    std::unique_lock locked(m_lock, std::defer_lock);
+    const Found found = lockAndFind(object, locked, IfUnknown::Lock);
+    if (!found.identity)
         return kResultFalse;
-    std::lock_guard locked(m_lock);
-    if (!hasDependentsLocked(identity)) {
-        callUpdateDone(identity, message);
+    if (!found.record || found.record->dependents.empty()) {
+        callUpdateDone(found.identity, message);
         return kResultOk;
     }
-    if (!m_deferred.contains(identity, message))
-        m_deferred.append({ identity, FObject::fromUnknown(identity), message, m_round });
+    if (!Core::detail::DeferredQueue::contains(*found.record, message))
+        m_deferred.append(
+            *found.record, { found.identity, FObject::fromUnknown(found.identity), message, m_round });
     return kResultOk;
 }
 
 ResultCode UpdateHandler::cancelUpdates(FUnknown* object)
 {
-    FUnknown* identity = identityOf(object);
-    if (!identity)
+    std::unique_lock locked(m_lock, std::defer_lock);
+    const Found found = lockAndFind(object, locked, IfUnknown::LeaveUnlocked);
+    if (!found.identity)
         return kResultFalse;
-    std::lock_guard locked(m_lock);
-    cancelLocked(identity);
+    if (found.record)
+        cancelLocked(found.identity, *found.record);
     return kResultOk;
 }
 
@@ -179,28 +222,17 @@ ResultCode UpdateHandler::triggerDeferredUpdates(FUnknown* object)
     return kResultOk;
 }
 
-UpdateHandler::Bucket& UpdateHandler::bucketOf(FUnknown* identity)
-{
-    // Objects made one after the other lie close together: the address is mixed so that they
-    // spread over every bucket.
-    const std::uint64_t mixed = std::uint64_t(reinterpret_cast<std::uintptr_t>(identity) >> 4) * 0x9E3779B97F4A7C15u;
-    return m_buckets[mixed >> (64 - kBucketBits)];
-}
-
-bool UpdateHandler::hasDependentsLocked(FUnknown* identity)
-{
-    return bucketOf(identity).contains({ identity, nullptr });
-}
-
 bool UpdateHandler::isInProgressLocked(FUnknown* identity) const
 {
     return std::any_of(m_inProgress.begin(), m_inProgress.end(),
         [identity](const Core::detail::Update::UpdateData* record) { return record->object == identity; });
 }
 
-void UpdateHandler::cancelLocked(FUnknown* identity)
+void UpdateHandler::cancelLocked(FUnknown* identity, ObjectRecord& record)
 {
-    m_deferred.removeObject(identity);
+    m_deferred.removeAll(record);
+    if (record.isUnused())
+        m_records.erase(identity);
 }
 
 void UpdateHandler::clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent)
@@ -214,14 +246,6 @@ void UpdateHandler::clearFromDeliveriesLocked(FUnknown* identity, const IDepende
     }
 }
 
-ResultCode UpdateHandler::deliver(FUnknown* identity, std::int32_t message, UpdateDone updateDone)
-{
-    const bool hadDependents = Delivery(*this, identity).tell(message);
-    if (updateDone == UpdateDone::Call)
-        callUpdateDone(identity, message);
-    return hadDependents ? kResultOk : kResultFalse;
-}
-
 void UpdateHandler::deliverDeferred(FUnknown* only)
 {
     std::uint64_t round;
@@ -231,20 +255,30 @@ void UpdateHandler::deliverDeferred(FUnknown* only)
     }
     for (;;) {
         std::unique_lock locked(m_lock);
-        const auto change = m_deferred.firstDue(round, only);
+        Core::detail::DeferredQueue::Position change = m_deferred.end();
+        if (!only) {
+            change = m_deferred.firstDue(round);
+        } else if (const ObjectRecord* record = m_records.find(only)) {
+            change = m_deferred.firstDue(*record, round);
+        }
         if (change == m_deferred.end())
             return;
+        ObjectRecord* record = m_records.find(change->object);
         if (isInProgressLocked(change->object)) {
             // Not told inside its own delivery: the next round takes it, from the end of the queue.
-            m_deferred.moveToBack(change, m_round);
+            m_deferred.moveToBack(*record, change, m_round);
             continue;
         }
-        const Core::detail::Update::DeferedChange taken = m_deferred.take(change);
+        const Core::detail::Update::DeferedChange taken = m_deferred.take(*record, change);
+        if (record->isUnused()) {
+            m_records.erase(taken.object);
+            record = nullptr;
+        }
         if (!holdIfAlive(taken))
             continue;
         {
             // Made while the change is taken, under the same lock.
-            Delivery delivery(*this, taken.object);
+            Delivery delivery(*this, taken.object, record);
             locked.unlock();
             static_cast<void>(delivery.tell(taken.message));
         }

@@ -4,14 +4,14 @@
 #include "core/base/IUpdateHandler.h"
 #include "core/base/IUpdateManager.h"
 #include "core/base/MetaClass.h"
-#include "core/containers/TOrderedArray.h"
 #include "core/detail/DeferredQueue.h"
+#include "core/detail/PointerTable.h"
 #include "core/detail/UpdateRecords.h"
 #include "core/threads/FLock.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 // The process's registry of dependents: remembers which IDependent wants to hear of which object's
@@ -37,8 +37,6 @@ class UpdateHandler : public FObject, public IUpdateHandler, public IUpdateManag
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
     enum class UpdateDone { Call, Suppress };
-    static constexpr int kBucketBits = 8;
-    static constexpr std::size_t kBucketCount = std::size_t(1) << kBucketBits;
     // A delivery to at most this many dependents allocates nothing for its copy of them.
     static constexpr std::int32_t kInlineDependents = 1024;
 
@@ -83,18 +81,29 @@ class UpdateHandler : public FObject, public IUpdateHandler, public IUpdateManag
 
 private:
     class Delivery;
-    using Bucket = TOrderedArray<Core::detail::Update::Dependency>;
+    using ObjectRecord = Core::detail::Update::ObjectRecord;
+    struct Found {
+        FUnknown* identity = nullptr;
+        ObjectRecord* record = nullptr;
+    };
 
-    [[nodiscard]] Bucket& bucketOf(FUnknown* identity);
-    [[nodiscard]] bool hasDependentsLocked(FUnknown* identity);
+    // What lockAndFind does with the lock for an object it knows nothing of.
+    enum class IfUnknown { Lock, LeaveUnlocked };
+
+    // Takes the lock: the object's identity (null when it has none) and its record (null when it
+    // has none). The lock is held on return, except with LeaveUnlocked for an object without
+    // identity, or one that is its own identity and has no record.
+    [[nodiscard]] Found lockAndFind(FUnknown* object, std::unique_lock<FLock>& locked, IfUnknown ifUnknown);
+    // lockAndFind for an object not known by this pointer: asks it for its identity.
+    [[nodiscard]] Found findAsked(FUnknown* object, std::unique_lock<FLock>& locked, IfUnknown ifUnknown);
     [[nodiscard]] bool isInProgressLocked(FUnknown* identity) const;
-    void cancelLocked(FUnknown* identity);
+    void cancelLocked(FUnknown* identity, ObjectRecord& record);
     void clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent);
-    [[nodiscard]] ResultCode deliver(FUnknown* identity, std::int32_t message, UpdateDone updateDone);
     void deliverDeferred(FUnknown* only);
 
     FLock m_lock { "FLock" };
-    std::array<Bucket, kBucketCount> m_buckets;
+    // Every object with dependents or queued changes, under its identity.
+    Core::detail::PointerTable<FUnknown, ObjectRecord> m_records;
     Core::detail::DeferredQueue m_deferred;
     // Each record belongs to its delivery, which enters and removes it.
     std::vector<Core::detail::Update::UpdateData*> m_inProgress;

@@ -4,66 +4,64 @@
 
 namespace Core::detail {
 
-bool DeferredQueue::contains(FUnknown* object, std::int32_t message) const
+namespace {
+
+std::vector<Update::QueuedChange>::iterator findQueued(
+    Update::ObjectRecord& record, DeferredQueue::Position change)
 {
-    const auto found = m_byObject.find(object);
-    return found != m_byObject.end()
-        && std::any_of(found->second.begin(), found->second.end(),
-            [message](const Queued& queued) { return queued.message == message; });
+    return std::find_if(record.queued.begin(), record.queued.end(),
+        [change](const Update::QueuedChange& queued) { return queued.change == change; });
 }
 
-void DeferredQueue::append(const Update::DeferedChange& change)
-{
-    m_byObject[change.object].push_back({ change.message, m_order.insert(m_order.end(), change) });
-}
+} // namespace
 
-void DeferredQueue::removeObject(FUnknown* object)
+void DeferredQueue::append(Update::ObjectRecord& record, const Update::DeferedChange& change)
 {
-    const auto found = m_byObject.find(object);
-    if (found == m_byObject.end())
-        return;
-    for (const Queued& queued : found->second)
-        m_order.erase(queued.change);
-    m_byObject.erase(found);
-}
-
-DeferredQueue::Position DeferredQueue::firstDue(std::uint64_t round, FUnknown* only)
-{
-    Position first = m_order.begin();
-    if (only) {
-        const auto found = m_byObject.find(only);
-        if (found == m_byObject.end() || found->second.empty())
-            return m_order.end();
-        first = found->second.front().change;
+    if (m_spare.empty()) {
+        m_order.push_back(change);
+    } else {
+        m_order.splice(m_order.end(), m_spare, m_spare.begin());
+        m_order.back() = change;
     }
+    record.queued.push_back({ change.message, std::prev(m_order.end()) });
+}
+
+void DeferredQueue::removeAll(Update::ObjectRecord& record)
+{
+    for (const Update::QueuedChange& queued : record.queued)
+        m_spare.splice(m_spare.end(), m_order, queued.change);
+    record.queued.clear();
+}
+
+DeferredQueue::Position DeferredQueue::firstDue(std::uint64_t round)
+{
+    return due(m_order.begin(), round);
+}
+
+DeferredQueue::Position DeferredQueue::firstDue(const Update::ObjectRecord& record, std::uint64_t round)
+{
+    return record.queued.empty() ? m_order.end() : due(record.queued.front().change, round);
+}
+
+DeferredQueue::Position DeferredQueue::due(Position first, std::uint64_t round)
+{
     return first != m_order.end() && first->round <= round ? first : m_order.end();
 }
 
-void DeferredQueue::moveToBack(Position change, std::uint64_t round)
+void DeferredQueue::moveToBack(Update::ObjectRecord& record, Position change, std::uint64_t round)
 {
     change->round = round;
     m_order.splice(m_order.end(), m_order, change);
-    Positions& positions = m_byObject[change->object];
-    const auto at = std::find_if(
-        positions.begin(), positions.end(), [change](const Queued& queued) { return queued.change == change; });
-    std::rotate(at, std::next(at), positions.end());
+    const auto at = findQueued(record, change);
+    std::rotate(at, std::next(at), record.queued.end());
 }
 
-Update::DeferedChange DeferredQueue::take(Position change)
+Update::DeferedChange DeferredQueue::take(Update::ObjectRecord& record, Position change)
 {
     const Update::DeferedChange taken = *change;
-    const auto found = m_byObject.find(change->object);
-    forget(found->second, change);
-    if (found->second.empty() && !taken.asObject)
-        m_byObject.erase(found);
-    m_order.erase(change);
+    record.queued.erase(findQueued(record, change));
+    m_spare.splice(m_spare.end(), m_order, change);
     return taken;
-}
-
-void DeferredQueue::forget(Positions& positions, Position change)
-{
-    positions.erase(std::find_if(
-        positions.begin(), positions.end(), [change](const Queued& queued) { return queued.change == change; }));
 }
 
 } // namespace Core::detail

@@ -13,25 +13,19 @@
 // of them told.
 class UpdateHandler::Delivery {
 public:
-    Delivery(UpdateHandler& handler, FUnknown* identity)
+    // Made under the handler's lock, from the object's record (null when it has none).
+    Delivery(UpdateHandler& handler, FUnknown* identity, const ObjectRecord* record)
         : m_handler(handler)
         , m_identity(identity)
     {
-        std::lock_guard locked(handler.m_lock);
-        const Bucket& bucket = handler.bucketOf(identity);
-        const std::int32_t first = bucket.indexOf({ identity, nullptr });
-        if (first < 0)
+        if (!record || record->dependents.empty())
             return;
-        std::int32_t end = first;
-        while (end < bucket.count() && bucket.at(end).object == identity)
-            ++end;
-        m_count = end - first;
+        m_count = static_cast<std::int32_t>(record->dependents.size());
         if (m_count > kInlineDependents) {
-            m_heap.resize(static_cast<std::size_t>(m_count));
+            m_heap.resize(record->dependents.size());
             m_dependents = m_heap.data();
         }
-        for (std::int32_t i = 0; i < m_count; ++i)
-            m_dependents[i] = bucket.at(first + i).dependent;
+        std::copy(record->dependents.begin(), record->dependents.end(), m_dependents);
         m_record = { identity, m_dependents, m_count };
         handler.m_inProgress.push_back(&m_record);
         m_entered = true;

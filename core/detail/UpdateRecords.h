@@ -3,7 +3,8 @@
 #include "core/base/FUnknown.h"
 
 #include <cstdint>
-#include <functional>
+#include <list>
+#include <vector>
 
 class FObject;
 class IDependent;
@@ -11,19 +12,6 @@ class IDependent;
 // The update handler's records. Objects are kept by their FUnknown identity; no record holds a
 // reference on an object or a dependent.
 namespace Core::detail::Update {
-
-// One dependent of one object, in the object's bucket. Ordered by the object's address, so that
-// the dependents of one object lie together; equal when the objects are.
-struct Dependency {
-    FUnknown* object = nullptr;
-    IDependent* dependent = nullptr;
-
-    friend bool operator==(const Dependency& first, const Dependency& second) { return first.object == second.object; }
-    friend bool operator<(const Dependency& first, const Dependency& second)
-    {
-        return std::less<FUnknown*> {}(first.object, second.object);
-    }
-};
 
 // A change waiting for deferred delivery; equal when object and message are. asObject is the
 // FObject behind the object (null when it is none), taken while the object was surely alive. The
@@ -39,6 +27,24 @@ struct DeferedChange {
     {
         return first.object == second.object && first.message == second.message;
     }
+};
+
+// Where a queued change lies in the deferred queue, with its message, so that testing for a
+// change reads no queue node.
+struct QueuedChange {
+    std::int32_t message = 0;
+    std::list<DeferedChange>::iterator change;
+};
+
+// Everything the handler keeps of one object: its dependents in the order they were added (a pair
+// added twice is there twice) and its queued deferred changes in queue order. Found by one lookup,
+// it answers both "has it dependents?" and "is this change queued?". An object may have queued
+// changes and no dependent left when a dependent was removed from every object at once.
+struct ObjectRecord {
+    std::vector<IDependent*> dependents;
+    std::vector<QueuedChange> queued;
+
+    [[nodiscard]] bool isUnused() const { return dependents.empty() && queued.empty(); }
 };
 
 // A delivery under way: the dependents it walks (owned by the delivering call), which another

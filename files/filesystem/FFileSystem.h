@@ -74,7 +74,7 @@ class FFileSystem : public CmObject {
     // short write, a failing read or a cancellation removes the destination and answers null.
     [[nodiscard]] static IPtr<FPath> copyFileBetween(FFileSystem& sourceSystem, FPath& source,
         FFileSystem& destinationSystem, FPath& destination, ProgressHook* hook, bool overwrite, std::int32_t* error);
-    // The size text of formatByteSize.
+    // The size text of ::formatSize.
     static String& formatSize(String& text, double byteCount);
 
     [[nodiscard]] IPtr<CmObject> clone() const override = 0;

@@ -4,7 +4,7 @@
 #include "files/paths/FPath.h"
 #include "files/streams/FStream.h"
 
-#include "core/text/FormatByteSize.h"
+#include "core/text/FormatSize.h"
 #include "core/text/String.h"
 
 #include <algorithm>
@@ -147,5 +147,5 @@ std::int32_t FFileSystem::countItems(FPath* folder, bool countFolders, bool recu
 
 String& FFileSystem::formatSize(String& text, double byteCount)
 {
-    return formatByteSize(text, byteCount);
+    return ::formatSize(text, byteCount);
 }

@@ -6,7 +6,7 @@
 class UFloatDefValue : public UFloatValue {
     DECLARE_CMOBJECT_CLASS(UFloatDefValue, UFloatValue, "UFloatDefValue")
 
-    explicit UFloatDefValue(float minimum = 0, float maximum = 0, float defaultValue = 0);
+    explicit UFloatDefValue(float minimum = 0, float maximum = 1, float defaultValue = 0);
 
     // True and the default.
     [[nodiscard]] bool getFloatDefault(float* value) const override;

@@ -5,6 +5,7 @@
 #include "core/text/String.h"
 #include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"
+#include "services/values/URationalValue.h"
 #include "services/values/detail/ValueAttributes.h"
 #include "services/values/detail/ValueText.h"
 
@@ -196,10 +197,14 @@ void UFloatValue::assignFrom(UValue* other)
 {
     if (!other)
         return;
-    if (other->isTypeOf(kClassName))
+    if (other->isTypeOf(kClassName)) {
         setFloatNotify(static_cast<UFloatValue*>(other)->getFloat());
-    else
+    } else if (other->isTypeOf(URationalValue::kClassName)) {
+        const auto* rational = static_cast<const URationalValue*>(other);
+        setFloatNotify(float(double(rational->getNumerator()) / rational->getDenominator()));
+    } else {
         setValueNotify(other->getValue());
+    }
 }
 
 void UFloatValue::toString(String& text)

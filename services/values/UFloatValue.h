@@ -14,8 +14,8 @@ class UFloatValue : public UValue, public IFloatValue {
     DECLARE_CMOBJECT_CLASS(UFloatValue, UValue, "UFloatValue")
     DECLARE_FOBJECT_REFCOUNT(UValue)
 
-    // Starts at the minimum; step 0, precision 4, style code 2.
-    explicit UFloatValue(float minimum = 0, float maximum = 0);
+    // Starts at the minimum; step 0, precision 4, style code 2. Made by the class registry: 0 to 1.
+    explicit UFloatValue(float minimum = 0, float maximum = 1);
 
     // IFloatValue, then UValue's interfaces.
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
@@ -61,7 +61,7 @@ class UFloatValue : public UValue, public IFloatValue {
     void setDefaultFloat(float value) override;
     // True without any change when the value already is the default.
     bool resetToDefault() override;
-    // Another float value's float; any other value's integer.
+    // Another float value's float, a fraction's quotient, any other value's integer.
     void assignFrom(UValue* other) override;
     void setWraps(bool on) override { setFlag(kWraps, on); }
     void toString(String& text) override;

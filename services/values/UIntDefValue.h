@@ -8,7 +8,7 @@
 class UIntDefValue : public UIntValue {
     DECLARE_CMOBJECT_CLASS(UIntDefValue, UIntValue, "UIntDefValue")
 
-    explicit UIntDefValue(std::int32_t minimum = 0, std::int32_t maximum = 0, std::int32_t defaultValue = 0);
+    explicit UIntDefValue(std::int32_t minimum = 0, std::int32_t maximum = 1, std::int32_t defaultValue = 0);
 
     // True and the default.
     [[nodiscard]] bool getDefault(std::int32_t* value) const override;

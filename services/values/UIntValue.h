@@ -11,8 +11,8 @@
 class UIntValue : public UValue {
     DECLARE_CMOBJECT_CLASS(UIntValue, UValue, "UIntValue")
 
-    // Starts at the minimum; style code 2.
-    explicit UIntValue(std::int32_t minimum = 0, std::int32_t maximum = 0);
+    // Starts at the minimum; style code 2. Made by the class registry: 0 to 1.
+    explicit UIntValue(std::int32_t minimum = 0, std::int32_t maximum = 1);
 
     void setValue(std::int32_t value) override;
     [[nodiscard]] std::int32_t getValue() const override { return m_value; }

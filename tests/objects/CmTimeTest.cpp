@@ -277,3 +277,16 @@ TEST_F(CmTimeInNewYork, LocaleTextsFollowTheEnvironment)
     EXPECT_TRUE(read.setFromLocaleText(u"1:05\u202FPM"));
     EXPECT_EQ(read.getSeconds(), 13u * 3600 + 5 * 60);
 }
+
+TEST(CmTime, DurationTextCountsTheSecondsInWords)
+{
+    String text(u"old");
+    const CmTime time(CmDate(2, 1, 1901), 1, 1, 1); // 90061 seconds after the epoch, no summer time
+    ASSERT_EQ(time.getSeconds(), 90061u);
+    time.getDurationText(text, false);
+    EXPECT_EQ(std::u16string(text.text16()), u"1 day 1 hour 1 minute 1 second");
+    time.getDurationText(text, true);
+    EXPECT_EQ(std::u16string(text.text16()), u"1 day 1 hour");
+    CmTime(0, 0, 45).getDurationText(text, true);
+    EXPECT_EQ(std::u16string(text.text16()), u"45 seconds");
+}

@@ -1,5 +1,6 @@
 #include "services/values/detail/ValueText.h"
 
+#include "core/text/DecimalSeparator.h"
 #include "core/text/String.h"
 
 #include <cmath>
@@ -12,8 +13,7 @@ TypedEntry readTypedEntry(const char16_t* text)
     String copy(text ? text : u"");
     if (copy.length() > 0)
         entry.lastUnit = copy.charAt16(copy.length() - 1);
-    if (const std::int32_t comma = copy.findPrev(-1, u','); comma >= 0)
-        static_cast<void>(copy.setCharAt(comma, u'.')); // the copy is 16-bit, so the point fits
+    normalizeDecimalSeparator(copy);
     double number = 0;
     if (copy.scanFloat(number))
         entry.number = number;

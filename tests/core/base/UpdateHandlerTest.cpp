@@ -109,6 +109,23 @@ class TwoFaces : public Subject, public IExtra {
     }
 };
 
+// A subject whose identity is its second interface, not its FObject part.
+class ForeignIdentity : public Subject, public IExtra {
+    DECLARE_FOBJECT_CLASS(ForeignIdentity, Subject, "ForeignIdentity")
+    DECLARE_FOBJECT_REFCOUNT(Subject)
+
+    using Subject::Subject;
+    ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IExtra::iid)) {
+            addRef();
+            *object = static_cast<IExtra*>(this);
+            return kResultOk;
+        }
+        return Subject::queryInterface(iid, object);
+    }
+};
+
 FUnknown* unknownOf(FObject* object)
 {
     return object;
@@ -491,6 +508,41 @@ TEST_F(UpdateHandlerTest, ObjectReachedThroughTwoInterfacesHasOneSetOfDependents
     EXPECT_EQ(deliverRound(), "A:1 done:1 ") << "queued once";
     twoFaces->removeDependent(a);
     EXPECT_EQ(handler->triggerUpdates(extra.get(), 1), kResultFalse);
+}
+
+TEST_F(UpdateHandlerTest, ObjectWhoseIdentityIsNotItsFObjectPartIsFoundThroughEitherPointer)
+{
+    auto object = makeObject<ForeignIdentity>(log);
+    FUnknown* identity = static_cast<IExtra*>(object.get());
+    auto a = listener("A");
+    object->addDependent(a);
+    EXPECT_EQ(handler->deferUpdates(unknownOf(object), 1), kResultOk);
+    EXPECT_EQ(handler->deferUpdates(identity, 1), kResultOk);
+    EXPECT_EQ(handler->deferUpdates(unknownOf(object), 1), kResultOk);
+    EXPECT_EQ(deliverRound(), "A:1 done:1 ") << "queued once";
+    EXPECT_EQ(a->lastChanged, identity);
+
+    EXPECT_EQ(handler->deferUpdates(identity, 3), kResultOk);
+    EXPECT_EQ(handler->cancelUpdates(unknownOf(object)), kResultOk);
+    EXPECT_EQ(deliverRound(), "");
+    object->removeDependent(a);
+    EXPECT_EQ(handler->triggerUpdates(identity, 1), kResultFalse);
+    EXPECT_EQ(takeLog(), "done:1 ");
+}
+
+TEST_F(UpdateHandlerTwoSubjectsTest, RemovalFromEveryObjectKeepsQueuedChangesButNoDependent)
+{
+    EXPECT_EQ(handler->deferUpdates(subject.get(), 1), kResultOk);
+    EXPECT_EQ(handler->deferUpdates(other.get(), 1), kResultOk);
+    EXPECT_EQ(handler->removeDependent(nullptr, a.get()), kResultOk);
+    EXPECT_EQ(handler->deferUpdates(subject.get(), 3), kResultOk);
+    EXPECT_EQ(takeLog(), "done:3 ") << "no dependent left: told at once, not queued";
+    EXPECT_EQ(deliverRound(), "done:1 B:1 done:1 ") << "queued before the removal: still delivered";
+    EXPECT_EQ(handler->removeDependent(subject.get(), nullptr), kResultOk);
+    add(subject, a);
+    EXPECT_EQ(deliverRound(), "");
+    EXPECT_EQ(handler->deferUpdates(subject.get(), 1), kResultOk);
+    EXPECT_EQ(deliverRound(), "A:1 done:1 ");
 }
 
 TEST_F(UpdateHandlerTest, NullArgumentsAndObjectsWithoutIdentityAreRefused)

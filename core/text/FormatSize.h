@@ -7,4 +7,4 @@ class String;
 // until it is at most 1024 (four times at most), "%.2f %s" with "KB", "MB", "GB" or "TB"
 // ("1.50 KB"). Numbers are written in the C locale; a count that is no number reads as 0.
 // Returns the result.
-String& formatByteSize(String& result, double byteCount);
+String& formatSize(String& result, double byteCount);

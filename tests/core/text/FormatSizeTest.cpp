@@ -1,4 +1,4 @@
-#include "core/text/FormatByteSize.h"
+#include "core/text/FormatSize.h"
 
 #include "core/text/String.h"
 #include "core/text/TranslatedString.h"
@@ -18,7 +18,7 @@ namespace {
 std::u16string sizeText(double byteCount)
 {
     String text(u"old content");
-    const String& result = formatByteSize(text, byteCount);
+    const String& result = formatSize(text, byteCount);
     EXPECT_EQ(&result, &text);
     return text.text16();
 }
@@ -30,7 +30,7 @@ const char16_t* frenchUnits(const char16_t* source)
 
 } // namespace
 
-TEST(FormatByteSize, UnitsAndRounding)
+TEST(FormatSize, UnitsAndRounding)
 {
     struct Case {
         double count;
@@ -56,14 +56,14 @@ TEST(FormatByteSize, UnitsAndRounding)
         EXPECT_EQ(sizeText(c.count), c.expected) << c.count;
 }
 
-TEST(FormatByteSize, NumbersIgnoreTheProcessLocale)
+TEST(FormatSize, NumbersIgnoreTheProcessLocale)
 {
     TestSupport::CommaLocale comma;
     ASSERT_TRUE(comma.isActive()) << "the de_DE.UTF-8 locale is missing: run scripts/setup.sh";
     EXPECT_EQ(sizeText(2560), u"2.50 KB");
 }
 
-TEST(FormatByteSize, TheByteUnitIsTranslated)
+TEST(FormatSize, TheByteUnitIsTranslated)
 {
     // In a child process: a translation, once looked up, is kept for the life of the process.
     EXPECT_EXIT(

@@ -1,4 +1,4 @@
-#include "core/text/FormatByteSize.h"
+#include "core/text/FormatSize.h"
 
 #include "core/text/String.h"
 #include "core/text/TranslatedString.h"
@@ -22,7 +22,7 @@ int wholeBytes(double byteCount)
 
 } // namespace
 
-String& formatByteSize(String& result, double byteCount)
+String& formatSize(String& result, double byteCount)
 {
     static const TranslatedString kBytes(u"Bytes");
     if (std::isnan(byteCount))
