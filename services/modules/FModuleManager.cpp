@@ -6,7 +6,6 @@
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/filesystem/RecursiveFileIterator.h"
-#include "objects/CmTime.h"
 #include "platform/BundleLayout.h"
 #include "platform/NativeFiles.h"
 #include "services/modules/detail/BundleStamp.h"
