@@ -154,10 +154,14 @@ std::int32_t FModuleManager::scanOwnFolder()
     if (m_ownFolderScanned)
         return 0;
     const std::lock_guard scanGuard(m_scanLock);
-    if (m_ownFolderScanned)
+    // Other threads wait above until the scan is done; the scanning thread itself may come back
+    // here (a listener that counts components) and must not start the scan again.
+    if (m_ownFolderScanned || m_scanningOwnFolder)
         return 0;
+    m_scanningOwnFolder = true;
     const IPtr<FNPath> ownFolder = getOwnFolder();
     const std::int32_t added = ownFolder ? scanFolder(*ownFolder, nullptr) : 0;
+    m_scanningOwnFolder = false;
     m_ownFolderScanned = true;
     return added;
 }

@@ -65,7 +65,8 @@ class FModuleManager : public CmObject {
     // The number of modules accepted; 0 when the folder does not exist.
     std::int32_t scanFolder(const FNPath& folder, const FFileType* type);
     // The first call scans the own folder; later calls answer 0 without looking. Once, also when
-    // several threads ask first at the same time: they wait for the one scan.
+    // several threads ask first at the same time: they wait for the one scan. A call made on the
+    // scanning thread during the scan (from a listener) answers 0.
     std::int32_t scanOwnFolder();
     // Forgets the own folder's scan and scans it again.
     std::int32_t rescanOwnFolder();
@@ -120,5 +121,7 @@ private:
     bool m_ownCachePool = false;
     std::recursive_mutex m_scanLock;
     std::atomic<bool> m_ownFolderScanned = false;
+    // Guarded by the scan lock.
+    bool m_scanningOwnFolder = false;
     const FNPath* m_folderBeingScanned = nullptr;
 };

@@ -100,6 +100,31 @@ TEST_F(ModuleHostConcurrency, EightThreadsUsingTheRegistryFirstSeeOneScanAndTheS
     EXPECT_EQ(registry->scanOwnFolder(), 0) << "the own folder is scanned once";
 }
 
+TEST_F(ModuleHost, AListenerThatCountsDuringTheFirstScanDoesNotScanAgain)
+{
+    FComponentRegistry* registry = globalComponentRegistry();
+    if (registry->countModules() > 0)
+        GTEST_SKIP() << "the own folder was scanned before in this process";
+    struct CountingListener : ModuleCounter {
+        explicit CountingListener(FComponentRegistry& registry)
+            : m_registry(registry)
+        { }
+        void moduleLoading(FModule* module) override
+        {
+            ModuleCounter::moduleLoading(module);
+            countedDuringScan = m_registry.countComponents(kCategory);
+        }
+        FComponentRegistry& m_registry;
+        std::int32_t countedDuringScan = -1;
+    } listener(*registry);
+    registry->addListener(&listener);
+    EXPECT_EQ(registry->countComponents(kCategory), 2);
+    registry->removeListener(&listener);
+    EXPECT_EQ(listener.modules.load(), 1);
+    EXPECT_EQ(listener.countedDuringScan, 0) << "asked before any class was entered";
+    EXPECT_EQ(countLog("TestComponents entry"), 1);
+}
+
 TEST_F(ModuleHost, CacheKeysInsideTheOwnFolderKeepTheSubFolder)
 {
     FComponentRegistry* registry = globalComponentRegistry();
