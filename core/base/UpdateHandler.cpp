@@ -103,6 +103,8 @@ inline UpdateHandler::Found UpdateHandler::lockAndFind(
     locked.lock();
     if (ObjectRecord* record = m_records.find(object))
         return { object, record };
+    if (FUnknown* const* identity = m_identityOfObjectPart.find(object))
+        return { *identity, m_records.find(*identity) };
     return findAsked(object, locked, ifUnknown);
 }
 
@@ -195,9 +197,14 @@ ResultCode UpdateHandler::deferUpdates(FUnknown* object, std::int32_t message)
         callUpdateDone(found.identity, message);
         return kResultOk;
     }
-    if (!Core::detail::DeferredQueue::contains(*found.record, message))
-        m_deferred.append(
-            *found.record, { found.identity, FObject::fromUnknown(found.identity), message, m_round });
+    if (Core::detail::DeferredQueue::contains(*found.record, message))
+        return kResultOk;
+    FObject* asObject = FObject::fromUnknown(found.identity);
+    if (FUnknown* part = asObject; part && part != found.identity && !found.record->objectPart) {
+        found.record->objectPart = part;
+        m_identityOfObjectPart.insert(part) = found.identity;
+    }
+    m_deferred.append(*found.record, { found.identity, asObject, message, m_round });
     return kResultOk;
 }
 
@@ -231,8 +238,17 @@ bool UpdateHandler::isInProgressLocked(FUnknown* identity) const
 void UpdateHandler::cancelLocked(FUnknown* identity, ObjectRecord& record)
 {
     m_deferred.removeAll(record);
+    forgetObjectPartLocked(record);
     if (record.isUnused())
         m_records.erase(identity);
+}
+
+void UpdateHandler::forgetObjectPartLocked(ObjectRecord& record)
+{
+    if (record.objectPart) {
+        m_identityOfObjectPart.erase(record.objectPart);
+        record.objectPart = nullptr;
+    }
 }
 
 void UpdateHandler::clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent)
@@ -270,6 +286,8 @@ void UpdateHandler::deliverDeferred(FUnknown* only)
             continue;
         }
         const Core::detail::Update::DeferedChange taken = m_deferred.take(*record, change);
+        if (record->queued.empty())
+            forgetObjectPartLocked(*record);
         if (record->isUnused()) {
             m_records.erase(taken.object);
             record = nullptr;

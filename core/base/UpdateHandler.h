@@ -98,12 +98,17 @@ private:
     [[nodiscard]] Found findAsked(FUnknown* object, std::unique_lock<FLock>& locked, IfUnknown ifUnknown);
     [[nodiscard]] bool isInProgressLocked(FUnknown* identity) const;
     void cancelLocked(FUnknown* identity, ObjectRecord& record);
+    // For a record whose last queued change went: its FObject part leads to it no more.
+    void forgetObjectPartLocked(ObjectRecord& record);
     void clearFromDeliveriesLocked(FUnknown* identity, const IDependent* dependent);
     void deliverDeferred(FUnknown* only);
 
     FLock m_lock { "FLock" };
     // Every object with dependents or queued changes, under its identity.
     Core::detail::PointerTable<FUnknown, ObjectRecord> m_records;
+    // The identities of objects with queued changes whose FObject part is not their identity, by
+    // that part: FObject's destructor can ask only with it, once the object's own answers are gone.
+    Core::detail::PointerTable<FUnknown, FUnknown*> m_identityOfObjectPart;
     Core::detail::DeferredQueue m_deferred;
     // Each record belongs to its delivery, which enters and removes it.
     std::vector<Core::detail::Update::UpdateData*> m_inProgress;

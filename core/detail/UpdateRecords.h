@@ -43,6 +43,9 @@ struct QueuedChange {
 struct ObjectRecord {
     std::vector<IDependent*> dependents;
     std::vector<QueuedChange> queued;
+    // The object's FObject part, when the object answers for its identity with another interface
+    // and has changes queued: the pointer its destructor cancels them with.
+    FUnknown* objectPart = nullptr;
 
     [[nodiscard]] bool isUnused() const { return dependents.empty() && queued.empty(); }
 };

@@ -530,6 +530,19 @@ TEST_F(UpdateHandlerTest, ObjectWhoseIdentityIsNotItsFObjectPartIsFoundThroughEi
     EXPECT_EQ(takeLog(), "done:1 ");
 }
 
+TEST_F(UpdateHandlerTest, ObjectWhoseIdentityIsNotItsFObjectPartTakesItsQueuedChangesAlongWhenDestroyed)
+{
+    auto a = listener("A");
+    auto object = makeObject<ForeignIdentity>(log);
+    FUnknown* identity = static_cast<IExtra*>(object.get());
+    object->addDependent(a);
+    object->deferUpdate(1);
+    object = nullptr; // its owner forgot to remove the dependent
+    EXPECT_EQ(deliverRound(), "") << "a destroyed object's change is never delivered";
+    EXPECT_EQ(handler->removeDependent(identity, a), kResultOk);
+    EXPECT_EQ(deliverRound(), "");
+}
+
 TEST_F(UpdateHandlerTwoSubjectsTest, RemovalFromEveryObjectKeepsQueuedChangesButNoDependent)
 {
     EXPECT_EQ(handler->deferUpdates(subject.get(), 1), kResultOk);
