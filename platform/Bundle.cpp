@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace Platform {
@@ -27,6 +29,25 @@ std::vector<std::string> Bundle::copyLocalizations() const
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string Bundle::copyVersion() const
+{
+    constexpr std::string_view kKey = "BundleVersion=";
+    const std::filesystem::path file = std::filesystem::path(m_folder) / "Contents" / "Info.txt";
+    std::error_code error;
+    const std::uintmax_t sizeBytes = std::filesystem::file_size(file, error);
+    if (error || sizeBytes > kMaxInfoBytes)
+        return {};
+    std::ifstream input(file, std::ios::binary);
+    std::string line;
+    while (std::getline(input, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.starts_with(kKey))
+            return line.substr(kKey.size());
+    }
+    return {};
 }
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformApi.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ public:
     // The localisations the bundle offers: the names of the folders Contents/Resources/NAME.lproj,
     // sorted; empty when there are none or the folder cannot be read.
     [[nodiscard]] std::vector<std::string> copyLocalizations() const;
+
+    // The bundle's version: the value of the line "BundleVersion=TEXT" in Contents/Info.txt, the
+    // bundle's information file (lines of KEY=VALUE). Empty when the file, the key or its value is
+    // missing, or the file is larger than kMaxInfoBytes.
+    [[nodiscard]] std::string copyVersion() const;
+
+    static constexpr std::size_t kMaxInfoBytes = 64 * 1024;
 
 private:
     std::string m_folder;

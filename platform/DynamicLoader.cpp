@@ -35,6 +35,12 @@ void* openSharedObject(const char* path)
     return path && path[0] ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
 }
 
+std::string takeLoaderError()
+{
+    const char* text = dlerror();
+    return text ? std::string(text) : std::string();
+}
+
 void closeSharedObject(void* handle)
 {
     if (handle)

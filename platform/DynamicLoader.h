@@ -13,6 +13,9 @@ namespace Platform {
 // Loads the file with every symbol bound at once and kept to itself (not offered to objects
 // loaded later). A path without '/' is searched in the loader's standard places. Null on failure.
 [[nodiscard]] PLATFORM_API void* openSharedObject(const char* path);
+// Why the last openSharedObject or findSharedObjectSymbol of the calling thread failed, as the
+// loader tells it; empty when it has nothing to tell. Reading it clears it.
+[[nodiscard]] PLATFORM_API std::string takeLoaderError();
 // Null handles are ignored.
 PLATFORM_API void closeSharedObject(void* handle);
 // The address of the exported symbol, or null when the object does not export it.

@@ -10,12 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
-const MetaClass FComponentRegistry::kMetaClass("FComponentRegistry", nullptr, nullptr, &CmObject::kMetaClass);
+const MetaClass FComponentRegistry::kMetaClass("FComponentRegistry", nullptr, nullptr, &FModuleManager::kMetaClass);
 
 namespace {
-
-// registerFactory's answer when no module of the registry has the factory loaded.
-constexpr std::int32_t kFactoryNotLoaded = 2;
 
 // The class registry hands other modules the registry's factory view for the factory's ID.
 FUnknown* createFactoryView()
@@ -56,7 +53,7 @@ FComponentRegistry* globalComponentRegistry()
 }
 
 FComponentRegistry::FComponentRegistry(const FComponentRegistry& other)
-    : CmObject()
+    : FModuleManager(other)
     , IComponentFactory()
     , IComponentSource()
     , m_counted(true)
@@ -200,6 +197,8 @@ template <typename Match> IPtr<FComponentDescription> FComponentRegistry::findFi
 
 std::int32_t FComponentRegistry::countComponents(const char* category)
 {
+    // Before the lock: the scan enters classes, and other threads wait for it.
+    static_cast<void>(scanOwnFolder()); // the count below says what the scan brought
     std::lock_guard locked(m_lock);
     const auto found = m_categories.find(std::string_view(category ? category : ""));
     return found == m_categories.end() ? 0 : static_cast<std::int32_t>(found->second.size());
@@ -359,18 +358,6 @@ FUnknown* FComponentRegistry::createComponent(const char* category, const char* 
         description = findDescription(category, name);
     }
     return description ? description->createUnknown(false).take() : nullptr;
-}
-
-std::int32_t FComponentRegistry::releaseComponent(FUnknown* instance)
-{
-    // Classes built into the plug-in keep no count of their own: the instance is just released.
-    return instance ? static_cast<std::int32_t>(instance->release()) : 0;
-}
-
-std::int32_t FComponentRegistry::registerFactory(IPluginFactory*, FUnknown*)
-{
-    // The registry holds no module yet, so none has the factory loaded.
-    return kFactoryNotLoaded;
 }
 
 // --- Availability

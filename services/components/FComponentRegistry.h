@@ -4,6 +4,10 @@
 #include "services/components/FComponentDescription.h"
 #include "services/components/IComponentFactory.h"
 #include "services/components/IComponentRegistryListener.h"
+#include "services/components/FPluginWrapper.h"
+#include "services/components/IPluginFactory.h"
+#include "services/components/IPluginInitHook.h"
+#include "services/modules/FModuleManager.h"
 
 #include "core/base/FObject.h"
 #include "core/threads/FLock.h"
@@ -17,6 +21,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+class FModule;
+class FPluginComponent;
 
 // The process's registry of component classes by category, name and class ID: classes built into
 // the plug-in (a create function or a compiled-in interface) and, through the module side, the
@@ -38,8 +45,8 @@
 // the registry. Listeners are told with the lock held (see ComponentRegistry::IListener).
 // Descriptions handed out are held with a reference of the caller's (IPtr); texts handed out
 // borrowed stay valid while their class stays registered.
-class FComponentRegistry : public CmObject, public IComponentFactory, public IComponentSource {
-    DECLARE_CMOBJECT_CLASS(FComponentRegistry, CmObject, "FComponentRegistry")
+class FComponentRegistry : public FModuleManager, public IComponentFactory, public IComponentSource {
+    DECLARE_CMOBJECT_CLASS(FComponentRegistry, FModuleManager, "FComponentRegistry")
 
     using CreateFunction = FComponentDescription::CreateFunction;
     using CompiledInCreateFunction = FCompiledInComponentDescription::CompiledInCreateFunction;
@@ -47,12 +54,16 @@ class FComponentRegistry : public CmObject, public IComponentFactory, public ICo
 
     // The category name that makes createComponent read the name as a class ID.
     static constexpr const char* kClassIdCategory = "UID";
+    static constexpr const char* kComponentsFolderName = "Components";
     static constexpr const char* kAvailabilityKeyFormat = "Components\\Category %s\\Available";
 
     // The registry, borrowed: made on the first request that asks for it; null after unload.
     [[nodiscard]] static FComponentRegistry* instance(bool create);
 
-    FComponentRegistry() = default;
+    // The module manager of the "Components" folder.
+    FComponentRegistry()
+        : FModuleManager(kComponentsFolderName)
+    { }
     // Releases every description without telling listeners; uninstalls itself as the source.
     ~FComponentRegistry() override;
 
@@ -133,6 +144,36 @@ class FComponentRegistry : public CmObject, public IComponentFactory, public ICo
     std::uint32_t addRef() override;
     std::uint32_t release() override;
 
+    // --- Component modules (FComponentRegistryModules.cpp)
+    // A component module (FModule) for the bundle.
+    [[nodiscard]] IPtr<FModuleBase> createModule(const FNPath& path) override;
+    // Registers the module's classes from its cache group without loading it (a factory without
+    // UTF-16 records is loaded to test its categories). False, nothing registered, when the group
+    // is incomplete, names an uncached class or says the classes may not be cached.
+    [[nodiscard]] bool readModuleCache(FDefaults& group, FModuleBase& module) override;
+    // Loads the module and registers the classes its factory offers that are new, writing the cache
+    // group; the module is let go again. False when it brought no new class: the module is then not
+    // loaded again in this process.
+    [[nodiscard]] bool loadModuleClasses(FDefaults& group, FModuleBase& module) override;
+    // Releases every description, then what the module manager holds.
+    void clear() override;
+    // A factory without UTF-16 records is taken only when every class's category is accepted.
+    [[nodiscard]] bool acceptsFactory(IPluginFactory& factory) const;
+    void addAcceptedCategory(const char* category);
+    // Classes of this name are never taken from the cache (their module is loaded).
+    void addUncachedClassName(const char16_t* name);
+    // Sets the never-unload mark of the module of the first class with the ID; false when it is
+    // no module's class.
+    bool setNonDiscardable(const FUID& classId, bool nonDiscardable);
+    // Wrappers (FPluginWrapper), for the process: by category or by interface.
+    void addPluginWrapper(const char* category, FPluginWrapper::WrapFunction wrap);
+    void addPluginWrapperForInterface(const FUID& interfaceId, FPluginWrapper::WrapFunction wrap);
+    // What the first interface wrapper the instance answers puts in its place; empty without one.
+    [[nodiscard]] IPtr<FUnknown> wrapInstance(FUnknown* instance);
+    // Hooks for the process, told of every module class entered; borrowed.
+    void addPluginInitHook(ComponentRegistry::IPluginInitHook* hook);
+    void removePluginInitHook(ComponentRegistry::IPluginInitHook* hook);
+
     // A counted registry holding the same descriptions (each with its own reference) and listeners.
     [[nodiscard]] IPtr<CmObject> clone() const override;
 
@@ -165,9 +206,18 @@ private:
     void enter(const IPtr<FComponentDescription>& added);
     [[nodiscard]] static IPtr<FUnknown> keepIfOfType(IPtr<FUnknown> instance, const char* className);
 
+    [[nodiscard]] bool isUncachedClassName(const char16_t* name) const;
+    [[nodiscard]] bool addFactoryClasses(FModule& module, IPluginFactory& factory, FDefaults& group);
+    FPluginComponent* addModuleClass(
+        FModule& module, const PluginClassInfoUnicode& record, const char16_t* path, const char16_t* subFolder);
+    // The module's folder below the folder being scanned; empty outside a scan or outside it.
+    [[nodiscard]] std::u16string relativeModuleFolder(const FPath& modulePath) const;
+
     mutable FLock m_lock;
     CategoryMap m_categories;
     std::vector<ComponentRegistry::IListener*> m_listeners;
+    std::vector<std::string> m_acceptedCategories;
+    std::vector<String> m_uncachedClassNames;
     bool m_counted = false;
     static inline std::atomic<FComponentRegistry*> s_instance = nullptr;
 };

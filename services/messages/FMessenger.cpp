@@ -31,7 +31,7 @@ FMessenger::~FMessenger()
 
 ResultCode FMessenger::queryInterface(const TUID& iid, void** object)
 {
-    if (answerQuery<IMessenger>(this, iid, object))
+    if (answerQuery<IMessenger>(this, iid, object) || answerQuery<IMessenger2>(this, iid, object))
         return kResultOk;
     return CmObject::queryInterface(iid, object);
 }
@@ -53,8 +53,13 @@ void FMessenger::post(CmObject* target, IPtr<FMessage> message, Duplicates dupli
 
 void FMessenger::post(CmObject* target, IMessage* message)
 {
+    postDelayed(target, message, Duplicates::Allowed, 0);
+}
+
+void FMessenger::postDelayed(CmObject* target, IMessage* message, Duplicates duplicates, std::int32_t delayPasses)
+{
     if (FMessage* posted = castObject<FMessage>(message))
-        post(target, adopt(posted), Duplicates::Allowed, 0);
+        post(target, adopt(posted), duplicates, delayPasses);
 }
 
 void FMessenger::postToReceiver(const char* name, IPtr<FMessage> message, Forward forward)

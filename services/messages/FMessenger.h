@@ -2,7 +2,7 @@
 
 #include "core/threads/FLock.h"
 #include "objects/CmObject.h"
-#include "objects/IMessenger.h"
+#include "objects/IMessenger2.h"
 #include "services/messages/FMessage.h"
 #include "services/messages/FPostedMessage.h"
 #include "services/messages/IMessageForwarder.h"
@@ -32,12 +32,11 @@
 // Messages are released with no lock but the dispatch lock held.
 //
 // Not reference counted (reference calls do nothing) and never copied.
-class FMessenger : public CmObject, public IMessenger {
+class FMessenger : public CmObject, public IMessenger2 {
     DECLARE_CMOBJECT_CLASS(FMessenger, CmObject, "FMessenger")
 
-    // What a post does when the target already has a message of the same ID waiting for a later
-    // pass (a message due in the running pass does not count).
-    enum class Duplicates { Allowed, Dropped };
+    // What a post does with a duplicate: IMessenger2::Duplicates.
+    using Duplicates = IMessenger2::Duplicates;
     // Whether a post or send to a named receiver also goes to the receivers of that name on other
     // machines, through the installed forwarder.
     enum class Forward { No, Yes };
@@ -56,6 +55,8 @@ class FMessenger : public CmObject, public IMessenger {
     // An FMessage (one made through the IMessage2 class ID) is posted with Duplicates::Allowed
     // and no delay, its reference taken over; any other message stays the caller's.
     void post(CmObject* target, IMessage* message) override;
+    // The same with post's delay and duplicate rule.
+    void postDelayed(CmObject* target, IMessage* message, Duplicates duplicates, std::int32_t delayPasses) override;
     // Posts to the receiver of that name; the message is dropped when there is none. With
     // forwarding, the installed forwarder gets it first.
     void postToReceiver(const char* name, IPtr<FMessage> message, Forward forward = Forward::No);

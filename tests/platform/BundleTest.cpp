@@ -44,3 +44,30 @@ TEST(Bundle, LocalizationsAreTheLprojFolders)
     EXPECT_TRUE(Bundle(folder.path().string()).copyLocalizations().empty());
     EXPECT_TRUE(Bundle("/no/such/folder").copyLocalizations().empty());
 }
+
+TEST(Bundle, VersionIsTheBundleVersionLineOfTheInformationFile)
+{
+    TestSupport::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    struct Case {
+        const char* content;
+        const char* version;
+    };
+    const Case cases[] = {
+        { "Name=X\nBundleVersion=1.2.3\n", "1.2.3" },
+        { "BundleVersion=2.0\r\nOther=1\r\n", "2.0" },
+        { "BundleVersion=\n", "" },
+        { "Name=X\n", "" },
+        { "", "" },
+    };
+    const auto contents = folder.path() / "X.bundle" / "Contents";
+    std::filesystem::create_directories(contents);
+    for (const Case& c : cases) {
+        std::ofstream(contents / "Info.txt", std::ios::binary | std::ios::trunc) << c.content;
+        EXPECT_EQ(Bundle((folder.path() / "X.bundle").string()).copyVersion(), c.version) << c.content;
+    }
+    std::ofstream(contents / "Info.txt", std::ios::binary | std::ios::trunc)
+        << "BundleVersion=9\n" << std::string(Bundle::kMaxInfoBytes, '#');
+    EXPECT_EQ(Bundle((folder.path() / "X.bundle").string()).copyVersion(), "") << "an oversized file is not read";
+    EXPECT_EQ(Bundle("/no/such/folder").copyVersion(), "");
+}
