@@ -38,6 +38,11 @@ function(add_subsystem_tests name)
   endif()
   add_executable(${name}_tests ${sources} ${CMAKE_SOURCE_DIR}/tests/support/AllocatorMayReturnNull.cpp)
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  if(SANITIZE)
+    # The tests themselves are not optimised: under a sanitizer their code generation is most of
+    # the build's time (half of it at -O1), and the libraries they call keep their optimisation.
+    target_compile_options(${name}_tests PRIVATE -O0)
+  endif()
   if(SANITIZE STREQUAL "thread")
     gtest_discover_tests(${name}_tests TEST_FILTER "*Concurrency.*" DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${name};threads")
