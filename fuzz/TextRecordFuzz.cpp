@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the reading of a found service's text record, as they come from the
 // network. Whatever the bytes say, every item read has a key without '=', and the items read
-// build a record that reads back as the same items.
+// build a record that reads back as the same items. The same bytes, as a browsed service type,
+// split into a type and a protocol that build a service type which splits the same way.
 
 #include "net/discovery/detail/TextRecord.h"
 
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
+#include <utility>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -20,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     const auto rebuilt = Net::detail::buildTextRecord(items);
     if (!rebuilt || Net::detail::parseTextRecord(*rebuilt) != items)
+        __builtin_trap();
+
+    const auto [type, protocol]
+        = Net::detail::parseRegistrationType(std::string(reinterpret_cast<const char*>(data), size));
+    if (Net::detail::parseRegistrationType(Net::detail::makeRegistrationType(type, protocol))
+        != std::pair(type, protocol))
         __builtin_trap();
     return 0;
 }
