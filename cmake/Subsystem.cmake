@@ -43,6 +43,10 @@ function(add_subsystem_tests name)
     # the build's time (half of it at -O1), and the libraries they call keep their optimisation.
     target_compile_options(${name}_tests PRIVATE -O0)
   endif()
+  # GoogleTest and the standard headers every test file reads, parsed once per program: with the
+  # code generation halved, parsing them was a third of a test file's build.
+  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <atomic> <chrono> <functional>
+                            <map> <memory> <mutex> <string> <thread> <vector>)
   if(SANITIZE STREQUAL "thread")
     gtest_discover_tests(${name}_tests TEST_FILTER "*Concurrency.*" DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${name};threads")
