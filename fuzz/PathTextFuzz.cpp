@@ -68,7 +68,7 @@ void openNothingOutside(FPath& path)
     if (FStream* stream = nativeFileSystem().openStream(&path, FFileSystem::kModeRead, nullptr)) {
         if (readsTheSecret(*stream))
             __builtin_trap();
-        nativeFileSystem().closeStream(stream);
+        static_cast<void>(nativeFileSystem().closeStream(stream)); // only read
     }
     static_cast<void>(nativeFileSystem().fileExists(&path));
     static_cast<void>(nativeFileSystem().getFileSize(&path));

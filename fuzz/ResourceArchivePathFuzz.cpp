@@ -79,7 +79,7 @@ void readMembers(FResourceArchive& archive, const FFileArchiveNode& folder)
         FPath urlPath(url.text16(), FPath::kFile);
         if (FStream* routed = nativeFileSystem().openStream(&urlPath, FFileSystem::kModeRead, nullptr)) {
             drain(routed);
-            nativeFileSystem().closeStream(routed);
+            static_cast<void>(nativeFileSystem().closeStream(routed)); // only read
         }
         static_cast<void>(nativeFileSystem().getFileSize(&urlPath));
     }

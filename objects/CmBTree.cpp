@@ -49,7 +49,7 @@ void CmBTree::assign(const CmBTree& other)
         return;
     removeAll();
     m_order = other.m_order;
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // assignment has no result: callers that must know call copyFrom
 }
 
 IPtr<CmObject> CmBTree::clone() const

@@ -15,7 +15,7 @@ void CmDLinkedList::assign(const CmDLinkedList& other)
     if (&other == this)
         return;
     removeAll();
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // assignment has no result: callers that must know call copyFrom
 }
 
 IPtr<CmObject> CmDLinkedList::clone() const

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kGuidName = "GUID";
 constexpr const char* kStateName = "ObjData";
 
 // A new, empty attribute set from the class registry; empty when the class is not registered.

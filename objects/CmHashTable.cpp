@@ -37,7 +37,7 @@ void CmHashTable::assign(const CmHashTable& other)
     removeAll();
     m_hashFunction = other.m_hashFunction;
     m_buckets = std::vector<Bucket>(other.m_buckets.size());
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // assignment has no result: callers that must know call copyFrom
 }
 
 IPtr<CmObject> CmHashTable::clone() const

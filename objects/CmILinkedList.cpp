@@ -45,7 +45,7 @@ void CmILinkedList::assign(const CmILinkedList& other)
     if (&other == this)
         return;
     removeAll();
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // assignment has no result: callers that must know call copyFrom
 }
 
 IPtr<CmObject> CmILinkedList::clone() const

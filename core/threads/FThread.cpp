@@ -56,7 +56,8 @@ int FThread::start()
         m_cancelRequested.store(false);
         m_exitValue.reset();
     }
-    setPriority(m_priority.load());
+    // Only the scheduling class is applied; a thread it fails for runs as created, its level still recorded.
+    static_cast<void>(setPriority(m_priority.load()));
     // Notified under the lock: the body may delete this object as soon as it runs, and the woken
     // thread cannot get past the lock before this thread is done with it.
     std::lock_guard lock(m_mutex);

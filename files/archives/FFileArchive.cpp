@@ -85,7 +85,7 @@ FFileArchive::~FFileArchive()
     releaseStream();
     FNPath* cache = *m_cacheFolder;
     if (cache && m_cacheFolder.use_count() == 1 && !(m_flags & kStableCache))
-        nativeFileSystem().deleteFolder(cache, true);
+        static_cast<void>(nativeFileSystem().deleteFolder(cache, true)); // a destructor has no one to tell
 }
 
 IPtr<CmObject> FFileArchive::clone() const
@@ -107,7 +107,7 @@ bool FFileArchive::open()
 {
     if (!m_containerPath)
         return isOpen();
-    close();
+    static_cast<void>(close()); // only forgets the old container: it cannot fail
     FStream* opened = nativeFileSystem().openStream(m_containerPath, kModeRead, nullptr);
     if (!opened)
         return false;
@@ -130,7 +130,7 @@ void FFileArchive::releaseStream()
     // A container written to is closed through the file system, which announces the change;
     // one only read may still be read by member windows, which hold it.
     if (m_stream->isTypeOf(FFileStream::kClassName) && static_cast<FFileStream*>(m_stream.get())->hasWriteAccess())
-        nativeFileSystem().closeStream(m_stream.take());
+        static_cast<void>(nativeFileSystem().closeStream(m_stream.take())); // releases it whatever it answers
     m_stream = nullptr;
 }
 

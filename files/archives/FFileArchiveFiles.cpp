@@ -36,7 +36,7 @@ const FNPath& FFileArchive::getCacheFolder()
     cache = makeObject<FNPath>(name.text16(), parent, FPath::kFolder);
     cache->makeValid(0);
     if (!(m_flags & kStableCache))
-        cache->makeUnique(nullptr);
+        static_cast<void>(cache->makeUnique(nullptr)); // without a free name the plain one serves
     return *cache;
 }
 
@@ -132,7 +132,7 @@ bool FFileArchive::deleteFile(FPath* path)
     // Only a copy in the cache goes; a source file belongs to its owner.
     if (node->hasState(FFileArchiveNode::kContentOutside) && !node->getSourceFile())
         if (IPtr<FNPath> local = getLocalPath(*path, node))
-            nativeFileSystem().deleteFile(local);
+            static_cast<void>(nativeFileSystem().deleteFile(local)); // one left behind goes with the cache folder
     node->addState(FFileArchiveNode::kDeleted);
     return true;
 }

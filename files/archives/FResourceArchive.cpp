@@ -174,7 +174,7 @@ bool FResourceArchive::open()
         return false;
     getStream()->setByteOrder(FStreamer::kLittleEndian);
     if (!readArchive()) {
-        close();
+        static_cast<void>(close()); // the read failure is the one reported
         return false;
     }
     return true;

@@ -14,9 +14,9 @@
 
 bool FResourceArchive::create(std::int32_t mode, const FUID* engineClassId)
 {
-    close();
+    static_cast<void>(close()); // the container is created anew, whatever the old one held
     if (mode & kModeCompress)
-        setCompressionEngine(engineClassId);
+        static_cast<void>(setCompressionEngine(engineClassId)); // none registered: members are stored plain
     if (!getContainerPath())
         return false;
     FStream* created = nativeFileSystem().createStream(getContainerPath(), kModeCreateArchive, nullptr);

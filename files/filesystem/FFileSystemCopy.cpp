@@ -83,7 +83,7 @@ bool isSourceItself(FStream& from, FFileSystem& destinationSystem, FPath& destin
         return false;
     const bool same = existing->isTypeOf(FFileStream::kClassName)
         && static_cast<FFileStream&>(from).isSameFileAs(static_cast<FFileStream&>(*existing));
-    destinationSystem.closeStream(existing);
+    static_cast<void>(destinationSystem.closeStream(existing)); // only read
     return same;
 }
 
@@ -100,12 +100,12 @@ IPtr<FPath> FFileSystem::copyFileBetween(FFileSystem& sourceSystem, FPath& sourc
     if (!from)
         return {};
     if (destinationSystem.fileExists(&destination) && isSourceItself(*from, destinationSystem, destination)) {
-        sourceSystem.closeStream(from);
+        static_cast<void>(sourceSystem.closeStream(from)); // only read
         return {};
     }
     FStream* to = destinationSystem.createStream(&destination, kModeCreate, error);
     if (!to) {
-        sourceSystem.closeStream(from);
+        static_cast<void>(sourceSystem.closeStream(from)); // only read
         return {};
     }
     bool copied = false;
@@ -116,10 +116,11 @@ IPtr<FPath> FFileSystem::copyFileBetween(FFileSystem& sourceSystem, FPath& sourc
         to->flush();
         copied = copied && to->isOk();
     }
-    sourceSystem.closeStream(from);
-    destinationSystem.closeStream(to);
+    static_cast<void>(sourceSystem.closeStream(from)); // only read
+    // A copy whose file system could not close it is not known to be whole.
+    copied = destinationSystem.closeStream(to) && copied;
     if (!copied) {
-        destinationSystem.deleteFile(&destination);
+        static_cast<void>(destinationSystem.deleteFile(&destination)); // the failure is reported either way
         return {};
     }
     return IPtr<FPath>(&destination);

@@ -143,13 +143,13 @@ IPtr<FNPath> FNPath::resolveRelative(const FPath& base) const
     const String& folder = getFolder();
     std::int32_t position = 0;
     while (position + 1 < folder.length() && folder.isCharAt(position, u'.') && folder.isCharAt(position + 1, u'.')) {
-        resolved->ascend();
+        static_cast<void>(resolved->ascend()); // above the root stays at the root, as in a shell
         position += 3;
     }
     if (getName().compare(ConstString(u".")) == 0)
         return resolved;
     if (getName().compare(ConstString(u"..")) == 0) {
-        resolved->ascend();
+        static_cast<void>(resolved->ascend()); // above the root stays at the root
         return resolved;
     }
     while (position < folder.length()) {

@@ -35,6 +35,7 @@ class NHttpRequest : public FObject, public NHttpHeader, public IRequest {
     [[nodiscard]] IHeader& getHeader() override { return *this; }
     [[nodiscard]] std::int32_t read() override;
     [[nodiscard]] std::int32_t write() override;
+    using NHttpHeader::write;
     [[nodiscard]] FStream* getStream() const override { return m_stream.get(); }
     std::int32_t setStream(FStream* stream) override;
 

@@ -14,7 +14,6 @@ const MetaClass NServer::kMetaClass("NServer", &createCmObject<NServer>, nullptr
 
 NServer::NServer(std::uint16_t port, std::int32_t protocol)
     : m_port(port)
-    , m_protocol(protocol)
     , m_socket(makeObject<NSocket>())
 {
     if (m_socket->create(AF_INET, SOCK_STREAM, protocol) != 0)

@@ -46,7 +46,6 @@ private:
     std::string m_address;
     bool m_textsComputed = false;
     std::uint16_t m_port;
-    std::int32_t m_protocol;
     IPtr<NSocket> m_socket;
     std::atomic<State> m_state = State::Created;
 };

@@ -66,9 +66,17 @@ class NStream : public FStream, public IPStream {
     [[nodiscard]] IPtr<NSocket> getSocket() const;
     [[nodiscard]] std::uint64_t getBytesReceived() const { return m_bytesReceived; }
 
-    // Keeps a reference to the monitor (null drops it); told of every block read or written. (It
-    // hides the progress monitor of file streams, which a connection has no use for.)
+    // Keeps a reference to the monitor (null drops it); told of every block read or written. It
+    // hides the progress monitor of file streams on purpose: a connection has no use for that one,
+    // and with both in scope a monitor that is also an FObject would be an ambiguous argument.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
     void setMonitor(IStreamDataMonitor* monitor) { m_monitor = monitor; }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     void clearMonitor() { m_monitor = nullptr; }
 
     // --- IPStream.

@@ -63,7 +63,7 @@ void ArrayContainer::assignFrom(const ArrayContainer& other)
         return;
     removeAll();
     m_slots = ElementSlots(other.m_slots.capacity(), other.m_slots.delta());
-    copyFrom(other);
+    static_cast<void>(copyFrom(other)); // assignment has no result: callers that must know call copyFrom
 }
 
 bool ArrayContainer::insertElement(std::int32_t index, CmObject* element)

@@ -140,6 +140,8 @@ private:
             return moved;
         }
         std::int64_t writeRaw(const void*, std::int32_t) override { return -1; }
+        using FStream::seek;
+        using FStream::tell;
         std::int64_t seek(std::int64_t position, std::int32_t mode) override
         {
             const std::int64_t base = mode == kSeekFromCurrent ? m_position

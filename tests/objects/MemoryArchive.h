@@ -15,7 +15,7 @@ namespace TestSupport {
 // again repeats its first number, an unshared one gets a new number each time). The table holds a
 // reference to each object, as real archives do; reading hands the numbered object back with a
 // reference for the caller, and refuses numbers outside the table or of an unexpected class.
-class MemoryArchive : public IObjectArchive {
+class MemoryArchive final : public IObjectArchive {
 public:
     MemoryArchive() = default;
     // For reading hand-made bytes whose numbers refer to these objects (1 is the first).

@@ -39,7 +39,7 @@ TEST(MainRunLoop, TimerFirstFiresOnePeriodAfterCreationOnTheMainThread)
     ASSERT_NE(timer, 0u);
 
     ASSERT_TRUE(loop().runUntil([&] { return firings.size() >= 3; }, 5s));
-    loop().stopTimer(timer);
+    EXPECT_TRUE(loop().stopTimer(timer));
 
     EXPECT_TRUE(allOnMain);
     EXPECT_GE(firings[0], 119u) << "a timer must not fire before its first period has passed";
@@ -65,10 +65,11 @@ TEST(MainRunLoop, TimerStoppedByAnotherCallbackOfTheSameTurnDoesNotFire)
 {
     int secondFired = 0;
     MainRunLoop::TimerId second = 0;
-    const auto first = loop().startTimer(20ms, [&] { loop().stopTimer(second); });
+    // Later firings of the first find the second gone already.
+    const auto first = loop().startTimer(20ms, [&] { static_cast<void>(loop().stopTimer(second)); });
     second = loop().startTimer(20ms, [&] { ++secondFired; });
     loop().runFor(100ms);
-    loop().stopTimer(first);
+    EXPECT_TRUE(loop().stopTimer(first));
     EXPECT_EQ(secondFired, 0);
 }
 
@@ -81,7 +82,7 @@ TEST(MainRunLoop, MissedFiringsAreSkippedNotMadeUp)
     EXPECT_EQ(fired, 1) << "one turn fires a late timer once, not once per missed period";
     loop().runFor(20ms);
     EXPECT_LE(fired, 2) << "the missed periods were made up in later turns";
-    loop().stopTimer(timer);
+    EXPECT_TRUE(loop().stopTimer(timer));
 }
 
 TEST(MainRunLoop, InvalidTimersAreRefused)

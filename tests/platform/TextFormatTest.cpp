@@ -179,5 +179,5 @@ TEST(TextFormat, EightBitIsTheCLibraryCutAtTheLimit)
     EXPECT_EQ(format8(4, "%s", "abcdefgh"), "abcd");
     EXPECT_EQ(format8(4095, "%5000d", 1).size(), 4095u);
     const char* noFormat = nullptr;
-    EXPECT_EQ(format8(kLimit, noFormat), "");
+    EXPECT_EQ(format8(kLimit, noFormat, 0), ""); // the argument, never read, keeps the literal-format check quiet
 }

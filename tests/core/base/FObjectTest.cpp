@@ -273,6 +273,8 @@ class RecordingUpdateHandler : public FObject, public IUpdateHandler, public IUp
             return kResultOk;
         return FObject::queryInterface(iid, object);
     }
+    using FObject::addDependent;
+    using FObject::removeDependent;
     ResultCode addDependent(FUnknown* object, IDependent* dependent) override
     {
         return record("add", object, dependent, 0);

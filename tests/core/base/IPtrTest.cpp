@@ -71,7 +71,8 @@ TEST(IPtr, AssignmentReleasesTheOldAndAssigningTheSameChangesNothing)
     IPtr<Counted> holder(a);
     holder = a.get();
     EXPECT_EQ(countOf(a), 2u);
-    holder = holder; // self-assignment keeps the one reference
+    const IPtr<Counted>& sameHolder = holder;
+    holder = sameHolder; // self-assignment keeps the one reference
     EXPECT_EQ(countOf(a), 2u);
 
     auto* b = new Counted(&destroyedB);

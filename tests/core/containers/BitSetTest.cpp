@@ -176,7 +176,8 @@ TEST(BitSet, CopiesAreIndependent)
     EXPECT_FALSE(original.testBit(8));
     EXPECT_EQ(assigned.bitCount(), 50u);
     EXPECT_TRUE(assigned.testBit(7));
-    assigned = assigned;
+    const BitSet& sameSet = assigned;
+    assigned = sameSet;
     EXPECT_TRUE(assigned.testBit(7));
 }
 

@@ -63,5 +63,5 @@ TEST(FObjectAllocatorConcurrency, NoSlotIsHandedToTwoThreads)
 {
     FObjectAllocator allocator(24);
     EXPECT_TRUE(TestSupport::everyPieceIsExclusive(
-        24, [&] { return allocator.allocate(); }, [&](void* slot) { allocator.free(slot); }));
+        24, [&] { return allocator.allocate(); }, [&](void* slot) { EXPECT_TRUE(allocator.free(slot)); }));
 }

@@ -66,12 +66,12 @@ TEST(FArchiveManagerConcurrency, ReadersAndMountersRunTogether)
                 if (!stream || readAll(*stream) != "stable page" || native.getFileSize(&stablePage) != 11)
                     ++failures;
                 if (stream)
-                    native.closeStream(stream);
+                    static_cast<void>(native.closeStream(stream)); // only read
                 // The churning archive may be there or not; when it is, it reads whole.
                 if (FStream* churn = native.openStream(&churnPage, FFileSystem::kModeRead, nullptr)) {
                     if (readAll(*churn) != "churn page")
                         ++failures;
-                    native.closeStream(churn);
+                    static_cast<void>(native.closeStream(churn)); // only read
                 }
                 if (IPtr<FFileIterator> walk = native.createIterator(&churnFolder, false)) {
                     while (walk->next()) { }
@@ -132,11 +132,11 @@ TEST(FArchiveManagerConcurrency, ResourceArchiveMembersReadWhileOtherAppsComeAnd
                 if (!stream || readAll(*stream) != page || native.getFileSize(&index) != 20000)
                     ++failures;
                 if (stream)
-                    native.closeStream(stream);
+                    static_cast<void>(native.closeStream(stream)); // only read
                 if (FStream* css = native.openStream(&other, FFileSystem::kModeRead, nullptr)) {
                     if (readAll(*css) != "css")
                         ++failures;
-                    native.closeStream(css);
+                    static_cast<void>(native.closeStream(css)); // only read
                 }
             }
         });

@@ -463,7 +463,7 @@ TEST_F(FResourceArchiveTest, MemberStreamsOutliveTheArchive)
         ASSERT_TRUE(archive);
         compressed = openMember(*archive, u"/a");
         plain = openMember(*archive, u"/b");
-        archive->close();
+        EXPECT_TRUE(archive->close());
     }
     ASSERT_TRUE(compressed && plain);
     EXPECT_EQ(readAll(*compressed), compressibleBytes(4000));

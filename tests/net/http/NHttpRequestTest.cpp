@@ -120,7 +120,7 @@ TEST(NHttpRequestConcurrency, ReadsAHeadArrivingInPiecesOverAConnection)
         auto [client, server] = connectedPair();
         ASSERT_TRUE(client && server);
         auto stream = makeObject<NStream>(server);
-        std::thread sender([&, split] {
+        std::thread sender([&, &client = client, split] {
             static_cast<void>(client->send(bytes.data(), static_cast<std::int32_t>(split)));
             std::this_thread::sleep_for(20ms);
             static_cast<void>(client->send(bytes.data() + split, static_cast<std::int32_t>(bytes.size() - split)));

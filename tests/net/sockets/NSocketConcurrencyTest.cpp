@@ -47,7 +47,7 @@ TEST(NSocketConcurrency, CloseReleasesABlockingAccept)
     ASSERT_TRUE(listener);
     IPtr<NSocket> accepted;
     EXPECT_TRUE(
-        closeReleases(*listener, [&] { accepted = listener->accept(nullptr, nullptr, NSocket::AcceptRetry::No); }));
+        closeReleases(*listener, [&, &listener = listener] { accepted = listener->accept(nullptr, nullptr, NSocket::AcceptRetry::No); }));
     EXPECT_FALSE(accepted);
 }
 
@@ -68,14 +68,14 @@ TEST(NSocketConcurrency, CloseReleasesAWaitAndAReceive)
 {
     auto [client, server] = NetTestSupport::connectedPair();
     ASSERT_TRUE(client && server);
-    EXPECT_TRUE(closeReleases(*server, [&] {
+    EXPECT_TRUE(closeReleases(*server, [&, &server = server] {
         static_cast<void>(server->waitReady(NSocket::WaitKind::Readable, NSocket::kWaitForever)); // returning is all
     }));
 
     auto [otherClient, otherServer] = NetTestSupport::connectedPair();
     ASSERT_TRUE(otherClient && otherServer);
     std::int64_t received = 1;
-    EXPECT_TRUE(closeReleases(*otherServer, [&] {
+    EXPECT_TRUE(closeReleases(*otherServer, [&, &otherServer = otherServer] {
         char byte;
         received = otherServer->receive(&byte, 1);
     }));

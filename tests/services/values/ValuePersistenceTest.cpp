@@ -120,7 +120,7 @@ TEST(ValuePersistence, AttributeSetsKeepEveryKind)
         auto attributes = makeObject<FAttributes>();
         EXPECT_TRUE(filled->storeAttributes(*attributes)) << kind.name;
         IPtr<UValue> read = kind.fresh();
-        read->restoreAttributes(*attributes);
+        EXPECT_TRUE(read->restoreAttributes(*attributes)) << kind.name;
         EXPECT_EQ(shown(*read), shown(*filled)) << kind.name;
         EXPECT_EQ(read->getValue(), filled->getValue()) << kind.name;
     }

@@ -36,6 +36,8 @@ public:
         m_output.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
         return count;
     }
+    using FStream::seek;
+    using FStream::tell;
     std::int64_t seek(std::int64_t, std::int32_t) override { return -1; }
     std::int64_t tell() override { return static_cast<std::int64_t>(m_readPosition); }
 
