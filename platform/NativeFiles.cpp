@@ -171,9 +171,10 @@ int syncDescriptor(int descriptor)
     return ::fsync(descriptor) == 0 ? 0 : errno;
 }
 
-void closeDescriptor(int descriptor)
+int closeDescriptor(int descriptor)
 {
-    ::close(descriptor);
+    // Linux releases the descriptor even when the close is interrupted.
+    return ::close(descriptor) == 0 || errno == EINTR ? 0 : errno;
 }
 
 std::int64_t descriptorSize(int descriptor)

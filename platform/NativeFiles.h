@@ -68,7 +68,8 @@ struct ItemTimes {
 [[nodiscard]] PLATFORM_API bool truncateDescriptor(int descriptor, std::int64_t length);
 // fsync: 0 or the errno value.
 [[nodiscard]] PLATFORM_API int syncDescriptor(int descriptor);
-PLATFORM_API void closeDescriptor(int descriptor);
+// close: 0 or the errno value; the descriptor is gone either way.
+[[nodiscard]] PLATFORM_API int closeDescriptor(int descriptor);
 // The size of the open file; -1 when it cannot be had.
 [[nodiscard]] PLATFORM_API std::int64_t descriptorSize(int descriptor);
 

@@ -125,13 +125,16 @@ bool FNFileSystem::closeStream(FStream* stream)
 {
     if (!stream)
         return false;
+    bool written = true;
     if (stream->isTypeOf(FFileStream::kClassName)) {
         auto* file = static_cast<FFileStream*>(stream);
-        if (file->close() && file->hasWriteAccess())
+        if (file->close() && file->hasWriteAccess()) {
             notifyChange(FileSystemChange::Kind::Created, file->getPath(), nullptr);
+            written = !file->hasError();
+        }
     }
     stream->release();
-    return true;
+    return written;
 }
 
 std::int64_t FNFileSystem::getStreamFileSize(FStream* stream)

@@ -266,7 +266,7 @@ void FNPath::determineFileType(bool allowContent)
         if (descriptor >= 0) {
             std::array<std::uint8_t, FFileType::kDetectBytes> bytes {};
             const std::int64_t read = Platform::readDescriptor(descriptor, bytes.data(), FFileType::kDetectBytes);
-            Platform::closeDescriptor(descriptor);
+            static_cast<void>(Platform::closeDescriptor(descriptor)); // only read
             found = FFileType::detect(bytes.data(), std::int32_t(std::max<std::int64_t>(read, 0)));
         }
     }

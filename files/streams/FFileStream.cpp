@@ -80,10 +80,12 @@ bool FFileStream::isSameFileAs(const FFileStream& other) const
 bool FFileStream::close()
 {
     const bool wasOpen = isOpen();
+    // A close can be the first to learn that written bytes did not reach the file.
     if (m_descriptor >= 0)
-        Platform::closeDescriptor(m_descriptor);
-    if (m_file)
-        std::fclose(m_file);
+        if (const int error = Platform::closeDescriptor(m_descriptor))
+            recordError(error);
+    if (m_file && std::fclose(m_file) != 0)
+        recordError(errno);
     m_descriptor = -1;
     m_file = nullptr;
     return wasOpen;

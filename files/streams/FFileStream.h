@@ -52,7 +52,8 @@ class FFileStream : public FStream, public ISizeableStream {
     // Both streams are open on one file, however they were reached.
     [[nodiscard]] bool isSameFileAs(const FFileStream& other) const;
     [[nodiscard]] std::int32_t getBlockSize() const { return m_blockSize; }
-    // Closes handle and descriptor without a change notice; true when something was open.
+    // Closes handle and descriptor without a change notice; true when something was open. A close
+    // that fails (bytes still buffered could not be written) is recorded as the stream's error.
     [[nodiscard]] bool close();
 
     [[nodiscard]] bool hasError() const { return m_error != 0; }

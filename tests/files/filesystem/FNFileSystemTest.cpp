@@ -53,6 +53,17 @@ TEST_F(NativeFileSystem, CreatingAStreamMakesMissingFoldersAndPostsTheirNotices)
     EXPECT_EQ(readFile(at("a/b/c.txt")), "hello");
 }
 
+TEST_F(NativeFileSystem, AWriteThatOnlyFailsWhenTheStreamClosesIsReportedByTheClose)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    FNPath full(u"/dev/full", FPath::kFile);
+    FStream* stream = fileSystem.createStream(&full, FFileSystem::kModeCreate, nullptr);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->writeRaw("buffered", 8), 8) << "the bytes wait in the stream's buffer";
+    EXPECT_FALSE(fileSystem.closeStream(stream)) << "writing them out at the close fails";
+}
+
 TEST_F(NativeFileSystem, StreamsOpenedForReadingPostNothingAndFoldersDoNotOpen)
 {
     writeFile(at("r.txt"), "data");

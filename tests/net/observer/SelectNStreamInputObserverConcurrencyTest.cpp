@@ -46,8 +46,9 @@ class RecordingHandler : public FObject, public IPStreamInputHandler {
     }
     void inputAvailable(IPStream* stream, std::intptr_t context) override
     {
-        if (readdTo != nullptr && readdCount-- > 0)
+        if (readdTo != nullptr && readdCount-- > 0) {
             EXPECT_EQ(readdTo->addStream(stream, this, context), 0);
+        }
         record({ Heard::Input, stream, 0 });
     }
     void streamFailed(IPStream* stream, std::int32_t code, std::intptr_t) override
