@@ -54,8 +54,9 @@ TEST_F(UserFolders, UsualNamesBelowHomeAreMadePrivate)
     for (const auto& [which, relative] : cases) {
         const std::string folder = userFolder(which);
         EXPECT_EQ(folder, home() + relative);
-        if (!relative.empty())
+        if (!relative.empty()) {
             EXPECT_TRUE(isPrivateFolder(folder)) << folder;
+        }
     }
 }
 

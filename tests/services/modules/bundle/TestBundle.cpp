@@ -5,7 +5,9 @@
 #include "services/components/IPluginFactory3.h"
 #include "tests/services/modules/bundle/TestBundleInterface.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +46,8 @@ template <typename Interface> bool answer(Interface* object, const TUID& iid, vo
 
 template <std::size_t Size> void copyText(char (&field)[Size], const char* text)
 {
-    std::strncpy(field, text, Size - 1);
+    std::fill(std::begin(field), std::end(field), '\0');
+    std::memcpy(field, text, std::min(std::strlen(text), Size - 1));
 }
 
 template <std::size_t Size> void copyText(char16_t (&field)[Size], const char* text)
