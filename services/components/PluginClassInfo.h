@@ -12,13 +12,7 @@
 
 // The 8-bit record. A factory that offers only the basic form fills the first kBasicSizeBytes
 // (up to and including the name).
-struct PluginClassInfo {
-    static constexpr std::size_t kCategorySize = 32;
-    static constexpr std::size_t kNameSize = 64;
-    static constexpr std::size_t kSubCategoriesSize = 128;
-    static constexpr std::size_t kVendorSize = 64;
-    static constexpr std::size_t kVersionSize = 64;
-    static constexpr std::size_t kSdkVersionSize = 64;
+struct PluginClassInfo : PluginClassInfoSizes {
     static constexpr std::size_t kBasicSizeBytes = 116;
     // The cardinality that allows many instances.
     static constexpr std::int32_t kManyInstances = 0x7FFFFFFF;
