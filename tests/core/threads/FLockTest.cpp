@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,6 +32,27 @@ TEST(FLockConcurrency, OwnerMayTakeItAgainAndOthersMayNotUntilFullyUnlocked)
     EXPECT_FALSE(tryLockFromOtherThread(lock)) << "still held once";
     lock.unlock();
     EXPECT_TRUE(tryLockFromOtherThread(lock));
+}
+
+TEST(FLockConcurrency, AFormerOwnerIsNotTakenForTheOwnerOnceAnotherThreadHoldsIt)
+{
+    FLock lock;
+    lock.lock();
+    lock.unlock();
+    std::promise<void> held;
+    std::promise<void> done;
+    std::thread other([&] {
+        std::lock_guard locked(lock);
+        held.set_value();
+        done.get_future().wait();
+    });
+    held.get_future().wait();
+    const bool taken = lock.tryLock();
+    if (taken)
+        lock.unlock();
+    done.set_value();
+    other.join();
+    EXPECT_FALSE(taken);
 }
 
 TEST(FLockConcurrency, GuardsSharedDataAcrossThreads)
