@@ -87,6 +87,10 @@ bool FThread::join(std::int32_t)
         std::lock_guard lock(m_mutex);
         if (m_handle == 0)
             return true;
+        // Asked before the platform is: a join of the calling thread would wait for ever, and
+        // whether the platform notices is not promised.
+        if (Platform::isCurrentThread(m_handle))
+            return false;
         handle = m_handle;
         m_joining = true;
     }
