@@ -3,6 +3,7 @@
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/paths/FNPath.h"
 
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <string>
 
 // Points the application's preferences folder at a private folder inside a temporary one (whose
-// other content tells whether anything outside was touched) for one test, and back afterwards.
+// other content tells whether anything outside was touched) for one test, and back afterwards. The
+// user's data folder, and with it the trash that pools move their old files to, is another
+// temporary folder for the test's lifetime.
 class PreferencesFolder : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,6 +60,8 @@ protected:
     }
 
 private:
+    TestSupport::TemporaryFolder m_dataHome;
+    TestSupport::EnvironmentScope m_dataHomeScope { "XDG_DATA_HOME", m_dataHome.path().c_str() };
     TestSupport::TemporaryFolder m_root;
     std::filesystem::path m_folder;
     FNPath m_previous { FPath::kFolder };
