@@ -90,12 +90,16 @@ bool FNFileSystem::moveToTrash(FPath* path)
     const std::string trash = Platform::trashFolder();
     if (trash.empty())
         return false;
+    // The item keeps its own name where it is: only its name in the trash differs. A name taken
+    // with the time of day too (the same name trashed twice within a second) gets it once more;
+    // each try lengthens the name, so the system's limit on names ends the search.
     String name(native->getName());
-    int error = name.convertTo8Bit(CodePage::UTF8) ? moveIntoTrash(trash, posix, name.text8()) : EINVAL;
-    if (error == EEXIST) {
-        // The item keeps its own name where it is: only its name in the trash differs.
-        String other = clashFreeName(String(native->getName()));
-        error = other.convertTo8Bit(CodePage::UTF8) ? moveIntoTrash(trash, posix, other.text8()) : EINVAL;
+    int error = EEXIST;
+    for (bool first = true; error == EEXIST; first = false) {
+        if (!first)
+            name = clashFreeName(name);
+        String bytes(name);
+        error = bytes.convertTo8Bit(CodePage::UTF8) ? moveIntoTrash(trash, posix, bytes.text8()) : EINVAL;
     }
     if (error != 0)
         return false;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <utime.h>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,39 @@ TEST_F(Trash, ANameAlreadyInTheTrashGetsTheTimeOfDayBeforeItsExtension)
     EXPECT_STREQ(extension, "wav");
     EXPECT_EQ(readFile(trashed(renamed)), "second");
     EXPECT_TRUE(fs::exists(infoOf(renamed)));
+}
+
+TEST_F(Trash, ANameTakenWithTheTimeOfDayTooGetsTheTimeOnceMore)
+{
+    // The plain name and the timed names of the next seconds are taken already.
+    fs::create_directories(at("data/Trash/info"));
+    fs::create_directories(at("data/Trash/files"));
+    std::ofstream(infoOf("x.wav")) << "[Trash Info]\n";
+    CmTime now;
+    now.setCurrentTimeOfDay();
+    for (std::uint32_t later = 0; later < 4; ++later) {
+        CmTime then;
+        then.setSeconds(now.getSeconds() + later);
+        std::ofstream(infoOf("x " + std::to_string(then.getHour()) + "-" + std::to_string(then.getMinute()) + "-"
+            + std::to_string(then.getSecond()) + ".wav"))
+            << "[Trash Info]\n";
+    }
+    std::ofstream(at("x.wav")) << "third";
+    FNPath item = pathTo("x.wav");
+    ASSERT_TRUE(fileSystem.moveToTrash(&item));
+    EXPECT_FALSE(fs::exists(at("x.wav")));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(at("data/Trash/files")))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    int time[6] = {};
+    char extension[8] = {};
+    ASSERT_EQ(std::sscanf(names[0].c_str(), "x %d-%d-%d %d-%d-%d.%3s", &time[0], &time[1], &time[2], &time[3],
+                  &time[4], &time[5], extension),
+        7)
+        << names[0];
+    EXPECT_EQ(readFile(trashed(names[0])), "third");
+    EXPECT_TRUE(fs::exists(infoOf(names[0])));
 }
 
 TEST_F(Trash, AMissingItemOrFolderlessTrashFailsAndChangesNothing)
