@@ -21,7 +21,8 @@ const flags = [
 ];
 if (process.getuid() === 0)
   flags.unshift('--no-sandbox'); // the sandbox refuses to run as root
-const browser = spawn(chromiumPath, flags, { stdio: ['ignore', 'ignore', 'pipe'] });
+// Its temporary files go into the profile too: a browser that is killed leaves them behind.
+const browser = spawn(chromiumPath, flags, { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, TMPDIR: profile } });
 
 function finish(status) {
   browser.kill('SIGKILL');
