@@ -21,13 +21,21 @@ const flags = [
 ];
 if (process.getuid() === 0)
   flags.unshift('--no-sandbox'); // the sandbox refuses to run as root
-// Its temporary files go into the profile too: a browser that is killed leaves them behind.
-const browser = spawn(chromiumPath, flags, { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, TMPDIR: profile } });
+// Its temporary files go into the profile too: a browser that is killed leaves them behind. It
+// runs in a process group of its own, so that its helper processes end with it.
+const browser = spawn(chromiumPath, flags, {
+  stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, TMPDIR: profile }, detached: true,
+});
 
 function finish(status) {
-  browser.kill('SIGKILL');
+  try {
+    process.kill(-browser.pid, 'SIGKILL');
+  } catch (error) {
+    // The group is gone already.
+  }
   browser.on('exit', () => {
-    fs.rmSync(profile, { recursive: true, force: true });
+    // A helper may still be finishing a write as the group goes.
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
     process.exit(status);
   });
   if (browser.exitCode !== null || browser.signalCode !== null)
