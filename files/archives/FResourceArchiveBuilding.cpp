@@ -4,6 +4,7 @@
 #include "files/detail/MemberName.h"
 #include "files/filesystem/FFileIterator.h"
 #include "files/filesystem/FNFileSystem.h"
+#include "files/streams/FFileStream.h"
 
 #include <limits>
 #include <optional>
@@ -18,6 +19,13 @@ String fullTextOf(const FPath& path)
     String text;
     path.getFullPath(text);
     return text;
+}
+
+// The two streams are one file of the native file system, whatever names reached it.
+bool isSameFile(FStream& first, FStream* second)
+{
+    return second && first.isTypeOf(FFileStream::kClassName) && second->isTypeOf(FFileStream::kClassName)
+        && static_cast<FFileStream&>(first).isSameFileAs(static_cast<FFileStream&>(*second));
 }
 
 } // namespace
@@ -119,6 +127,12 @@ bool FResourceArchive::addFile(
     if (!opened)
         return false;
     IPtr<FStream> source = adopt(opened);
+    // An archive built inside the folder it packs is never one of its own members: it would grow
+    // while it is read, and what it held of itself could never be right.
+    if (isSameFile(*source, getStream())) {
+        static_cast<void>(nativeFileSystem().closeStream(source.take())); // only read
+        return true;
+    }
     IPtr<FFileArchiveNode> made = createNode(false);
     auto* entry = static_cast<FResourceEntry*>(made.get());
     entry->setName(String(file.getName()).text16());

@@ -39,8 +39,13 @@ protected:
     // Builds the folder into the archive file, closes it and reads it back.
     bool build(std::int32_t mode, ProgressHook* hook = nullptr, ResourceArchiveFilter* filter = nullptr)
     {
+        return buildInto(archivePath(), mode, hook, filter);
+    }
+    bool buildInto(const std::filesystem::path& file, std::int32_t mode, ProgressHook* hook = nullptr,
+        ResourceArchiveFilter* filter = nullptr)
+    {
         FNPath folder = nativePath(source(), FPath::kFolder);
-        FResourceArchive archive(nativePath(archivePath()));
+        FResourceArchive archive(nativePath(file));
         archive.setFilter(filter);
         const FUID engine = ZLib::ZLibEngine::kClassId;
         const bool built = archive.buildFromFolder(
@@ -48,9 +53,10 @@ protected:
         static_cast<void>(archive.close());
         return built;
     }
-    [[nodiscard]] Members readBack() const
+    [[nodiscard]] Members readBack() const { return readBack(archivePath()); }
+    [[nodiscard]] static Members readBack(const std::filesystem::path& file)
     {
-        IPtr<FResourceArchive> archive = openArchive(archivePath());
+        IPtr<FResourceArchive> archive = openArchive(file);
         return archive ? membersOf(*archive) : Members { { "<archive does not open>", "" } };
     }
 
@@ -140,6 +146,28 @@ TEST_F(ResourceArchiveBuild, EveryMemberReadsBackEqualWithAndWithoutEngine)
     for (const std::int32_t compress : { 0, FResourceArchive::kModeCompress }) {
         ASSERT_TRUE(build(FResourceArchive::kModeRecurse | compress));
         EXPECT_EQ(readBack(), expected) << "compress " << compress;
+    }
+}
+
+TEST_F(ResourceArchiveBuild, AnArchiveBuiltInsideThePackedFolderIsNotItsOwnMember)
+{
+    std::string large;
+    for (int index = 0; large.size() < 200000; ++index)
+        large += std::to_string(index * 7919 % 1000003) + ",";
+    put("a.txt", large);
+    put("sub/z.txt", "last");
+    const Members expected = { { "/a.txt", large }, { "/sub/", "" }, { "/sub/z.txt", "last" } };
+    for (const std::int32_t compress : { 0, FResourceArchive::kModeCompress }) {
+        // Reached by its plain name, and by a name through a link into the folder.
+        std::filesystem::create_directory_symlink(source(), m_folder.path() / "alias");
+        for (const auto& file : { source() / "self.zpk", m_folder.path() / "alias" / "sub" / "self.zpk" }) {
+            std::filesystem::remove(source() / "self.zpk");
+            std::filesystem::remove(source() / "sub" / "self.zpk");
+            ASSERT_TRUE(buildInto(file, FResourceArchive::kModeRecurse | compress)) << file;
+            EXPECT_EQ(readBack(file), expected) << file << " compress " << compress;
+            EXPECT_LT(std::filesystem::file_size(file), large.size() + 1000) << file;
+        }
+        std::filesystem::remove(m_folder.path() / "alias");
     }
 }
 
