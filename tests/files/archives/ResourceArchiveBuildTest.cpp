@@ -164,7 +164,9 @@ TEST_F(ResourceArchiveBuild, AnArchiveBuiltInsideThePackedFolderIsNotItsOwnMembe
             std::filesystem::remove(source() / "self.zpk");
             std::filesystem::remove(source() / "sub" / "self.zpk");
             ASSERT_TRUE(buildInto(file, FResourceArchive::kModeRecurse | compress)) << file;
-            EXPECT_EQ(readBack(file), expected) << file << " compress " << compress;
+            const Members got = readBack(file);
+            EXPECT_TRUE(got == expected) << file << " compress " << compress << ": " << got.size() << " members, a.txt "
+                                         << (got.count("/a.txt") ? got.at("/a.txt").size() : 0) << " bytes";
             EXPECT_LT(std::filesystem::file_size(file), large.size() + 1000) << file;
         }
         std::filesystem::remove(m_folder.path() / "alias");
@@ -184,6 +186,25 @@ TEST_F(ResourceArchiveBuild, LinksAndRejectedFilesAreLeftOutNamesNoMemberMayCarr
     put("back\\slash", "refused");
     EXPECT_FALSE(build(FResourceArchive::kModeRecurse, nullptr, &filter));
     EXPECT_EQ(readBack(), (Members { { "/kept.txt", "kept" } })) << "the rest is still built";
+}
+
+TEST_F(ResourceArchiveBuild, ANameThatIsNotUtf8FailsTheBuildAndIsNamedEscaped)
+{
+    put("kept.txt", "kept");
+    put("sub/caf\xE9.txt", "latin-1 name");
+    FNPath folder = nativePath(source(), FPath::kFolder);
+    FResourceArchive archive(nativePath(archivePath()));
+    EXPECT_FALSE(archive.buildFromFolder(&folder, FResourceArchive::kModeRecurse, nullptr, nullptr));
+    EXPECT_EQ(archive.getItemsLeftOut(), std::vector<std::string> { source().string() + "/sub/caf\\xE9.txt" });
+    static_cast<void>(archive.close());
+    EXPECT_EQ(readBack(), (Members { { "/kept.txt", "kept" }, { "/sub/", "" } })) << "the rest is still built";
+
+    put("back\\slash", "refused");
+    std::filesystem::remove(source() / "sub" / "caf\xE9.txt");
+    FResourceArchive again(nativePath(archivePath()));
+    EXPECT_FALSE(again.buildFromFolder(&folder, FResourceArchive::kModeRecurse, nullptr, nullptr));
+    EXPECT_EQ(again.getItemsLeftOut(), std::vector<std::string> { source().string() + "/back\\\\slash" });
+    static_cast<void>(again.close());
 }
 
 TEST_F(ResourceArchiveBuild, ReportsTheBytesOfTheWholeBuild)
