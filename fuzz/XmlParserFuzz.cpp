@@ -3,10 +3,10 @@
 // bytes and whether a start tag parses its content itself (as the archive reader does) or passes
 // over it. Whatever the bytes say, every call must stay within the documented limits and the parse
 // must end. The attribute archive reads the bytes as a settings file: whatever set it reads, when it
-// can be written, reading and writing it again gives the same document. It reads them as a document of root objects too, making the objects,
-// and what it made writes and reads back. Then the reference
-// decoder, the text normaliser and the writer's escaping go over the same bytes: escaping and
-// decoding again must give the bytes back.
+// can be written, reading and writing it again gives the same document. It reads them as a document
+// of root objects too, making the objects, and what it made writes and reads back. Then the
+// reference decoder, the text normaliser and the writer's escaping go over the same bytes: escaping
+// and decoding again must give the bytes back.
 
 #include "attributes/FAttributes.h"
 #include "attributes/xml/FPlugXmlParser.h"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
