@@ -204,7 +204,7 @@ bool AttributeList::read(FArchive& archive)
         return false;
     std::int32_t count = 0;
     if (!archive.getStreamer().readInt32(count)) {
-        static_cast<void>(archive.checkStream()); // records the failure; the result says it
+        archive.reportError(FArchive::kStreamFailure); // a short read, whatever the stream says
         return false;
     }
     if (count <= 0)
@@ -223,8 +223,9 @@ bool AttributeList::read(FArchive& archive)
             static_cast<void>(add(std::move(entry))); // a non-null entry is always added
             continue;
         }
-        // A record that consumed nothing means the stream has ended.
-        if (stream.tell() == start)
+        // A record that consumed nothing means the stream has ended; one that failed where the data
+        // ends was cut there. Either way the data is incomplete: no entry to pass over.
+        if (stream.tell() == start || archive.getBytesLeft() == 0)
             archive.reportError(FArchive::kStreamFailure);
         const std::int32_t status = archive.checkStream();
         if (status == FArchive::kStreamFailure || status == FArchive::kBadValue)

@@ -1,7 +1,8 @@
 // Opens arbitrary bytes as a resource archive, as a download or a bundle file arrives, and exports
 // the whole parsed directory into a fresh folder with a progress hook, as a user's "extract all"
 // does. Whatever the directory declares (names, sizes, nesting), the export must end without a
-// crash, write nothing outside its target folder and leave every name inside it.
+// crash, write nothing outside its target folder and leave every name inside it: the whole scratch
+// folder around the target, several levels above it, is walked after each export.
 
 #include "files/archives/FResourceArchive.h"
 #include "files/compression/ZLibEngine.h"
@@ -41,13 +42,44 @@ private:
     fs::path m_path;
 };
 
-// Only the target folder may appear in the scratch folder; anything else is a write outside it.
-bool holdsOnlyTheTarget(const fs::path& scratch)
+// The folders between the scratch folder and the export's target: a name that climbs out of the
+// target by a few levels still lands inside the scratch folder, where the walk below sees it.
+constexpr int kFenceLevels = 8;
+
+fs::path targetIn(const fs::path& scratch)
+{
+    fs::path path = scratch;
+    for (int level = 0; level < kFenceLevels; ++level)
+        path /= "fence";
+    return path / "target";
+}
+
+bool isFence(const fs::path& scratch, const fs::path& path)
+{
+    fs::path fence = scratch;
+    for (int level = 0; level < kFenceLevels; ++level)
+        if ((fence /= "fence") == path)
+            return true;
+    return false;
+}
+
+// Everything in the scratch folder, at any depth, is one of the fence folders or lies inside the
+// target, and nothing in the target is a link (one could lead out of it); anything else is a write
+// outside the target.
+bool holdsOnlyTheTarget(const fs::path& scratch, const fs::path& target)
 {
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(scratch, error))
-        if (entry.path().filename() != "target")
+    const std::string targetText = target.string() + "/";
+    fs::recursive_directory_iterator walk(scratch, fs::directory_options::none, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        const fs::path& path = walk->path();
+        if (walk->is_symlink(error))
             return false;
+        const bool inside = path.string().starts_with(targetText);
+        const bool fence = walk->is_directory(error) && isFence(scratch, path);
+        if (!inside && !fence && path != target)
+            return false;
+    }
     return !error;
 }
 
@@ -67,15 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FResourceArchive archive(&input);
     if (!archive.open())
         return 0;
-    const fs::path target = scratch.path() / "target";
+    const fs::path target = targetIn(scratch.path());
     std::error_code error;
-    fs::create_directory(target, error);
+    fs::create_directories(target, error);
     if (error)
         __builtin_trap();
     FNPath targetPath(target.u16string().c_str(), FPath::kFolder);
     auto hook = adopt(new ProgressHook);
     static_cast<void>(archive.exportAll(&targetPath, hook.get()));
-    if (!holdsOnlyTheTarget(scratch.path()))
+    if (!holdsOnlyTheTarget(scratch.path(), target))
         __builtin_trap();
     fs::remove_all(target, error);
     return 0;

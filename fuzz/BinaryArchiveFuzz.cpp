@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the binary attribute archive's reader, as a remote call's body arrives
 // from the network: the body is read with the value classes a remote reader allows, every object
 // placeholder in it is asked for its object, and what was read is written out again. The same
-// bytes are also read as the archive's root sections. Whatever the
+// bytes are also read as the archive's root sections, and as a set's body inside an object archive
+// (the form object archives use, where the body may hold the archive's own records). Whatever the
 // bytes say, nothing may crash, leak (placeholders that refer to each other included) or hang, and
 // what the writer writes must read back.
 
@@ -10,6 +11,7 @@
 #include "attributes/archives/FXmlObject.h"
 #include "attributes/lists/FObjectList.h"
 #include "attributes/lists/FSubList.h"
+#include "files/archives/FSimpleArchive.h"
 #include "files/streams/FMemoryStream.h"
 #include "objects/CmString.h"
 
@@ -74,6 +76,31 @@ void readRoots(const std::uint8_t* data, std::size_t size, const std::vector<con
     }
 }
 
+// The form object archives use: the set's body read inside an object archive, which lets the body
+// hold the archive's own object records (shared, or not). What the set writes into an object
+// archive must read back there.
+void readInsideObjectArchive(const std::uint8_t* data, std::size_t size, const std::vector<const char*>& allowed)
+{
+    FMemoryStream stream;
+    stream.writeRaw(data, static_cast<std::int32_t>(size));
+    stream.rewind();
+    FSimpleArchive owner(stream, FArchive::kReading, allowed);
+    auto set = makeObject<FAttributes>();
+    if (!set->readFrom(owner))
+        return;
+    Seen seen;
+    resolveAll(*set, seen);
+    FMemoryStream copy;
+    FSimpleArchive writer(copy, FArchive::kWriting);
+    if (!set->writeTo(writer))
+        return;
+    copy.rewind();
+    FSimpleArchive reader(copy, FArchive::kReading, allowed);
+    auto back = makeObject<FAttributes>();
+    if (!back->readFrom(reader))
+        std::abort(); // what the writer wrote must read back
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -81,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Naming the records here also links the classes into the program.
     static const std::vector<const char*> allowed { CmString::kMetaClass.getName(), "Attributes" };
     readRoots(data, size, allowed);
+    readInsideObjectArchive(data, size, allowed);
     FMemoryStream stream;
     stream.writeRaw(data, static_cast<std::int32_t>(size));
     stream.rewind();

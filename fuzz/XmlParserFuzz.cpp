@@ -3,9 +3,10 @@
 // bytes and whether a start tag parses its content itself (as the archive reader does) or passes
 // over it. Whatever the bytes say, every call must stay within the documented limits and the parse
 // must end. The attribute archive reads the bytes as a settings file: whatever set it reads, when it
-// can be written, reading and writing it again gives the same document. Then the reference
-// decoder, the text normaliser and the writer's escaping go over the same bytes: escaping and
-// decoding again must give the bytes back.
+// can be written, reading and writing it again gives the same document. It reads them as a document
+// of root objects too, making the objects, and what it made writes and reads back. Then the
+// reference decoder, the text normaliser and the writer's escaping go over the same bytes: escaping
+// and decoding again must give the bytes back.
 
 #include "attributes/FAttributes.h"
 #include "attributes/xml/FPlugXmlParser.h"
@@ -15,6 +16,7 @@
 #include "attributes/xml/IXmlParserHandler.h"
 #include "files/streams/FMemoryStream.h"
 #include "fuzz/FuzzSupport.h"
+#include "objects/CmString.h"
 
 #include "objects/CmArray.h"
 
@@ -143,6 +145,35 @@ void readAsSettings(std::vector<std::uint8_t>& document)
     check(written && second == first);
 }
 
+// The root-objects form, as a document of objects arrives: every root is asked for its object,
+// made of the allowed classes, and for its attribute set. The roots made are written as a new
+// document, which must read back.
+void readAsObjectRoots(std::vector<std::uint8_t>& document, std::uint8_t options)
+{
+    static const std::vector<const char*> allowed { CmString::kMetaClass.getName(), "Attributes" };
+    static const char* const kNames[] = { "", "a", "o", "r", "first", "other", "state" };
+    FMemoryStream stream(document.data(), static_cast<std::int32_t>(document.size()));
+    FXmlArchive archive(stream, allowed);
+    // Now and then only one root is asked for, which ends the reading once its object was read.
+    const char* filter = (options & 0x03) == 0x03 ? kNames[1 + (options >> 2) % 6] : nullptr;
+    if (!archive.read("Settings", filter, (options & 0x04) != 0))
+        return;
+    auto writing = makeObject<FMemoryStream>();
+    FXmlArchive writer(*writing);
+    for (const char* name : kNames) {
+        if (IPtr<CmObject> object = archive.getObjectRoot(name, nullptr))
+            check(writer.setObjectRoot(name, object.get()));
+        auto state = makeObject<FAttributes>();
+        if (archive.restoreAttributesRoot(name, *state))
+            check(writer.setAttributesRoot(name, state.get()));
+    }
+    if (!writer.write("Settings"))
+        return;
+    writing->rewind();
+    FXmlArchive rereading(*writing, allowed);
+    check(rereading.read("Settings", nullptr, false));
+}
+
 void decodeAndEscape(const std::vector<std::uint8_t>& bytes)
 {
     std::string text(bytes.begin(), bytes.end());
@@ -176,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tokenize(document, data[0], data[1]);
     tokenizeForComponent(document, data[0]);
     readAsSettings(document);
+    readAsObjectRoots(document, data[0]);
     decodeAndEscape(document);
     return 0;
 }

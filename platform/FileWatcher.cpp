@@ -26,6 +26,8 @@ std::uint32_t changesOf(const inotify_event& event)
         changes |= FileWatcher::Deleted;
     if (event.mask & IN_IGNORED)
         changes |= FileWatcher::WatchEnded;
+    if (event.mask & IN_Q_OVERFLOW)
+        changes |= FileWatcher::Overflowed;
     return changes;
 }
 
@@ -113,8 +115,8 @@ void FileWatcher::readEvents(Batch& batch)
             const char* name = buffer + offset + sizeof event;
             offset += ssize_t(sizeof event + event.len);
             const std::uint32_t changes = changesOf(event);
-            // An overflowed queue names no watch: there is nothing to tell about.
-            if (event.wd >= 0 && changes)
+            // An overflowed queue names no watch, yet says that changes went untold.
+            if ((event.wd >= 0 || (changes & Overflowed)) && changes)
                 batch.events.push_back({ event.wd, changes, event.len ? std::string(name) : std::string() });
         }
     }

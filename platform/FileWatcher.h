@@ -20,6 +20,7 @@ public:
         Created = 0x02, // an item appeared in the folder (made or moved in)
         Deleted = 0x04, // the item went (deleted, moved away, its volume unmounted)
         WatchEnded = 0x08, // the system dropped the watch; nothing more comes for it
+        Overflowed = 0x10, // the queue overflowed: changes on any watch were lost (watch is -1)
     };
     struct Event {
         int watch;

@@ -126,6 +126,11 @@ bool FXmlArchiveParser::read()
     Context document { ContextKind::Document };
     if (!parse(&document) || !m_rootSeen)
         return false;
+    // A document cut before its root's end tag lacks whatever followed the cut.
+    if (!isStopped() && openElementCount() != 0) {
+        setError(Error::UnexpectedEnd);
+        return false;
+    }
     resolveReferences();
     return true;
 }
@@ -161,7 +166,16 @@ FAttributes* FXmlArchiveParser::targetOf(const Context& context) const
 
 bool FXmlArchiveParser::readContent(Context& context, bool isEmpty)
 {
-    return isEmpty || parse(&context);
+    if (isEmpty)
+        return true;
+    const std::size_t openAtCall = openElementCount();
+    if (!parse(&context))
+        return false;
+    // The content counts only when its end tag was read (or the one root asked for was found).
+    if (isStopped() || openElementCount() < openAtCall)
+        return true;
+    setError(Error::UnexpectedEnd);
+    return false;
 }
 
 bool FXmlArchiveParser::startElement(const char* name, CmArray& attributes, bool isEmpty, void* userData)

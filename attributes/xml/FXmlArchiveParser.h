@@ -31,7 +31,7 @@ public:
         const char* rootFilter, const std::vector<const char*>& allowedClasses);
     ~FXmlArchiveParser() override;
 
-    // The whole document; true when the tokenizer succeeded and the root element was met.
+    // The whole document; true when the tokenizer succeeded and the root element's end tag was read.
     [[nodiscard]] bool read();
 
     // What an element's content fills.

@@ -138,6 +138,9 @@ protected:
     void setStop() { m_stop = true; }
     [[nodiscard]] bool isStopped() const { return m_stop; }
     [[nodiscard]] bool isPassingOver() const { return m_passingOver; }
+    // How many elements are open: the parse that returns with more open than at its call met the
+    // end of the input inside them.
+    [[nodiscard]] std::size_t openElementCount() const { return m_elements.size(); }
     // Holds the stream with a reference and reads it from its position on.
     void setStream(FStream* stream);
     // Steps the stream back to just after the last byte consumed.

@@ -7,6 +7,8 @@
 #include "files/paths/FFileType.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class ResourceArchiveFilter;
 struct ResourceTrailer;
@@ -118,9 +120,14 @@ class FResourceArchive : public FFileArchive {
     // by progressScaleFor of the total), the member's name as text, and cancel, which ends the
     // build early without making its answer false (the directory of what was written is still
     // written). False when a file could not be opened or written, a name cannot name a member
-    // (see Files::detail::isValidMemberName), folders nest deeper than kMaxDepth, or the file or
-    // its directory could not be written; those files are left out.
+    // (see Files::detail::isValidMemberName) or is not UTF-8, folders nest deeper than kMaxDepth,
+    // or the file or its directory could not be written; those files are left out. The archive
+    // file itself, when it lies in the folder, is never one of its members.
     [[nodiscard]] bool buildFromFolder(FPath* folder, std::int32_t mode, ProgressHook* hook, const FUID* engineClassId);
+    // The items the last buildFromFolder left out for their names (no member may carry them, or
+    // they are not UTF-8): each its folder's full path and the name's bytes escaped as
+    // FNFileIterator::escapedName writes them, in the order met.
+    [[nodiscard]] const std::vector<std::string>& getItemsLeftOut() const { return m_leftOut; }
     // Writes the open archive anew, with what its tree now says (renamed, deleted and overlaid
     // members included), into the target or, for null, into the archive's own file; compressed
     // through an engine when the archive has one or the mode has kModeCompress. The file is
@@ -178,4 +185,5 @@ private:
 
     IPtr<FCompressionEngine> m_engine;
     ResourceArchiveFilter* m_filter = nullptr;
+    std::vector<std::string> m_leftOut;
 };

@@ -3,7 +3,9 @@
 #include "files/archives/UFileArchiveLocalHook.h"
 #include "files/detail/MemberName.h"
 #include "files/filesystem/FFileIterator.h"
+#include "files/filesystem/FNFileIterator.h"
 #include "files/filesystem/FNFileSystem.h"
+#include "files/streams/FFileStream.h"
 
 #include <limits>
 #include <optional>
@@ -18,6 +20,21 @@ String fullTextOf(const FPath& path)
     String text;
     path.getFullPath(text);
     return text;
+}
+
+// The folder's native path with a closing "/", as UTF-8 with its bytes escaped.
+std::string folderTextOf(FPath& folder)
+{
+    const std::string posix
+        = folder.isTypeOf(FNPath::kClassName) ? static_cast<FNPath&>(folder).getPosixText() : std::string();
+    return FNFileIterator::escapedName(posix) + "/";
+}
+
+// The two streams are one file of the native file system, whatever names reached it.
+bool isSameFile(FStream& first, FStream* second)
+{
+    return second && first.isTypeOf(FFileStream::kClassName) && second->isTypeOf(FFileStream::kClassName)
+        && static_cast<FFileStream&>(first).isSameFileAs(static_cast<FFileStream&>(*second));
 }
 
 } // namespace
@@ -38,6 +55,7 @@ bool FResourceArchive::buildFromFolder(FPath* folder, std::int32_t mode, Progres
 {
     // Without a file every member write fails below and the answer is false.
     static_cast<void>(create(mode, engineClassId));
+    m_leftOut.clear();
     ProgressHook::CancelFlag cancel { 0 };
     if (hook) {
         std::uint64_t total = 0;
@@ -69,6 +87,13 @@ bool FResourceArchive::addFolder(FFileArchiveNode& node, FPath& folder, std::int
     if (!iterator)
         return false;
     bool result = true;
+    // Names that are not UTF-8 cannot name a member: the build says so, naming them escaped.
+    if (const auto* native = castObject<FNFileIterator>(iterator.get())) {
+        for (const std::string& name : native->getUnnamedItems()) {
+            m_leftOut.push_back(folderTextOf(folder) + FNFileIterator::escapedName(name));
+            result = false;
+        }
+    }
     iterator->rewind();
     while (cancel.load() == 0) {
         FPath* item = iterator->next();
@@ -85,6 +110,8 @@ bool FResourceArchive::addFolder(FFileArchiveNode& node, FPath& folder, std::int
             continue;
         // A name no member may carry is left out, and the build says so.
         if (!Files::detail::isValidMemberName(name)) {
+            static_cast<void>(name.convertTo8Bit(CodePage::UTF8)); // answered as UTF-8: always converts
+            m_leftOut.push_back(folderTextOf(folder) + FNFileIterator::escapedName(name.text8()));
             result = false;
             continue;
         }
@@ -119,6 +146,12 @@ bool FResourceArchive::addFile(
     if (!opened)
         return false;
     IPtr<FStream> source = adopt(opened);
+    // An archive built inside the folder it packs is never one of its own members: it would grow
+    // while it is read, and what it held of itself could never be right.
+    if (isSameFile(*source, getStream())) {
+        static_cast<void>(nativeFileSystem().closeStream(source.take())); // only read
+        return true;
+    }
     IPtr<FFileArchiveNode> made = createNode(false);
     auto* entry = static_cast<FResourceEntry*>(made.get());
     entry->setName(String(file.getName()).text16());

@@ -17,9 +17,16 @@ constexpr std::int32_t kRatioSampleBytes = 8192;
 constexpr float kEmptyRatio = 0.5f;
 constexpr float kNoGainRatio = 1.0f;
 
-// The bytes one IBStream read gives; a failing read gives 0.
+// The bytes one read gives: 0 at the end, -1 when the read failed. The streams of this library
+// tell the two apart; any other IBStream's refusal counts as its end.
 std::int32_t readSome(IBStream* source, void* buffer, std::int32_t count)
 {
+    if (auto* stream = castObject<FStream>(source)) {
+        const std::int64_t read = stream->readRaw(buffer, count);
+        if (read < 0 || (read == 0 && !stream->isOk()))
+            return -1;
+        return static_cast<std::int32_t>(read);
+    }
     std::int32_t read = 0;
     return source->read(buffer, count, &read) == kResultOk ? read : 0;
 }
@@ -100,7 +107,10 @@ bool FCompressionStream::compressCopy(
     Files::detail::ProgressCount progress(hook);
     for (;;) {
         const std::int32_t read = readSome(source, piece.data(), static_cast<std::int32_t>(piece.size()));
-        if (read <= 0)
+        // A failed read is no end of the data: what was copied so far is not the source.
+        if (read < 0)
+            return false;
+        if (read == 0)
             break;
         if (compressed->writeRaw(piece.data(), read) != read)
             return false;

@@ -3,6 +3,8 @@
 #include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 const MetaClass FNFileIterator::kMetaClass("FNFileIterator", nullptr, nullptr, &FFileIterator::kMetaClass);
@@ -20,12 +22,18 @@ void FNFileIterator::open(FPath* folder, bool resolveAliases, bool noTypeLookup)
     m_throughLink = false;
     m_index = 1;
     m_names.clear();
+    m_unnamed.clear();
     const std::string posix
         = folder && folder->isTypeOf(FNPath::kClassName) ? static_cast<FNPath*>(folder)->getPosixText() : std::string();
     if (posix.empty())
         return;
     if (!Platform::listFolder(posix.c_str(), m_names))
         m_names.clear();
+    // A name that is not UTF-8 could not be named again: it is set aside for the caller to report.
+    const auto unnamed = std::stable_partition(
+        m_names.begin(), m_names.end(), [](const std::string& name) { return String().fromUtf8(name.c_str()); });
+    m_unnamed.assign(std::make_move_iterator(unnamed), std::make_move_iterator(m_names.end()));
+    m_names.erase(unnamed, m_names.end());
     // The folder's own texts, never parsed again: its names may hold any byte but "/".
     m_entry.assign(FNPath(*folder));
     m_entry.setKind(FPath::kFolder);
@@ -39,7 +47,7 @@ FPath* FNFileIterator::current()
         const std::string& name = m_names[std::size_t(m_index - 1)];
         String text;
         // The name's bytes as the folder holds them: a decomposed name stays decomposed, a "\"
-        // stays part of the name. A name that is not UTF-8 could not be named again.
+        // stays part of the name. Names that are not UTF-8 were set aside when listing.
         if (!text.fromUtf8(name.c_str()))
             continue;
         m_entry.setName(text.text16());
@@ -55,6 +63,22 @@ FPath* FNFileIterator::current()
         return &m_entry;
     }
     return nullptr;
+}
+
+std::string FNFileIterator::escapedName(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value == '\\')
+            text += "\\\\";
+        else if (value >= 0x20 && value < 0x7F)
+            text += byte;
+        else
+            text += std::string("\\x") + kDigits[value >> 4] + kDigits[value & 0x0F];
+    }
+    return text;
 }
 
 FPath* FNFileIterator::next()
@@ -117,5 +141,6 @@ IPtr<CmObject> FNFileIterator::clone() const
     copy->m_throughLink = m_throughLink;
     copy->m_index = m_index;
     copy->m_names = m_names;
+    copy->m_unnamed = m_unnamed;
     return copy;
 }

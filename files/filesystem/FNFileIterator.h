@@ -32,6 +32,12 @@ class FNFileIterator : public FFileIterator {
     // Back to the first entry without listing the folder again.
     void rewind() override { m_index = 1; }
     [[nodiscard]] bool isThroughLink() const override { return m_throughLink; }
+    // The names in the folder that are not UTF-8, as the folder holds them: they cannot be named
+    // again, so they are never answered as entries; a caller that must not lose an item reports them.
+    [[nodiscard]] const std::vector<std::string>& getUnnamedItems() const { return m_unnamed; }
+    // The bytes as ASCII text that tells them apart: printable ASCII stays (a backslash doubled),
+    // every other byte becomes "\xHH".
+    [[nodiscard]] static std::string escapedName(const std::string& bytes);
 
     // Its own copy of the listing, both paths, the flags and the position.
     [[nodiscard]] IPtr<CmObject> clone() const override;
@@ -48,4 +54,5 @@ private:
     bool m_throughLink = false;
     std::int32_t m_index = 1;
     std::vector<std::string> m_names;
+    std::vector<std::string> m_unnamed;
 };

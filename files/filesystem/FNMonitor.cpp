@@ -162,6 +162,19 @@ bool FNMonitor::isThreadRunning() const
 
 void FNMonitor::report(const Platform::FileWatcher::Event& event)
 {
+    // Changes went untold: everything watched may have changed, and is looked at again.
+    if (event.changes & Platform::FileWatcher::Overflowed) {
+        std::vector<IPtr<FNPath>> watched;
+        {
+            const std::lock_guard lock(m_mutex);
+            for (const IPtr<FNPathEntry>& entry : m_watched)
+                watched.push_back(makeObject<FNPath>(entry->getPath()));
+        }
+        for (const IPtr<FNPath>& path : watched)
+            post(makeObject<FileSystemChange>(
+                FileSystemChange::Kind::Unspecified, path.get(), makeObject<FNPath>(*path).get(), nullptr));
+        return;
+    }
     IPtr<FileSystemChange> change;
     {
         const std::lock_guard lock(m_mutex);
@@ -183,24 +196,33 @@ void FNMonitor::report(const Platform::FileWatcher::Event& event)
         }
         auto subject = makeObject<FNPath>((*entry)->getPath());
         String name;
-        if (!event.name.empty()) {
-            if (!name.fromUtf8(event.name.c_str()))
+        if (!event.name.empty() && !name.fromUtf8(event.name.c_str())) {
+            // An item whose name is not UTF-8 cannot be named: its folder is told that something
+            // in it changed.
+            change = makeObject<FileSystemChange>(
+                FileSystemChange::Kind::Unspecified, subject.get(), makeObject<FNPath>(*subject).get(), nullptr);
+        } else {
+            if (!event.name.empty())
+                subject->descend(name.text16(), FPath::kFile);
+            const FileSystemChange::Kind kind = kindOf(event.changes);
+            const auto kindOnDisk = subject->findKindOnDisk();
+            // A write seen while the item is being removed: its deletion is what is told.
+            if (kind == FileSystemChange::Kind::Modified && !kindOnDisk)
                 return;
-            subject->descend(name.text16(), FPath::kFile);
+            if (kindOnDisk)
+                subject->setKind(*kindOnDisk);
+            String fullPath;
+            subject->getFullPath(fullPath);
+            if (isFilteredLocked(fullPath.text16()))
+                return;
+            change = makeObject<FileSystemChange>(kind, subject.get(), makeObject<FNPath>(*subject).get(), nullptr);
         }
-        const FileSystemChange::Kind kind = kindOf(event.changes);
-        const auto kindOnDisk = subject->findKindOnDisk();
-        // A write seen while the item is being removed: its deletion is what is told.
-        if (kind == FileSystemChange::Kind::Modified && !kindOnDisk)
-            return;
-        if (kindOnDisk)
-            subject->setKind(*kindOnDisk);
-        String fullPath;
-        subject->getFullPath(fullPath);
-        if (isFilteredLocked(fullPath.text16()))
-            return;
-        change = makeObject<FileSystemChange>(kind, subject.get(), makeObject<FNPath>(*subject).get(), nullptr);
     }
+    post(std::move(change));
+}
+
+void FNMonitor::post(IPtr<FileSystemChange> change)
+{
     IPtr<IMessenger> messenger = Files::detail::Messaging::messenger();
     IPtr<IMessage2> message = messenger ? Files::detail::Messaging::newMessage(FileSystemChange::kMessageID) : nullptr;
     if (!message)
@@ -222,8 +244,14 @@ bool FNMonitor::handleMessage(IMessage2& message)
         const std::lock_guard lock(m_mutex);
         listeners = m_listeners;
     }
+    // A change of unknown kind may be about a registered folder itself: its listener looks again.
+    const bool lookAgain = change->getKind() == FileSystemChange::Kind::Unspecified;
     for (const IPtr<FNListenerEntry>& entry : listeners) {
-        if (!entry->containsPathOf(*change->getSubject()))
+        const auto registersSubject = [&] {
+            return std::any_of(entry->getPaths().begin(), entry->getPaths().end(),
+                [&](const IPtr<FNPath>& registered) { return registered->equals(*change->getSubject()); });
+        };
+        if (!entry->containsPathOf(*change->getSubject()) && !(lookAgain && registersSubject()))
             continue;
         bool listed;
         {

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+class FileSystemChange;
 class FNMonitorThread;
 
 // Watches files and folders of the native file system and tells listeners of their changes on
@@ -86,7 +87,10 @@ class FNMonitor : public CmObject {
     // recursive, everything below it.
     static void makePathPattern(const FPath& path, bool recursive, String& pattern);
 
-    // --- Called by the thread: turns the event into a change, filters it and posts it.
+    // --- Called by the thread: turns the event into a change, filters it and posts it. An item
+    // whose name is not UTF-8 is told as a change of kind 0 (unspecified) of its folder; an
+    // overflowed queue, after which changes went untold, as a change of kind 0 of every watched
+    // path, so that listeners look at them again.
     void report(const Platform::FileWatcher::Event& event);
 
     // "PathChanged": the change goes to every listener whose paths hold it; true. Others: false.
@@ -98,6 +102,9 @@ private:
     using Patterns = std::vector<IPtr<CmRegularExpression>>;
     // Ordered by identity.
     using WatchedSet = std::set<IPtr<FNPathEntry>>;
+
+    // Posts the change to the monitor as "PathChanged"; nothing without a messenger.
+    void post(IPtr<FileSystemChange> change);
 
     // Callers hold m_mutex.
     [[nodiscard]] IPtr<FNPathEntry> findLocked(const FPath& path) const;

@@ -12,6 +12,9 @@
 class FileSystemChange : public CmObject {
     DECLARE_CMOBJECT_CLASS(FileSystemChange, CmObject, "FileSystemChange")
 
+    // Unspecified: something at the subject, or inside the folder it names, changed in a way that
+    // could not be told item by item (an item whose name is not UTF-8, changes the system lost);
+    // a listener looks at the subject again.
     enum class Kind : std::int32_t { Unspecified = 0, Created = 1, Deleted = 2, Modified = 3, Renamed = 4 };
 
     static constexpr const char* kMessageID = "PathChanged";

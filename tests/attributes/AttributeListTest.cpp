@@ -271,3 +271,28 @@ TEST(AttributeList, CopiesShareOneContainer)
 }
 
 } // namespace
+
+TEST(AttributeList, NoCutOfARecordReadsAsSuccess)
+{
+    // Texts as messages carry them, wide texts, numbers and an object.
+    AttributeList texts(AttributeList::Order::Sorted);
+    ASSERT_TRUE(texts.setString("first", "some text", false));
+    ASSERT_TRUE(texts.setString("second", "other text", false));
+    AttributeList mixed(AttributeList::Order::Sorted);
+    ASSERT_TRUE(mixed.setWideString("a", u"wide text", false));
+    ASSERT_TRUE(mixed.setInt("b", 7));
+    ASSERT_TRUE(mixed.setFloat("c", 2.5));
+    for (const AttributeList* whole : { &texts, &mixed }) {
+        const std::string bytes = written(*whole);
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            AttributeList list(AttributeList::Order::Sorted);
+            const auto result = readInto(list, bytes.substr(0, length));
+            EXPECT_FALSE(result.read) << "cut at byte " << length << " of " << bytes.size() << ": " << list.count()
+                                      << " entries";
+            EXPECT_NE(result.status, 0) << length;
+        }
+        AttributeList list(AttributeList::Order::Sorted);
+        EXPECT_TRUE(readInto(list, bytes).read);
+        EXPECT_EQ(namesOf(list), namesOf(*whole));
+    }
+}

@@ -62,3 +62,35 @@ TEST(FileWatcher, WakeBytesEndAWaitInOrder)
 }
 
 } // namespace
+
+// More changes than the system's queue holds: the overflow itself arrives, without a watch, so that
+// whoever listens knows that changes went untold.
+TEST(FileWatcher, AnOverflowedQueueIsReported)
+{
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+    long limit = 0;
+    if (!(limitFile >> limit) || limit <= 0 || limit > 200000)
+        GTEST_SKIP() << "the system's queue limit is unknown or too large to fill here";
+    TestSupport::TemporaryFolder folder;
+    FileWatcher watcher;
+    ASSERT_TRUE(watcher.isValid());
+    const std::string root = folder.path().string();
+    ASSERT_GE(watcher.add(root.c_str()), 0);
+    // Two files written in turn: equal events in a row would be merged into one.
+    std::ofstream first(root + "/a.txt");
+    std::ofstream second(root + "/b.txt");
+    for (long change = 0; change < limit / 2 + 100; ++change) {
+        first << 'x' << std::flush;
+        second << 'y' << std::flush;
+    }
+    bool overflowed = false;
+    for (int round = 0; round < 50 && !overflowed; ++round) {
+        const FileWatcher::Batch batch = watcher.wait(100);
+        ASSERT_FALSE(batch.failed);
+        for (const FileWatcher::Event& event : batch.events)
+            overflowed = overflowed || (event.watch == -1 && event.changes == FileWatcher::Overflowed);
+        if (batch.events.empty())
+            break;
+    }
+    EXPECT_TRUE(overflowed);
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* kPoolOfGK
@@ -128,6 +130,37 @@ TEST_F(GlobalPoolFiles, OneFileHoldsTheWholePoolByteForByte)
     EXPECT_TRUE(reader.getInt("g", "k", &value));
     EXPECT_EQ(value, 1);
     EXPECT_TRUE(reader.isExtractionPending());
+}
+
+TEST_F(GlobalPoolFiles, APoolFileCutAnywhereDoesNotLoad)
+{
+    {
+        FGlobalDefaultPool pool;
+        EXPECT_FALSE(pool.load());
+        pool.loadDone();
+        ASSERT_TRUE(pool.setInt("f", "k", 1));
+        ASSERT_TRUE(pool.setInt("g", "k", 2));
+        ASSERT_TRUE(pool.save(false));
+    }
+    const std::string whole = contentOf(folder() / "Defaults.xml");
+    const std::size_t rootEnd = whole.rfind("</Defaults>") + std::strlen("</Defaults>");
+    ASSERT_NE(whole.find("\"g\""), std::string::npos);
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        const std::string cut = whole.substr(0, length);
+        write(folder() / "Defaults.xml", cut);
+        FGlobalDefaultPool pool;
+        const bool loaded = pool.load();
+        EXPECT_EQ(loaded, length >= rootEnd) << "cut at byte " << length;
+        std::int32_t value = 0;
+        // Nothing of a file that did not load is taken: no group comes in part.
+        if (!loaded) {
+            EXPECT_FALSE(pool.getInt("f", "k", &value)) << length;
+            EXPECT_FALSE(pool.getInt("g", "k", &value)) << length;
+        } else {
+            EXPECT_TRUE(pool.getInt("g", "k", &value) && value == 2) << length;
+        }
+        EXPECT_EQ(contentOf(folder() / "Defaults.xml"), cut) << "loading leaves the file alone";
+    }
 }
 
 TEST_F(GlobalPoolFiles, FolderLayoutNamesGroupFilesByDigest)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -271,6 +272,29 @@ TEST(FXmlArchiveObjects, TheRootObjectsFormWritesAndReadsTheRoots)
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->isEqual(makeObject<CmString>("other root")));
     EXPECT_FALSE(filtered.getObjectRoot("first", nullptr));
+}
+
+TEST(FXmlArchiveObjects, NoCutOfTheRootObjectsFormReadsAsSuccess)
+{
+    const std::string document = rootsDocument();
+    const std::size_t rootEnd = document.rfind("</Doc>") + std::strlen("</Doc>");
+    for (std::size_t length = 0; length < document.size(); ++length) {
+        FMemoryStream stream;
+        TestSupport::fillStream(stream, document.substr(0, length));
+        FXmlArchive reader(stream, kAllowed);
+        EXPECT_EQ(reader.read("Doc"), length >= rootEnd) << "cut at byte " << length;
+    }
+    // The one root asked for is complete once its object was read: the rest may be missing.
+    const std::size_t otherEnd = document.rfind("</obj>") + std::strlen("</obj>");
+    for (std::size_t length = 0; length < document.size(); ++length) {
+        FMemoryStream stream;
+        TestSupport::fillStream(stream, document.substr(0, length));
+        FXmlArchive filtered(stream, kAllowed);
+        const bool read = filtered.read("Doc", "other");
+        EXPECT_EQ(read, length >= otherEnd) << "cut at byte " << length;
+        if (read)
+            EXPECT_TRUE(filtered.getObjectRoot("other", "CmString"));
+    }
 }
 
 TEST(FXmlArchiveObjects, MalformedObjectElementsAreRefused)

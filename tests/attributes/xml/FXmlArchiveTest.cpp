@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,35 @@ TEST(FXmlArchive, WritesNestedSetsListsAndBytesByteForByte)
     EXPECT_EQ(TestSupport::contentOf(*stream), std::string(bytes.begin(), bytes.end()));
 }
 
+// Every cut of a document before its root's end tag is a failure, never the part before the cut.
+TEST(FXmlArchive, NoCutDocumentReadsAsSuccess)
+{
+    auto set = makeObject<FAttributes>();
+    set->setWideString("w", u"\u00E9<", true);
+    auto nested = makeObject<FAttributes>();
+    nested->setInt("n", 1);
+    set->setObject("m", nested.take(), 1);
+    set->appendInt("i", 7);
+    set->appendFloat("f", 0.5);
+    EXPECT_TRUE(set->appendWideString("s", u"a", true));
+    auto item = makeObject<FAttributes>();
+    const std::string longText(3000, 't');
+    item->setString("t", longText.c_str(), true);
+    set->appendAttributes("l", item.take());
+    const std::uint8_t bytes[] = { 1, 2, 3 };
+    EXPECT_EQ(set->setBinary("b", bytes, 3, true), kResultOk);
+    const std::string document = writeDocument(*set);
+    const std::size_t rootEnd = document.rfind("</Settings>") + std::strlen("</Settings>");
+    for (std::size_t length = 0; length < document.size(); ++length) {
+        auto stream = makeObject<FMemoryStream>();
+        TestSupport::fillStream(*stream, document.substr(0, length));
+        auto read = makeObject<FAttributes>();
+        FXmlArchive archive(*stream);
+        EXPECT_EQ(archive.readAttributes("Settings", *read), length >= rootEnd) << "cut at byte " << length;
+    }
+    EXPECT_EQ(readDocument(document)->countAttributes(), 7);
+}
+
 // Up to the tokenizer's value limit a text goes inline; beyond, on a line of its own, and both
 // read back with their blanks and line ends.
 TEST(FXmlArchive, TextsInlineUpToTheReadersLimitThenOnTheirOwnLine)
@@ -189,7 +219,7 @@ TEST(FXmlArchive, ReadingFailures)
         { "<Settings><list name=\"i\" type=\"int\"><item value=\"1\">x</item></list></Settings>",
             FXmlParser::Error::Refused },
         { "<Settings><list type=\"int\"/></Settings>", FXmlParser::Error::Refused },
-        { "<Settings><member name=\"m\"><int name=\"a\" value=\"1\"/>", FXmlParser::Error::None },
+        { "<Settings><member name=\"m\"><int name=\"a\" value=\"1\"/>", FXmlParser::Error::UnexpectedEnd },
         { deep, FXmlParser::Error::Malformed },
     };
     for (const FailureCase& failure : cases) {

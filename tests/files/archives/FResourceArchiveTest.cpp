@@ -487,6 +487,33 @@ TEST_F(FResourceArchiveTest, ArchiveOverACallersStream)
     EXPECT_TRUE(archive.isOpen()); // the caller's stream stays
 }
 
+// The directory lies at the end: an archive file cut anywhere never opens with members missing
+// or short; what opens reads back whole.
+TEST_F(FResourceArchiveTest, NoCutOfAnArchiveFileOpensWithLessData)
+{
+    const std::string text = compressibleBytes(3000);
+    for (const bool withEngine : { false, true }) {
+        SCOPED_TRACE(withEngine);
+        ASSERT_TRUE(writeArchive(file("c.zpk"), withEngine, { { u"/index.html", text }, { u"/js/app.js", "app" } }));
+        const std::string whole = readFile(file("c.zpk"));
+        for (std::size_t length = 0; length < whole.size(); ++length) {
+            FMemoryStream memory;
+            fillStream(memory, whole.substr(0, length));
+            FResourceArchive archive(&memory);
+            if (!archive.open())
+                continue;
+            // Only an archive whose directory lies whole in the cut opens: then every member reads.
+            auto page = openMember(archive, u"/index.html");
+            auto script = openMember(archive, u"/js/app.js");
+            EXPECT_TRUE(page && script) << "cut at byte " << length << " of " << whole.size();
+            if (page && script) {
+                EXPECT_EQ(readAll(*page), text) << length;
+                EXPECT_EQ(readAll(*script), "app") << length;
+            }
+        }
+    }
+}
+
 TEST_F(FResourceArchiveTest, CloneSharesTreeAndEngine)
 {
     ASSERT_TRUE(writeArchive(file("k.zpk"), true, { { u"/k", compressibleBytes(2000) } }));

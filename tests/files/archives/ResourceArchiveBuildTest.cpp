@@ -39,8 +39,13 @@ protected:
     // Builds the folder into the archive file, closes it and reads it back.
     bool build(std::int32_t mode, ProgressHook* hook = nullptr, ResourceArchiveFilter* filter = nullptr)
     {
+        return buildInto(archivePath(), mode, hook, filter);
+    }
+    bool buildInto(const std::filesystem::path& file, std::int32_t mode, ProgressHook* hook = nullptr,
+        ResourceArchiveFilter* filter = nullptr)
+    {
         FNPath folder = nativePath(source(), FPath::kFolder);
-        FResourceArchive archive(nativePath(archivePath()));
+        FResourceArchive archive(nativePath(file));
         archive.setFilter(filter);
         const FUID engine = ZLib::ZLibEngine::kClassId;
         const bool built = archive.buildFromFolder(
@@ -48,9 +53,10 @@ protected:
         static_cast<void>(archive.close());
         return built;
     }
-    [[nodiscard]] Members readBack() const
+    [[nodiscard]] Members readBack() const { return readBack(archivePath()); }
+    [[nodiscard]] static Members readBack(const std::filesystem::path& file)
     {
-        IPtr<FResourceArchive> archive = openArchive(archivePath());
+        IPtr<FResourceArchive> archive = openArchive(file);
         return archive ? membersOf(*archive) : Members { { "<archive does not open>", "" } };
     }
 
@@ -143,6 +149,30 @@ TEST_F(ResourceArchiveBuild, EveryMemberReadsBackEqualWithAndWithoutEngine)
     }
 }
 
+TEST_F(ResourceArchiveBuild, AnArchiveBuiltInsideThePackedFolderIsNotItsOwnMember)
+{
+    std::string large;
+    for (int index = 0; large.size() < 200000; ++index)
+        large += std::to_string(index * 7919 % 1000003) + ",";
+    put("a.txt", large);
+    put("sub/z.txt", "last");
+    const Members expected = { { "/a.txt", large }, { "/sub/", "" }, { "/sub/z.txt", "last" } };
+    for (const std::int32_t compress : { 0, FResourceArchive::kModeCompress }) {
+        // Reached by its plain name, and by a name through a link into the folder.
+        std::filesystem::create_directory_symlink(source(), m_folder.path() / "alias");
+        for (const auto& file : { source() / "self.zpk", m_folder.path() / "alias" / "sub" / "self.zpk" }) {
+            std::filesystem::remove(source() / "self.zpk");
+            std::filesystem::remove(source() / "sub" / "self.zpk");
+            ASSERT_TRUE(buildInto(file, FResourceArchive::kModeRecurse | compress)) << file;
+            const Members got = readBack(file);
+            EXPECT_TRUE(got == expected) << file << " compress " << compress << ": " << got.size() << " members, a.txt "
+                                         << (got.count("/a.txt") ? got.at("/a.txt").size() : 0) << " bytes";
+            EXPECT_LT(std::filesystem::file_size(file), large.size() + 1000) << file;
+        }
+        std::filesystem::remove(m_folder.path() / "alias");
+    }
+}
+
 TEST_F(ResourceArchiveBuild, LinksAndRejectedFilesAreLeftOutNamesNoMemberMayCarryFail)
 {
     put("kept.txt", "kept");
@@ -156,6 +186,25 @@ TEST_F(ResourceArchiveBuild, LinksAndRejectedFilesAreLeftOutNamesNoMemberMayCarr
     put("back\\slash", "refused");
     EXPECT_FALSE(build(FResourceArchive::kModeRecurse, nullptr, &filter));
     EXPECT_EQ(readBack(), (Members { { "/kept.txt", "kept" } })) << "the rest is still built";
+}
+
+TEST_F(ResourceArchiveBuild, ANameThatIsNotUtf8FailsTheBuildAndIsNamedEscaped)
+{
+    put("kept.txt", "kept");
+    put("sub/caf\xE9.txt", "latin-1 name");
+    FNPath folder = nativePath(source(), FPath::kFolder);
+    FResourceArchive archive(nativePath(archivePath()));
+    EXPECT_FALSE(archive.buildFromFolder(&folder, FResourceArchive::kModeRecurse, nullptr, nullptr));
+    EXPECT_EQ(archive.getItemsLeftOut(), std::vector<std::string> { source().string() + "/sub/caf\\xE9.txt" });
+    static_cast<void>(archive.close());
+    EXPECT_EQ(readBack(), (Members { { "/kept.txt", "kept" }, { "/sub/", "" } })) << "the rest is still built";
+
+    put("back\\slash", "refused");
+    std::filesystem::remove(source() / "sub" / "caf\xE9.txt");
+    FResourceArchive again(nativePath(archivePath()));
+    EXPECT_FALSE(again.buildFromFolder(&folder, FResourceArchive::kModeRecurse, nullptr, nullptr));
+    EXPECT_EQ(again.getItemsLeftOut(), std::vector<std::string> { source().string() + "/back\\\\slash" });
+    static_cast<void>(again.close());
 }
 
 TEST_F(ResourceArchiveBuild, ReportsTheBytesOfTheWholeBuild)

@@ -132,6 +132,33 @@ TEST_F(ResourceArchiveRewrite, ACancelledOrFailedRewriteLeavesTheFileAsItWas)
     EXPECT_EQ(folderNames(), std::vector<std::string> { "app.zpk" });
 }
 
+TEST_F(ResourceArchiveRewrite, ADamagedCompressedMemberFailsTheRewriteAndLeavesTheFile)
+{
+    // Text that compresses, long enough that the damage lies past the ratio estimate's sample.
+    std::string text;
+    for (int line = 0; text.size() < 60000; ++line)
+        text += "line " + std::to_string(line * 7919 % 10007) + " of the member\n";
+    const std::filesystem::path path = m_folder.path() / "packed.zpk";
+    ASSERT_TRUE(writeArchive(path, true, { { u"/big.txt", text } }));
+    IPtr<FResourceArchive> packed = openArchive(path);
+    ASSERT_TRUE(packed);
+    const auto* entry = static_cast<const FResourceEntry*>(packed->findNode(member(u"/big.txt")));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isCompressed());
+    const std::int64_t damageAt = entry->getOffset() + entry->getStoredSize() * 3 / 4;
+    packed = nullptr;
+    std::string bytes = readFile(path);
+    for (std::int64_t at = damageAt; at < damageAt + 16; ++at)
+        bytes[std::size_t(at)] = char(bytes[std::size_t(at)] ^ 0x5A);
+    writeFile(path, bytes);
+
+    packed = openArchive(path);
+    ASSERT_TRUE(packed);
+    EXPECT_FALSE(packed->rewrite(FResourceArchive::kModeCompress, nullptr, nullptr));
+    EXPECT_EQ(readFile(path), bytes) << "the damaged archive stays as it was, not replaced by a wrong copy";
+    EXPECT_EQ(folderNames(), (std::vector<std::string> { "app.zpk", "packed.zpk" }));
+}
+
 TEST_F(ResourceArchiveRewrite, AFilterCanLetAnUnreadableMemberPass)
 {
     FPath script = member(u"/js/app.js");

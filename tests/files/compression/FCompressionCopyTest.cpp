@@ -106,6 +106,17 @@ TEST(FCompressionCopy, CopiesReportFailures)
     FMemoryStream empty;
     FMemoryStream destination;
     EXPECT_FALSE(FCompressionStream::decompressCopy(&empty, &destination, zlibEngine(), nullptr, 0));
+
+    // A source whose read fails part way did not end there: the copy fails.
+    std::string damaged = compressHere(data, 0.5f);
+    for (std::size_t at = damaged.size() / 2; at < damaged.size() / 2 + 64; ++at)
+        damaged[at] = char(damaged[at] ^ 0x5A);
+    FMemoryStream damagedInput;
+    fillStream(damagedInput, damaged);
+    auto failing = makeObject<FCompressionStream>(&damagedInput, zlibEngine());
+    ASSERT_TRUE(failing->openForReading(-1));
+    FMemoryStream copy;
+    EXPECT_FALSE(FCompressionStream::compressCopy(failing.get(), &copy, zlibEngine(), nullptr, 0.5f));
 }
 
 TEST(FCompressionCopy, CopiesReportProgressUpToTheTotal)

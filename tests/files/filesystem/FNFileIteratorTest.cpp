@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -81,6 +82,29 @@ TEST_F(NativeFileIterator, ListsEntriesWithKindHiddenFlagAndExtensionButNeverDot
     const auto innerSeen = listAll(innerIterator);
     ASSERT_EQ(innerSeen.count("readme"), 1u);
     EXPECT_NE(innerSeen.at("readme").extension, "y") << "the folder's dot is not the file's";
+}
+
+TEST_F(NativeFileIterator, NamesThatAreNotUtf8AreSetAsideForTheCallerNotLost)
+{
+    std::ofstream(at("plain.txt")) << "x";
+    std::ofstream(at("caf\xE9.txt")) << "latin-1";
+    std::ofstream(at("\xFF\x01\\.bin")) << "bytes";
+    FNPath folder = pathTo("", FPath::kFolder);
+    folder.setPosixPath(root.c_str());
+    FNFileIterator iterator(&folder, false, false);
+    const auto seen = listAll(iterator);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.count("plain.txt"), 1u);
+    std::vector<std::string> unnamed = iterator.getUnnamedItems();
+    std::sort(unnamed.begin(), unnamed.end());
+    EXPECT_EQ(unnamed, (std::vector<std::string> { "caf\xE9.txt", "\xFF\x01\\.bin" }));
+    IPtr<CmObject> copy = iterator.clone();
+    EXPECT_EQ(static_cast<FNFileIterator*>(copy.get())->getUnnamedItems().size(), 2u);
+
+    // The escaped text tells every name apart and shows no byte as it is.
+    EXPECT_EQ(FNFileIterator::escapedName("caf\xE9.txt"), "caf\\xE9.txt");
+    EXPECT_EQ(FNFileIterator::escapedName("a\\xE9"), "a\\\\xE9");
+    EXPECT_EQ(FNFileIterator::escapedName("\x1B[2J\n"), "\\x1B[2J\\x0A");
 }
 
 TEST_F(NativeFileIterator, EndStaysNullAndRewindRepeatsTheListingWithoutReadingTheFolderAgain)

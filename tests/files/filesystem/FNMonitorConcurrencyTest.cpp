@@ -214,3 +214,39 @@ TEST_F(FNMonitorConcurrency, WatchingAndUnwatchingWhileEventsArriveIsSafe)
 }
 
 } // namespace
+
+TEST_F(FNMonitorConcurrency, AnItemWhoseNameIsNotUtf8IsToldAsAChangeOfItsFolder)
+{
+    std::filesystem::create_directory(at("takes"));
+    TestSupport::RecordingMonitorListener listener;
+    FNPath folder = pathTo("takes", FPath::kFolder);
+    ASSERT_TRUE(monitor->addListener(&listener, &folder));
+    append(at("takes/caf\xE9.wav"), "latin-1 name");
+    ASSERT_TRUE(messaging.posted.waitFor(Kind::Unspecified, at("takes")));
+    messaging.posted.deliverTo(*monitor);
+    ASSERT_FALSE(listener.told.empty());
+    EXPECT_EQ(listener.told.front(), (MonitorNotice { Kind::Unspecified, at("takes") }));
+    EXPECT_TRUE(monitor->removeListener(&listener, nullptr));
+}
+
+TEST_F(FNMonitorConcurrency, AnOverflowedQueueTellsEveryWatchedPathToLookAgain)
+{
+    std::filesystem::create_directory(at("takes"));
+    append(at("notes.txt"), "a");
+    TestSupport::RecordingMonitorListener folderListener;
+    TestSupport::RecordingMonitorListener fileListener;
+    FNPath folder = pathTo("takes", FPath::kFolder);
+    FNPath file = pathTo("notes.txt");
+    ASSERT_TRUE(monitor->addListener(&folderListener, &folder));
+    ASSERT_TRUE(monitor->addListener(&fileListener, &file));
+    // What the thread hands on when the system's queue overflowed (FileWatcher's own test makes
+    // the system overflow it).
+    monitor->report({ -1, Platform::FileWatcher::Overflowed, std::string() });
+    ASSERT_TRUE(messaging.posted.waitFor(Kind::Unspecified, at("takes")));
+    ASSERT_TRUE(messaging.posted.waitFor(Kind::Unspecified, at("notes.txt")));
+    messaging.posted.deliverTo(*monitor);
+    EXPECT_EQ(folderListener.told, (std::vector<MonitorNotice> { { Kind::Unspecified, at("takes") } }));
+    EXPECT_EQ(fileListener.told, (std::vector<MonitorNotice> { { Kind::Unspecified, at("notes.txt") } }));
+    EXPECT_TRUE(monitor->removeListener(&folderListener, nullptr));
+    EXPECT_TRUE(monitor->removeListener(&fileListener, nullptr));
+}

@@ -102,6 +102,20 @@ TEST(FMessage, BadBytesFailToRead)
         EXPECT_FALSE(readMessage(bytes)) << hex(bytes.substr(0, 16));
 }
 
+TEST(FMessage, NoCutMessageReadsAsSuccess)
+{
+    FMessage message("two texts");
+    static_cast<void>(message.setString("first", "some text"));
+    static_cast<void>(message.setString("second", "other text"));
+    static_cast<void>(message.setInt("count", 2));
+    const std::string bytes = bytesOf(message);
+    for (std::size_t length = 0; length < bytes.size(); ++length)
+        EXPECT_FALSE(readMessage(bytes.substr(0, length))) << "cut at byte " << length << " of " << bytes.size();
+    IPtr<FMessage> whole = readMessage(bytes);
+    ASSERT_TRUE(whole);
+    EXPECT_STREQ(whole->getString("second"), "other text");
+}
+
 TEST(FMessage, GettersAnswerEveryKindAndMissingNamesQuietly)
 {
     FMessage message;

@@ -81,6 +81,9 @@ int pack(const Options& options)
     if (bar)
         console->newLine();
     if (!built) {
+        // Names are escaped by the archive: no byte of one reaches the terminal as it is.
+        for (const std::string& item : archive->getItemsLeftOut())
+            std::fprintf(stderr, "packarchive: left out for its name: %s\n", item.c_str());
         std::fprintf(stderr, "packarchive: %s could not be packed whole into %s\n", folderText.c_str(),
             options.paths[1].c_str());
         return 1;
