@@ -1,0 +1,55 @@
+#include "remote/interfaces/HostInterfaces.h"
+
+#define REMOTE_VUX_ENTER_STUB(Name, word1, word2, word3, word4) Remote::enterStubClass<Name##Stub>(list);
+
+void RemoteVUX::enterTransportStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_TRANSPORT_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+void RemoteVUX::enterLoginStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_LOGIN_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+void RemoteVUX::enterValueStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_VALUE_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+void RemoteVUX::enterArrangerStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_ARRANGER_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+void RemoteVUX::enterCommandStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_COMMAND_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+void RemoteVUX::enterProjectInfoStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_PROJECT_INFO_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+void RemoteVUX::enterProjectEditStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_PROJECT_EDIT_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+void RemoteVUX::enterProjectObjectStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_PROJECT_OBJECT_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+void RemoteVUX::enterDeviceStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_DEVICE_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+void RemoteVUX::enterUpdateHandlerStubs(Remote::StubFactory::StubClassList& list)
+{
+    REMOTE_VUX_UPDATE_GROUP(REMOTE_VUX_ENTER_STUB)
+}
+
+#undef REMOTE_VUX_ENTER_STUB
