@@ -9,12 +9,13 @@ void RemoteVUX::enterTransportStubs(Remote::StubFactory::StubClassList& list)
 
 void RemoteVUX::enterLoginStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_LOGIN_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IDuvEVIStub>(list);
 }
 
 void RemoteVUX::enterValueStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_VALUE_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IValue2Stub>(list);
+    Remote::enterStubClass<IRemoteValueUpdateStub>(list);
 }
 
 void RemoteVUX::enterArrangerStubs(Remote::StubFactory::StubClassList& list)

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "core/base/FUnknown.h"
+#include "objects/CmString.h"
 #include "remote/stubs/RemoteInterface.h"
+
+#include <cstdint>
 
 // The remote interfaces through which clients drive the host: transport, login, values, arranger,
 // commands, project, project objects, devices and change updates. Each group enters its proxies
 // in the stub registry in the order listed here.
 //
-// An interface listed here has its ID, its name and a proxy that serves queries and carries
-// messages (InterfaceStub::invoke); the typed methods, dispatchers and adapters join it with the
-// host bridges that serve it.
+// The login and value interfaces are declared whole, with their tables. An interface of the
+// X-lists below has its ID, its name and a proxy that serves queries and carries messages
+// (InterfaceStub::invoke); its typed methods and table join it with the host bridge that serves it.
 //
 // X(interface, word1, word2, word3, word4)
 #define REMOTE_VUX_TRANSPORT_GROUP(X)                                                                                  \
@@ -60,8 +63,6 @@
 
 #define REMOTE_VUX_ALL_GROUPS(X)                                                                                       \
     REMOTE_VUX_TRANSPORT_GROUP(X)                                                                                      \
-    REMOTE_VUX_LOGIN_GROUP(X)                                                                                          \
-    REMOTE_VUX_VALUE_GROUP(X)                                                                                          \
     REMOTE_VUX_ARRANGER_GROUP(X)                                                                                       \
     REMOTE_VUX_COMMAND_GROUP(X)                                                                                        \
     REMOTE_VUX_PROJECT_INFO_GROUP(X)                                                                                   \
@@ -84,6 +85,175 @@ namespace RemoteVUX {
     class Name##Stub : public Remote::InterfaceStubOf<Name> { };
 REMOTE_VUX_ALL_GROUPS(REMOTE_VUX_DECLARE_INTERFACE)
 #undef REMOTE_VUX_DECLARE_INTERFACE
+
+// The login interface; its ID is also the salt of the password digest.
+class IDuvEVI : public FUnknown {
+public:
+    static constexpr FUID iid { 0xE36C7992, 0x6E7440A8, 0x881C0CDD, 0xE9637F9F };
+    static constexpr const char* kInterfaceName = "IDuvEVI";
+    // Results of login.
+    static constexpr std::int64_t kLoginAccepted = 0;
+    static constexpr std::int64_t kLoginRefused = 1;
+    static constexpr std::int64_t kLoginNotAText = 2;
+    static constexpr std::int64_t kLoginNotReached = 4;
+
+    // A new text; the caller owns it.
+    virtual CmString* getName() = 0;
+    virtual bool isLoginNeeded() = 0;
+    virtual std::int64_t login(CmString* credential) = 0;
+    // A new text; the caller owns it.
+    virtual CmString* getVersion() = 0;
+
+protected:
+    ~IDuvEVI() = default;
+};
+
+// A host value as clients see it. Texts are new CmString objects the caller owns; booleans travel
+// as 0 or 1.
+class IValue2 : public FUnknown {
+public:
+    static constexpr FUID iid { 0xF76320F7, 0x01FF4C45, 0x8839C5FD, 0xAF339176 };
+    static constexpr const char* kInterfaceName = "IValue2";
+
+    virtual CmString* getText() = 0;
+    virtual void setText(CmString* text, std::int64_t notify) = 0;
+    virtual std::int64_t getValue() = 0;
+    virtual void setValue(std::int64_t value) = 0;
+    virtual std::int64_t getMin() = 0;
+    virtual std::int64_t getMax() = 0;
+    virtual std::int64_t getUnnamed6() = 0;
+    virtual std::int64_t getTag() = 0;
+    virtual void setUnnamed8(bool state) = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() = 0;
+    virtual void setEditing(bool begin) = 0;
+    virtual bool getUnnamed12() = 0;
+    virtual void setValueNotify(std::int64_t value, std::int64_t notify) = 0;
+    virtual void setMin(std::int64_t minimum) = 0;
+    virtual void setMax(std::int64_t maximum) = 0;
+    virtual double getValueFloat() = 0;
+    virtual void setValueFloat(double value, std::int64_t notify) = 0;
+    virtual double getMinFloat() = 0;
+    virtual double getMaxFloat() = 0;
+    virtual void setMinFloat(double minimum) = 0;
+    virtual void setMaxFloat(double maximum) = 0;
+    virtual double getNormalized() = 0;
+    virtual void setNormalized(double value, std::int64_t notify) = 0;
+    virtual bool resetToDefault() = 0;
+    virtual bool setDefaultFloat(double value) = 0;
+    virtual double getDefaultFloat() = 0;
+    virtual bool getStateFlag(std::int64_t kind) = 0;
+    virtual void setStateFlag(std::int64_t kind, std::int64_t on) = 0;
+    // The client object told of changes (an IRemoteValueUpdate), or null.
+    virtual void setUpdateTarget(FUnknown* target) = 0;
+
+protected:
+    ~IValue2() = default;
+};
+
+// Implemented by clients: told when a value they follow changes or goes.
+class IRemoteValueUpdate : public FUnknown {
+public:
+    static constexpr FUID iid { 0x268BD549, 0x97754294, 0x8DDFFA6A, 0xE235CC62 };
+    static constexpr const char* kInterfaceName = "IRemoteValueUpdate";
+
+    virtual void valueChanged(
+        FUnknown* value, double normalized, CmString* text, std::int64_t enabled, std::int64_t unnamed12)
+        = 0;
+    virtual void valueRemoved(FUnknown* value) = 0;
+
+protected:
+    ~IRemoteValueUpdate() = default;
+};
+
+} // namespace RemoteVUX
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IDuvEVI> {
+    using I = RemoteVUX::IDuvEVI;
+    using Methods = MethodList<RemoteMethod<&I::getName, 0>, RemoteMethod<&I::isLoginNeeded, 1>,
+        RemoteMethod<&I::login, 2, MethodOptions { Reply::Wanted, I::kLoginNotReached, false }>,
+        RemoteMethod<&I::getVersion, 3>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IValue2> {
+    using I = RemoteVUX::IValue2;
+    using Methods = MethodList<RemoteMethod<&I::getText, 0>, RemoteMethod<&I::setText, 1, kOneWay>,
+        RemoteMethod<&I::getValue, 2>, RemoteMethod<&I::setValue, 3, kOneWay>, RemoteMethod<&I::getMin, 4>,
+        RemoteMethod<&I::getMax, 5>, RemoteMethod<&I::getUnnamed6, 6>, RemoteMethod<&I::getTag, 7>,
+        RemoteMethod<&I::setUnnamed8, 8, kOneWay>, RemoteMethod<&I::setEnabled, 9, kOneWay>,
+        RemoteMethod<&I::isEnabled, 10>, RemoteMethod<&I::setEditing, 11, kOneWay>, RemoteMethod<&I::getUnnamed12, 12>,
+        RemoteMethod<&I::setValueNotify, 13, kOneWay>, RemoteMethod<&I::setMin, 14, kOneWay>,
+        RemoteMethod<&I::setMax, 15, kOneWay>, RemoteMethod<&I::getValueFloat, 16>,
+        RemoteMethod<&I::setValueFloat, 17, kOneWay>, RemoteMethod<&I::getMinFloat, 18>,
+        RemoteMethod<&I::getMaxFloat, 19>, RemoteMethod<&I::setMinFloat, 20, kOneWay>,
+        RemoteMethod<&I::setMaxFloat, 21, kOneWay>, RemoteMethod<&I::getNormalized, 22>,
+        RemoteMethod<&I::setNormalized, 23, kOneWay>, RemoteMethod<&I::resetToDefault, 24>,
+        RemoteMethod<&I::setDefaultFloat, 25>, RemoteMethod<&I::getDefaultFloat, 26>,
+        RemoteMethod<&I::getStateFlag, 27>, RemoteMethod<&I::setStateFlag, 28, kOneWay>,
+        RemoteMethod<&I::setUpdateTarget, 29, kOneWay>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteValueUpdate> {
+    using I = RemoteVUX::IRemoteValueUpdate;
+    using Methods = MethodList<RemoteMethod<&I::valueChanged, 0, kOneWay>, RemoteMethod<&I::valueRemoved, 1, kOneWay>>;
+};
+
+namespace RemoteVUX {
+
+class IDuvEVIStub : public Remote::InterfaceStubOf<IDuvEVI> {
+public:
+    CmString* getName() override { return call<&IDuvEVI::getName>(); }
+    bool isLoginNeeded() override { return call<&IDuvEVI::isLoginNeeded>(); }
+    std::int64_t login(CmString* credential) override { return call<&IDuvEVI::login>(credential); }
+    CmString* getVersion() override { return call<&IDuvEVI::getVersion>(); }
+};
+
+class IValue2Stub : public Remote::InterfaceStubOf<IValue2> {
+public:
+    CmString* getText() override { return call<&IValue2::getText>(); }
+    void setText(CmString* text, std::int64_t notify) override { call<&IValue2::setText>(text, notify); }
+    std::int64_t getValue() override { return call<&IValue2::getValue>(); }
+    void setValue(std::int64_t value) override { call<&IValue2::setValue>(value); }
+    std::int64_t getMin() override { return call<&IValue2::getMin>(); }
+    std::int64_t getMax() override { return call<&IValue2::getMax>(); }
+    std::int64_t getUnnamed6() override { return call<&IValue2::getUnnamed6>(); }
+    std::int64_t getTag() override { return call<&IValue2::getTag>(); }
+    void setUnnamed8(bool state) override { call<&IValue2::setUnnamed8>(state); }
+    void setEnabled(bool enabled) override { call<&IValue2::setEnabled>(enabled); }
+    bool isEnabled() override { return call<&IValue2::isEnabled>(); }
+    void setEditing(bool begin) override { call<&IValue2::setEditing>(begin); }
+    bool getUnnamed12() override { return call<&IValue2::getUnnamed12>(); }
+    void setValueNotify(std::int64_t value, std::int64_t notify) override
+    {
+        call<&IValue2::setValueNotify>(value, notify);
+    }
+    void setMin(std::int64_t minimum) override { call<&IValue2::setMin>(minimum); }
+    void setMax(std::int64_t maximum) override { call<&IValue2::setMax>(maximum); }
+    double getValueFloat() override { return call<&IValue2::getValueFloat>(); }
+    void setValueFloat(double value, std::int64_t notify) override { call<&IValue2::setValueFloat>(value, notify); }
+    double getMinFloat() override { return call<&IValue2::getMinFloat>(); }
+    double getMaxFloat() override { return call<&IValue2::getMaxFloat>(); }
+    void setMinFloat(double minimum) override { call<&IValue2::setMinFloat>(minimum); }
+    void setMaxFloat(double maximum) override { call<&IValue2::setMaxFloat>(maximum); }
+    double getNormalized() override { return call<&IValue2::getNormalized>(); }
+    void setNormalized(double value, std::int64_t notify) override { call<&IValue2::setNormalized>(value, notify); }
+    bool resetToDefault() override { return call<&IValue2::resetToDefault>(); }
+    bool setDefaultFloat(double value) override { return call<&IValue2::setDefaultFloat>(value); }
+    double getDefaultFloat() override { return call<&IValue2::getDefaultFloat>(); }
+    bool getStateFlag(std::int64_t kind) override { return call<&IValue2::getStateFlag>(kind); }
+    void setStateFlag(std::int64_t kind, std::int64_t on) override { call<&IValue2::setStateFlag>(kind, on); }
+    void setUpdateTarget(FUnknown* target) override { call<&IValue2::setUpdateTarget>(target); }
+};
+
+class IRemoteValueUpdateStub : public Remote::InterfaceStubOf<IRemoteValueUpdate> {
+public:
+    void valueChanged(
+        FUnknown* value, double normalized, CmString* text, std::int64_t enabled, std::int64_t unnamed12) override
+    {
+        call<&IRemoteValueUpdate::valueChanged>(value, normalized, text, enabled, unnamed12);
+    }
+    void valueRemoved(FUnknown* value) override { call<&IRemoteValueUpdate::valueRemoved>(value); }
+};
 
 // The registry groups, each entering its proxies in the order above.
 void enterTransportStubs(Remote::StubFactory::StubClassList& list);

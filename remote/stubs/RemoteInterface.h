@@ -19,6 +19,10 @@
 //     template <> struct Remote::InterfaceTable<IRemoteFactory> {
 //         using Methods = MethodList<RemoteMethod<&IRemoteFactory::getClasses, 0>, ...>;
 //     };
+// An object or interface result of a method carries one reference for the caller: on the server
+// side the dispatcher's return value takes it over, on the client side the proxy hands the caller
+// a reference of its own to what came back.
+//
 // From the table come the client proxy's calls (InterfaceStubOf<I>::call), the server dispatcher
 // (SkeletonOf<I>::dispatch) and the conversion of every argument and result (WireValue.h). The
 // proxy class itself overrides each method with one line:
