@@ -25,7 +25,7 @@ void RemoteVUX::enterArrangerStubs(Remote::StubFactory::StubClassList& list)
 
 void RemoteVUX::enterCommandStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_COMMAND_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IActionManagerStub>(list);
 }
 
 void RemoteVUX::enterProjectInfoStubs(Remote::StubFactory::StubClassList& list)
@@ -45,12 +45,15 @@ void RemoteVUX::enterProjectObjectStubs(Remote::StubFactory::StubClassList& list
 
 void RemoteVUX::enterDeviceStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_DEVICE_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IDeviceListStub>(list);
+    Remote::enterStubClass<IDevice2Stub>(list);
 }
 
 void RemoteVUX::enterUpdateHandlerStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_UPDATE_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IRemoteUpdateHandlerStub>(list);
+    Remote::enterStubClass<IRemoteDependentStub>(list);
+    REMOTE_VUX_VALUE_UPDATE_HANDLER(REMOTE_VUX_ENTER_STUB)
 }
 
 #undef REMOTE_VUX_ENTER_STUB

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/FUnknown.h"
+#include "objects/CmContainer.h"
 #include "objects/CmString.h"
 #include "remote/stubs/RemoteInterface.h"
 
@@ -20,18 +21,9 @@
     X(ITransportSlave, 0x6B0B97AF, 0x06AF4326, 0xB6FA6FDC, 0x86B8C1D5)                                                 \
     X(ITransportDisplay, 0x3AC992D6, 0xE18841DD, 0xBFCBD653, 0xB92447D4)
 
-// The login interface; its ID is also the salt of the password digest.
-#define REMOTE_VUX_LOGIN_GROUP(X) X(IDuvEVI, 0xE36C7992, 0x6E7440A8, 0x881C0CDD, 0xE9637F9F)
-
-#define REMOTE_VUX_VALUE_GROUP(X)                                                                                      \
-    X(IValue2, 0xF76320F7, 0x01FF4C45, 0x8839C5FD, 0xAF339176)                                                         \
-    X(IRemoteValueUpdate, 0x268BD549, 0x97754294, 0x8DDFFA6A, 0xE235CC62)
-
 #define REMOTE_VUX_ARRANGER_GROUP(X)                                                                                   \
     X(IArrangerDevice, 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C99)                                                 \
     X(IArrangerSlave, 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C98)
-
-#define REMOTE_VUX_COMMAND_GROUP(X) X(IActionManager, 0x762F3F61, 0x11D14115, 0x92F97AC6, 0xF239460F)
 
 #define REMOTE_VUX_PROJECT_INFO_GROUP(X)                                                                               \
     X(IProjectInformation, 0x3D7C2813, 0x8ABF4AAE, 0xA23A11BF, 0x37214C36)                                             \
@@ -52,24 +44,16 @@
     X(IPlaybackObject, 0x88AB30A8, 0x31784413, 0x8EA2586B, 0xF7AA320B)                                                 \
     X(IPlaybackIterator, 0x4357880D, 0xE7EE45F6, 0x94789378, 0x511F92BC)
 
-#define REMOTE_VUX_DEVICE_GROUP(X)                                                                                     \
-    X(IDeviceList, 0x7F60CB8A, 0xB7784BB5, 0x9465FBB7, 0xF9CCC827)                                                     \
-    X(IDevice2, 0x6A55D22C, 0xAF994846, 0xA5055148, 0x28B17F11)
-
-#define REMOTE_VUX_UPDATE_GROUP(X)                                                                                     \
-    X(IRemoteUpdateHandler, 0xDFEE97F4, 0x9593484B, 0x98199B32, 0x37848B55)                                            \
-    X(IRemoteDependent, 0x29334A76, 0xD75C4637, 0x95E6AA78, 0xA1229C33)                                                \
-    X(IRemoteValueUpdateHandler, 0x72B3F428, 0xF7E94577, 0x91C076FB, 0x8917047B)
+// The value update handler's table joins it with the collection class its polls answer.
+#define REMOTE_VUX_VALUE_UPDATE_HANDLER(X) X(IRemoteValueUpdateHandler, 0x72B3F428, 0xF7E94577, 0x91C076FB, 0x8917047B)
 
 #define REMOTE_VUX_ALL_GROUPS(X)                                                                                       \
     REMOTE_VUX_TRANSPORT_GROUP(X)                                                                                      \
     REMOTE_VUX_ARRANGER_GROUP(X)                                                                                       \
-    REMOTE_VUX_COMMAND_GROUP(X)                                                                                        \
     REMOTE_VUX_PROJECT_INFO_GROUP(X)                                                                                   \
     REMOTE_VUX_PROJECT_EDIT_GROUP(X)                                                                                   \
     REMOTE_VUX_PROJECT_OBJECT_GROUP(X)                                                                                 \
-    REMOTE_VUX_DEVICE_GROUP(X)                                                                                         \
-    REMOTE_VUX_UPDATE_GROUP(X)
+    REMOTE_VUX_VALUE_UPDATE_HANDLER(X)
 
 namespace RemoteVUX {
 
@@ -166,6 +150,97 @@ protected:
     ~IRemoteValueUpdate() = default;
 };
 
+// The host's command list: categories, their commands and titles, search and execution.
+class IActionManager : public FUnknown {
+public:
+    static constexpr FUID iid { 0x762F3F61, 0x11D14115, 0x92F97AC6, 0xF239460F };
+    static constexpr const char* kInterfaceName = "IActionManager";
+
+    virtual void executeAction(CmString* category, CmString* action) = 0;
+    // New containers and texts; the caller owns them.
+    virtual CmContainer* getTitles(CmString* category, CmString* action) = 0;
+    virtual CmString* getCategoryTitle(CmString* category) = 0;
+    virtual CmContainer* getCategories() = 0;
+    virtual CmContainer* getActions(CmString* category) = 0;
+    virtual CmContainer* findActions(CmString* search, std::int64_t unused) = 0;
+
+protected:
+    ~IActionManager() = default;
+};
+
+class IDevice2;
+
+// The host's devices.
+class IDeviceList : public FUnknown {
+public:
+    static constexpr FUID iid { 0x7F60CB8A, 0xB7784BB5, 0x9465FBB7, 0xF9CCC827 };
+    static constexpr const char* kInterfaceName = "IDeviceList";
+
+    virtual std::int32_t getDeviceCount() = 0;
+    // Devices with one reference for the caller; null for none.
+    virtual IDevice2* getDevice(std::int32_t index) = 0;
+    virtual std::int32_t getNumberFor(CmString* name) = 0;
+    virtual IDevice2* getDeviceFor(CmString* name, std::int32_t index) = 0;
+
+protected:
+    ~IDeviceList() = default;
+};
+
+// One host device, its values, children and meters. Texts, containers and interfaces carry one
+// reference for the caller.
+class IDevice2 : public FUnknown {
+public:
+    static constexpr FUID iid { 0x6A55D22C, 0xAF994846, 0xA5055148, 0x28B17F11 };
+    static constexpr const char* kInterfaceName = "IDevice2";
+
+    virtual CmString* getName() = 0;
+    virtual CmString* getTitle() = 0;
+    virtual std::int32_t getNumber() = 0;
+    virtual std::int32_t getNumberAt(std::int32_t index) = 0;
+    virtual CmString* getTextAt(std::int32_t index) = 0;
+    virtual IValue2* getValue(CmString* name) = 0;
+    virtual IValue2* getValueAt(std::int32_t index) = 0;
+    virtual std::int32_t getChildCount() = 0;
+    virtual IDevice2* getChild(std::int32_t index) = 0;
+    virtual CmString* getPath() = 0;
+    virtual CmString* getTextAtPair(std::int32_t first, std::int32_t second) = 0;
+    virtual CmContainer* getChildren() = 0;
+    virtual IDevice2* findChild(CmString* name) = 0;
+    virtual CmContainer* getMeters() = 0;
+
+protected:
+    ~IDevice2() = default;
+};
+
+class IRemoteDependent;
+
+// Lets a client follow host objects: its dependent hears their change messages.
+class IRemoteUpdateHandler : public FUnknown {
+public:
+    static constexpr FUID iid { 0xDFEE97F4, 0x9593484B, 0x98199B32, 0x37848B55 };
+    static constexpr const char* kInterfaceName = "IRemoteUpdateHandler";
+
+    virtual void addDependent(FUnknown* object, IRemoteDependent* dependent) = 0;
+    virtual void removeDependent(FUnknown* object, IRemoteDependent* dependent) = 0;
+    // A new handler with one reference for the caller.
+    virtual IRemoteValueUpdateHandler* createValueUpdateHandler() = 0;
+
+protected:
+    ~IRemoteUpdateHandler() = default;
+};
+
+// Implemented by clients: told of a followed object's change messages.
+class IRemoteDependent : public FUnknown {
+public:
+    static constexpr FUID iid { 0x29334A76, 0xD75C4637, 0x95E6AA78, 0xA1229C33 };
+    static constexpr const char* kInterfaceName = "IRemoteDependent";
+
+    virtual void update(FUnknown* object, std::int32_t message) = 0;
+
+protected:
+    ~IRemoteDependent() = default;
+};
+
 } // namespace RemoteVUX
 
 template <> struct Remote::InterfaceTable<RemoteVUX::IDuvEVI> {
@@ -198,7 +273,115 @@ template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteValueUpdate> {
     using Methods = MethodList<RemoteMethod<&I::valueChanged, 0, kOneWay>, RemoteMethod<&I::valueRemoved, 1, kOneWay>>;
 };
 
+template <> struct Remote::InterfaceTable<RemoteVUX::IActionManager> {
+    using I = RemoteVUX::IActionManager;
+    using Methods = MethodList<RemoteMethod<&I::executeAction, 0, kOneWay>, RemoteMethod<&I::getTitles, 1>,
+        RemoteMethod<&I::getCategoryTitle, 2>, RemoteMethod<&I::getCategories, 3>, RemoteMethod<&I::getActions, 4>,
+        RemoteMethod<&I::findActions, 5>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IDeviceList> {
+    using I = RemoteVUX::IDeviceList;
+    using Methods = MethodList<RemoteMethod<&I::getDeviceCount, 0>, RemoteMethod<&I::getDevice, 1>,
+        RemoteMethod<&I::getNumberFor, 2>, RemoteMethod<&I::getDeviceFor, 3>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IDevice2> {
+    using I = RemoteVUX::IDevice2;
+    using Methods = MethodList<RemoteMethod<&I::getName, 0>, RemoteMethod<&I::getTitle, 1>,
+        RemoteMethod<&I::getNumber, 2>, RemoteMethod<&I::getNumberAt, 3>, RemoteMethod<&I::getTextAt, 4>,
+        RemoteMethod<&I::getValue, 5>, RemoteMethod<&I::getValueAt, 6>, RemoteMethod<&I::getChildCount, 7>,
+        RemoteMethod<&I::getChild, 8>, RemoteMethod<&I::getPath, 9>, RemoteMethod<&I::getTextAtPair, 10>,
+        RemoteMethod<&I::getChildren, 11>, RemoteMethod<&I::findChild, 12>, RemoteMethod<&I::getMeters, 13>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteUpdateHandler> {
+    using I = RemoteVUX::IRemoteUpdateHandler;
+    using Methods = MethodList<RemoteMethod<&I::addDependent, 0, kOneWay>,
+        RemoteMethod<&I::removeDependent, 1, kOneWay>, RemoteMethod<&I::createValueUpdateHandler, 2>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteDependent> {
+    using I = RemoteVUX::IRemoteDependent;
+    using Methods = MethodList<RemoteMethod<&I::update, 0, kOneWay>>;
+};
+
 namespace RemoteVUX {
+
+class IActionManagerStub : public Remote::InterfaceStubOf<IActionManager> {
+public:
+    void executeAction(CmString* category, CmString* action) override
+    {
+        call<&IActionManager::executeAction>(category, action);
+    }
+    CmContainer* getTitles(CmString* category, CmString* action) override
+    {
+        return call<&IActionManager::getTitles>(category, action);
+    }
+    CmString* getCategoryTitle(CmString* category) override
+    {
+        return call<&IActionManager::getCategoryTitle>(category);
+    }
+    CmContainer* getCategories() override { return call<&IActionManager::getCategories>(); }
+    CmContainer* getActions(CmString* category) override { return call<&IActionManager::getActions>(category); }
+    CmContainer* findActions(CmString* search, std::int64_t unused) override
+    {
+        return call<&IActionManager::findActions>(search, unused);
+    }
+};
+
+class IDeviceListStub : public Remote::InterfaceStubOf<IDeviceList> {
+public:
+    std::int32_t getDeviceCount() override { return call<&IDeviceList::getDeviceCount>(); }
+    IDevice2* getDevice(std::int32_t index) override { return call<&IDeviceList::getDevice>(index); }
+    std::int32_t getNumberFor(CmString* name) override { return call<&IDeviceList::getNumberFor>(name); }
+    IDevice2* getDeviceFor(CmString* name, std::int32_t index) override
+    {
+        return call<&IDeviceList::getDeviceFor>(name, index);
+    }
+};
+
+class IDevice2Stub : public Remote::InterfaceStubOf<IDevice2> {
+public:
+    CmString* getName() override { return call<&IDevice2::getName>(); }
+    CmString* getTitle() override { return call<&IDevice2::getTitle>(); }
+    std::int32_t getNumber() override { return call<&IDevice2::getNumber>(); }
+    std::int32_t getNumberAt(std::int32_t index) override { return call<&IDevice2::getNumberAt>(index); }
+    CmString* getTextAt(std::int32_t index) override { return call<&IDevice2::getTextAt>(index); }
+    IValue2* getValue(CmString* name) override { return call<&IDevice2::getValue>(name); }
+    IValue2* getValueAt(std::int32_t index) override { return call<&IDevice2::getValueAt>(index); }
+    std::int32_t getChildCount() override { return call<&IDevice2::getChildCount>(); }
+    IDevice2* getChild(std::int32_t index) override { return call<&IDevice2::getChild>(index); }
+    CmString* getPath() override { return call<&IDevice2::getPath>(); }
+    CmString* getTextAtPair(std::int32_t first, std::int32_t second) override
+    {
+        return call<&IDevice2::getTextAtPair>(first, second);
+    }
+    CmContainer* getChildren() override { return call<&IDevice2::getChildren>(); }
+    IDevice2* findChild(CmString* name) override { return call<&IDevice2::findChild>(name); }
+    CmContainer* getMeters() override { return call<&IDevice2::getMeters>(); }
+};
+
+class IRemoteUpdateHandlerStub : public Remote::InterfaceStubOf<IRemoteUpdateHandler> {
+public:
+    void addDependent(FUnknown* object, IRemoteDependent* dependent) override
+    {
+        call<&IRemoteUpdateHandler::addDependent>(object, dependent);
+    }
+    void removeDependent(FUnknown* object, IRemoteDependent* dependent) override
+    {
+        call<&IRemoteUpdateHandler::removeDependent>(object, dependent);
+    }
+    IRemoteValueUpdateHandler* createValueUpdateHandler() override
+    {
+        return call<&IRemoteUpdateHandler::createValueUpdateHandler>();
+    }
+};
+
+class IRemoteDependentStub : public Remote::InterfaceStubOf<IRemoteDependent> {
+public:
+    void update(FUnknown* object, std::int32_t message) override { call<&IRemoteDependent::update>(object, message); }
+};
 
 class IDuvEVIStub : public Remote::InterfaceStubOf<IDuvEVI> {
 public:

@@ -48,6 +48,51 @@ private:
     bool m_admitted = false;
 };
 
+// Hands out value update handlers.
+class ValueHandler : public Remote::Object, public RemoteVUX::IRemoteValueUpdateHandler {
+    DECLARE_FOBJECT_CLASS(ValueHandler, Remote::Object, "ValueHandler")
+    DECLARE_FOBJECT_REFCOUNT(Remote::Object)
+
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (answerQuery<RemoteVUX::IRemoteValueUpdateHandler>(this, iid, object))
+            return kResultOk;
+        return Object::queryInterface(iid, object);
+    }
+};
+
+class UpdateHandlerAdapter : public Remote::Object, public Remote::SkeletonOf<RemoteVUX::IRemoteUpdateHandler> {
+    DECLARE_FOBJECT_CLASS(UpdateHandlerAdapter, Remote::Object, "UpdateHandlerAdapter")
+    DECLARE_FOBJECT_REFCOUNT(Remote::Object)
+
+    void addDependent(FUnknown* object, RemoteVUX::IRemoteDependent* dependent) override
+    {
+        added = object != nullptr && dependent != nullptr;
+    }
+    void removeDependent(FUnknown*, RemoteVUX::IRemoteDependent*) override { }
+    RemoteVUX::IRemoteValueUpdateHandler* createValueUpdateHandler() override
+    {
+        IPtr<ValueHandler> handler = makeObject<ValueHandler>();
+        made = handler.get();
+        return static_cast<RemoteVUX::IRemoteValueUpdateHandler*>(handler.take());
+    }
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (answerQuery<RemoteVUX::IRemoteUpdateHandler>(this, iid, object))
+            return kResultOk;
+        return Object::queryInterface(iid, object);
+    }
+    Remote::DispatchResult invoke(Remote::DispatchMessage& message) override
+    {
+        if (message.getInterfaceID() != RemoteVUX::IRemoteUpdateHandler::iid)
+            return Remote::kDispatchNotHandled;
+        return dispatch(message);
+    }
+
+    bool added = false;
+    ValueHandler* made = nullptr;
+};
+
 std::string text8(CmString* text)
 {
     if (!text)
@@ -118,4 +163,34 @@ TEST(RemoteHostInterfaces, ValueProxyAnswersItsInterfaceOnly)
     EXPECT_DOUBLE_EQ(stub->getNormalized(), 0.0);
     EXPECT_EQ(stub->getText(), nullptr);
     stub->setValue(3);
+}
+
+TEST_F(RemoteLoginProxy, InterfaceResultArrivesAsAProxyTheCallerOwns)
+{
+    auto handler = makeObject<UpdateHandlerAdapter>();
+    const CmUID handlerID(0x4A0D1E00, 0x1, 0x2, 0x3);
+    m_peer->serve(handler.get(), handlerID);
+    auto typeInfo = makeObject<Remote::TypeInfo>();
+    typeInfo->addInterface(RemoteVUX::IRemoteUpdateHandler::iid);
+    IPtr<Remote::Object> proxy = localNode().resolve(
+        Remote::Reference(CmUID(m_peer->getNodeID()), handlerID, nullptr, typeInfo.get()), m_peer->getNodeID());
+    ASSERT_NE(proxy, nullptr);
+    IPtr<RemoteVUX::IRemoteUpdateHandler> updates
+        = queryAs<RemoteVUX::IRemoteUpdateHandler>(static_cast<CmObject*>(proxy.get()));
+    ASSERT_NE(updates, nullptr);
+
+    IPtr<RemoteVUX::IRemoteValueUpdateHandler> values = adopt(updates->createValueUpdateHandler());
+    ASSERT_NE(values, nullptr);
+    ASSERT_NE(handler->made, nullptr);
+    EXPECT_NE(values.get(), static_cast<RemoteVUX::IRemoteValueUpdateHandler*>(handler->made))
+        << "a proxy, not the peer's object";
+    auto* valuesProxy = castObject<Remote::ObjectStub>(values.get());
+    ASSERT_NE(valuesProxy, nullptr);
+    EXPECT_EQ(valuesProxy->getReference().getNodeID(), m_peer->getNodeID());
+    EXPECT_EQ(valuesProxy->getOwnerNode(), m_peer->getNodeID());
+
+    // Dropping the caller's reference leaves the proxy to the local node's table.
+    Remote::Reference valuesReference(valuesProxy->getReference());
+    values = nullptr;
+    EXPECT_NE(localNode().findObject(valuesReference), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "remote/node/Node.h"
 #include "remote/objects/Object.h"
 #include "remote/objects/Reference.h"
+#include "remote/stubs/StubFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,8 @@ public:
             serve(returned,
                 returned->getReference().getObjectID().isValid() ? FUID(returned->getReference().getObjectID())
                                                                  : generated());
+            if (!returned->getReference().getTypeInfo())
+                returned->getReference().setTypeInfo(typeInfoOf(*returned).get());
             IPtr<CmObject> wire = Remote::Reference::marshal(&value);
             IPtr<CmVariant> arrived = Remote::Reference::unmarshal(wire.get(), getNodeID());
             message.setReturnValue(arrived.take(), true);
@@ -87,6 +90,20 @@ public:
     }
 
 private:
+    // What the peer's publishing would list: the registered interfaces the object answers.
+    static IPtr<Remote::TypeInfo> typeInfoOf(Remote::Object& object)
+    {
+        auto typeInfo = makeObject<Remote::TypeInfo>();
+        for (const Remote::StubFactory::StubClass& stubClass : *Remote::StubFactory::getStubClasses()) {
+            void* answered = nullptr;
+            if (static_cast<CmObject&>(object).queryInterface(stubClass.iid, &answered) == kResultOk) {
+                static_cast<FUnknown*>(answered)->release();
+                typeInfo->addInterface(stubClass.iid);
+            }
+        }
+        return typeInfo;
+    }
+
     static FUID generated()
     {
         FUID id;
