@@ -30,7 +30,9 @@ void RemoteVUX::enterCommandStubs(Remote::StubFactory::StubClassList& list)
 
 void RemoteVUX::enterProjectInfoStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_PROJECT_INFO_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IProjectInformationStub>(list);
+    Remote::enterStubClass<IProjectStub>(list);
+    Remote::enterStubClass<IProjectNotificationStub>(list);
 }
 
 void RemoteVUX::enterProjectEditStubs(Remote::StubFactory::StubClassList& list)

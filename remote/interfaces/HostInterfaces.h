@@ -25,11 +25,6 @@
     X(IArrangerDevice, 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C99)                                                 \
     X(IArrangerSlave, 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C98)
 
-#define REMOTE_VUX_PROJECT_INFO_GROUP(X)                                                                               \
-    X(IProjectInformation, 0x3D7C2813, 0x8ABF4AAE, 0xA23A11BF, 0x37214C36)                                             \
-    X(IProject, 0x5354D6AC, 0xC0D44532, 0xB1BDA33E, 0x229B9F3D)                                                        \
-    X(IProjectNotification, 0x98F69AC5, 0x578D4A22, 0xB8E02781, 0xC06CFF25)
-
 #define REMOTE_VUX_PROJECT_EDIT_GROUP(X) X(IProjectEdit, 0x3F322518, 0x90F4462A, 0xB9E9535C, 0x454C265E)
 
 #define REMOTE_VUX_PROJECT_OBJECT_GROUP(X)                                                                             \
@@ -50,7 +45,6 @@
 #define REMOTE_VUX_ALL_GROUPS(X)                                                                                       \
     REMOTE_VUX_TRANSPORT_GROUP(X)                                                                                      \
     REMOTE_VUX_ARRANGER_GROUP(X)                                                                                       \
-    REMOTE_VUX_PROJECT_INFO_GROUP(X)                                                                                   \
     REMOTE_VUX_PROJECT_EDIT_GROUP(X)                                                                                   \
     REMOTE_VUX_PROJECT_OBJECT_GROUP(X)                                                                                 \
     REMOTE_VUX_VALUE_UPDATE_HANDLER(X)
@@ -148,6 +142,61 @@ public:
 
 protected:
     ~IRemoteValueUpdate() = default;
+};
+
+class IProject;
+
+// Implemented by clients: told when projects come, go, or become active.
+class IProjectNotification : public FUnknown {
+public:
+    static constexpr FUID iid { 0x98F69AC5, 0x578D4A22, 0xB8E02781, 0xC06CFF25 };
+    static constexpr const char* kInterfaceName = "IProjectNotification";
+
+    virtual void projectActivated(IProject* project) = 0;
+    virtual void projectDeactivated(IProject* project) = 0;
+    // These two wait until the client handled them.
+    virtual void projectAdded(IProject* project) = 0;
+    virtual void projectRemoved(IProject* project) = 0;
+
+protected:
+    ~IProjectNotification() = default;
+};
+
+// The host's open projects. Interface results carry one reference for the caller.
+class IProjectInformation : public FUnknown {
+public:
+    static constexpr FUID iid { 0x3D7C2813, 0x8ABF4AAE, 0xA23A11BF, 0x37214C36 };
+    static constexpr const char* kInterfaceName = "IProjectInformation";
+
+    virtual std::int64_t getProjectCount() = 0;
+    virtual IProject* getProject(std::int64_t index) = 0;
+    virtual IProject* getActiveProject() = 0;
+    virtual void addNotification(IProjectNotification* notification) = 0;
+    virtual void removeNotification(IProjectNotification* notification) = 0;
+
+protected:
+    ~IProjectInformation() = default;
+};
+
+// One project. Interface results carry one reference for the caller.
+class IProject : public FUnknown {
+public:
+    static constexpr FUID iid { 0x5354D6AC, 0xC0D44532, 0xB1BDA33E, 0x229B9F3D };
+    static constexpr const char* kInterfaceName = "IProject";
+
+    virtual double readDouble() = 0;
+    virtual void writeDouble(double value) = 0;
+    virtual void trigger() = 0;
+    virtual void sendText(CmString* text) = 0;
+    virtual double readFloat() = 0;
+    virtual std::int64_t readInteger() = 0;
+    virtual IProjectContext* getContext(FUnknown* object) = 0;
+    virtual ITempoTrack* getTempoTrack() = 0;
+    virtual IMarkerTrack* getMarkerTrack() = 0;
+    virtual double convert(double value) = 0;
+
+protected:
+    ~IProject() = default;
 };
 
 // The host's command list: categories, their commands and titles, search and execution.
@@ -305,6 +354,69 @@ template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteDependent> {
     using I = RemoteVUX::IRemoteDependent;
     using Methods = MethodList<RemoteMethod<&I::update, 0, kOneWay>>;
 };
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IProjectNotification> {
+    using I = RemoteVUX::IProjectNotification;
+    using Methods
+        = MethodList<RemoteMethod<&I::projectActivated, 0, kOneWay>, RemoteMethod<&I::projectDeactivated, 1, kOneWay>,
+            RemoteMethod<&I::projectAdded, 2>, RemoteMethod<&I::projectRemoved, 3>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IProjectInformation> {
+    using I = RemoteVUX::IProjectInformation;
+    using Methods = MethodList<RemoteMethod<&I::getProjectCount, 0>, RemoteMethod<&I::getProject, 1>,
+        RemoteMethod<&I::getActiveProject, 2>, RemoteMethod<&I::addNotification, 3, kOneWay>,
+        RemoteMethod<&I::removeNotification, 4, kOneWay>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IProject> {
+    using I = RemoteVUX::IProject;
+    using Methods = MethodList<RemoteMethod<&I::readDouble, 0>, RemoteMethod<&I::writeDouble, 1, kOneWay>,
+        RemoteMethod<&I::trigger, 2, kOneWay>, RemoteMethod<&I::sendText, 3, kOneWay>, RemoteMethod<&I::readFloat, 4>,
+        RemoteMethod<&I::readInteger, 5>, RemoteMethod<&I::getContext, 6>, RemoteMethod<&I::getTempoTrack, 7>,
+        RemoteMethod<&I::getMarkerTrack, 8>, RemoteMethod<&I::convert, 9>>;
+};
+
+namespace RemoteVUX {
+
+class IProjectNotificationStub : public Remote::InterfaceStubOf<IProjectNotification> {
+public:
+    void projectActivated(IProject* project) override { call<&IProjectNotification::projectActivated>(project); }
+    void projectDeactivated(IProject* project) override { call<&IProjectNotification::projectDeactivated>(project); }
+    void projectAdded(IProject* project) override { call<&IProjectNotification::projectAdded>(project); }
+    void projectRemoved(IProject* project) override { call<&IProjectNotification::projectRemoved>(project); }
+};
+
+class IProjectInformationStub : public Remote::InterfaceStubOf<IProjectInformation> {
+public:
+    std::int64_t getProjectCount() override { return call<&IProjectInformation::getProjectCount>(); }
+    IProject* getProject(std::int64_t index) override { return call<&IProjectInformation::getProject>(index); }
+    IProject* getActiveProject() override { return call<&IProjectInformation::getActiveProject>(); }
+    void addNotification(IProjectNotification* notification) override
+    {
+        call<&IProjectInformation::addNotification>(notification);
+    }
+    void removeNotification(IProjectNotification* notification) override
+    {
+        call<&IProjectInformation::removeNotification>(notification);
+    }
+};
+
+class IProjectStub : public Remote::InterfaceStubOf<IProject> {
+public:
+    double readDouble() override { return call<&IProject::readDouble>(); }
+    void writeDouble(double value) override { call<&IProject::writeDouble>(value); }
+    void trigger() override { call<&IProject::trigger>(); }
+    void sendText(CmString* text) override { call<&IProject::sendText>(text); }
+    double readFloat() override { return call<&IProject::readFloat>(); }
+    std::int64_t readInteger() override { return call<&IProject::readInteger>(); }
+    IProjectContext* getContext(FUnknown* object) override { return call<&IProject::getContext>(object); }
+    ITempoTrack* getTempoTrack() override { return call<&IProject::getTempoTrack>(); }
+    IMarkerTrack* getMarkerTrack() override { return call<&IProject::getMarkerTrack>(); }
+    double convert(double value) override { return call<&IProject::convert>(value); }
+};
+
+} // namespace RemoteVUX
 
 namespace RemoteVUX {
 
