@@ -41,10 +41,11 @@ bool Remote::Collection::storeAttributes(IAttributeSet& attributes) const
 bool Remote::Collection::restoreAttributes(IAttributeSet& attributes)
 {
     LocalNode* node = LocalNode::instance();
+    const FUID sender = WireSenderScope::current();
     while (IPtr<CmObject> item = attributes.nextObject(kElementsName, nullptr)) {
         IPtr<CmObject> element = item;
         if (auto* reference = castObject<Reference>(item.get())) {
-            IPtr<Object> resolved = node ? node->resolve(*reference) : IPtr<Object>();
+            IPtr<Object> resolved = node ? node->resolve(*reference, sender) : IPtr<Object>();
             if (!resolved)
                 continue;
             element = static_cast<CmObject*>(resolved.get());

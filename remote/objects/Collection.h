@@ -14,7 +14,8 @@ class Collection : public CmArray {
     explicit Collection(const Collection& other);
 
     [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override;
-    // A reference that resolves to nothing is passed over.
+    // A reference that resolves to nothing is passed over; within a WireSenderScope a reference
+    // to a node other than this one and the sender's resolves to nothing.
     [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override;
     [[nodiscard]] IPtr<CmObject> clone() const override;
 };

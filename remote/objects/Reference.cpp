@@ -11,6 +11,9 @@
 #include <array>
 
 namespace {
+// The sender of the innermost WireSenderScope of the thread (a plain value: nothing to tear down).
+thread_local FUID t_wireSender;
+
 constexpr const char* kNodeIdName = "nodeID";
 constexpr const char* kObjectIdName = "objectID";
 constexpr const char* kNameName = "name";
@@ -185,7 +188,8 @@ IPtr<CmVariant> Remote::Reference::unmarshal(CmObject* object, const FUID& sende
     if (auto* reference = castObject<Reference>(object)) {
         auto value = makeObject<CmVariant>();
         LocalNode* node = LocalNode::instance();
-        IPtr<Object> resolved = node ? node->resolve(*reference, senderNodeID) : IPtr<Object>();
+        const FUID sender = senderNodeID.isValid() ? senderNodeID : WireSenderScope::current();
+        IPtr<Object> resolved = node ? node->resolve(*reference, sender) : IPtr<Object>();
         value->setObject(static_cast<CmObject*>(resolved.take()));
         value->setOwned(true);
         return value;
@@ -197,4 +201,20 @@ IPtr<CmVariant> Remote::Reference::unmarshal(CmObject* object, const FUID& sende
     value->setObject(object);
     value->setOwned(true);
     return value;
+}
+
+Remote::WireSenderScope::WireSenderScope(const FUID& senderNodeID)
+    : m_outer(t_wireSender)
+{
+    t_wireSender = senderNodeID;
+}
+
+Remote::WireSenderScope::~WireSenderScope()
+{
+    t_wireSender = m_outer;
+}
+
+FUID Remote::WireSenderScope::current()
+{
+    return t_wireSender;
 }

@@ -71,8 +71,9 @@ class Reference : public CmObject {
     // Back from the wire: a Reference becomes an owned object value holding the object it resolves
     // to in the local node (empty when it resolves to nothing); a CmVariant is itself; anything
     // else is wrapped in a new object value. The sender is the node the value came from: a
-    // reference to a third node resolves to nothing. With an empty sender (a value made in this
-    // process) any reference resolves. Null for null.
+    // reference to a third node resolves to nothing. An empty sender means the one of the
+    // thread's WireSenderScope; outside every scope (a value made in this process) any reference
+    // resolves. Null for null.
     [[nodiscard]] static IPtr<CmVariant> unmarshal(CmObject* object, const FUID& senderNodeID = FUID());
 
 private:
@@ -80,6 +81,24 @@ private:
     CmUID m_objectID;
     std::string m_name;
     IPtr<TypeInfo> m_typeInfo;
+};
+
+// While a scope lives, the references the calling thread reads came from that node: unmarshal
+// without a sender and Collection's reading resolve them only to this node's objects and the
+// sender's. A reader of another node's call wraps its reading in one. Scopes nest; the outer
+// sender comes back when the inner scope ends.
+class WireSenderScope {
+public:
+    explicit WireSenderScope(const FUID& senderNodeID);
+    ~WireSenderScope();
+    WireSenderScope(const WireSenderScope&) = delete;
+    WireSenderScope& operator=(const WireSenderScope&) = delete;
+
+    // The sender of the innermost scope on this thread; the empty ID outside every scope.
+    [[nodiscard]] static FUID current();
+
+private:
+    FUID m_outer;
 };
 
 } // namespace Remote

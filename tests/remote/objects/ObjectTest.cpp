@@ -136,3 +136,30 @@ TEST_F(RemoteCollection, ObjectsTravelAsReferencesAndComeBackResolved)
     attributes = nullptr;
     EXPECT_EQ(castObject<CmVariant>(read->at(1))->getInt(), 7) << "the collection keeps what it read";
 }
+
+TEST_F(RemoteCollection, ReadFromANodeKeepsOnlyItsOwnAndLocalObjects)
+{
+    const CmUID sender = RemoteTest::newNodeID();
+    const CmUID third = RemoteTest::newNodeID();
+    auto typeInfo = makeObject<Remote::TypeInfo>();
+    IPtr<Object> local = RemoteTest::publishedObject("local");
+    auto attributes = makeObject<FAttributes>();
+    for (const FUID& node : { FUID(sender), FUID(third) }) {
+        auto reference = makeObject<Remote::Reference>(CmUID(node), kObject, "far", typeInfo.get());
+        ASSERT_TRUE(attributes->appendObject("obj", reference.take(), true));
+    }
+    auto own = makeObject<Remote::Reference>(local->getReference());
+    ASSERT_TRUE(attributes->appendObject("obj", own.take(), true));
+
+    auto read = makeObject<Remote::Collection>();
+    {
+        Remote::WireSenderScope fromSender(sender);
+        EXPECT_EQ(Remote::WireSenderScope::current(), sender);
+        ASSERT_TRUE(read->restoreAttributes(*attributes));
+    }
+    EXPECT_FALSE(Remote::WireSenderScope::current().isValid());
+    ASSERT_EQ(read->count(), 2) << "the third node's object is left out";
+    EXPECT_EQ(castObject<Object>(read->at(0))->getReference().getNodeID(), sender);
+    EXPECT_EQ(read->at(1), static_cast<CmObject*>(local.get()));
+    EXPECT_EQ(localNode().findObject(CmUID(third), kObject), nullptr);
+}
