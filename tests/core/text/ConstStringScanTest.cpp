@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -140,6 +141,44 @@ TEST(ConstStringScan, FloatingPointReadsOneDecimalComma)
     for (const Case& c : cases)
         EXPECT_EQ(scanBothWidths<double>(c.text, c.index, c.scanToEnd, &ConstString::scanFloat), c.expected)
             << '"' << c.text << "\" at " << c.index;
+}
+
+// The saturating form reads what the plain one refuses as out of range; the sign stays, on zeros too.
+TEST(ConstStringScan, FloatingPointSaturatesBeyondTheDoubleRange)
+{
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const std::string manyDigits = "1" + std::string(100000, '0');
+    const std::string manyDecimals = "0." + std::string(100000, '0') + "1";
+    struct Case {
+        std::string text;
+        bool scanToEnd;
+        std::optional<double> expected;
+        bool negative;
+    };
+    const Case cases[] = {
+        { "1e400", false, kInfinity, false },
+        { "-1e400", false, -kInfinity, true },
+        { "+1E400", false, kInfinity, false },
+        { "x 2,5e99999999999999999999 y", true, kInfinity, false },
+        { manyDigits, false, kInfinity, false },
+        { "-" + manyDigits + ".5", false, -kInfinity, true },
+        { "0.00001e312", false, kInfinity, false },
+        { "1e-400", false, 0.0, false },
+        { "-1e-400", false, 0.0, true },
+        { manyDecimals, false, 0.0, false },
+        { "1000e-400", false, 0.0, false },
+        { "99999999999999999999", false, 1e20, false },
+        { "2.5", false, 2.5, false },
+        { "abc", true, std::nullopt, false },
+    };
+    for (const Case& c : cases) {
+        const auto read = scanBothWidths<double>(c.text.c_str(), 0, c.scanToEnd, &ConstString::scanFloatSaturated);
+        EXPECT_EQ(read, c.expected) << c.text.substr(0, 40);
+        if (read)
+            EXPECT_EQ(std::signbit(*read), c.negative) << c.text.substr(0, 40);
+    }
+    double plain = 0;
+    EXPECT_FALSE(ConstString("1e400").scanFloat(plain)) << "the plain form still refuses";
 }
 
 TEST(ConstStringScan, NumbersIgnoreTheProcessLocale)
