@@ -162,7 +162,8 @@ TEST(ConstStringScan, FloatingPointSaturatesBeyondTheDoubleRange)
         { "x 2,5e99999999999999999999 y", true, kInfinity, false },
         { manyDigits, false, kInfinity, false },
         { "-" + manyDigits + ".5", false, -kInfinity, true },
-        { "0.00001e312", false, kInfinity, false },
+        { "0.00001e314", false, kInfinity, false },
+        { "0.00001e312", false, 1e307, false },
         { "1e-400", false, 0.0, false },
         { "-1e-400", false, 0.0, true },
         { manyDecimals, false, 0.0, false },
@@ -174,8 +175,9 @@ TEST(ConstStringScan, FloatingPointSaturatesBeyondTheDoubleRange)
     for (const Case& c : cases) {
         const auto read = scanBothWidths<double>(c.text.c_str(), 0, c.scanToEnd, &ConstString::scanFloatSaturated);
         EXPECT_EQ(read, c.expected) << c.text.substr(0, 40);
-        if (read)
+        if (read) {
             EXPECT_EQ(std::signbit(*read), c.negative) << c.text.substr(0, 40);
+        }
     }
     double plain = 0;
     EXPECT_FALSE(ConstString("1e400").scanFloat(plain)) << "the plain form still refuses";
