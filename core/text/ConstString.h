@@ -182,10 +182,6 @@ public:
     [[nodiscard]] bool scanHex(std::uint8_t& value, std::int32_t index = 0, bool scanToEnd = true) const;
     // A decimal number; the first ',' at or after the index reads as a decimal point.
     [[nodiscard]] bool scanFloat(double& value, std::int32_t index = 0, bool scanToEnd = true) const;
-    // The same, except that a number beyond the double range is no failure: it reads as an
-    // infinity of its sign ("1e400", a hundred thousand digits), or as a zero of its sign when it
-    // is too close to zero ("1e-400").
-    [[nodiscard]] bool scanFloatSaturated(double& value, std::int32_t index = 0, bool scanToEnd = true) const;
 
     [[nodiscard]] static bool scanInt64_8(const char* text, std::int64_t& value, bool scanToEnd = true);
     [[nodiscard]] static bool scanInt64_16(const char16_t* text, std::int64_t& value, bool scanToEnd = true);

@@ -1,4 +1,5 @@
 #include "core/text/ConstString.h"
+#include "core/text/SaturatedScan.h"
 
 #include "core/detail/TextWidth.h"
 
@@ -257,9 +258,9 @@ bool ConstString::scanFloat(double& value, std::int32_t index, bool scanToEnd) c
     return scan(*bytes, scanToEnd, value, readFloat);
 }
 
-bool ConstString::scanFloatSaturated(double& value, std::int32_t index, bool scanToEnd) const
+bool scanFloatSaturated(const ConstString& text, double& value, std::int32_t index, bool scanToEnd)
 {
-    auto bytes = scanText(*this, index);
+    auto bytes = scanText(text, index);
     if (!bytes)
         return false;
     if (const std::size_t comma = bytes->find(','); comma != std::string::npos)

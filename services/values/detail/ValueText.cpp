@@ -1,6 +1,7 @@
 #include "services/values/detail/ValueText.h"
 
 #include "core/text/DecimalSeparator.h"
+#include "core/text/SaturatedScan.h"
 #include "core/text/String.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ TypedEntry readTypedEntry(const char16_t* text)
         entry.lastUnit = copy.charAt16(copy.length() - 1);
     normalizeDecimalSeparator(copy);
     double number = 0;
-    if (copy.scanFloatSaturated(number))
+    if (scanFloatSaturated(copy, number))
         entry.number = number;
     return entry;
 }

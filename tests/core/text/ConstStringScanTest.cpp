@@ -1,5 +1,6 @@
 #include "core/text/ConstString.h"
 
+#include "core/text/SaturatedScan.h"
 #include "core/text/String.h"
 #include "tests/support/CommaLocale.h"
 
@@ -143,6 +144,29 @@ TEST(ConstStringScan, FloatingPointReadsOneDecimalComma)
             << '"' << c.text << "\" at " << c.index;
 }
 
+namespace {
+
+// The saturating scan on the text as 8-bit and as 16-bit text, as scanBothWidths runs the others.
+std::optional<double> saturatedBothWidths(const std::string& text, bool scanToEnd)
+{
+    constexpr double kUntouched = 77;
+    double narrowValue = kUntouched, wideValue = kUntouched;
+    String narrow(text.c_str());
+    String wide(text.c_str());
+    static_cast<void>(wide.convertTo16Bit());
+    const bool narrowOk = scanFloatSaturated(narrow, narrowValue, 0, scanToEnd);
+    const bool wideOk = scanFloatSaturated(wide, wideValue, 0, scanToEnd);
+    EXPECT_EQ(narrowOk, wideOk) << text.substr(0, 40);
+    EXPECT_EQ(narrowValue, wideValue) << text.substr(0, 40);
+    if (!narrowOk) {
+        EXPECT_EQ(narrowValue, kUntouched) << "a failed scan writes nothing";
+        return std::nullopt;
+    }
+    return narrowValue;
+}
+
+} // namespace
+
 // The saturating form reads what the plain one refuses as out of range; the sign stays, on zeros too.
 TEST(ConstStringScan, FloatingPointSaturatesBeyondTheDoubleRange)
 {
@@ -173,7 +197,7 @@ TEST(ConstStringScan, FloatingPointSaturatesBeyondTheDoubleRange)
         { "abc", true, std::nullopt, false },
     };
     for (const Case& c : cases) {
-        const auto read = scanBothWidths<double>(c.text.c_str(), 0, c.scanToEnd, &ConstString::scanFloatSaturated);
+        const auto read = saturatedBothWidths(c.text, c.scanToEnd);
         EXPECT_EQ(read, c.expected) << c.text.substr(0, 40);
         if (read) {
             EXPECT_EQ(std::signbit(*read), c.negative) << c.text.substr(0, 40);
