@@ -68,7 +68,7 @@ bool sharedObjectIsWhole(const char* path)
     const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
         return false;
-    struct stat status {};
+    struct stat status { };
     ElfW(Ehdr) header {};
     bool whole = ::fstat(descriptor, &status) == 0 && status.st_size > 0
         && ::pread(descriptor, &header, sizeof header, 0) == ssize_t(sizeof header)

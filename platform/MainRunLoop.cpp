@@ -81,11 +81,10 @@ MainRunLoop::TimerStop MainRunLoop::stopTimer(TimerId timer, Milliseconds waitBo
     // Off the main thread the callback may be running, or chosen to run: wait until it is not, but
     // not for ever (it may be waiting for this very thread). On the main thread a running callback
     // is this caller's own frame, so waiting would never end.
-    const bool idle = m_mainThread == std::this_thread::get_id()
-        || m_timerIdle.wait_for(lock, waitBound, [&] {
-               const auto entry = m_timers.find(timer);
-               return entry == m_timers.end() || !entry->second.firing;
-           });
+    const bool idle = m_mainThread == std::this_thread::get_id() || m_timerIdle.wait_for(lock, waitBound, [&] {
+        const auto entry = m_timers.find(timer);
+        return entry == m_timers.end() || !entry->second.firing;
+    });
     if (!idle)
         return TimerStop::StillRunning; // the firing removes it when its callback ends
     m_timers.erase(timer);

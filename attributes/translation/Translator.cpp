@@ -232,8 +232,8 @@ void Translator::setLanguageIndex(std::int32_t index)
     if (!stream)
         return;
     std::int32_t written = 0;
-    const bool complete = stream->write(code, kLanguageCodeLength, &written) == kResultOk
-        && written == kLanguageCodeLength;
+    const bool complete
+        = stream->write(code, kLanguageCodeLength, &written) == kResultOk && written == kLanguageCodeLength;
     static_cast<void>(writer.commit(complete)); // a failed write keeps the old file: nothing else to do
 }
 

@@ -9,8 +9,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <mutex>
+#include <system_error>
 
 const MetaClass FModuleBase::kMetaClass("FModuleBase", &createCmObject<FModuleBase>, nullptr, &CmObject::kMetaClass);
 

@@ -205,8 +205,7 @@ TEST_F(TranslatorTest, SetLanguageIndexReplacesLangCfgWhole)
     ASSERT_TRUE(earlierReader);
     translator->setLanguageIndex(1);
     EXPECT_EQ(readFile("prefs", "lang.cfg"), "us");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlierReader), {}), "de")
-        << "the file was written in place";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlierReader), {}), "de") << "the file was written in place";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder.path() / "prefs"))
         names.push_back(entry.path().filename().string());

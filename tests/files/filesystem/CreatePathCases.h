@@ -21,11 +21,9 @@ inline void expectCreatePathReadsTexts(IFileSystem& files)
         { u"/tmp/some folder/a b.txt", "/tmp/some folder/a b.txt" },
         { u"/tmp/100%25/x", "/tmp/100%25/x" }, // a POSIX text is never unescaped
         { u"file:///tmp/some%20folder/a%2Bb.txt", "/tmp/some folder/a+b.txt" },
-        { u"file:///tmp/%C3%BC.txt", "/tmp/\xC3\xBC.txt" },
-        { u"file:///tmp/plain.txt", "/tmp/plain.txt" },
+        { u"file:///tmp/%C3%BC.txt", "/tmp/\xC3\xBC.txt" }, { u"file:///tmp/plain.txt", "/tmp/plain.txt" },
         { u"file:///tmp/bad%zz", "/tmp/bad%zz" }, // escapes that give no text: as written
-        { u"file:///tmp/nul%00x", "/tmp/nul%00x" },
-        { u"file:///tmp/half%C3", "/tmp/half%C3" },
+        { u"file:///tmp/nul%00x", "/tmp/nul%00x" }, { u"file:///tmp/half%C3", "/tmp/half%C3" },
         { u"http://host/a%20b", "http://host/a%20b" }, // no file: taken as written
     };
     for (const Case& c : cases) {

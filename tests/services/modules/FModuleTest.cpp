@@ -1,8 +1,8 @@
 #include "services/modules/FModule.h"
 
+#include "platform/ElfArchitecture.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
-#include "platform/ElfArchitecture.h"
 #include "tests/services/modules/TestBundles.h"
 
 #include <cstring>
@@ -198,7 +198,8 @@ TEST_F(FModuleTest, ARefusedModuleTellsWhichFileAndWhy)
         { copyBundle("EntrylessComponents", components()), "exports no bundleEntry" },
         { copyBundle("RefusingComponents", components()), "its bundleEntry refused the load" },
         // Cut after its headers: the loader would map pages past the end and the process die.
-        { bundleWith("Truncated", goodBytes.substr(0, 4096)), "cut short: its segments reach past the end of the file" },
+        { bundleWith("Truncated", goodBytes.substr(0, 4096)),
+            "cut short: its segments reach past the end of the file" },
         { bundleWith("Headless", goodBytes.substr(0, 100)), "cut short: its segments reach past the end of the file" },
     };
     for (const Case& c : cases) {
