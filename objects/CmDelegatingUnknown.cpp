@@ -7,7 +7,6 @@
 #include "objects/CmContainer.h"
 #include "objects/CmUID.h"
 #include "objects/IAttributeSet.h"
-#include "objects/IComponentSource.h"
 #include "objects/IModuleUse.h"
 
 namespace {
@@ -86,11 +85,13 @@ bool CmDelegatingUnknown::saveInstance(FUID& classId, IPtr<CmObject>& state) con
     return true;
 }
 
-void CmDelegatingUnknown::replaceInstance(const FUID& classId)
+IPtr<IPersistentState> CmDelegatingUnknown::persistentStateOf(const FUID& classId) const
 {
-    m_instance = nullptr;
-    if (const IComponentSource* source = componentSource())
-        m_instance = source->createUnknownByClassID(classId, false);
+    const IPtr<IPersistentState> persistent = persistentState();
+    TUID heldClass {};
+    if (!persistent || persistent->getClassID(heldClass) != kResultOk || !(FUID(heldClass) == classId))
+        return {};
+    return persistent;
 }
 
 bool CmDelegatingUnknown::readFrom(IObjectArchive& archive)
@@ -99,11 +100,8 @@ bool CmDelegatingUnknown::readFrom(IObjectArchive& archive)
     const IPtr<CmObject> attributeSet = newAttributeSet();
     if (!classId.readFrom(archive) || !attributeSet || !attributeSet->readFrom(archive))
         return false;
-    const IPtr<IPersistentState> persistent = persistentState();
-    TUID heldClass {};
-    if (!persistent || persistent->getClassID(heldClass) != kResultOk || !(FUID(heldClass) == classId))
-        return false;
-    return loadStateFrom(*persistent, attributeSet) == kResultOk;
+    const IPtr<IPersistentState> persistent = persistentStateOf(classId);
+    return persistent && loadStateFrom(*persistent, attributeSet) == kResultOk;
 }
 
 bool CmDelegatingUnknown::writeTo(IObjectArchive& archive) const
@@ -128,8 +126,8 @@ bool CmDelegatingUnknown::restoreAttributes(IAttributeSet& attributes)
     CmUID classId;
     if (!classId.restoreAttributes(attributes))
         return false;
-    replaceInstance(classId);
-    const IPtr<IPersistentState> persistent = persistentState();
+    // The class ID is the set's data, like the archive's bytes in readFrom: nothing is made of it.
+    const IPtr<IPersistentState> persistent = persistentStateOf(classId);
     const IPtr<CmObject> state = persistent ? attributes.getObject(kStateName, kAttributesClassName) : nullptr;
     return state && loadStateFrom(*persistent, state) == kResultOk;
 }

@@ -6,7 +6,6 @@
 
 #include <atomic>
 
-class IComponentSource;
 class IModuleUse;
 class IPersistentState;
 
@@ -19,8 +18,9 @@ class IPersistentState;
 //   attribute form: "GUID", the class ID as 32 hexadecimal digits, and "ObjData", a nested set
 //   with the state.
 //
-// Reading creates a new instance of the stored class through the installed component source (the
-// component registry); attribute sets are made through the class registry ("FAttributes").
+// Reading (binary or attribute form) never makes a component of the stored class ID, which is the
+// data's: the state goes into the instance the wrapper holds, when it is of that class. Attribute
+// sets are made through the class registry ("FAttributes").
 //
 // Threads: one at a time, like its instance.
 class CmDelegatingUnknown : public CmObject {
@@ -58,9 +58,9 @@ class CmDelegatingUnknown : public CmObject {
     [[nodiscard]] bool writeTo(IObjectArchive& archive) const override;
     // False, nothing stored, in the same cases as writeTo.
     [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override;
-    // False, nothing changed, when "GUID" is not 32 hexadecimal digits. Otherwise the instance is
-    // replaced by a new one of that class (none when unknown), which loads "ObjData"; true only when
-    // it accepted that state.
+    // Like readFrom: the class ID in "GUID" never makes a component. True only when the instance
+    // held is of that class and accepted the state in "ObjData"; the instance is kept either way.
+    // False, nothing changed, when "GUID" is not 32 hexadecimal digits.
     [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override;
     // A new wrapper sharing the instance, without module.
     [[nodiscard]] IPtr<CmObject> clone() const override;
@@ -69,8 +69,8 @@ private:
     [[nodiscard]] IPtr<IPersistentState> persistentState() const;
     // The instance's class ID and a new attribute set holding its state; false when either fails.
     [[nodiscard]] bool saveInstance(FUID& classId, IPtr<CmObject>& state) const;
-    // Releases the instance and makes a new one of the class (none when unknown).
-    void replaceInstance(const FUID& classId);
+    // The held instance's state interface when the instance is of that class; empty otherwise.
+    [[nodiscard]] IPtr<IPersistentState> persistentStateOf(const FUID& classId) const;
 
     IPtr<FUnknown> m_instance;
     IModuleUse* m_module = nullptr;

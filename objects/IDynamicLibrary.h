@@ -14,7 +14,8 @@ public:
 
     // Loads the library at the path's full text, as given (no extension added): kResultOk when it
     // loaded; kAlreadyLoaded, the first library kept, when one is loaded; kResultFalse when the
-    // path is null, gives no text or nothing loads.
+    // path is null, gives no text, gives one too long for its buffer (the cut text would name
+    // another file) or nothing loads.
     [[nodiscard]] virtual ResultCode load(IPath2* path) = 0;
     // The platform's handle of the loaded library; null when none.
     [[nodiscard]] virtual void* getHandle() = 0;

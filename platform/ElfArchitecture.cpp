@@ -5,6 +5,8 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -57,6 +59,34 @@ std::string sharedObjectArchitecture(const char* path)
             return known.elfClass == header[EI_CLASS] ? known.name : "";
     }
     return {};
+}
+
+bool sharedObjectIsWhole(const char* path)
+{
+    if (path == nullptr)
+        return false;
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return false;
+    struct stat status { };
+    ElfW(Ehdr) header {};
+    bool whole = ::fstat(descriptor, &status) == 0 && status.st_size > 0
+        && ::pread(descriptor, &header, sizeof header, 0) == ssize_t(sizeof header)
+        && header.e_phentsize == sizeof(ElfW(Phdr));
+    const auto size = whole ? std::uint64_t(status.st_size) : 0;
+    // Every program header lies in the file, and so does every byte a loaded segment takes from it.
+    constexpr std::uint64_t kMostHeaders = 0xFFFF;
+    whole = whole && header.e_phnum <= kMostHeaders && header.e_phoff <= size
+        && std::uint64_t(header.e_phnum) * sizeof(ElfW(Phdr)) <= size - header.e_phoff;
+    for (std::uint64_t index = 0; whole && index < header.e_phnum; ++index) {
+        ElfW(Phdr) segment {};
+        whole = ::pread(descriptor, &segment, sizeof segment, off_t(header.e_phoff + index * sizeof segment))
+            == ssize_t(sizeof segment);
+        if (whole && segment.p_type == PT_LOAD)
+            whole = segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset;
+    }
+    ::close(descriptor);
+    return whole;
 }
 
 const char* runningArchitecture()

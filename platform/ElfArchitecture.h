@@ -14,6 +14,11 @@ namespace Platform {
 // uses, or when its machine has no name here. Only the 64 header bytes are read.
 [[nodiscard]] PLATFORM_API std::string sharedObjectArchitecture(const char* path);
 
+// Whether the file holds every byte that the program headers of a shared object of this process's
+// ELF class load from it. The loader maps a cut file's segments past its end, and touching those
+// pages kills the process, so only a whole file may be handed to it. False when it cannot be read.
+[[nodiscard]] PLATFORM_API bool sharedObjectIsWhole(const char* path);
+
 // The name of the architecture this process runs on, as sharedObjectArchitecture names it.
 [[nodiscard]] PLATFORM_API const char* runningArchitecture();
 

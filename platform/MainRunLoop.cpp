@@ -70,17 +70,25 @@ MainRunLoop::TimerId MainRunLoop::startTimer(Milliseconds period, Callback callb
     return id;
 }
 
-bool MainRunLoop::stopTimer(TimerId timer)
+MainRunLoop::TimerStop MainRunLoop::stopTimer(TimerId timer, Milliseconds waitBound)
 {
     std::unique_lock lock(m_mutex);
-    // Off the main thread the callback may be running, or chosen to run: wait until it is not. On
-    // the main thread a running callback is this caller's own frame, so waiting would never end.
-    if (m_mainThread != std::this_thread::get_id())
-        m_timerIdle.wait(lock, [&] {
-            const auto found = m_timers.find(timer);
-            return found == m_timers.end() || !found->second.firing;
-        });
-    return m_timers.erase(timer) > 0;
+    const auto found = m_timers.find(timer);
+    if (found == m_timers.end() || (found->second.stopped && !found->second.firing))
+        return TimerStop::Unknown;
+    // From here on it is never chosen to fire again.
+    found->second.stopped = true;
+    // Off the main thread the callback may be running, or chosen to run: wait until it is not, but
+    // not for ever (it may be waiting for this very thread). On the main thread a running callback
+    // is this caller's own frame, so waiting would never end.
+    const bool idle = m_mainThread == std::this_thread::get_id() || m_timerIdle.wait_for(lock, waitBound, [&] {
+        const auto entry = m_timers.find(timer);
+        return entry == m_timers.end() || !entry->second.firing;
+    });
+    if (!idle)
+        return TimerStop::StillRunning; // the firing removes it when its callback ends
+    m_timers.erase(timer);
+    return TimerStop::Stopped;
 }
 
 void MainRunLoop::wakeUp()
@@ -143,7 +151,7 @@ void MainRunLoop::fireDueTimers()
         std::lock_guard lock(m_mutex);
         const auto now = Clock::now();
         for (const auto& [id, timer] : m_timers)
-            if (!timer.firing && timer.nextFiring <= now)
+            if (!timer.firing && !timer.stopped && timer.nextFiring <= now)
                 due.push_back(id);
     }
     for (const TimerId id : due) {
@@ -151,8 +159,8 @@ void MainRunLoop::fireDueTimers()
         {
             std::lock_guard lock(m_mutex);
             const auto found = m_timers.find(id);
-            if (found == m_timers.end())
-                continue; // stopped by an earlier callback of this turn
+            if (found == m_timers.end() || found->second.stopped)
+                continue; // stopped by an earlier callback of this turn, or by another thread
             Timer& timer = found->second;
             const auto now = Clock::now();
             const auto missedPeriods = (now - timer.nextFiring) / timer.period;
@@ -163,7 +171,9 @@ void MainRunLoop::fireDueTimers()
         invokeGuarded(*callback);
         {
             std::lock_guard lock(m_mutex);
-            if (const auto found = m_timers.find(id); found != m_timers.end())
+            if (const auto found = m_timers.find(id); found != m_timers.end() && found->second.stopped)
+                m_timers.erase(found); // stopTimer gave up waiting for this callback
+            else if (found != m_timers.end())
                 found->second.firing = false;
         }
         m_timerIdle.notify_all();
@@ -174,7 +184,7 @@ MainRunLoop::Clock::time_point MainRunLoop::nextTimerFiringLocked() const
 {
     auto earliest = Clock::time_point::max();
     for (const auto& [id, timer] : m_timers)
-        if (!timer.firing)
+        if (!timer.firing && !timer.stopped)
             earliest = std::min(earliest, timer.nextFiring);
     return earliest;
 }

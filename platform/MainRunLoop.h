@@ -43,11 +43,27 @@ public:
     // while the loop was busy are skipped, not made up. Returns 0 for a zero period or no callback.
     [[nodiscard]] TimerId startTimer(Milliseconds period, Callback callback);
 
-    // After this returns, the timer's callback is not running and is not started again: called from
-    // another thread while the callback runs (or is about to), it waits for the callback to end.
-    // Called on the main thread (a callback, its own included, stopping a timer), it never waits:
-    // the timer is gone before any other firing. False for an unknown timer.
-    [[nodiscard]] bool stopTimer(TimerId timer);
+    // How stopTimer ended.
+    enum class TimerStop {
+        // The timer is gone and its callback is not running.
+        Stopped,
+        // No such timer: never started, or stopped already.
+        Unknown,
+        // The timer never fires again, but its callback was still running when the wait's bound
+        // passed: what it uses must stay alive until it ends. Stopping it again waits once more.
+        StillRunning,
+    };
+    // How long stopTimer waits, off the main thread, for a running callback. Timer callbacks are
+    // the main thread's periodic chores, each done in a few milliseconds; one that runs this long
+    // is stuck, or waiting for the very thread that stops it.
+    static constexpr Milliseconds kStopTimerWait { 1000 };
+
+    // After this returns, the timer is not started again. Called from another thread while the
+    // callback runs (or is about to), it waits for the callback to end, at most for the bound:
+    // Stopped when it ended, StillRunning when the bound passed first. Called on the main thread
+    // (a callback, its own included, stopping a timer), it never waits: the timer is gone before
+    // any other firing, and the answer is Stopped. Unknown for an unknown timer.
+    [[nodiscard]] TimerStop stopTimer(TimerId timer, Milliseconds waitBound = kStopTimerWait);
 
     // Makes a waiting loop look at its state again: a thread that changes what a runUntil()
     // predicate reads calls this (posting does it too).
@@ -68,6 +84,8 @@ private:
         Clock::time_point nextFiring;
         std::shared_ptr<Callback> callback;
         bool firing = false;
+        // Stopped while its callback ran on past stopTimer's bound: removed when the callback ends.
+        bool stopped = false;
     };
 
     MainRunLoop();

@@ -1,5 +1,6 @@
 #include "attributes/translation/Translator.h"
 
+#include "attributes/detail/SafeFileWriter.h"
 #include "attributes/detail/TranslationData.h"
 #include "core/base/MetaClass.h"
 #include "core/base/Singleton.h"
@@ -222,16 +223,18 @@ void Translator::setLanguageIndex(std::int32_t index)
     const char* code = getLanguageKey(index);
     if (m_loadingOff || !code || (m_currentCode && std::strcmp(code, m_currentCode) == 0))
         return;
-    FNPath path = fileIn(preferencesFolder(), kLanguageConfigName);
+    const FNPath path = fileIn(preferencesFolder(), kLanguageConfigName);
     if (!path.isAbsolute())
         return;
-    FNFileSystem& fileSystem = nativeFileSystem();
-    FStream* stream = fileSystem.createStream(&path, FFileSystem::kModeCreate, nullptr);
+    // Replaced as the settings files are: a failure or a crash leaves the old choice whole.
+    SafeFileWriter writer(path);
+    FStream* stream = writer.open();
     if (!stream)
         return;
     std::int32_t written = 0;
-    static_cast<void>(stream->write(code, kLanguageCodeLength, &written)); // a short file reads as no choice
-    static_cast<void>(fileSystem.closeStream(stream)); // same
+    const bool complete
+        = stream->write(code, kLanguageCodeLength, &written) == kResultOk && written == kLanguageCodeLength;
+    static_cast<void>(writer.commit(complete)); // a failed write keeps the old file: nothing else to do
 }
 
 // A folder that was not found is an empty path: the file in it is then relative, and never used.

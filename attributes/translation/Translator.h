@@ -95,7 +95,8 @@ public:
     [[nodiscard]] std::int32_t getLanguageIndex() const;
     // The current code, or the user's system language's code before initialisation.
     [[nodiscard]] const char* getCurrentLanguageCode() const;
-    // Writes the language's code into "lang.cfg", for the next start.
+    // Writes the language's code into "lang.cfg", for the next start: the file is replaced whole
+    // (written beside it, synced, renamed over it), so a failure keeps the previous choice.
     void setLanguageIndex(std::int32_t index);
     [[nodiscard]] bool isInitialized() const { return m_initialized; }
 

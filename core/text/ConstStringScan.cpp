@@ -1,7 +1,9 @@
 #include "core/text/ConstString.h"
+#include "core/text/SaturatedScan.h"
 
 #include "core/detail/TextWidth.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -81,6 +83,65 @@ Outcome readFloat(std::string_view text, double& value)
 {
     text = afterPlus(text);
     return outcomeOf(std::from_chars(text.data(), text.data() + text.size(), value));
+}
+
+// The value a decimal number beyond the double range stands for: an infinity of its sign when it
+// is too large, a zero of its sign when it is too close to zero. The text is what from_chars
+// matched: sign, digits with at most one point, and an exponent.
+double saturatedFloat(std::string_view matched)
+{
+    const bool negative = !matched.empty() && matched.front() == '-';
+    if (negative)
+        matched.remove_prefix(1);
+    bool seenPoint = false;
+    bool seenDigit = false;
+    std::int64_t integerDigits = 0;
+    std::int64_t leadingFractionZeros = 0;
+    std::size_t index = 0;
+    for (; index < matched.size(); ++index) {
+        const char character = matched[index];
+        if (character == '.') {
+            seenPoint = true;
+            continue;
+        }
+        if (character < '0' || character > '9')
+            break;
+        if (!seenDigit && character == '0') {
+            if (seenPoint)
+                ++leadingFractionZeros;
+            continue;
+        }
+        seenDigit = true;
+        if (!seenPoint)
+            ++integerDigits;
+    }
+    // The power of ten of the first non-zero digit, before the exponent.
+    const std::int64_t order = integerDigits > 0 ? integerDigits - 1 : -(leadingFractionZeros + 1);
+    std::int64_t exponent = 0;
+    if (index < matched.size() && (matched[index] == 'e' || matched[index] == 'E')) {
+        ++index;
+        const bool negativeExponent = index < matched.size() && matched[index] == '-';
+        if (index < matched.size() && (matched[index] == '-' || matched[index] == '+'))
+            ++index;
+        // Far beyond any double's range is far enough.
+        constexpr std::int64_t kFarEnough = 1'000'000'000;
+        for (; index < matched.size() && matched[index] >= '0' && matched[index] <= '9'; ++index)
+            exponent = std::min(exponent * 10 + (matched[index] - '0'), kFarEnough);
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    const double magnitude = order + exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
+Outcome readFloatSaturated(std::string_view text, double& value)
+{
+    text = afterPlus(text);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc::result_out_of_range)
+        return outcomeOf(result);
+    value = saturatedFloat(std::string_view(text.data(), std::size_t(result.ptr - text.data())));
+    return Outcome::Number;
 }
 
 // Reads a number at the start of the text (after white space) or, with scanToEnd, at the first
@@ -195,6 +256,16 @@ bool ConstString::scanFloat(double& value, std::int32_t index, bool scanToEnd) c
     if (const std::size_t comma = bytes->find(','); comma != std::string::npos)
         (*bytes)[comma] = '.';
     return scan(*bytes, scanToEnd, value, readFloat);
+}
+
+bool scanFloatSaturated(const ConstString& text, double& value, std::int32_t index, bool scanToEnd)
+{
+    auto bytes = scanText(text, index);
+    if (!bytes)
+        return false;
+    if (const std::size_t comma = bytes->find(','); comma != std::string::npos)
+        (*bytes)[comma] = '.';
+    return scan(*bytes, scanToEnd, value, readFloatSaturated);
 }
 
 bool ConstString::scanInt64_8(const char* text, std::int64_t& value, bool scanToEnd)

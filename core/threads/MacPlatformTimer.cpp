@@ -30,7 +30,8 @@ void MacPlatformTimer::stop()
         return;
     assert(MainRunLoop::instance().isMainThread()
         && "stop and release timers on the main thread, where their callbacks run");
-    // False only for a timer the run loop no longer knows: nothing is left to stop.
+    // On the main thread it never waits: Stopped, or Unknown for a timer the run loop no longer
+    // knows, which leaves nothing to stop.
     static_cast<void>(MainRunLoop::instance().stopTimer(std::exchange(m_platformTimer, 0)));
 }
 

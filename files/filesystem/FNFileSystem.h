@@ -225,7 +225,7 @@ class FNFileSystem : public FFileSystem {
     // --- Volume listeners: objects told of mounts by message. The list holds no references: a
     // listener removes itself (and cancels its messages) before it goes.
     bool addVolumeListener(CmObject* listener);
-    // Whether it was listed.
+    // Whether it was listed. Its volume events still queued are cancelled.
     bool removeVolumeListener(CmObject* listener);
     // Posts a message with the event ("VolMount" or "VolUnmount", anything else is refused: false)
     // as its ID and the root path (borrowed, the message holds its own reference) as

@@ -3,7 +3,7 @@
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/environment/IPathBrowser.h"
 #include "files/paths/FNPath.h"
-#include "files/paths/IUrlPath.h"
+#include "files/paths/PathText.h"
 #include "files/streams/FStream.h"
 
 #include "core/base/ClassFactory.h"
@@ -14,6 +14,9 @@
 #include "objects/UHostList.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 // IFileSystem3: the native file system for components and the host.
 
@@ -87,18 +90,58 @@ IString* newStringView(const String& text)
     return view;
 }
 
-// The text of a URL's path part, or the whole text when it is no URL (or URLs are not loaded).
+int hexValue(char character)
+{
+    if (character >= '0' && character <= '9')
+        return character - '0';
+    if (character >= 'a' && character <= 'f')
+        return character - 'a' + 10;
+    if (character >= 'A' && character <= 'F')
+        return character - 'A' + 10;
+    return -1;
+}
+
+// The UTF-8 text with every "%" and two hexadecimal digits replaced by the byte they give; nothing
+// when a "%" lacks its digits or a NUL byte comes out.
+std::optional<std::string> percentUnescaped(std::string_view escaped)
+{
+    std::string plain;
+    plain.reserve(escaped.size());
+    for (std::size_t index = 0; index < escaped.size(); ++index) {
+        if (escaped[index] != '%') {
+            plain.push_back(escaped[index]);
+            continue;
+        }
+        const int high = index + 2 < escaped.size() ? hexValue(escaped[index + 1]) : -1;
+        const int low = high >= 0 ? hexValue(escaped[index + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0))
+            return std::nullopt;
+        plain.push_back(static_cast<char>(high * 16 + low));
+        index += 2;
+    }
+    return plain;
+}
+
+// The text a path is made of: for a "file" URL ("file://" and the POSIX path, percent-escaped) the
+// path, unescaped; for any other text (another URL too) the text as written. The file layer reads
+// this itself, so the same text gives the same path whether or not a URL class is loaded. A path
+// whose escapes give no UTF-8 text (a lone "%", a NUL, bytes that are not UTF-8) stays as written.
 String posixTextOf(const char16_t* text)
 {
-    ClassFactory* registry = ClassFactory::instance(false);
-    IPtr<FUnknown> made = registry ? registry->createByName("FUrl") : nullptr;
-    auto* url = castObject<FPath>(made.get());
-    if (url) {
-        url->setFullPath(text, FPath::kFile);
-        if (IUrlPath* view = url->asUrl(); view && !view->getUrlPath().isEmpty())
-            return view->getUrlPath();
-    }
-    return String(text);
+    const String whole(text);
+    const ConstString prefix(PathText::kFilePrefix);
+    if (!whole.startsWith(prefix) || whole.length() == prefix.length())
+        return whole;
+    String escaped;
+    static_cast<void>(whole.extract(escaped, prefix.length())); // the rest is there: the length was checked
+    String utf8(escaped);
+    if (!utf8.convertTo8Bit(CodePage::UTF8))
+        return escaped;
+    const auto plain = percentUnescaped(std::string_view(utf8.text8(), std::size_t(utf8.length())));
+    String path;
+    if (!plain || !path.fromUtf8(plain->c_str()))
+        return escaped;
+    return path;
 }
 
 } // namespace

@@ -223,6 +223,12 @@ bool FNFileSystem::removeVolumeListener(CmObject* listener)
     if (found == m_volumeListeners.end())
         return false;
     m_volumeListeners.erase(found);
+    // Events posted before and not yet delivered would reach an object that may go now.
+    if (IPtr<IMessenger> messenger = Files::detail::Messaging::messenger()) {
+        for (const char* event : { kVolumeMounted, kVolumeUnmounted })
+            if (IPtr<IMessage2> message = Files::detail::Messaging::newMessage(event))
+                messenger->cancel(listener, message.get());
+    }
     return true;
 }
 

@@ -32,7 +32,9 @@ public:
     virtual ResultCode move(FUnknown* source, FUnknown* destination, bool updateSource) = 0;
     // Cleans the zero-terminated name in place (trimmed, "/", "*", "?" become "_"); it never grows.
     virtual ResultCode makeValidName(char16_t* name) = 0;
-    // A native path from a POSIX text or a URL (its path part, unescaped).
+    // A native path (kind file) from a POSIX text, or from a "file://" URL: its path, percent-
+    // unescaped (kept as written when its escapes give no text). Any other text, another URL too,
+    // is taken as written.
     virtual ResultCode createPath(const char16_t* text, IPath2** path) = 0;
     // Asks the host's path browser for one file; kResultFalse when nothing was chosen.
     virtual ResultCode selectFile(bool save, const char16_t* title, const FileTypeRecord* type, IPath2** path) = 0;

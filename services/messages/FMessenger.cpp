@@ -64,11 +64,11 @@ void FMessenger::postDelayed(CmObject* target, IMessage* message, Duplicates dup
 
 void FMessenger::postToReceiver(const char* name, IPtr<FMessage> message, Forward forward)
 {
+    if (forward == Forward::Yes && message && name)
+        forwardToPeers(name, *message);
     // The receivers lock is held while posting, so removing the receiver cancels this post too.
     // An undelivered message is released with the parameter, after the lock.
     std::lock_guard lock(m_receiversLock);
-    if (forward == Forward::Yes && m_forwarder && message && name)
-        m_forwarder->forward(name, *message);
     if (CmObject* receiver = findReceiverLocked(name))
         post(receiver, std::move(message), Duplicates::Allowed, 0);
 }

@@ -8,9 +8,12 @@
 #include "services/messages/IMessageForwarder.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,8 @@
 // cancellation; a handler that keeps it adds its own reference.
 //
 // Threads: every operation from any thread; handlers may post, cancel and ask on their own
-// thread. Lock order: dispatch lock, receivers lock, queue lock. A pass holds the dispatch lock
+// thread. Lock order: dispatch lock, receivers lock, queue lock; the forwarder is called outside
+// all of them. A pass holds the dispatch lock
 // throughout, so cancel, hasPending and the immediate sends from another thread wait for it.
 // Messages are released with no lock but the dispatch lock held.
 //
@@ -102,7 +106,10 @@ class FMessenger : public CmObject, public IMessenger2 {
     bool sendToGroup(std::int32_t groupId, FMessage& message);
 
     // The forwarder of posts with forwarding (borrowed; null removes it). A forwarder removes
-    // itself before it goes; once this returns, no call of the one replaced runs.
+    // itself before it goes; once this returns, no call of the one replaced runs on another
+    // thread (this waits for those running to end; a forwarder's call is bounded by its own
+    // time-outs). The forwarder is called with none of the messenger's locks held, before the
+    // local receiver gets the message: it may post, send, cancel and ask.
     void setForwarder(IMessageForwarder* forwarder);
 
     [[nodiscard]] IPtr<CmObject> clone() const override { return {}; }
@@ -112,6 +119,8 @@ private:
     template <typename Matches> void cancelWhere(Matches matches);
     [[nodiscard]] CmObject* findReceiverLocked(const char* name) const;
     [[nodiscard]] std::vector<CmObject*>* findGroupLocked(std::int32_t groupId);
+    // Hands the message to the installed forwarder, if any, outside every other lock.
+    void forwardToPeers(const char* name, FMessage& message);
 
     FLock m_queueLock;
     Entries m_posted;
@@ -121,5 +130,10 @@ private:
     std::atomic<bool> m_suspended = false;
     std::map<std::string, CmObject*, std::less<>> m_receivers;
     std::vector<std::vector<CmObject*>> m_groups;
+    // The forwarder and the count of its calls running now, under their own mutex, which is never
+    // held while anything else is called.
+    std::mutex m_forwarderMutex;
+    std::condition_variable m_forwardEnded;
     IMessageForwarder* m_forwarder = nullptr;
+    std::ptrdiff_t m_forwardCalls = 0;
 };

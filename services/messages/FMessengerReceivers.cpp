@@ -70,12 +70,12 @@ bool FMessenger::removeFromGroup(std::int32_t groupId, CmObject* member)
 
 std::int32_t FMessenger::sendToReceiver(const char* name, FMessage& message, Forward forward)
 {
+    if (forward == Forward::Yes && name)
+        forwardToPeers(name, message);
     // The dispatch lock first, as everywhere: a handler may cancel or ask while the receivers
     // lock keeps its object named.
     std::lock_guard dispatchLock(m_dispatchLock);
     std::lock_guard receiversLock(m_receiversLock);
-    if (forward == Forward::Yes && m_forwarder && name)
-        m_forwarder->forward(name, message);
     CmObject* receiver = findReceiverLocked(name);
     return receiver && receiver->handleMessage(message) ? 1 : 0;
 }
@@ -94,10 +94,48 @@ bool FMessenger::sendToGroup(std::int32_t groupId, FMessage& message)
     return true;
 }
 
+namespace {
+
+// The messengers whose forwarder this thread is calling now, innermost last.
+thread_local std::vector<const FMessenger*> t_forwardingFor;
+
+} // namespace
+
 void FMessenger::setForwarder(IMessageForwarder* forwarder)
 {
-    std::lock_guard lock(m_receiversLock);
+    std::unique_lock lock(m_forwarderMutex);
     m_forwarder = forwarder;
+    // Calls made on this thread (a forwarder replacing itself) end after this returns, not before.
+    const auto ownCalls = std::count(t_forwardingFor.begin(), t_forwardingFor.end(), this);
+    m_forwardEnded.wait(lock, [&] { return m_forwardCalls == ownCalls; });
+}
+
+void FMessenger::forwardToPeers(const char* name, FMessage& message)
+{
+    IMessageForwarder* forwarder = nullptr;
+    {
+        std::lock_guard lock(m_forwarderMutex);
+        forwarder = m_forwarder;
+        if (!forwarder)
+            return;
+        ++m_forwardCalls;
+    }
+    // Called with no lock held, so the forwarder may use every operation of the messenger.
+    struct CallEnd {
+        FMessenger& messenger;
+        ~CallEnd()
+        {
+            t_forwardingFor.pop_back();
+            {
+                std::lock_guard lock(messenger.m_forwarderMutex);
+                --messenger.m_forwardCalls;
+            }
+            messenger.m_forwardEnded.notify_all();
+        }
+    };
+    t_forwardingFor.push_back(this);
+    const CallEnd end { *this };
+    forwarder->forward(name, message);
 }
 
 CmObject* FMessenger::findReceiverLocked(const char* name) const

@@ -6,8 +6,8 @@ class FMessage;
 // messenger (FMessenger::setForwarder) while its network messenger exists, so that a post to a
 // receiver with forwarding reaches the peers too.
 //
-// Threads: called from any thread that posts, with the messenger's receivers lock held; it must
-// not call back into the messenger's receivers or groups.
+// Threads: called from any thread that posts, with none of the messenger's locks held: it may
+// post, send, cancel and ask.
 class IMessageForwarder {
 public:
     // Sends the message (borrowed; a forwarder that keeps it adds its own reference) to the

@@ -34,11 +34,15 @@ bool FModule::onLoad()
 {
     const std::lock_guard guard(lock());
     const auto getPluginFactory = reinterpret_cast<FactoryFunction>(getFunctionPointer(kFactoryFunctionName));
-    if (getPluginFactory == nullptr)
+    if (getPluginFactory == nullptr) {
+        reportRefusal("exports no GetPluginFactory");
         return false;
+    }
     m_factory = adopt(getPluginFactory());
-    if (!m_factory)
+    if (!m_factory) {
+        reportRefusal("its GetPluginFactory gave no factory");
         return false;
+    }
     if (const IPtr<IPluginFactory3> factory3 = queryAs<IPluginFactory3>(m_factory.get()))
         static_cast<void>(factory3->setHostContext(StandardPluginContext::getContext())); // the factory may do without
     return true;

@@ -8,7 +8,9 @@
 #include "platform/ElfArchitecture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 const MetaClass FModuleBase::kMetaClass("FModuleBase", &createCmObject<FModuleBase>, nullptr, &CmObject::kMetaClass);
 
@@ -96,19 +98,52 @@ bool FModuleBase::load()
     return false;
 }
 
+void FModuleBase::reportRefusal(const char* reason) const
+{
+    const std::string executable = getExecutablePath();
+    if (!executable.empty())
+        std::fprintf(stderr, "Module %s: %s\n", executable.c_str(), reason);
+}
+
+std::string FModuleBase::architectureProblem() const
+{
+    const std::string executable = getExecutablePath();
+    if (executable.empty())
+        return "no path";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(executable, error))
+        return "no such file";
+    const std::string name = Platform::sharedObjectArchitecture(executable.c_str());
+    if (name.empty())
+        return "not an ELF shared object of a known architecture";
+    if (name != Platform::runningArchitecture())
+        return "built for " + name + ", this process runs on " + Platform::runningArchitecture();
+    if (!Platform::sharedObjectIsWhole(executable.c_str()))
+        return "cut short: its segments reach past the end of the file";
+    return {};
+}
+
 bool FModuleBase::openBundle()
 {
     const std::string executable = getExecutablePath();
-    // Never hand the loader a file of another architecture, or one that is no shared object.
-    if (executable.empty() || !isArchitectureCompatible())
+    if (executable.empty())
         return false;
+    // Never hand the loader a file of another architecture, or one that is no shared object.
+    if (const std::string problem = architectureProblem(); !problem.empty()) {
+        reportRefusal(problem.c_str());
+        return false;
+    }
     m_bundle = Platform::openSharedObject(executable.c_str());
     if (m_bundle == nullptr) {
-        std::fprintf(stderr, "Module %s: %s\n", executable.c_str(), Platform::takeLoaderError().c_str());
+        reportRefusal(Platform::takeLoaderError().c_str());
         return false;
     }
     const auto entry = reinterpret_cast<EntryFunction>(getFunctionPointer(kEntryFunctionName));
-    if (entry && entry(m_bundle))
+    if (!entry)
+        reportRefusal("exports no bundleEntry");
+    else if (!entry(m_bundle))
+        reportRefusal("its bundleEntry refused the load");
+    else
         return true;
     // Refused (or no entry): the module never started, so it gets no exit call either.
     closeBundle();

@@ -54,7 +54,10 @@ class FModuleBase : public CmObject, public IModuleUse {
     // The bundle's name without extension; empty without path.
     virtual void getName(String& name) const;
     // Loads the binary when it is not loaded and runs onLoad; false, and unloaded, on any
-    // failure. The loader's reason for a failed load goes to the standard error output.
+    // failure. A refused binary gets one line on the standard error output, naming the file and
+    // the reason: no such file, no ELF shared object, another architecture, a file cut short
+    // (which the loader would crash on), the loader's own reason, no "bundleEntry" or its refusal
+    // (and a subclass's reason from onLoad).
     [[nodiscard]] virtual bool load();
     // When loaded: onUnload, "bundleExit", then the binary is let go (kept mapped while keep
     // bundles is on). The use count becomes 0.
@@ -72,6 +75,10 @@ class FModuleBase : public CmObject, public IModuleUse {
     [[nodiscard]] bool getArchitectures(std::vector<std::string>& names) const;
     // The binary is of the architecture this process runs on.
     [[nodiscard]] bool isArchitectureCompatible() const;
+    // Why the binary cannot be loaded into this process, as a short text; empty when it can.
+    [[nodiscard]] std::string architectureProblem() const;
+    // Writes "Module FILE: REASON" to the standard error output (nothing without a path).
+    void reportRefusal(const char* reason) const;
 
     // The bundle folder, borrowed; null without path.
     [[nodiscard]] const FNPath* getPath() const { return m_path.get(); }

@@ -146,6 +146,11 @@ bool FModuleManager::acceptNew(const FNPath& path)
     const IPtr<FModuleBase> module = createModule(path);
     if (!module || isKnown(*module))
         return false;
+    // Refused before anything else is asked; told once, here, not by each step below.
+    if (const std::string problem = module->architectureProblem(); !problem.empty()) {
+        module->reportRefusal(problem.c_str());
+        return false;
+    }
     return restoreModule(module) || loadModule(module);
 }
 

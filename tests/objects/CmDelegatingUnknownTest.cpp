@@ -5,6 +5,7 @@
 #include "objects/CmUID.h"
 #include "objects/IComponentSource.h"
 #include "objects/IModuleUse.h"
+#include "objects/Ownership.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/objects/PlainComponent.h"
 
@@ -158,13 +159,16 @@ TEST(CmDelegatingUnknown, AttributeFormKeepsClassAndNestedState)
         ASSERT_NE(state, nullptr);
         EXPECT_EQ(state->getIntValue("level"), 7);
 
-        CmDelegatingUnknown restored;
+        const IPtr<PlainComponent> held = makeObject<PlainComponent>(1);
+        CmDelegatingUnknown restored(held, nullptr);
         ASSERT_TRUE(restored.restoreAttributes(*attributes));
-        EXPECT_EQ(componentOf(restored)->level(), 7);
+        EXPECT_EQ(restored.getInstance(), static_cast<FUnknown*>(held.get())) << "the instance held is kept";
+        EXPECT_EQ(held->level(), 7);
 
         const auto noState = makeObject<FAttributes>();
         noState->setText("GUID", ConstString(u"11111111222222223333333344444444"));
-        EXPECT_FALSE(restored.restoreAttributes(*noState)) << "a new instance, but no state to load";
+        EXPECT_FALSE(restored.restoreAttributes(*noState)) << "no state to load";
+        EXPECT_EQ(restored.getInstance(), static_cast<FUnknown*>(held.get()));
         const auto badId = makeObject<FAttributes>();
         badId->setText("GUID", ConstString(u"1111"));
         CmDelegatingUnknown kept(component, nullptr);
@@ -172,4 +176,34 @@ TEST(CmDelegatingUnknown, AttributeFormKeepsClassAndNestedState)
         EXPECT_EQ(kept.getInstance(), static_cast<FUnknown*>(component.get())) << "nothing changed";
     }
     EXPECT_EQ(PlainComponent::living(), 0);
+}
+
+// The attribute form's "GUID" is the data's too: restoring makes no component of it, with a source
+// of components installed, and loads the state only into an instance of that class held already.
+TEST(CmDelegatingUnknown, RestoringAttributesMakesNoComponent)
+{
+    ComponentSource source;
+    const auto attributes = makeObject<FAttributes>();
+    {
+        const IPtr<PlainComponent> component = makeObject<PlainComponent>(9);
+        ASSERT_TRUE(CmDelegatingUnknown(component, nullptr).storeAttributes(*attributes));
+    }
+    ASSERT_EQ(PlainComponent::living(), 0);
+
+    CmDelegatingUnknown empty;
+    EXPECT_FALSE(empty.restoreAttributes(*attributes));
+    EXPECT_EQ(empty.getInstance(), nullptr);
+    EXPECT_EQ(PlainComponent::living(), 0) << "no component was made";
+
+    const auto otherClass = makeObject<FAttributes>();
+    otherClass->setText("GUID", ConstString(u"99999999999999999999999999999999"));
+    const IPtr<CmObject> state = attributes->getObject("ObjData", CmDelegatingUnknown::kAttributesClassName);
+    ASSERT_TRUE(state);
+    otherClass->setObject("ObjData", state.get(), static_cast<std::int16_t>(Ownership::Share));
+    const IPtr<PlainComponent> held = makeObject<PlainComponent>(3);
+    CmDelegatingUnknown wrapper(held, nullptr);
+    EXPECT_FALSE(wrapper.restoreAttributes(*otherClass)) << "the state of another class";
+    EXPECT_EQ(wrapper.getInstance(), static_cast<FUnknown*>(held.get()));
+    EXPECT_EQ(held->level(), 3);
+    EXPECT_EQ(PlainComponent::living(), 1);
 }

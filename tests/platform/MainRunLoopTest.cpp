@@ -8,6 +8,7 @@
 #include <vector>
 
 using Platform::MainRunLoop;
+using TimerStop = MainRunLoop::TimerStop;
 using namespace std::chrono_literals;
 
 namespace {
@@ -39,7 +40,7 @@ TEST(MainRunLoop, TimerFirstFiresOnePeriodAfterCreationOnTheMainThread)
     ASSERT_NE(timer, 0u);
 
     ASSERT_TRUE(loop().runUntil([&] { return firings.size() >= 3; }, 5s));
-    EXPECT_TRUE(loop().stopTimer(timer));
+    EXPECT_EQ(loop().stopTimer(timer), TimerStop::Stopped);
 
     EXPECT_TRUE(allOnMain);
     EXPECT_GE(firings[0], 119u) << "a timer must not fire before its first period has passed";
@@ -54,11 +55,11 @@ TEST(MainRunLoop, StoppedTimerNeverFiresAgain)
     int fired = 0;
     const auto timer = loop().startTimer(10ms, [&] { ++fired; });
     ASSERT_TRUE(loop().runUntil([&] { return fired > 0; }, 2s));
-    EXPECT_TRUE(loop().stopTimer(timer));
+    EXPECT_EQ(loop().stopTimer(timer), TimerStop::Stopped);
     const int firedWhenStopped = fired;
     loop().runFor(60ms);
     EXPECT_EQ(fired, firedWhenStopped);
-    EXPECT_FALSE(loop().stopTimer(timer)) << "a stopped timer is unknown";
+    EXPECT_EQ(loop().stopTimer(timer), TimerStop::Unknown) << "a stopped timer is unknown";
 }
 
 TEST(MainRunLoop, TimerStoppedByAnotherCallbackOfTheSameTurnDoesNotFire)
@@ -69,7 +70,7 @@ TEST(MainRunLoop, TimerStoppedByAnotherCallbackOfTheSameTurnDoesNotFire)
     const auto first = loop().startTimer(20ms, [&] { static_cast<void>(loop().stopTimer(second)); });
     second = loop().startTimer(20ms, [&] { ++secondFired; });
     loop().runFor(100ms);
-    EXPECT_TRUE(loop().stopTimer(first));
+    EXPECT_EQ(loop().stopTimer(first), TimerStop::Stopped);
     EXPECT_EQ(secondFired, 0);
 }
 
@@ -82,7 +83,7 @@ TEST(MainRunLoop, MissedFiringsAreSkippedNotMadeUp)
     EXPECT_EQ(fired, 1) << "one turn fires a late timer once, not once per missed period";
     loop().runFor(20ms);
     EXPECT_LE(fired, 2) << "the missed periods were made up in later turns";
-    EXPECT_TRUE(loop().stopTimer(timer));
+    EXPECT_EQ(loop().stopTimer(timer), TimerStop::Stopped);
 }
 
 TEST(MainRunLoop, InvalidTimersAreRefused)
@@ -178,7 +179,7 @@ TEST(MainRunLoopConcurrency, AfterStopTimerReturnsTheCallbackNeitherRunsNorStart
             // Stop it just as it is due, whether it has started yet or not.
             for (int spin = 0; firings.load() == before && spin < 2000; ++spin)
                 std::this_thread::sleep_for(1us * (round % 3));
-            EXPECT_TRUE(loop().stopTimer(timer));
+            EXPECT_EQ(loop().stopTimer(timer), TimerStop::Stopped);
             if (running.load())
                 ++violations;
             const int afterStop = firings.load();
@@ -209,5 +210,90 @@ TEST(MainRunLoopConcurrency, ATimerStartedFromAnotherThreadShortensTheLoopsWait)
     EXPECT_TRUE(loop().runUntil([&] { return fired.load() > 0; }, 10s));
     EXPECT_LT(Platform::monotonicMs() - start, 5000u) << "the new timer was not seen";
     starter.join();
-    EXPECT_TRUE(loop().stopTimer(timer));
+    EXPECT_EQ(loop().stopTimer(timer), TimerStop::Stopped);
+}
+
+// A callback that waits for the thread that stops its timer: stopTimer gives up at its bound and
+// says so, the callback goes on to its end, the timer never fires again, and stopping it once more
+// after the callback ended finds it gone.
+TEST(MainRunLoopConcurrency, StopTimerWaitsForARunningCallbackOnlyUpToItsBound)
+{
+    std::atomic<bool> inCallback = false;
+    std::atomic<bool> stopReturned = false;
+    std::atomic<bool> sawStopReturn = false;
+    std::atomic<bool> callbackEnded = false;
+    std::atomic<int> firings = 0;
+    std::atomic<bool> finished = false;
+    const auto timer = loop().startTimer(5ms, [&] {
+        if (++firings > 1)
+            return;
+        inCallback = true;
+        // Waits for the stopping thread, bounded so that a stop that never returns fails the test.
+        const auto deadline = Platform::monotonicMs() + 10000;
+        while (!stopReturned.load() && Platform::monotonicMs() < deadline)
+            std::this_thread::sleep_for(1ms);
+        sawStopReturn = stopReturned.load();
+        callbackEnded = true;
+    });
+    ASSERT_NE(timer, 0u);
+    TimerStop firstStop = TimerStop::Stopped;
+    TimerStop afterEnd = TimerStop::Stopped;
+    std::uint64_t waitedMs = 0;
+    std::thread stopper([&] {
+        while (!inCallback.load())
+            std::this_thread::sleep_for(1ms);
+        const auto start = Platform::monotonicMs();
+        firstStop = loop().stopTimer(timer, 200ms);
+        waitedMs = Platform::monotonicMs() - start;
+        stopReturned = true;
+        while (!callbackEnded.load())
+            std::this_thread::sleep_for(1ms);
+        afterEnd = loop().stopTimer(timer, 200ms);
+        finished = true;
+        loop().wakeUp();
+    });
+    EXPECT_TRUE(loop().runUntil([&] { return finished.load(); }, 30s));
+    stopper.join();
+    loop().runFor(30ms);
+    EXPECT_EQ(firstStop, TimerStop::StillRunning);
+    EXPECT_GE(waitedMs, 150u) << "it waited for the callback up to the bound";
+    EXPECT_TRUE(sawStopReturn.load()) << "the stop waited for the callback that waited for it";
+    EXPECT_EQ(afterEnd, TimerStop::Unknown) << "the timer went when its callback ended";
+    EXPECT_EQ(firings.load(), 1) << "a stopped timer fired again";
+}
+
+// Stopping again while the callback still runs waits once more, and then finds it ended.
+TEST(MainRunLoopConcurrency, StoppingAgainWaitsOnceMoreForTheRunningCallback)
+{
+    std::atomic<bool> inCallback = false;
+    std::atomic<bool> release = false;
+    std::atomic<bool> finished = false;
+    std::atomic<int> firings = 0;
+    const auto timer = loop().startTimer(5ms, [&] {
+        ++firings;
+        inCallback = true;
+        const auto deadline = Platform::monotonicMs() + 10000;
+        while (!release.load() && Platform::monotonicMs() < deadline)
+            std::this_thread::sleep_for(1ms);
+    });
+    TimerStop first = TimerStop::Stopped;
+    TimerStop second = TimerStop::Unknown;
+    std::thread stopper([&] {
+        while (!inCallback.load())
+            std::this_thread::sleep_for(1ms);
+        first = loop().stopTimer(timer, 20ms);
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(50ms);
+            release = true;
+        });
+        second = loop().stopTimer(timer, 10s);
+        releaser.join();
+        finished = true;
+        loop().wakeUp();
+    });
+    EXPECT_TRUE(loop().runUntil([&] { return finished.load(); }, 30s));
+    stopper.join();
+    EXPECT_EQ(first, TimerStop::StillRunning);
+    EXPECT_EQ(second, TimerStop::Stopped);
+    EXPECT_EQ(firings.load(), 1);
 }

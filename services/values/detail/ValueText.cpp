@@ -1,8 +1,10 @@
 #include "services/values/detail/ValueText.h"
 
 #include "core/text/DecimalSeparator.h"
+#include "core/text/SaturatedScan.h"
 #include "core/text/String.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Services::detail::ValueText {
@@ -15,7 +17,7 @@ TypedEntry readTypedEntry(const char16_t* text)
         entry.lastUnit = copy.charAt16(copy.length() - 1);
     normalizeDecimalSeparator(copy);
     double number = 0;
-    if (copy.scanFloat(number))
+    if (scanFloatSaturated(copy, number))
         entry.number = number;
     return entry;
 }
@@ -31,6 +33,9 @@ void formatFloat(String& text, std::int32_t precision, double value)
             text.remove(length - 1);
         return;
     }
+    // No double has a non-zero digit beyond its last binary place, 2^-1074: more decimals only add
+    // zeros, and an unbounded count would have printf write for as long as it takes.
+    precision = std::min(precision, kMostDecimals);
     if (value < 0 && std::fabs(value * std::pow(10.0, precision)) < 0.5)
         value = 0;
     text.format("%.*f", precision, value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 class String;
 
@@ -10,7 +11,8 @@ namespace Services::detail::ValueText {
 
 // A typed entry: its last unit (the calculator's operator, 0 for an empty text) and the first
 // number in it, the last "," read as a decimal point; 0 when no number can be read, NaN when the
-// text spells one ("nan").
+// text spells one ("nan"). A number beyond the double range saturates: an infinity of its sign
+// ("1e400"), or zero when it is too close to zero.
 struct TypedEntry {
     char16_t lastUnit = 0;
     double number = 0;
@@ -18,8 +20,13 @@ struct TypedEntry {
 
 [[nodiscard]] TypedEntry readTypedEntry(const char16_t* text);
 
+// The most decimals a double's exact value has (its smallest step is 2^-1074).
+inline constexpr std::int32_t kMostDecimals
+    = std::numeric_limits<double>::digits - std::numeric_limits<double>::min_exponent;
+
 // Precision below 0: two decimals, "00" at the end dropped (the point stays: "3."), else one
-// trailing "0" dropped ("2.5"). Otherwise that many decimals, and never a negative zero.
+// trailing "0" dropped ("2.5"). Otherwise that many decimals, at most kMostDecimals, and never a
+// negative zero.
 void formatFloat(String& text, std::int32_t precision, double value);
 
 } // namespace Services::detail::ValueText

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 using TestSupport::RecordingReceiver;
 
@@ -193,6 +194,22 @@ TEST_F(TranslatorTest, SetLanguageIndexWritesTwoBytesOfLangCfg)
     EXPECT_EQ(readFile("prefs", "lang.cfg"), "de");
     translator->setLanguageIndex(1);
     EXPECT_EQ(readFile("prefs", "lang.cfg"), "us");
+}
+
+// The choice is replaced as a settings file is: a reader of the old file goes on reading the old
+// choice whole (never a truncated or half-written file), and nothing is left beside it.
+TEST_F(TranslatorTest, SetLanguageIndexReplacesLangCfgWhole)
+{
+    const auto translator = makeInitialized("de");
+    std::ifstream earlierReader(m_folder.path() / "prefs" / "lang.cfg", std::ios::binary);
+    ASSERT_TRUE(earlierReader);
+    translator->setLanguageIndex(1);
+    EXPECT_EQ(readFile("prefs", "lang.cfg"), "us");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlierReader), {}), "de") << "the file was written in place";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.path() / "prefs"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { "lang.cfg" });
 }
 
 TEST_F(TranslatorTest, ReverseLookUpAndCandidates)

@@ -1,10 +1,12 @@
 #include "core/text/ConstString.h"
 
+#include "core/text/SaturatedScan.h"
 #include "core/text/String.h"
 #include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -140,6 +142,69 @@ TEST(ConstStringScan, FloatingPointReadsOneDecimalComma)
     for (const Case& c : cases)
         EXPECT_EQ(scanBothWidths<double>(c.text, c.index, c.scanToEnd, &ConstString::scanFloat), c.expected)
             << '"' << c.text << "\" at " << c.index;
+}
+
+namespace {
+
+// The saturating scan on the text as 8-bit and as 16-bit text, as scanBothWidths runs the others.
+std::optional<double> saturatedBothWidths(const std::string& text, bool scanToEnd)
+{
+    constexpr double kUntouched = 77;
+    double narrowValue = kUntouched, wideValue = kUntouched;
+    String narrow(text.c_str());
+    String wide(text.c_str());
+    static_cast<void>(wide.convertTo16Bit());
+    const bool narrowOk = scanFloatSaturated(narrow, narrowValue, 0, scanToEnd);
+    const bool wideOk = scanFloatSaturated(wide, wideValue, 0, scanToEnd);
+    EXPECT_EQ(narrowOk, wideOk) << text.substr(0, 40);
+    EXPECT_EQ(narrowValue, wideValue) << text.substr(0, 40);
+    if (!narrowOk) {
+        EXPECT_EQ(narrowValue, kUntouched) << "a failed scan writes nothing";
+        return std::nullopt;
+    }
+    return narrowValue;
+}
+
+} // namespace
+
+// The saturating form reads what the plain one refuses as out of range; the sign stays, on zeros too.
+TEST(ConstStringScan, FloatingPointSaturatesBeyondTheDoubleRange)
+{
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const std::string manyDigits = "1" + std::string(100000, '0');
+    const std::string manyDecimals = "0." + std::string(100000, '0') + "1";
+    struct Case {
+        std::string text;
+        bool scanToEnd;
+        std::optional<double> expected;
+        bool negative;
+    };
+    const Case cases[] = {
+        { "1e400", false, kInfinity, false },
+        { "-1e400", false, -kInfinity, true },
+        { "+1E400", false, kInfinity, false },
+        { "x 2,5e99999999999999999999 y", true, kInfinity, false },
+        { manyDigits, false, kInfinity, false },
+        { "-" + manyDigits + ".5", false, -kInfinity, true },
+        { "0.00001e314", false, kInfinity, false },
+        { "0.00001e312", false, 1e307, false },
+        { "1e-400", false, 0.0, false },
+        { "-1e-400", false, 0.0, true },
+        { manyDecimals, false, 0.0, false },
+        { "1000e-400", false, 0.0, false },
+        { "99999999999999999999", false, 1e20, false },
+        { "2.5", false, 2.5, false },
+        { "abc", true, std::nullopt, false },
+    };
+    for (const Case& c : cases) {
+        const auto read = saturatedBothWidths(c.text, c.scanToEnd);
+        EXPECT_EQ(read, c.expected) << c.text.substr(0, 40);
+        if (read) {
+            EXPECT_EQ(std::signbit(*read), c.negative) << c.text.substr(0, 40);
+        }
+    }
+    double plain = 0;
+    EXPECT_FALSE(ConstString("1e400").scanFloat(plain)) << "the plain form still refuses";
 }
 
 TEST(ConstStringScan, NumbersIgnoreTheProcessLocale)

@@ -3,6 +3,7 @@
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/paths/FNPath.h"
 #include "tests/files/NativeFolderFixture.h"
+#include "tests/files/filesystem/CreatePathCases.h"
 
 #include "core/base/ClassFactory.h"
 #include "core/base/Reference.h"
@@ -170,6 +171,13 @@ TEST_F(FileSystemInterface, NamesAndNewPaths)
     EXPECT_EQ(kind, FPath::kFile);
     made->release();
     EXPECT_EQ(files.createPath(nullptr, &made), kInvalidArgument);
+}
+
+// A "file" URL gives its unescaped path, any other text stays as written: one reading, the file
+// layer's own, whatever else is loaded (net_tests runs the same table with URLs loaded).
+TEST_F(FileSystemInterface, CreatePathReadsFileUrlsItself)
+{
+    TestSupport::expectCreatePathReadsTexts(files);
 }
 
 TEST_F(FileSystemInterface, FileTimesAttributesAndTypes)

@@ -1,6 +1,7 @@
 #include "files/filesystem/FNFileSystem.h"
 
 #include "files/archives/FArchiveManager.h"
+#include "files/detail/Messaging.h"
 #include "files/detail/MountedVolumes.h"
 #include "files/paths/FNPath.h"
 #include "tests/files/FakeArchiveFileSystem.h"
@@ -271,10 +272,16 @@ TEST(FNFileSystemVolumes, RootTextsAbsolutePathsAndBrowsableOnes)
     EXPECT_TRUE(FNFileSystem::isBrowsable(nullptr));
 }
 
-// A volume listener: the messages are what it is told.
+// A volume listener: the messages are what it is told; it notes the IDs of those delivered.
 class VolumeListener : public CmObject {
 public:
     IPtr<CmObject> clone() const override { return makeObject<VolumeListener>(); }
+    bool handleMessage(IMessage2& message) override
+    {
+        delivered.emplace_back(message.getMessageID());
+        return true;
+    }
+    std::vector<std::string> delivered;
 };
 
 struct PostedVolumeEvent {
@@ -323,6 +330,30 @@ TEST(FNFileSystemVolumes, EveryVolumeListenerGetsAMessageOfItsOwn)
     EXPECT_EQ(posted[2].target, second.get());
     EXPECT_EQ(posted[2].id, "VolUnmount");
     EXPECT_EQ(posted[2].root, nullptr);
+}
+
+// A listener that removes itself may go at once: its events still waiting in the queue are
+// cancelled with it, and only those (others' messages to it are not the file system's to cancel).
+TEST(FNFileSystemVolumes, RemovingAListenerCancelsItsQueuedEvents)
+{
+    TestSupport::QueuingMessenger messenger;
+    TestSupport::MessagingScope messaging(messenger);
+    auto fileSystem = makeObject<FNFileSystem>();
+    auto leaving = makeObject<VolumeListener>();
+    auto staying = makeObject<VolumeListener>();
+    ASSERT_TRUE(fileSystem->addVolumeListener(leaving.get()));
+    ASSERT_TRUE(fileSystem->addVolumeListener(staying.get()));
+    auto root = makeObject<FNPath>(u"/media/user/STICK", FPath::kFolder);
+    ASSERT_TRUE(fileSystem->postVolumeEvent(FNFileSystem::kVolumeMounted, root.get()));
+    ASSERT_TRUE(fileSystem->postVolumeEvent(FNFileSystem::kVolumeUnmounted, root.get()));
+    IPtr<IMessage2> other = Files::detail::Messaging::newMessage("SomethingElse");
+    ASSERT_TRUE(other);
+    messenger.post(leaving.get(), other.take());
+
+    EXPECT_TRUE(fileSystem->removeVolumeListener(leaving.get()));
+    EXPECT_EQ(messenger.deliver(), 3u);
+    EXPECT_EQ(leaving->delivered, std::vector<std::string> { "SomethingElse" });
+    EXPECT_EQ(staying->delivered, (std::vector<std::string> { "VolMount", "VolUnmount" }));
 }
 
 } // namespace

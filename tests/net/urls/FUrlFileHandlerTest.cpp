@@ -4,6 +4,7 @@
 
 #include "files/filesystem/FNFileSystem.h"
 #include "net/urls/FUrl.h"
+#include "tests/files/filesystem/CreatePathCases.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,12 @@ protected:
     TestSupport::TemporaryFolder m_folder;
     std::string m_filePath;
 };
+
+// With URLs loaded, the file system makes paths of texts as it does without them.
+TEST_F(FUrlFileHandlerTest, CreatePathReadsTextsAsWithoutTheNetworkLayer)
+{
+    TestSupport::expectCreatePathReadsTexts(*nativeFileSystem().asFileSystem3());
+}
 
 TEST_F(FUrlFileHandlerTest, OpensTheFileTheUrlNames)
 {

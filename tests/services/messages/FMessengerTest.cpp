@@ -467,3 +467,104 @@ TEST(MessengerConcurrency, ImmediateSendsAndPassesTakeTheLocksInOneOrder)
     EXPECT_EQ(scene->log.take().size(), 900u);
     EXPECT_TRUE(scene->messenger.removeReceiver("receiver"));
 }
+
+// A forwarder that asks and cancels while another thread sends to a receiver: the forwarder is
+// called outside the messenger's locks, so the sender (dispatch lock, then receivers lock) and the
+// forwarder (dispatch lock) never wait for each other.
+TEST(MessengerConcurrency, AForwarderMayAskAndCancelWhileAnotherThreadSends)
+{
+    struct Scene : IMessageForwarder {
+        void forward(const char*, FMessage&) override
+        {
+            inForward = true;
+            static_cast<void>(TestSupport::eventually([&] { return senderStarted.load(); }));
+            // Time for the sender to take what it takes before the forwarder asks.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            static_cast<void>(messenger.hasPending(&other));
+            messenger.cancel(&other);
+            ++forwarded;
+        }
+        FMessenger messenger;
+        DeliveryLog log;
+        RecordingTarget receiver { log, "R" };
+        RecordingTarget other { log, "O" };
+        std::atomic<bool> inForward = false;
+        std::atomic<bool> senderStarted = false;
+        std::atomic<int> forwarded = 0;
+    };
+    // Everything lives with the body, so a deadlocked body takes nothing of the test's with it.
+    auto scene = std::make_shared<Scene>();
+    scene->messenger.setForwarder(scene.get());
+    ASSERT_TRUE(scene->messenger.addReceiver("receiver", &scene->receiver));
+    const bool finished = finishesWithin(std::chrono::seconds(60), [scene] {
+        std::thread poster([&scene = *scene] {
+            scene.messenger.postToReceiver("receiver", makeObject<FMessage>("posted"), FMessenger::Forward::Yes);
+        });
+        static_cast<void>(TestSupport::eventually([&] { return scene->inForward.load(); }));
+        std::thread sender([&scene = *scene] {
+            scene.senderStarted = true;
+            FMessage sent("sent");
+            static_cast<void>(scene.messenger.sendToReceiver("receiver", sent));
+        });
+        sender.join();
+        poster.join();
+    });
+    ASSERT_TRUE(finished) << "deadlocked";
+    EXPECT_EQ(scene->forwarded.load(), 1);
+    scene->messenger.dispatchPending();
+    EXPECT_EQ(scene->log.take(), (Deliveries { "R:sent", "R:posted" }));
+    scene->messenger.setForwarder(nullptr);
+    EXPECT_TRUE(scene->messenger.removeReceiver("receiver"));
+}
+
+// Once setForwarder returns, no call of the forwarder it replaced runs on another thread; a
+// forwarder may remove itself from within its own call.
+TEST(MessengerConcurrency, ReplacingTheForwarderWaitsForItsRunningCalls)
+{
+    struct SlowForwarder : IMessageForwarder {
+        void forward(const char*, FMessage&) override
+        {
+            running = true;
+            static_cast<void>(TestSupport::eventually([&] { return release.load(); }));
+            running = false;
+            ++calls;
+        }
+        std::atomic<bool> running = false;
+        std::atomic<bool> release = false;
+        std::atomic<int> calls = 0;
+    };
+    FMessenger messenger;
+    SlowForwarder forwarder;
+    messenger.setForwarder(&forwarder);
+    std::thread poster(
+        [&] { messenger.postToReceiver("away", makeObject<FMessage>("posted"), FMessenger::Forward::Yes); });
+    ASSERT_TRUE(TestSupport::eventually([&] { return forwarder.running.load(); }));
+    std::atomic<bool> replaced = false;
+    std::thread replacer([&] {
+        messenger.setForwarder(nullptr);
+        replaced = true;
+        EXPECT_FALSE(forwarder.running.load()) << "setForwarder returned while the call ran";
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(replaced.load());
+    forwarder.release = true;
+    replacer.join();
+    poster.join();
+    EXPECT_EQ(forwarder.calls.load(), 1);
+
+    struct LeavingForwarder : IMessageForwarder {
+        void forward(const char*, FMessage&) override
+        {
+            messenger->setForwarder(nullptr);
+            ++calls;
+        }
+        FMessenger* messenger = nullptr;
+        int calls = 0;
+    } leaving;
+    leaving.messenger = &messenger;
+    messenger.setForwarder(&leaving);
+    FMessage sent("sent");
+    EXPECT_EQ(messenger.sendToReceiver("away", sent, FMessenger::Forward::Yes), 0);
+    EXPECT_EQ(messenger.sendToReceiver("away", sent, FMessenger::Forward::Yes), 0);
+    EXPECT_EQ(leaving.calls, 1) << "it removed itself";
+}

@@ -3,6 +3,8 @@
 #include "services/modules/FModule.h"
 #include "tests/services/modules/TestBundles.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace TestBundle;
@@ -69,6 +71,25 @@ TEST_F(FModuleManagerTest, ScanLoadsNewModulesOnceAndUnloadsThemAtOnce)
     EXPECT_EQ(scan(manager, components()), 0) << "known modules are passed over";
     EXPECT_EQ(manager.loaded, 2);
     EXPECT_EQ(scan(manager, components() / "Missing"), 0);
+}
+
+// A scan passes over modules it cannot take, telling once for each which file and why.
+TEST_F(FModuleManagerTest, AScanTellsOnceWhyAModuleIsRefused)
+{
+    const std::filesystem::path text = components() / "Text.bundle";
+    std::filesystem::create_directories(text / "Contents" / "Linux");
+    std::ofstream(binaryOf(text)) << "not a module";
+    const std::filesystem::path entryless = copyBundle("EntrylessComponents", components());
+
+    ClassCountingManager manager;
+    StandardErrorCapture capture(outside() / "stderr.txt");
+    EXPECT_EQ(scan(manager, components()), 0);
+    std::vector<std::string> lines = capture.lines();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "Module " + binaryOf(entryless).string() + ": exports no bundleEntry",
+            "Module " + binaryOf(text).string() + ": not an ELF shared object of a known architecture" }))
+        << "in the order of their names";
 }
 
 TEST_F(FModuleManagerTest, ModulesOutsideTheScannedFolderAreNeverLoaded)

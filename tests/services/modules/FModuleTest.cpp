@@ -1,5 +1,6 @@
 #include "services/modules/FModule.h"
 
+#include "platform/ElfArchitecture.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
 #include "tests/services/modules/TestBundles.h"
@@ -159,6 +160,56 @@ TEST_F(FModuleTest, OnlySharedObjectsOfThisArchitectureAreLoaded)
     std::ofstream(components() / "Fake.bundle") << "text";
     EXPECT_FALSE(moduleOf(components() / "Fake.bundle")->load());
     EXPECT_FALSE(makeObject<FModule>()->load()) << "a module without path never loads";
+}
+
+// A refused module says why: one line on the standard error output naming the binary and the
+// reason, whatever refused it.
+TEST_F(FModuleTest, ARefusedModuleTellsWhichFileAndWhy)
+{
+    std::string armHeader(64, '\0');
+    std::memcpy(armHeader.data(), ELFMAG, SELFMAG);
+    armHeader[EI_CLASS] = ELFCLASS64;
+    armHeader[EI_DATA] = ELFDATA2LSB;
+    armHeader[EI_VERSION] = EV_CURRENT;
+    const std::uint16_t type = ET_DYN;
+    const std::uint16_t machine = EM_AARCH64;
+    std::memcpy(armHeader.data() + EI_NIDENT, &type, sizeof type);
+    std::memcpy(armHeader.data() + EI_NIDENT + 2, &machine, sizeof machine);
+
+    auto bundleWith = [&](const char* name, const std::string& content) {
+        const std::filesystem::path bundle = components() / (std::string(name) + ".bundle");
+        std::filesystem::create_directories(bundle / "Contents" / "Linux");
+        std::ofstream(binaryOf(bundle), std::ios::binary) << content;
+        return bundle;
+    };
+    const std::filesystem::path good = binaryOf(copyBundle("TestComponents", components()));
+    std::ifstream goodFile(good, std::ios::binary);
+    const std::string goodBytes((std::istreambuf_iterator<char>(goodFile)), {});
+    ASSERT_GT(goodBytes.size(), 4096u);
+
+    struct Case {
+        std::filesystem::path bundle;
+        std::string reason; // the line's end
+    };
+    const Case cases[] = {
+        { bundleWith("Arm", armHeader),
+            std::string("built for arm64, this process runs on ") + Platform::runningArchitecture() },
+        { bundleWith("Text", "#!/bin/sh\necho not a module\n"), "not an ELF shared object of a known architecture" },
+        { copyBundle("EntrylessComponents", components()), "exports no bundleEntry" },
+        { copyBundle("RefusingComponents", components()), "its bundleEntry refused the load" },
+        // Cut after its headers: the loader would map pages past the end and the process die.
+        { bundleWith("Truncated", goodBytes.substr(0, 4096)),
+            "cut short: its segments reach past the end of the file" },
+        { bundleWith("Headless", goodBytes.substr(0, 100)), "cut short: its segments reach past the end of the file" },
+    };
+    for (const Case& c : cases) {
+        const std::string prefix = "Module " + binaryOf(c.bundle).string() + ": ";
+        StandardErrorCapture capture(outside() / "stderr.txt");
+        EXPECT_FALSE(moduleOf(c.bundle)->load()) << c.bundle;
+        const std::vector<std::string> lines = capture.lines();
+        ASSERT_EQ(lines.size(), 1u) << c.bundle;
+        EXPECT_EQ(lines[0], prefix + c.reason);
+    }
 }
 
 TEST_F(FModuleTest, ModulesAreEqualByPath)

@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace TestBundle {
 
@@ -90,6 +94,50 @@ private:
     TestSupport::TemporaryFolder m_root;
     std::filesystem::path m_log;
     FNPath m_previousPreferences { FPath::kFolder };
+};
+
+// Takes what the process writes to its standard error output into a file while it lives.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(std::filesystem::path file)
+        : m_file(std::move(file))
+    {
+        std::fflush(stderr);
+        const int capture = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        m_saved = capture >= 0 ? ::dup(STDERR_FILENO) : -1;
+        if (m_saved >= 0)
+            static_cast<void>(::dup2(capture, STDERR_FILENO)); // a failure shows as missing lines
+        if (capture >= 0)
+            ::close(capture);
+    }
+    ~StandardErrorCapture() { restore(); }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    // Ends the capture; the lines written meanwhile.
+    [[nodiscard]] std::vector<std::string> lines()
+    {
+        restore();
+        std::vector<std::string> lines;
+        std::ifstream in(m_file);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        static_cast<void>(::dup2(m_saved, STDERR_FILENO)); // the test's own output goes on as before
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    std::filesystem::path m_file;
+    int m_saved = -1;
 };
 
 } // namespace TestBundle

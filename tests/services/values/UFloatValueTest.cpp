@@ -54,6 +54,36 @@ TEST(UFloatValue, ShowsItsPrecision)
     }
 }
 
+// A precision from outside may be any count: beyond the 1074 decimals a double's exact value can
+// have, only zeros would follow, so the text stops there (and comes at once).
+TEST(UFloatValue, PrecisionBeyondWhatADoubleShowsIsHeldToItsExactDigits)
+{
+    const std::u16string zeros(1073, u'0');
+    struct Case {
+        std::int32_t precision;
+        float value;
+        std::u16string shown;
+    } cases[] = {
+        { std::numeric_limits<std::int32_t>::max(), 0.5f, u"0.5" + zeros },
+        { 1074, 0.5f, u"0.5" + zeros },
+        { 5000, -0.5f, u"-0.5" + zeros },
+        { 1073, 0.5f, u"0.5" + zeros.substr(1) },
+    };
+    for (const Case& c : cases) {
+        auto value = makeObject<UFloatValue>(-1.0f, 1.0f);
+        value->setPrecision(c.precision);
+        value->setFloat(c.value);
+        EXPECT_EQ(textOf(*value), c.shown) << c.precision;
+    }
+    auto tiny = makeObject<UFloatValue>(-1.0f, 1.0f);
+    tiny->setPrecision(std::numeric_limits<std::int32_t>::max());
+    tiny->setFloat(-std::numeric_limits<float>::denorm_min());
+    const std::u16string shown = textOf(*tiny);
+    EXPECT_EQ(shown.substr(0, 4), u"-0.0") << "the smallest float is not shown as zero";
+    EXPECT_EQ(shown.size(), 3u + 1074u);
+    EXPECT_NE(shown.find_first_not_of(u"-0."), std::u16string::npos);
+}
+
 TEST(UFloatValue, PrintsAPointInAnyProcessLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
@@ -85,7 +115,8 @@ TEST(UFloatValue, StepsFollowTheStepOrThePrecision)
 
 TEST(UFloatValue, TypedTextWorksAsACalculatorInFloat)
 {
-    const std::pair<const char16_t*, float> cases[] = {
+    const std::u16string manyDigits = u"1" + std::u16string(100000, u'0');
+    const std::pair<std::u16string, float> cases[] = {
         { u"5+", 15.0f },
         { u"2.5-", 7.5f },
         { u"0,5*", 5.0f },
@@ -100,12 +131,19 @@ TEST(UFloatValue, TypedTextWorksAsACalculatorInFloat)
         { u"inf", 100.0f },
         { u"-inf", -100.0f },
         { u"1e39*", 100.0f },
+        // Beyond the double range a number saturates, as one beyond the float range does.
+        { u"99999999999999999999", 100.0f },
+        { u"1e400", 100.0f },
+        { u"-1e400", -100.0f },
+        { manyDigits, 100.0f },
+        { u"1e400/", 0.0f },
+        { u"1e-400+", 10.0f },
     };
     for (const auto& [typed, expected] : cases) {
         auto value = makeObject<UFloatValue>(-100.0f, 100.0f);
         value->setFloat(10.0f);
-        value->fromString(typed);
-        EXPECT_EQ(value->getFloat(), expected) << std::u16string(typed).size() << " units";
+        value->fromString(typed.c_str());
+        EXPECT_EQ(value->getFloat(), expected) << typed.size() << " units";
     }
 }
 

@@ -62,7 +62,8 @@ TEST(UIntValue, StepsWrapAroundOrStopAtTheEnds)
 
 TEST(UIntValue, TypedTextWorksAsACalculator)
 {
-    const std::pair<const char16_t*, std::int32_t> cases[] = {
+    const std::u16string manyDigits = u"1" + std::u16string(100000, u'0');
+    const std::pair<std::u16string, std::int32_t> cases[] = {
         { u"5+", 15 },
         { u"5-", 5 },
         { u"3*", 30 },
@@ -79,12 +80,20 @@ TEST(UIntValue, TypedTextWorksAsACalculator)
         { u"nan", 0 },
         { u"inf+", 100 },
         { u"-inf", 0 },
+        // Beyond the double range a number saturates, as one beyond the integer range does.
+        { u"99999999999999999999", 100 },
+        { u"1e400", 100 },
+        { u"-1e400", 0 },
+        { manyDigits, 100 },
+        { u"1e400-", 0 },
+        { u"1e400/", 0 },
+        { u"1e-400+", 10 },
     };
     for (const auto& [typed, expected] : cases) {
         auto value = makeObject<UIntValue>(0, 100);
         value->setValue(10);
-        value->fromString(typed);
-        EXPECT_EQ(value->getValue(), expected) << std::u16string(typed).size() << " units";
+        value->fromString(typed.c_str());
+        EXPECT_EQ(value->getValue(), expected) << typed.size() << " units";
     }
 }
 

@@ -1,7 +1,8 @@
 // A component module as a third party would build it: a bundle binary exporting "bundleEntry",
 // "bundleExit" and "GetPluginFactory", whose factory offers two classes. Built in variants:
 // TEST_BUNDLE_NAME names it in the log, TEST_BUNDLE_ENTRY_ANSWER is what "bundleEntry" answers,
-// TEST_BUNDLE_UNICODE says whether the factory offers UTF-16 class records.
+// TEST_BUNDLE_UNICODE says whether the factory offers UTF-16 class records, and
+// TEST_BUNDLE_WITHOUT_ENTRY leaves "bundleEntry" out.
 #include "services/components/IPluginFactory3.h"
 #include "tests/services/modules/bundle/TestBundleInterface.h"
 
@@ -185,11 +186,13 @@ private:
 
 } // namespace
 
+#ifndef TEST_BUNDLE_WITHOUT_ENTRY
 BUNDLE_EXPORT bool bundleEntry(void*)
 {
     log("entry");
     return TEST_BUNDLE_ENTRY_ANSWER;
 }
+#endif
 
 BUNDLE_EXPORT bool bundleExit()
 {
