@@ -2,39 +2,45 @@
 
 #include "files/streams/FStream.h"
 
+#include "core/base/Singleton.h"
 #include "core/streaming/SeekMode.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <vector>
 
 // The registry half of FFileType: the known types and the content detectors.
 
 namespace {
 
-std::vector<const FFileType*>& knownTypes()
-{
-    static std::vector<const FFileType*> types;
-    return types;
-}
+// Filled by the init procedures while the module loads.
+struct Registry {
+    std::vector<const FFileType*> types;
+    std::vector<FFileType::Detector> detectors;
+};
 
-std::vector<FFileType::Detector>& detectors()
+std::atomic<Registry*> s_registry = nullptr;
+
+// Null once the module has unloaded: nothing is known then.
+Registry* registry()
 {
-    static std::vector<FFileType::Detector> list;
-    return list;
+    return processObject(s_registry);
 }
 
 } // namespace
 
 void FFileType::registerType(const FFileType& type)
 {
-    knownTypes().push_back(&type);
+    if (Registry* known = registry())
+        known->types.push_back(&type);
 }
 
 void FFileType::registerDetector(Detector detector)
 {
-    if (detector)
-        detectors().push_back(detector);
+    Registry* known = registry();
+    if (detector && known)
+        known->detectors.push_back(detector);
 }
 
 const FFileType* FFileType::findByExtension(const char16_t* text)
@@ -45,7 +51,10 @@ const FFileType* FFileType::findByExtension(const char16_t* text)
     probe.setDosExtension(text);
     probe.setUnixExtension(text);
     probe.setMimeType(text);
-    for (const FFileType* type : knownTypes())
+    const Registry* known = registry();
+    if (!known)
+        return nullptr;
+    for (const FFileType* type : known->types)
         if (type->matches(probe))
             return type;
     return nullptr;
@@ -62,9 +71,10 @@ const FFileType* FFileType::detect(FStream& stream)
 
 const FFileType* FFileType::detect(const std::uint8_t* bytes, std::int32_t count)
 {
-    if (!bytes || count < 1)
+    const Registry* known = registry();
+    if (!bytes || count < 1 || !known)
         return nullptr;
-    for (Detector detector : detectors())
+    for (Detector detector : known->detectors)
         if (const FFileType* type = detector(bytes, std::min(count, kDetectBytes)))
             return type;
     return nullptr;

@@ -2,10 +2,12 @@
 
 #include "services/components/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
+#include "core/base/Singleton.h"
 #include "files/environment/LocalHostClasses.h"
 #include "objects/IPluginBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -38,10 +40,12 @@ struct FindService {
     IPtr<FUnknown> component;
 };
 
-FindService& findService()
+std::atomic<FindService*> s_findService = nullptr;
+
+// Null once the module has unloaded.
+FindService* findService()
 {
-    static FindService kept;
-    return kept;
+    return processObject(s_findService);
 }
 
 std::string textOrEmpty(const char* text)
@@ -201,7 +205,10 @@ IPtr<CmObject> NNetworkServiceDescription::clone() const
 
 IPtr<INetworkFindServiceManager> NNetworkServiceDescription::getFindServiceManager()
 {
-    FindService& kept = findService();
+    FindService* found = findService();
+    if (!found)
+        return {};
+    FindService& kept = *found;
     if (kept.manager)
         return kept.manager;
     FComponentRegistry* registry = globalComponentRegistry();
@@ -223,7 +230,10 @@ IPtr<INetworkFindServiceManager> NNetworkServiceDescription::getFindServiceManag
 
 bool NNetworkServiceDescription::releaseFindServiceManager()
 {
-    FindService& kept = findService();
+    FindService* found = findService();
+    if (!found)
+        return true;
+    FindService& kept = *found;
     if (kept.manager) {
         if (auto plugin = queryAs<IPluginBase>(kept.manager))
             static_cast<void>(plugin->terminate()); // the manager goes either way
