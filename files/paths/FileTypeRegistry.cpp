@@ -1,9 +1,6 @@
 #include "files/paths/FFileType.h"
 
-#include "files/streams/FStream.h"
-
 #include "core/base/Singleton.h"
-#include "core/streaming/SeekMode.h"
 
 #include <algorithm>
 #include <array>
@@ -58,15 +55,6 @@ const FFileType* FFileType::findByExtension(const char16_t* text)
         if (type->matches(probe))
             return type;
     return nullptr;
-}
-
-const FFileType* FFileType::detect(FStream& stream)
-{
-    const std::int64_t position = stream.tell();
-    std::array<std::uint8_t, kDetectBytes> bytes {};
-    const std::int64_t count = stream.readRaw(bytes.data(), kDetectBytes);
-    stream.seek(position, kSeekFromStart);
-    return detect(bytes.data(), std::int32_t(std::max<std::int64_t>(count, 0)));
 }
 
 const FFileType* FFileType::detect(const std::uint8_t* bytes, std::int32_t count)
