@@ -5,7 +5,7 @@
 #include "core/text/TranslatedString.h"
 #include "files/archives/ResourceTrailer.h"
 #include "files/compression/FCompressionStream.h"
-#include "files/detail/MemberName.h"
+#include "files/archives/detail/MemberName.h"
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/filesystem/FVfsHandler.h"
 #include "files/streams/FMemoryStream.h"

@@ -1,7 +1,7 @@
 #include "files/environment/SystemInfoStrings.h"
 
 #include "core/base/Singleton.h"
-#include "files/detail/SystemText.h"
+#include "files/environment/detail/SystemText.h"
 #include "platform/SystemInformation.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/detail/Messaging.h"
-#include "files/detail/MountedVolumes.h"
+#include "files/filesystem/detail/Messaging.h"
+#include "files/filesystem/detail/MountedVolumes.h"
 #include "files/detail/PathRoute.h"
 #include "files/paths/FNPath.h"
 

@@ -1,7 +1,7 @@
 #include "files/filesystem/FNFileSystem.h"
 
 #include "files/archives/FArchiveManager.h"
-#include "files/detail/MountedVolumes.h"
+#include "files/filesystem/detail/MountedVolumes.h"
 #include "files/paths/FNPath.h"
 #include "tests/files/FakeArchiveFileSystem.h"
 #include "tests/files/MessagingStandIns.h"
