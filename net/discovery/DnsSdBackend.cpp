@@ -19,6 +19,11 @@ DnsSdBackend& DnsSdBackend::current()
 {
     if (DnsSdBackend* installed = s_installed.load())
         return *installed;
+    return system();
+}
+
+DnsSdBackend& DnsSdBackend::system()
+{
     AvahiDnsSd* system = processObject(s_system);
     assert(system && "the DNS-SD back end is gone once the module unloaded");
     return *system;

@@ -4,6 +4,7 @@
 #include "core/base/OneTimeProcedure.h"
 #include "core/base/Singleton.h"
 #include "files/environment/LocalHostClasses.h"
+#include "net/discovery/DnsSdBackend.h"
 #include "objects/IPluginBase.h"
 
 #include <algorithm>
@@ -45,7 +46,12 @@ std::atomic<FindService*> s_findService = nullptr;
 // Null once the module has unloaded.
 FindService* findService()
 {
-    return processObject(s_findService);
+    return processObject(s_findService, [] {
+        // The system's DNS-SD back end is made first, so that it is deleted after the manager
+        // kept here, which may still use it when it goes.
+        static_cast<void>(Net::DnsSdBackend::system());
+        return new FindService;
+    });
 }
 
 std::string textOrEmpty(const char* text)
