@@ -159,12 +159,10 @@ const FFileType* FResourceArchive::isResourceHeader(const std::uint8_t* bytes, s
 
 bool FResourceArchive::registerFileType()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        FFileType::registerType(fileType());
-        FFileType::registerDetector(&isResourceHeader);
-        static_cast<void>(FVfsHandler::registerHandler(fileType(), &openAsFileSystem));
-    });
+    // Each registration adds nothing when made again (init procedures run once per life).
+    FFileType::registerType(fileType());
+    FFileType::registerDetector(&isResourceHeader);
+    static_cast<void>(FVfsHandler::registerHandler(fileType(), &openAsFileSystem)); // true: the factory is set
     return true;
 }
 

@@ -40,6 +40,10 @@ bool FVfsHandler::registerHandler(const FFileType& type, Factory factory)
         return false;
     HandlerList& list = *handlers;
     std::lock_guard lock(list.mutex);
+    // The same handler registered again (init procedures run once per life) adds nothing.
+    for (const IPtr<FVfsHandler>& handler : list.handlers)
+        if (handler->m_type == &type && handler->m_factory == factory)
+            return true;
     list.handlers.push_back(makeObject<FVfsHandler>(type, factory));
     return true;
 }

@@ -29,14 +29,17 @@ Registry* registry()
 
 void FFileType::registerType(const FFileType& type)
 {
-    if (Registry* known = registry())
+    // Registering a type again (init procedures run once per life of the module) adds nothing.
+    Registry* known = registry();
+    if (known && std::find(known->types.begin(), known->types.end(), &type) == known->types.end())
         known->types.push_back(&type);
 }
 
 void FFileType::registerDetector(Detector detector)
 {
     Registry* known = registry();
-    if (detector && known)
+    if (detector && known
+        && std::find(known->detectors.begin(), known->detectors.end(), detector) == known->detectors.end())
         known->detectors.push_back(detector);
 }
 
