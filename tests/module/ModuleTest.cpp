@@ -81,6 +81,9 @@ private:
 // the checks fail the current test.
 void runOneLife()
 {
+    // ThreadSanitizer starts a helper thread of its own when the process starts its first thread:
+    // one thread started and joined first leaves only the module's threads to count.
+    std::thread([] {}).join();
     const std::size_t threadsBefore = threadCount();
     {
         ScratchFolder scratch;
