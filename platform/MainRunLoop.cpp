@@ -1,5 +1,7 @@
 #include "platform/MainRunLoop.h"
 
+#include "platform/CaughtFailures.h"
+
 #include <cassert>
 #include <vector>
 
@@ -16,6 +18,7 @@ void invokeGuarded(const MainRunLoop::Callback& callback)
     try {
         callback();
     } catch (...) {
+        reportCaughtFailure("main run loop");
     }
 }
 } // namespace

@@ -12,7 +12,7 @@ packages=(
   curl wrk nginx python3-websockets locales
   nodejs chromium
   unicode-data bzip2 tzdata
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libxml2-utils
 )
 

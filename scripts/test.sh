@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: all of them under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the threading tests (suites named *Concurrency) under
-# ThreadSanitizer. Exits non-zero when anything fails.
+# Installs what is needed, checks the sources' format, builds, and runs every test: all of them
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the threading tests (suites named
+# *Concurrency) under ThreadSanitizer. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

@@ -13,8 +13,7 @@ namespace {
 
 bool registerXmlFileType()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { FFileType::registerType(FXmlParser::fileType()); });
+    FFileType::registerType(FXmlParser::fileType()); // once: a type registered again adds nothing
     return true;
 }
 

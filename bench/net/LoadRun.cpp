@@ -2,6 +2,7 @@
 
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/http/MultiThreadedServer.h"
+#include "services/MainThreadPass.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
 
@@ -86,7 +87,7 @@ bool withServer(const std::vector<HTTP::IRequestHandler*>& handlers, const std::
         if (server->start(1024) == 0) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (server->getDescription().getPort() == 0 && std::chrono::steady_clock::now() < deadline) {
-                globalMessenger()->dispatchPending();
+                Services::runMainThreadPass();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             if (server->getDescription().getPort() == port) {

@@ -136,6 +136,14 @@ bool runTermProcedures()
     return true;
 }
 
+std::int32_t declaredProcedureCount(OneTimeProcedure::Kind kind)
+{
+    const Procedures* all = procedures();
+    if (!all)
+        return 0;
+    return kind == OneTimeProcedure::Kind::Init ? all->init.count() : all->term.count();
+}
+
 void discardProcedures()
 {
     Procedures* found = procedures();

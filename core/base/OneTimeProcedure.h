@@ -48,5 +48,9 @@ private:
 
 // After the module unloads, records enter no list and the runs do nothing (answering true).
 
+// How many procedures of the kind the module declares, run or not (0 after unload): a check that a
+// link kept every record.
+[[nodiscard]] std::int32_t declaredProcedureCount(OneTimeProcedure::Kind kind);
+
 // Forgets every declared procedure without running any.
 void discardProcedures();

@@ -1,5 +1,8 @@
 #include "files/archives/ArchiveFormatDesc.h"
 
+#include "core/base/Singleton.h"
+
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -10,15 +13,20 @@ struct Registry {
     std::vector<ArchiveFormatDesc> formats;
 };
 
-Registry& registry()
+std::atomic<Registry*> s_registry = nullptr;
+
+// Null once the module has unloaded.
+Registry* registry()
 {
-    static Registry instance;
-    return instance;
+    return processObject(s_registry);
 }
 
 template <typename Test> std::optional<ArchiveFormatDesc> findFirst(Test&& accepts)
 {
-    Registry& formats = registry();
+    Registry* registered = registry();
+    if (!registered)
+        return std::nullopt;
+    Registry& formats = *registered;
     const std::lock_guard guard(formats.lock);
     for (const ArchiveFormatDesc& format : formats.formats)
         if (accepts(format))
@@ -30,7 +38,10 @@ template <typename Test> std::optional<ArchiveFormatDesc> findFirst(Test&& accep
 
 void ArchiveFormatDesc::registerFormat(std::int32_t typeCode, std::int16_t version, bool isDefault)
 {
-    Registry& formats = registry();
+    Registry* registered = registry();
+    if (!registered)
+        return;
+    Registry& formats = *registered;
     const std::lock_guard guard(formats.lock);
     formats.formats.push_back({ typeCode, version, isDefault });
 }

@@ -1,7 +1,7 @@
 #include "files/archives/FFileArchive.h"
 
 #include "files/archives/FFileArchiveIterator.h"
-#include "files/detail/MemberName.h"
+#include "files/archives/detail/MemberName.h"
 #include "files/detail/SaturatingAdd.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/streams/FBufferedStream.h"

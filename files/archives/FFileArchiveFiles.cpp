@@ -1,6 +1,6 @@
 #include "files/archives/FFileArchive.h"
 
-#include "files/detail/MemberName.h"
+#include "files/archives/detail/MemberName.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/streams/ISizeableStream.h"
 

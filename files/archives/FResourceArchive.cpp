@@ -5,7 +5,7 @@
 #include "core/text/TranslatedString.h"
 #include "files/archives/ResourceTrailer.h"
 #include "files/compression/FCompressionStream.h"
-#include "files/detail/MemberName.h"
+#include "files/archives/detail/MemberName.h"
 #include "files/environment/ApplicationEnvironment.h"
 #include "files/filesystem/FVfsHandler.h"
 #include "files/streams/FMemoryStream.h"
@@ -159,12 +159,10 @@ const FFileType* FResourceArchive::isResourceHeader(const std::uint8_t* bytes, s
 
 bool FResourceArchive::registerFileType()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        FFileType::registerType(fileType());
-        FFileType::registerDetector(&isResourceHeader);
-        static_cast<void>(FVfsHandler::registerHandler(fileType(), &openAsFileSystem));
-    });
+    // Each registration adds nothing when made again (init procedures run once per life).
+    FFileType::registerType(fileType());
+    FFileType::registerDetector(&isResourceHeader);
+    static_cast<void>(FVfsHandler::registerHandler(fileType(), &openAsFileSystem)); // true: the factory is set
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "files/archives/FResourceArchive.h"
 #include "files/archives/ResourceArchiveFilter.h"
 #include "files/archives/UFileArchiveLocalHook.h"
-#include "files/detail/MemberName.h"
+#include "files/archives/detail/MemberName.h"
 #include "files/filesystem/FFileIterator.h"
 #include "files/filesystem/FNFileIterator.h"
 #include "files/filesystem/FNFileSystem.h"

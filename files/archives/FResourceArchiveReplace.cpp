@@ -1,6 +1,6 @@
 #include "core/streaming/SeekMode.h"
 #include "files/archives/FResourceArchive.h"
-#include "files/detail/ReplacementFile.h"
+#include "files/archives/detail/ReplacementFile.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/streams/FMemoryStream.h"
 

@@ -1,6 +1,6 @@
 #include "files/archives/FResourceArchive.h"
 #include "files/archives/ResourceArchiveFilter.h"
-#include "files/detail/ReplacementFile.h"
+#include "files/archives/detail/ReplacementFile.h"
 #include "files/filesystem/FNFileSystem.h"
 
 #include "core/text/TranslatedString.h"

@@ -2,7 +2,7 @@
 #include "files/archives/ResourceArchiveFilter.h"
 #include "files/archives/ResourceTrailer.h"
 #include "files/compression/FCompressionStream.h"
-#include "files/detail/MemberName.h"
+#include "files/archives/detail/MemberName.h"
 #include "files/detail/ProgressCount.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/progress/ProgressHook.h"

@@ -45,4 +45,40 @@ std::string PathRoute::posix() const
     return m_native ? m_native->getPosixText() : std::string();
 }
 
+namespace ArchiveRoute {
+
+bool isArchiveText(const String& text)
+{
+    return FArchiveManager::isArchiveUrlText(text);
+}
+
+bool isArchiveRootText(const String& text)
+{
+    return FArchiveManager::isArchiveRoot(text);
+}
+
+bool volumeName(FPath* path, String& name)
+{
+    return FArchiveManager::getVolumeName(path, name);
+}
+
+bool isBrowsable(FPath* path)
+{
+    return FArchiveManager::isBrowsableUrl(path);
+}
+
+IPtr<FFileIterator> iterator(FPath* folder)
+{
+    IPtr<FArchiveManager> archives = FArchiveManager::instance();
+    return archives ? archives->createIterator(folder) : IPtr<FFileIterator>();
+}
+
+void listMounted(CmContainer& container)
+{
+    if (IPtr<FArchiveManager> archives = FArchiveManager::instance())
+        archives->listMounted(container);
+}
+
+} // namespace ArchiveRoute
+
 } // namespace Files::detail

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "files/filesystem/FFileIterator.h"
 #include "files/filesystem/FFileSystem.h"
 #include "files/paths/FNPath.h"
 
 #include <string>
 
+class CmContainer;
 class IUrlPath;
 
 namespace Files::detail {
@@ -42,5 +44,22 @@ private:
     IPtr<FNPath> m_native;
     IUrlPath* m_url = nullptr;
 };
+
+// The archive side of the native file system's answers, given by the archive manager: the file
+// system's folder reaches archives only through here.
+namespace ArchiveRoute {
+// Whether the text begins with an archive scheme.
+[[nodiscard]] bool isArchiveText(const String& text);
+// Whether the archive text names a mounted archive's root.
+[[nodiscard]] bool isArchiveRootText(const String& text);
+// The name of the archive volume the path is in; false when it is in none.
+[[nodiscard]] bool volumeName(FPath* path, String& name);
+// Whether the path can be browsed as a folder (also inside archives).
+[[nodiscard]] bool isBrowsable(FPath* path);
+// An iterator over a folder inside a mounted archive; empty when there is none (or after unload).
+[[nodiscard]] IPtr<FFileIterator> iterator(FPath* folder);
+// Adds the mounted archives' roots to the container.
+void listMounted(CmContainer& container);
+} // namespace ArchiveRoute
 
 } // namespace Files::detail

@@ -1,7 +1,7 @@
 #include "files/environment/ApplicationEnvironment.h"
 
 #include "core/base/Singleton.h"
-#include "files/detail/ApplicationFolderPaths.h"
+#include "files/environment/detail/ApplicationFolderPaths.h"
 #include "files/environment/OwnBundle.h"
 #include "platform/ApplicationDataFolders.h"
 

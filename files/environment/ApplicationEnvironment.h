@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/detail/ServiceSlot.h"
+#include "files/environment/detail/ServiceSlot.h"
 #include "files/environment/ApplicationFolders.h"
 #include "files/environment/IAlertDialog.h"
 #include "files/environment/ICommandManager.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/Singleton.h"
 #include "core/text/CodePage.h"
-#include "files/detail/SystemText.h"
+#include "files/environment/detail/SystemText.h"
 #include "files/environment/OwnBundle.h"
 #include "platform/UserLocale.h"
 

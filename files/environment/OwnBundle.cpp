@@ -1,8 +1,10 @@
 #include "files/environment/OwnBundle.h"
 
+#include "core/base/Singleton.h"
 #include "core/detail/ModuleFile.h"
 #include "platform/BundleLayout.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -13,17 +15,22 @@ struct OwnBundleState {
     std::shared_ptr<const Platform::Bundle> bundle;
 };
 
-OwnBundleState& state()
+std::atomic<OwnBundleState*> s_state = nullptr;
+
+// Null once the module has unloaded.
+OwnBundleState* state()
 {
-    static OwnBundleState ownBundle;
-    return ownBundle;
+    return processObject(s_state);
 }
 
 } // namespace
 
 std::shared_ptr<const Platform::Bundle> getOwnBundle()
 {
-    OwnBundleState& own = state();
+    OwnBundleState* state = ::state();
+    if (!state)
+        return {};
+    OwnBundleState& own = *state;
     std::lock_guard locked(own.lock);
     if (!own.looked) {
         own.looked = true;
@@ -36,7 +43,10 @@ std::shared_ptr<const Platform::Bundle> getOwnBundle()
 
 void releaseOwnBundle()
 {
-    OwnBundleState& own = state();
+    OwnBundleState* state = ::state();
+    if (!state)
+        return;
+    OwnBundleState& own = *state;
     std::lock_guard locked(own.lock);
     own.looked = true;
     own.bundle.reset();

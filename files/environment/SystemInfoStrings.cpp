@@ -1,14 +1,24 @@
 #include "files/environment/SystemInfoStrings.h"
 
-#include "files/detail/SystemText.h"
+#include "core/base/Singleton.h"
+#include "files/environment/detail/SystemText.h"
 #include "platform/SystemInformation.h"
 
+#include <atomic>
+#include <cassert>
 #include <string>
+
+namespace {
+
+std::atomic<SystemInfoStrings*> s_information = nullptr;
+
+} // namespace
 
 const SystemInfoStrings& SystemInfoStrings::instance()
 {
-    static const SystemInfoStrings information;
-    return information;
+    const SystemInfoStrings* information = processObject(s_information);
+    assert(information && "the system information is gone once the module unloaded");
+    return *information;
 }
 
 SystemInfoStrings::SystemInfoStrings()

@@ -1,6 +1,6 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/detail/Messaging.h"
+#include "files/filesystem/detail/Messaging.h"
 #include "files/paths/FNPath.h"
 
 #include <algorithm>

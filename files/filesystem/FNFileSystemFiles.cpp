@@ -1,6 +1,5 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/archives/FArchiveManager.h"
 #include "files/detail/PathRoute.h"
 #include "files/paths/FNPath.h"
 
@@ -245,14 +244,14 @@ bool FNFileSystem::updatePathKind(FPath& path)
 bool FNFileSystem::isAbsolute(const FPath& path) const
 {
     const String& folder = path.getFolder();
-    return folder.isCharAt(0, u'/') || (!folder.isEmpty() && FArchiveManager::isArchiveUrlText(folder));
+    return folder.isCharAt(0, u'/') || (!folder.isEmpty() && Files::detail::ArchiveRoute::isArchiveText(folder));
 }
 
 bool FNFileSystem::isRootText(const ConstString& text) const
 {
     const String copy(text);
-    if (FArchiveManager::isArchiveUrlText(copy))
-        return FArchiveManager::isArchiveRoot(copy);
+    if (Files::detail::ArchiveRoute::isArchiveText(copy))
+        return Files::detail::ArchiveRoute::isArchiveRootText(copy);
     return text.length() == 1 && text.isCharAt(0, u'/');
 }
 

@@ -1,8 +1,7 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/archives/FArchiveManager.h"
-#include "files/detail/Messaging.h"
-#include "files/detail/MountedVolumes.h"
+#include "files/filesystem/detail/Messaging.h"
+#include "files/filesystem/detail/MountedVolumes.h"
 #include "files/detail/PathRoute.h"
 #include "files/paths/FNPath.h"
 
@@ -86,10 +85,8 @@ std::string deviceNameOf(const Platform::MountedVolume& volume)
 
 void FNFileSystem::getVolumes(CmContainer& container, std::int32_t kindMask)
 {
-    if (kindMask != kHiddenVolumesOnly && (kindMask & kVolumeArchive)) {
-        if (IPtr<FArchiveManager> archives = FArchiveManager::instance())
-            archives->listMounted(container);
-    }
+    if (kindMask != kHiddenVolumesOnly && (kindMask & kVolumeArchive))
+        Files::detail::ArchiveRoute::listMounted(container);
     for (const Platform::MountedVolume& volume : MountedVolumes::visible(Platform::readMountTable())) {
         if (!takesKind(kindMask, MountedVolumes::kindOf(volume)) || !isFolder(volume.mountPoint))
             continue;
@@ -196,7 +193,7 @@ bool FNFileSystem::lacksLargeFileSupport(FPath* path)
 bool FNFileSystem::getVolumeName(FPath* path, String& name)
 {
     if (PathRoute(path).isArchive())
-        return FArchiveManager::getVolumeName(path, name);
+        return Files::detail::ArchiveRoute::volumeName(path, name);
     const auto volume = volumeOf(path);
     if (!volume)
         return false;
@@ -206,7 +203,7 @@ bool FNFileSystem::getVolumeName(FPath* path, String& name)
 
 bool FNFileSystem::isBrowsable(FPath* path)
 {
-    return FArchiveManager::isBrowsableUrl(path);
+    return Files::detail::ArchiveRoute::isBrowsable(path);
 }
 
 bool FNFileSystem::addVolumeListener(CmObject* listener)

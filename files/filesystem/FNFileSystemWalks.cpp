@@ -1,6 +1,5 @@
 #include "files/filesystem/FNFileSystem.h"
 
-#include "files/archives/FArchiveManager.h"
 #include "files/detail/PathRoute.h"
 #include "files/filesystem/FNFileIterator.h"
 #include "files/filesystem/IFileIteratorImpl.h"
@@ -43,7 +42,7 @@ IPtr<FFileIterator> FNFileSystem::createIterator(FPath* folder, bool resolveAlia
 {
     const Files::detail::PathRoute route(folder);
     if (route.isArchive())
-        return FArchiveManager::instance()->createIterator(folder);
+        return Files::detail::ArchiveRoute::iterator(folder);
     if (!route.native())
         return {};
     return adopt<FFileIterator>(new FNFileIterator(route.native().get(), resolveAliases, false));

@@ -1,6 +1,6 @@
 #include "files/filesystem/FNMonitor.h"
 
-#include "files/detail/Messaging.h"
+#include "files/filesystem/detail/Messaging.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/filesystem/FNMonitorThread.h"
 #include "files/filesystem/FileSystemChange.h"

@@ -1,7 +1,9 @@
 #include "files/filesystem/FVfsHandler.h"
 
+#include "core/base/Singleton.h"
 #include "files/paths/FFileType.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -14,10 +16,12 @@ struct HandlerList {
     std::vector<IPtr<FVfsHandler>> handlers;
 };
 
-HandlerList& handlerList()
+std::atomic<HandlerList*> s_handlers = nullptr;
+
+// Null once the module has unloaded.
+HandlerList* handlerList()
 {
-    static HandlerList list;
-    return list;
+    return processObject(s_handlers);
 }
 
 } // namespace
@@ -31,15 +35,25 @@ bool FVfsHandler::registerHandler(const FFileType& type, Factory factory)
 {
     if (!factory)
         return false;
-    HandlerList& list = handlerList();
+    HandlerList* handlers = handlerList();
+    if (!handlers)
+        return false;
+    HandlerList& list = *handlers;
     std::lock_guard lock(list.mutex);
+    // The same handler registered again (init procedures run once per life) adds nothing.
+    for (const IPtr<FVfsHandler>& handler : list.handlers)
+        if (handler->m_type == &type && handler->m_factory == factory)
+            return true;
     list.handlers.push_back(makeObject<FVfsHandler>(type, factory));
     return true;
 }
 
 IPtr<FVfsHandler> FVfsHandler::find(const FFileType& type)
 {
-    HandlerList& list = handlerList();
+    HandlerList* handlers = handlerList();
+    if (!handlers)
+        return {};
+    HandlerList& list = *handlers;
     std::lock_guard lock(list.mutex);
     for (const IPtr<FVfsHandler>& handler : list.handlers) {
         if (handler->getFileType().matches(type))

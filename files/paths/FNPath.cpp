@@ -1,9 +1,5 @@
 #include "files/paths/FNPath.h"
 
-#include "files/environment/ApplicationEnvironment.h"
-#include "files/filesystem/FNFileSystem.h"
-#include "files/paths/SpecialFolders.h"
-
 #include "core/text/String.h"
 #include "platform/NativeFiles.h"
 
@@ -55,13 +51,6 @@ FNPath::FNPath(const char16_t* name, const FPath& parent, std::int16_t kind)
     String folder(parent.getFolder());
     folder.append(parent.getName()).append(u'/');
     folderField() = folder;
-}
-
-FNPath::FNPath(const char16_t* name, WellKnownFolder folder, std::int16_t kind, const char16_t* subfolder, bool create)
-    : FPath(name, u"", kind)
-{
-    // The folder text is set even when the folder is missing.
-    static_cast<void>(setWellKnownFolder(folder, subfolder, create));
 }
 
 FNPath::FNPath(const FPath& base, const FPath& target)
@@ -297,31 +286,3 @@ void FNPath::completeFolderText()
         folder.append(u'/');
 }
 
-bool FNPath::setWellKnownFolder(WellKnownFolder which, const char16_t* subfolder, bool create)
-{
-    FNPath base(kFolder);
-    const ApplicationFolders& applicationFolders = ApplicationEnvironment::instance().getFolders();
-    if (which == WellKnownFolder::TemporaryItems)
-        base.assign(SpecialFolders::getTemporaryItemsFolder());
-    else if (which == WellKnownFolder::Preferences)
-        base.assign(applicationFolders.applicationPreferences);
-    else if (which == WellKnownFolder::BundleContents)
-        base.assign(applicationFolders.bundleContents);
-    String full;
-    base.getFullPath(full);
-    // No such folder here: no folder text, rather than the root in its place.
-    if (full.isEmpty()) {
-        folderField().assign(u"");
-        return false;
-    }
-    folderField() = full;
-    folderField().append(u'/');
-    base.setKind(kFolder);
-    if (!nativeFileSystem().folderExists(&base) && !(create && nativeFileSystem().createFolder(&base)))
-        return false;
-    if (!subfolder || !*subfolder)
-        return true;
-    folderField().append(subfolder).append(u'/');
-    FNPath sub(subfolder, base, kFolder);
-    return nativeFileSystem().folderExists(&sub) || (create && nativeFileSystem().createFolder(&sub));
-}

@@ -1,40 +1,46 @@
 #include "files/paths/FFileType.h"
 
-#include "files/streams/FStream.h"
-
-#include "core/streaming/SeekMode.h"
+#include "core/base/Singleton.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <vector>
 
 // The registry half of FFileType: the known types and the content detectors.
 
 namespace {
 
-std::vector<const FFileType*>& knownTypes()
-{
-    static std::vector<const FFileType*> types;
-    return types;
-}
+// Filled by the init procedures while the module loads.
+struct Registry {
+    std::vector<const FFileType*> types;
+    std::vector<FFileType::Detector> detectors;
+};
 
-std::vector<FFileType::Detector>& detectors()
+std::atomic<Registry*> s_registry = nullptr;
+
+// Null once the module has unloaded: nothing is known then.
+Registry* registry()
 {
-    static std::vector<FFileType::Detector> list;
-    return list;
+    return processObject(s_registry);
 }
 
 } // namespace
 
 void FFileType::registerType(const FFileType& type)
 {
-    knownTypes().push_back(&type);
+    // Registering a type again (init procedures run once per life of the module) adds nothing.
+    Registry* known = registry();
+    if (known && std::find(known->types.begin(), known->types.end(), &type) == known->types.end())
+        known->types.push_back(&type);
 }
 
 void FFileType::registerDetector(Detector detector)
 {
-    if (detector)
-        detectors().push_back(detector);
+    Registry* known = registry();
+    if (detector && known
+        && std::find(known->detectors.begin(), known->detectors.end(), detector) == known->detectors.end())
+        known->detectors.push_back(detector);
 }
 
 const FFileType* FFileType::findByExtension(const char16_t* text)
@@ -45,26 +51,21 @@ const FFileType* FFileType::findByExtension(const char16_t* text)
     probe.setDosExtension(text);
     probe.setUnixExtension(text);
     probe.setMimeType(text);
-    for (const FFileType* type : knownTypes())
+    const Registry* known = registry();
+    if (!known)
+        return nullptr;
+    for (const FFileType* type : known->types)
         if (type->matches(probe))
             return type;
     return nullptr;
 }
 
-const FFileType* FFileType::detect(FStream& stream)
-{
-    const std::int64_t position = stream.tell();
-    std::array<std::uint8_t, kDetectBytes> bytes {};
-    const std::int64_t count = stream.readRaw(bytes.data(), kDetectBytes);
-    stream.seek(position, kSeekFromStart);
-    return detect(bytes.data(), std::int32_t(std::max<std::int64_t>(count, 0)));
-}
-
 const FFileType* FFileType::detect(const std::uint8_t* bytes, std::int32_t count)
 {
-    if (!bytes || count < 1)
+    const Registry* known = registry();
+    if (!bytes || count < 1 || !known)
         return nullptr;
-    for (Detector detector : detectors())
+    for (Detector detector : known->detectors)
         if (const FFileType* type = detector(bytes, std::min(count, kDetectBytes)))
             return type;
     return nullptr;

@@ -15,6 +15,7 @@ std::atomic<FNPath*> s_pictures = nullptr;
 std::atomic<FNPath*> s_music = nullptr;
 std::atomic<FNPath*> s_documents = nullptr;
 std::atomic<FNPath*> s_movies = nullptr;
+std::atomic<FNPath*> s_temporaryItems = nullptr;
 
 // The user folder, looked up on the first call only; an empty folder path when it cannot be had
 // (or after unload).
@@ -40,15 +41,15 @@ FNPath getUnnamedFolder()
 
 FNPath getTemporaryItemsFolder()
 {
-    static const FNPath folder = [] {
-        FNPath found(FPath::kFolder);
+    const FNPath* folder = processObject(s_temporaryItems, [] {
+        auto* found = new FNPath(FPath::kFolder);
         const std::string text = Platform::temporaryItemsFolder();
         if (!text.empty())
-            found.setPosixPath(text.c_str());
-        found.setKind(FPath::kFolder);
+            found->setPosixPath(text.c_str());
+        found->setKind(FPath::kFolder);
         return found;
-    }();
-    return folder;
+    });
+    return folder ? FNPath(*folder) : FNPath(FPath::kFolder);
 }
 
 FNPath getHomeFolder()

@@ -1,5 +1,6 @@
 #include "files/streams/FFileStream.h"
 
+#include "files/detail/FileErrors.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/paths/FPath.h"
 
@@ -106,12 +107,12 @@ void FFileStream::clearError()
 
 std::int32_t FFileStream::getError(bool raw) const
 {
-    return raw ? m_error : FNFileSystem::errorToResult(m_error);
+    return raw ? m_error : Files::detail::FileErrors::toResult(m_error);
 }
 
 String& FFileStream::getErrorText(String& text) const
 {
-    return FNFileSystem::getErrorText(m_error, text);
+    return Files::detail::FileErrors::textOf(m_error, text);
 }
 
 bool FFileStream::isEndOfFile() const

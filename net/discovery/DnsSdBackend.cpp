@@ -1,14 +1,17 @@
 #include "net/discovery/DnsSdBackend.h"
 
+#include "core/base/Singleton.h"
 #include "net/discovery/AvahiDnsSd.h"
 
 #include <atomic>
+#include <cassert>
 
 namespace Net {
 
 namespace {
 
 std::atomic<DnsSdBackend*> s_installed = nullptr;
+std::atomic<AvahiDnsSd*> s_system = nullptr;
 
 } // namespace
 
@@ -16,8 +19,14 @@ DnsSdBackend& DnsSdBackend::current()
 {
     if (DnsSdBackend* installed = s_installed.load())
         return *installed;
-    static AvahiDnsSd system;
-    return system;
+    return system();
+}
+
+DnsSdBackend& DnsSdBackend::system()
+{
+    AvahiDnsSd* system = processObject(s_system);
+    assert(system && "the DNS-SD back end is gone once the module unloaded");
+    return *system;
 }
 
 void DnsSdBackend::install(DnsSdBackend* backend)

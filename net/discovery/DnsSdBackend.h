@@ -60,6 +60,9 @@ public:
 
     // The back end the process uses: the system's daemon unless another is installed. Borrowed.
     [[nodiscard]] static DnsSdBackend& current();
+    // The system's daemon's back end: a process object made on first use and deleted at unload.
+    // Borrowed.
+    [[nodiscard]] static DnsSdBackend& system();
     // Installs a back end (borrowed; it must outlive its use), or the system's again for null.
     static void install(DnsSdBackend* backend);
 };

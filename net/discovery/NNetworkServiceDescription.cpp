@@ -2,10 +2,13 @@
 
 #include "services/components/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
+#include "core/base/Singleton.h"
 #include "files/environment/LocalHostClasses.h"
+#include "net/discovery/DnsSdBackend.h"
 #include "objects/IPluginBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -38,10 +41,17 @@ struct FindService {
     IPtr<FUnknown> component;
 };
 
-FindService& findService()
+std::atomic<FindService*> s_findService = nullptr;
+
+// Null once the module has unloaded.
+FindService* findService()
 {
-    static FindService kept;
-    return kept;
+    return processObject(s_findService, [] {
+        // The system's DNS-SD back end is made first, so that it is deleted after the manager
+        // kept here, which may still use it when it goes.
+        static_cast<void>(Net::DnsSdBackend::system());
+        return new FindService;
+    });
 }
 
 std::string textOrEmpty(const char* text)
@@ -201,7 +211,10 @@ IPtr<CmObject> NNetworkServiceDescription::clone() const
 
 IPtr<INetworkFindServiceManager> NNetworkServiceDescription::getFindServiceManager()
 {
-    FindService& kept = findService();
+    FindService* found = findService();
+    if (!found)
+        return {};
+    FindService& kept = *found;
     if (kept.manager)
         return kept.manager;
     FComponentRegistry* registry = globalComponentRegistry();
@@ -223,7 +236,10 @@ IPtr<INetworkFindServiceManager> NNetworkServiceDescription::getFindServiceManag
 
 bool NNetworkServiceDescription::releaseFindServiceManager()
 {
-    FindService& kept = findService();
+    FindService* found = findService();
+    if (!found)
+        return true;
+    FindService& kept = *found;
     if (kept.manager) {
         if (auto plugin = queryAs<IPluginBase>(kept.manager))
             static_cast<void>(plugin->terminate()); // the manager goes either way

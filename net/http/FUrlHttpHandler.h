@@ -30,7 +30,7 @@ class FUrlHttpHandler : public FUrlHandler {
     // True at once when a stream is open; false for a refused connection, a status from 400 to
     // 599, a redirect chain or proxy refusal that does not end, or a URL that is not plain "http".
     [[nodiscard]] bool openStream() override;
-    bool closeStream() override;
+    [[nodiscard]] bool closeStream() override;
     void abort() override;
     // The response's Content-Length, 0 when it gave none.
     [[nodiscard]] std::int64_t getSize() const override { return m_contentLength; }

@@ -1,6 +1,7 @@
 #include "net/http/MultiThreadedServer.h"
 
 #include "core/base/MetaClass.h"
+#include "core/base/Singleton.h"
 #include "net/http/IMultiThreadedServerListener.h"
 #include "net/http/ServerWork.h"
 #include "net/observer/SelectNStreamInputObserver.h"
@@ -11,28 +12,57 @@
 #include "services/workers/WorkerThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace HTTP {
 
 namespace {
 
-// The started servers; start and stop of every server are serialised by this lock.
-std::mutex& startedServersLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+// The started servers; start and stop of every server are serialised by their lock.
+struct StartedServers {
+    std::mutex lock;
+    std::vector<MultiThreadedServer*> servers;
+};
 
-std::vector<MultiThreadedServer*>& startedServers()
-{
-    static std::vector<MultiThreadedServer*> servers;
-    return servers;
-}
+std::atomic<StartedServers*> s_started = nullptr;
 
-void leaveStartedServers(MultiThreadedServer* server)
-{
-    std::erase(startedServers(), server);
-}
+// Holds the started servers' lock while it lives. Once the module has unloaded there is no list,
+// and no server can start any more, so there is nothing left to serialise.
+class StartedServersLocked {
+public:
+    StartedServersLocked()
+        : m_started(processObject(s_started))
+    {
+        if (m_started)
+            m_started->lock.lock();
+    }
+    ~StartedServersLocked()
+    {
+        if (m_started)
+            m_started->lock.unlock();
+    }
+    StartedServersLocked(const StartedServersLocked&) = delete;
+    StartedServersLocked& operator=(const StartedServersLocked&) = delete;
+
+    [[nodiscard]] bool isAvailable() const { return m_started != nullptr; }
+    void enter(MultiThreadedServer* server)
+    {
+        if (m_started)
+            m_started->servers.push_back(server);
+    }
+    void leave(MultiThreadedServer* server)
+    {
+        if (m_started)
+            std::erase(m_started->servers, server);
+    }
+    [[nodiscard]] std::vector<MultiThreadedServer*> servers() const
+    {
+        return m_started ? m_started->servers : std::vector<MultiThreadedServer*>();
+    }
+
+private:
+    StartedServers* m_started;
+};
 
 } // namespace
 
@@ -51,10 +81,10 @@ MultiThreadedServer::MultiThreadedServer(const char* serviceName, const char* se
 MultiThreadedServer::~MultiThreadedServer()
 {
     {
-        std::lock_guard lock(startedServersLock());
+        StartedServersLocked started;
         static_cast<void>(NServiceServer::stop()); // 0
         shutDownConnections();
-        leaveStartedServers(this);
+        started.leave(this);
     }
     // Outside the lock: the messenger delivers with its own lock held, and delivery takes ours.
     if (FMessenger* messenger = globalMessenger())
@@ -70,9 +100,11 @@ ResultCode MultiThreadedServer::queryInterface(const TUID& iid, void** object)
 
 std::int32_t MultiThreadedServer::start(std::int32_t backlog)
 {
-    std::lock_guard lock(startedServersLock());
+    StartedServersLocked started;
     if (m_running)
         return 0;
+    if (!started.isAvailable())
+        return 1; // the module has unloaded
     // Pool and observer exist before the first connection can arrive.
     m_observer = IPtr<IPStreamInputObserver>(SelectNStreamInputObserver::instance().get());
     m_pool = std::make_unique<WorkerThreadPool>(m_threadCount, kWorkerPriority);
@@ -82,19 +114,19 @@ std::int32_t MultiThreadedServer::start(std::int32_t backlog)
         shutDownConnections();
         return 1;
     }
-    startedServers().push_back(this);
+    started.enter(this);
     return 0;
 }
 
 std::int32_t MultiThreadedServer::stop()
 {
     {
-        std::lock_guard lock(startedServersLock());
+        StartedServersLocked started;
         if (!m_observer)
             return 0;
         // The connector thread ends first, so no new connection reaches the pool or the observer.
         static_cast<void>(NServiceServer::stop()); // 0
-        leaveStartedServers(this);
+        started.leave(this);
         shutDownConnections();
     }
     // Outside the lock: a listener may post messages, and message delivery takes this lock.
@@ -123,8 +155,8 @@ bool MultiThreadedServer::addWork(FWorkClass* job)
 std::vector<IPtr<MultiThreadedServer>> MultiThreadedServer::getRunningServers()
 {
     std::vector<IPtr<MultiThreadedServer>> running;
-    std::lock_guard lock(startedServersLock());
-    for (MultiThreadedServer* server : startedServers()) {
+    StartedServersLocked started;
+    for (MultiThreadedServer* server : started.servers()) {
         // A server whose last reference is gone waits in its destructor for this lock to leave
         // the list; its count has turned negative, so it is passed over, never revived.
         if (static_cast<std::int32_t>(server->addRef()) > 0)
@@ -208,9 +240,9 @@ void MultiThreadedServer::serverFailed()
 {
     notify(Notice::StartFailed);
     postToOwner(kMsgServerFailed, 0);
-    std::lock_guard lock(startedServersLock());
+    StartedServersLocked started;
     shutDownConnections();
-    leaveStartedServers(this);
+    started.leave(this);
 }
 
 void MultiThreadedServer::connectionEstablished(NStream& stream)

@@ -20,7 +20,7 @@ class NUrlMsgHandler : public FUrlHandler {
     // True when connected.
     [[nodiscard]] bool openStream() override;
     // Closes the connection; false when none was open.
-    bool closeStream() override;
+    [[nodiscard]] bool closeStream() override;
 
     // A handler for the same URL sharing the connection.
     [[nodiscard]] IPtr<CmObject> clone() const override;

@@ -30,5 +30,5 @@ void NetMessageWork::doWork(void*)
     }
     // Fire and forget: the peer learns of a broken delivery by a message that does not read.
     static_cast<void>(Net::detail::writeDelivery(*handler.getStream(), m_receiverName, *sent));
-    handler.closeStream();
+    static_cast<void>(handler.closeStream()); // fire and forget, as the write above
 }

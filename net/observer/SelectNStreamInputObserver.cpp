@@ -1,6 +1,7 @@
 #include "net/observer/SelectNStreamInputObserver.h"
 
 #include "core/base/MetaClass.h"
+#include "core/base/Singleton.h"
 #include "core/threads/FThread.h"
 #include "net/observer/IPStreamInputHandler.h"
 #include "net/streams/NStream.h"
@@ -10,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <unordered_map>
 
 namespace {
+
+std::atomic<SelectNStreamInputObserver*> s_observer = nullptr;
 
 // The class registry hands out the one observer.
 FUnknown* createObserver()
@@ -55,8 +59,8 @@ SelectNStreamInputObserver::~SelectNStreamInputObserver()
 
 IPtr<SelectNStreamInputObserver> SelectNStreamInputObserver::instance()
 {
-    static const IPtr<SelectNStreamInputObserver> observer = makeObject<SelectNStreamInputObserver>();
-    return observer;
+    // Its poll thread ends when the module unloads and the observer goes.
+    return IPtr<SelectNStreamInputObserver>(singletonInstance(s_observer, true));
 }
 
 ResultCode SelectNStreamInputObserver::queryInterface(const TUID& iid, void** object)

@@ -14,7 +14,7 @@ class FUrlFileHandler : public FUrlHandler {
     [[nodiscard]] static IPtr<FUrlHandler> create(FUrl& url);
 
     [[nodiscard]] bool openStream() override;
-    bool closeStream() override;
+    [[nodiscard]] bool closeStream() override;
     [[nodiscard]] std::int64_t getSize() const override { return m_size; }
 
 private:

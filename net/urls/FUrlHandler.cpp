@@ -1,9 +1,11 @@
 #include "net/urls/FUrlHandler.h"
 
 #include "core/base/OneTimeProcedure.h"
+#include "core/base/Singleton.h"
 #include "net/urls/FUrl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -17,10 +19,12 @@ struct SchemeRegistry {
     std::vector<UrlMetaHandler> entries;
 };
 
-SchemeRegistry& registry()
+std::atomic<SchemeRegistry*> s_registry = nullptr;
+
+// Null once the module has unloaded: no scheme is known then.
+SchemeRegistry* registry()
 {
-    static SchemeRegistry instance;
-    return instance;
+    return processObject(s_registry);
 }
 
 // The registry lives until the module goes; the next load fills it again.
@@ -40,7 +44,10 @@ FUrlHandler::FUrlHandler(FUrl* url)
 
 bool FUrlHandler::registerScheme(std::string scheme, std::uint16_t defaultPort, UrlMetaHandler::CreateFunction create)
 {
-    SchemeRegistry& schemes = registry();
+    SchemeRegistry* registered = registry();
+    if (!registered)
+        return false;
+    SchemeRegistry& schemes = *registered;
     const std::lock_guard lock(schemes.mutex);
     schemes.entries.push_back({ std::move(scheme), defaultPort, create });
     return true;
@@ -48,14 +55,20 @@ bool FUrlHandler::registerScheme(std::string scheme, std::uint16_t defaultPort, 
 
 void FUrlHandler::clearSchemes()
 {
-    SchemeRegistry& schemes = registry();
+    SchemeRegistry* registered = registry();
+    if (!registered)
+        return;
+    SchemeRegistry& schemes = *registered;
     const std::lock_guard lock(schemes.mutex);
     schemes.entries.clear();
 }
 
 std::optional<std::uint16_t> FUrlHandler::defaultPortOf(std::string_view scheme)
 {
-    SchemeRegistry& schemes = registry();
+    SchemeRegistry* registered = registry();
+    if (!registered)
+        return std::nullopt;
+    SchemeRegistry& schemes = *registered;
     const std::lock_guard lock(schemes.mutex);
     const auto entry = std::find_if(schemes.entries.begin(), schemes.entries.end(),
         [scheme](const UrlMetaHandler& candidate) { return candidate.scheme == scheme; });
@@ -68,7 +81,10 @@ IPtr<FUrlHandler> FUrlHandler::createFor(FUrl& url)
 {
     std::vector<UrlMetaHandler> candidates;
     {
-        SchemeRegistry& schemes = registry();
+        SchemeRegistry* registered = registry();
+        if (!registered)
+            return {};
+        SchemeRegistry& schemes = *registered;
         const std::lock_guard lock(schemes.mutex);
         std::copy_if(schemes.entries.begin(), schemes.entries.end(), std::back_inserter(candidates),
             [&url](const UrlMetaHandler& entry) { return entry.scheme == url.getProtocol(); });

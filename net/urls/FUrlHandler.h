@@ -27,7 +27,7 @@ class FUrlHandler : public CmObject, public IUrlHandler {
     // Opens the resource as the handler's stream; true when it is open.
     [[nodiscard]] virtual bool openStream() = 0;
     // Closes the open stream; false when none was open or closing failed.
-    virtual bool closeStream() = 0;
+    [[nodiscard]] virtual bool closeStream() = 0;
     // Makes a blocked open or read return; nothing here.
     virtual void abort() { }
     // The open stream (borrowed), null when closed.

@@ -1,6 +1,7 @@
 #include "net/websocket/RequestHandlerImpl.h"
 
 #include "core/base/MetaClass.h"
+#include "core/base/Singleton.h"
 #include "files/streams/FStream.h"
 #include "net/http/IHeader.h"
 #include "net/http/IRequest.h"
@@ -14,10 +15,13 @@
 #include "net/websocket/ProtocolHandler.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace HTTP::WebSocket {
 
 namespace {
+
+std::atomic<RequestHandlerImpl*> s_handler = nullptr;
 
 FUnknown* createHandler()
 {
@@ -40,8 +44,8 @@ RequestHandlerImpl::~RequestHandlerImpl()
 
 IPtr<RequestHandler> RequestHandlerImpl::instance()
 {
-    static const IPtr<RequestHandlerImpl> handler = makeObject<RequestHandlerImpl>();
-    return IPtr<RequestHandler>(handler.get());
+    // Holds the observer, which therefore outlives it although it was made first.
+    return IPtr<RequestHandler>(singletonInstance(s_handler, true));
 }
 
 ResultCode RequestHandlerImpl::queryInterface(const TUID& iid, void** object)

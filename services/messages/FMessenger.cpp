@@ -1,6 +1,7 @@
 #include "services/messages/FMessenger.h"
 
 #include "objects/IMessageReceiver.h"
+#include "platform/CaughtFailures.h"
 
 #include <algorithm>
 #include <mutex>
@@ -159,6 +160,7 @@ void FMessenger::dispatchPending()
             static_cast<void>(deliver(*entry)); // the pass has no use for the result
         } catch (...) {
             // A failing handler loses its message; the pass and the main thread go on.
+            Platform::reportCaughtFailure("messenger");
         }
     }
 }

@@ -1,25 +1,16 @@
 #include "services/messages/GlobalMessenger.h"
 
 #include "core/base/MetaClass.h"
+#include "core/base/Singleton.h"
 #include "services/messages/FMessenger.h"
 
 #include <atomic>
 
 namespace {
 
-// Constant-initialised: null for static objects that ask before the messenger is built.
-std::atomic<FMessenger*> currentMessenger = nullptr;
-
-class ProcessMessenger {
-public:
-    ProcessMessenger() { currentMessenger.store(&m_messenger); }
-    ~ProcessMessenger() { currentMessenger.store(nullptr); }
-
-private:
-    FMessenger m_messenger;
-};
-
-const ProcessMessenger processMessenger;
+// Made on first use; deleted at unload after every singleton, whose destructors may still cancel
+// their posts (a holder's references do not keep it: it goes with the module).
+std::atomic<FMessenger*> s_messenger = nullptr;
 
 FUnknown* giveGlobalMessenger()
 {
@@ -33,5 +24,5 @@ const MetaClass messengerClassRecord(nullptr, &giveGlobalMessenger, IMessenger::
 
 FMessenger* globalMessenger()
 {
-    return currentMessenger.load();
+    return processObject(s_messenger);
 }

@@ -1,5 +1,7 @@
 #include "services/workers/detail/JobRecord.h"
 
+#include "platform/CaughtFailures.h"
+
 namespace Services::detail {
 
 void runWork(const JobRecord& record)
@@ -8,6 +10,7 @@ void runWork(const JobRecord& record)
         record.job->doWork(record.data);
     } catch (...) {
         // Nobody waits for the job's result: it still gets finished() from the runner.
+        Platform::reportCaughtFailure("worker job");
     }
 }
 

@@ -156,3 +156,16 @@ TEST_F(OneTimeProcedures, RecordKeepsItsNameAndPriority)
     EXPECT_EQ(record.getPriority(), 7u);
     EXPECT_TRUE(record.run());
 }
+
+TEST_F(OneTimeProcedures, DeclaredCountsHoldRunAndWaitingProceduresUntilARecordGoes)
+{
+    declare(Kind::Init, "A", 0);
+    declare(Kind::Init, "B", 80);
+    declare(Kind::Term, "C", 0);
+    EXPECT_EQ(declaredProcedureCount(Kind::Init), 2);
+    EXPECT_EQ(declaredProcedureCount(Kind::Term), 1);
+    EXPECT_TRUE(runInitProcedures(50)); // A ran, B waits
+    EXPECT_EQ(declaredProcedureCount(Kind::Init), 2) << "a procedure that ran stays declared";
+    records.erase(records.begin());
+    EXPECT_EQ(declaredProcedureCount(Kind::Init), 1) << "a record that goes leaves its list";
+}

@@ -1,4 +1,4 @@
-#include "files/detail/ApplicationFolderPaths.h"
+#include "files/environment/detail/ApplicationFolderPaths.h"
 
 #include "tests/core/StringContents.h"
 

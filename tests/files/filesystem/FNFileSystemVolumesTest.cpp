@@ -1,8 +1,8 @@
 #include "files/filesystem/FNFileSystem.h"
 
 #include "files/archives/FArchiveManager.h"
-#include "files/detail/Messaging.h"
-#include "files/detail/MountedVolumes.h"
+#include "files/filesystem/detail/Messaging.h"
+#include "files/filesystem/detail/MountedVolumes.h"
 #include "files/paths/FNPath.h"
 #include "tests/files/FakeArchiveFileSystem.h"
 #include "tests/files/MessagingStandIns.h"

@@ -12,6 +12,7 @@
 #include "net/http/IResponse.h"
 #include "net/streams/NStream.h"
 #include "objects/IMessage2.h"
+#include "services/MainThreadPass.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
 
@@ -427,7 +428,7 @@ TEST_F(MultiThreadedServerConcurrency, FailsOnceWhenEveryPortOfTheRangeIsHeld)
     ASSERT_EQ(m_server->start(8), 0);
     ASSERT_TRUE(pumpMessagesUntil([&] { return !m_owner->messages.empty(); }));
     for (int i = 0; i < 10; ++i) { // nothing else arrives
-        globalMessenger()->dispatchPending();
+        Services::runMainThreadPass();
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(m_owner->messages.size(), 1u);

@@ -11,6 +11,7 @@
 #include "net/urls/HostAddresses.h"
 #include "net/urls/detail/Utf8Text.h"
 #include "objects/CmString.h"
+#include "services/MainThreadPass.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
 #include "tests/core/Eventually.h"
@@ -150,7 +151,7 @@ protected:
     template <typename Predicate> static bool pumpUntil(Predicate predicate)
     {
         return eventually([&] {
-            globalMessenger()->dispatchPending();
+            Services::runMainThreadPass();
             return predicate();
         });
     }
@@ -452,10 +453,10 @@ TEST_F(NMessengerConcurrency, TheHelloListsTheInterfaceAddressesAndParsesBack)
             || bye.write(byeText.c_str(), std::int32_t(byeText.size() + 1)) <= 0)
             return false;
         const bool emptied = eventually([&] {
-            globalMessenger()->dispatchPending();
+            Services::runMainThreadPass();
             return messenger.getPeers().empty();
         });
-        globalMessenger()->dispatchPending();
+        Services::runMainThreadPass();
         return emptied && messenger.getPeers().empty();
     });
     if (!outcome.ran)

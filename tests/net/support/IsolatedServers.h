@@ -4,6 +4,7 @@
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
 #include "net/streams/NStream.h"
+#include "services/MainThreadPass.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
 
@@ -49,7 +50,7 @@ inline bool pumpMessagesUntil(
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        globalMessenger()->dispatchPending();
+        Services::runMainThreadPass();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return condition();

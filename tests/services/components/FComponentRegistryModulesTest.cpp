@@ -2,6 +2,7 @@
 
 #include "attributes/preferences/FPlugDefaults.h"
 #include "objects/CmDelegatingUnknown.h"
+#include "services/MainThreadPass.h"
 #include "services/components/FPluginComponent.h"
 #include "services/components/IPluginInitHook.h"
 #include "services/components/StandardPluginContext.h"
@@ -36,7 +37,7 @@ protected:
     static void dispatch(int passes)
     {
         for (int pass = 0; pass < passes; ++pass)
-            globalMessenger()->dispatchPending();
+            Services::runMainThreadPass();
     }
     [[nodiscard]] IPtr<FPluginComponent> component(const char* name) const
     {

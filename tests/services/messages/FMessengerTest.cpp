@@ -2,6 +2,7 @@
 
 #include "core/base/ClassFactory.h"
 #include "objects/IMessageReceiver.h"
+#include "platform/CaughtFailures.h"
 #include "services/messages/GlobalMessenger.h"
 #include "tests/core/Eventually.h"
 #include "tests/core/ReferenceCount.h"
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -567,4 +569,20 @@ TEST(MessengerConcurrency, ReplacingTheForwarderWaitsForItsRunningCalls)
     EXPECT_EQ(messenger.sendToReceiver("away", sent, FMessenger::Forward::Yes), 0);
     EXPECT_EQ(messenger.sendToReceiver("away", sent, FMessenger::Forward::Yes), 0);
     EXPECT_EQ(leaving.calls, 1) << "it removed itself";
+}
+
+namespace {
+std::vector<std::string> g_caughtFailures;
+} // namespace
+
+TEST_F(Messenger, AHandlerThatThrowsIsReportedAndThePassGoesOn)
+{
+    const auto previous = Platform::setCaughtFailureReporter(
+        [](const char* where, const char* what) { g_caughtFailures.push_back(std::string(where) + ": " + what); });
+    a.onMessage = [](IMessage2&) { throw std::runtime_error("the handler failed"); };
+    post(a, "X");
+    post(b, "Y");
+    EXPECT_EQ(pass(), (Deliveries { "A:X", "B:Y" }));
+    Platform::setCaughtFailureReporter(previous);
+    EXPECT_EQ(g_caughtFailures, (std::vector<std::string> { "messenger: the handler failed" }));
 }

@@ -1,6 +1,7 @@
 #include "services/modules/FModule.h"
 
 #include "platform/ElfArchitecture.h"
+#include "services/MainThreadPass.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
 #include "tests/services/modules/TestBundles.h"
@@ -22,7 +23,7 @@ protected:
     static void dispatch(int passes)
     {
         for (int pass = 0; pass < passes; ++pass)
-            globalMessenger()->dispatchPending();
+            Services::runMainThreadPass();
     }
 };
 

@@ -1,11 +1,14 @@
 #include "services/workers/FWorkerThread.h"
 
+#include "platform/CaughtFailures.h"
 #include "tests/core/Eventually.h"
 #include "tests/services/workers/RecordingJob.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -146,4 +149,46 @@ TEST(FWorkerThreadConcurrency, AbortingTheRunningJobRunsItAgainNextOrDropsIt)
         worker->terminate();
         EXPECT_EQ(journal.events(), test.expected);
     }
+}
+
+namespace {
+
+std::mutex g_reportsLock;
+std::vector<std::string> g_reports;
+
+// Throws from its work; notes that it was finished all the same.
+class ThrowingJob : public FWorkClass {
+public:
+    explicit ThrowingJob(Journal& journal)
+        : m_journal(journal)
+    { }
+    void doWork(void*) override { throw std::runtime_error("the job failed"); }
+    void finished() override
+    {
+        m_journal.note("finished");
+        delete this;
+    }
+
+private:
+    Journal& m_journal;
+};
+
+} // namespace
+
+TEST(FWorkerThreadConcurrency, AJobThatThrowsIsReportedAndStillFinishedAndTheWorkerGoesOn)
+{
+    const auto previous = Platform::setCaughtFailureReporter([](const char* where, const char* what) {
+        const std::lock_guard lock(g_reportsLock);
+        g_reports.push_back(std::string(where) + ": " + what);
+    });
+    Journal journal;
+    auto* worker = new FWorkerThread("Throwing");
+    ASSERT_TRUE(worker->addJob(new ThrowingJob(journal), nullptr));
+    ASSERT_TRUE(worker->addJob(new RecordingJob(journal, "B"), nullptr));
+    ASSERT_TRUE(eventually([&] { return journal.contains("B finished"); }));
+    worker->terminate();
+    Platform::setCaughtFailureReporter(previous);
+    EXPECT_EQ(journal.events(), (Events { "finished", "B run", "B done", "B finished" }));
+    const std::lock_guard lock(g_reportsLock);
+    EXPECT_EQ(g_reports, (std::vector<std::string> { "worker job: the job failed" }));
 }

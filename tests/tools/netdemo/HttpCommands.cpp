@@ -11,6 +11,7 @@
 #include "net/websocket/HYBI_17.h"
 #include "net/websocket/RequestHandlerImpl.h"
 #include "objects/IMessage2.h"
+#include "services/MainThreadPass.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
 
@@ -207,8 +208,8 @@ int serveHttp(unsigned short firstPort, int threads, int seconds, const std::vec
             std::fprintf(stderr, "netdemo: the server cannot start\n");
             status = 1;
         }
-        while (status == 0 && !owner->failed && !stop.reached())
-            globalMessenger()->dispatchPending();
+        while (status == 0 && !owner->failed && !stop.reached()) // reached() waits up to 10 ms
+            Services::runMainThreadPass();
         if (owner->failed) {
             std::fprintf(stderr, "netdemo: no free port from %u\n", firstPort);
             status = 1;

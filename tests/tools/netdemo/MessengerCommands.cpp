@@ -5,6 +5,7 @@
 #include "net/urls/FUrl.h"
 #include "net/urls/FUrlHandler.h"
 #include "objects/CmString.h"
+#include "services/MainThreadPass.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
 
@@ -13,12 +14,15 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace NetDemo {
 
 namespace {
 
 constexpr const char* kDemoReceiver = "netdemo";
+// Between two passes of the main thread: quick enough for a demo, without spinning.
+constexpr std::chrono::milliseconds kMainThreadPace(10);
 
 std::string textOf(IMessage2& message, const char* name)
 {
@@ -126,8 +130,10 @@ int messengerListen(const Arguments& arguments)
             std::printf("listening on port %d\n", messenger->getStatus());
             std::fflush(stdout);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-            while (std::chrono::steady_clock::now() < deadline)
-                globalMessenger()->dispatchPending();
+            while (std::chrono::steady_clock::now() < deadline) {
+                Services::runMainThreadPass();
+                std::this_thread::sleep_for(kMainThreadPace);
+            }
             for (const std::string& peer : messenger->getPeers())
                 std::printf("peer %s\n", peer.c_str());
         }

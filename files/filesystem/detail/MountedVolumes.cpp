@@ -1,4 +1,4 @@
-#include "files/detail/MountedVolumes.h"
+#include "files/filesystem/detail/MountedVolumes.h"
 
 #include "files/filesystem/FNFileSystem.h"
 

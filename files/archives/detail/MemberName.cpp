@@ -1,4 +1,4 @@
-#include "files/detail/MemberName.h"
+#include "files/archives/detail/MemberName.h"
 
 #include "files/paths/FPath.h"
 

@@ -1,6 +1,6 @@
-#include "files/detail/ApplicationFolderPaths.h"
+#include "files/environment/detail/ApplicationFolderPaths.h"
 
-#include "files/detail/SystemText.h"
+#include "files/environment/detail/SystemText.h"
 #include "files/filesystem/FNFileSystem.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "files/detail/SystemText.h"
+#include "files/environment/detail/SystemText.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "files/detail/ReplacementFile.h"
+#include "files/archives/detail/ReplacementFile.h"
 
 #include "files/filesystem/FNFileSystem.h"
 #include "platform/FileReplacement.h"

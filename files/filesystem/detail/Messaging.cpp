@@ -1,4 +1,4 @@
-#include "files/detail/Messaging.h"
+#include "files/filesystem/detail/Messaging.h"
 
 #include "core/base/ClassFactory.h"
 
