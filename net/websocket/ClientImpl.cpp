@@ -6,6 +6,7 @@
 #include "net/websocket/Listener.h"
 #include "net/websocket/ProtocolHandler.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace HTTP::WebSocket {
@@ -95,7 +96,15 @@ std::int32_t ClientImpl::close()
         return 0;
     }
     std::lock_guard lock(m_lock, std::adopt_lock);
-    return m_protocolHandler->close(m_stream.get(), this);
+    // The close frame is a courtesy: a peer that does not take it soon is not waited for.
+    auto* connection = castObject<NStream>(static_cast<FObject*>(m_stream.get()));
+    const std::int32_t sendTimeoutMs = connection != nullptr ? connection->getWriteTimeoutMs() : 0;
+    if (connection != nullptr)
+        connection->setWriteTimeoutMs(std::min(sendTimeoutMs, kCloseFrameTimeoutMs));
+    const std::int32_t result = m_protocolHandler->close(m_stream.get(), this);
+    if (connection != nullptr)
+        connection->setWriteTimeoutMs(sendTimeoutMs);
+    return result;
 }
 
 void ClientImpl::markClosed()

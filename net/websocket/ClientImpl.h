@@ -21,6 +21,9 @@ class ClientImpl : public FObject, public Client {
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
 public:
+    // How long the close frame may wait for the peer to take it.
+    static constexpr std::int32_t kCloseFrameTimeoutMs = 250;
+
     ClientImpl(FStream* stream, ProtocolHandler* protocolHandler, const char* path, const char* protocol,
         const char* extensions);
 

@@ -29,7 +29,7 @@ class RequestHandlerImpl : public FObject, public RequestHandler, public IPStrea
 
 public:
     static constexpr const char* kServerAttribute = "HTTPServer";
-    static constexpr std::int32_t kDefaultSendTimeoutMs = 10000;
+    static constexpr std::int32_t kDefaultSendTimeoutMs = 5000;
 
     RequestHandlerImpl();
     ~RequestHandlerImpl() override;

@@ -24,13 +24,20 @@ class EchoQueue : public FObject {
 
 public:
     static constexpr const char* kAttributeName = "NetDemo.EchoQueue";
+    // Echoes waiting beyond this mean the client does not read what it asked for.
+    static constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 
-    // True when the caller is to start a job for the queue.
-    [[nodiscard]] bool push(std::string text)
+    enum class Pushed { StartJob, Queued, Overflow };
+
+    // Queues the text unless the texts waiting exceed the bound (the client does not read).
+    [[nodiscard]] Pushed push(std::string text)
     {
         std::lock_guard lock(m_lock);
+        if (m_bytes + text.size() > kMaxQueuedBytes)
+            return Pushed::Overflow;
+        m_bytes += text.size();
         m_texts.push_back(std::move(text));
-        return !std::exchange(m_sending, true);
+        return std::exchange(m_sending, true) ? Pushed::Queued : Pushed::StartJob;
     }
 
     // False once the queue is empty (the next push starts a new job).
@@ -43,12 +50,14 @@ public:
         }
         text = std::move(m_texts.front());
         m_texts.pop_front();
+        m_bytes -= text.size();
         return true;
     }
 
 private:
     std::mutex m_lock;
     std::deque<std::string> m_texts;
+    std::size_t m_bytes = 0;
     bool m_sending = false;
 };
 
@@ -103,8 +112,16 @@ void WebSocketEcho::messageReceived(HTTP::WebSocket::Message* message)
         queue = makeObject<EchoQueue>();
         static_cast<void>(client->setAttribute(EchoQueue::kAttributeName, queue.get())); // a new entry
     }
-    if (!queue->push(text))
+    switch (queue->push(text)) {
+    case EchoQueue::Pushed::Queued:
         return;
+    case EchoQueue::Pushed::Overflow:
+        // It does not read its echoes: it goes, without waiting for the send that is under way.
+        static_cast<void>(client->close()); // the connection ends either way
+        return;
+    case EchoQueue::Pushed::StartJob:
+        break;
+    }
     auto* job = new EchoJob(client.get(), queue.get());
     auto* server = castObject<HTTP::MultiThreadedServer>(
         client->getAttribute(HTTP::WebSocket::RequestHandlerImpl::kServerAttribute).get());
