@@ -63,7 +63,9 @@ bool isOwnOrigin(std::string_view origin, const OwnOrigin& own)
         const std::string_view digits = authority.substr(colon + 1);
         unsigned value = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value > 65535)
+        // A serialised origin writes its port plainly: no sign, no leading zero.
+        if (digits.empty() || digits.front() == '0' || error != std::errc() || end != digits.data() + digits.size()
+            || value > 65535)
             return false;
         port = static_cast<std::uint16_t>(value);
         authority = authority.substr(0, colon);
