@@ -134,6 +134,10 @@ protected:
             messenger->cancel(m_owner.get());
     }
 
+    // Bodies and replies are waited for on a worker (each wait bounded by its deadline): the pool
+    // has a worker for each connection below that may hold one, so fresh requests find one free.
+    static constexpr std::int32_t kWorkers = 16;
+
     std::uint16_t startServer(std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
     {
         auto [probe, port] = NetTestSupport::listenOnFreePort();
@@ -166,6 +170,13 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
     constexpr auto kWriteTimeout = 800ms;
     const std::uint16_t port = startServer(kReadTimeout, kWriteTimeout);
     ASSERT_NE(port, 0);
+    {
+        // The idle figure includes the one thread an idle pool keeps.
+        RawClient warm(port);
+        ASSERT_TRUE(warm.send("GET /hello HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        EXPECT_TRUE(warm.closedWithin(2s));
+    }
+    std::this_thread::sleep_for(1500ms); // the input observer's thread ends a second after its last connection
     const std::int32_t idleThreads = processThreads();
 
     std::vector<std::unique_ptr<RawClient>> halfBodies;
@@ -217,7 +228,7 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
         EXPECT_TRUE(client->closedWithin(5s, &received));
         EXPECT_LT(received.size(), kBigBytes) << "the whole reply went out: the write never stalled";
     }
-    EXPECT_LE(m_server->countWorkerThreads(), 8);
+    EXPECT_LE(m_server->countWorkerThreads(), kWorkers);
 
     // Nothing stays behind: the pool's threads end once idle, and the process is back to its count.
     halfBodies.clear();
