@@ -33,6 +33,20 @@ namespace {
 
 constexpr std::size_t kBigBytes = 20 * 1024 * 1024;
 
+// The thread checker slows every step several times over: the deadlines grow with it, so that the
+// checks still tell a bounded wait from an unbounded one.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSlowdown = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 // GET /hello: "hello"; POST /echo: the body back; GET /big: 20 MB.
 class StallHandler : public FObject, public HTTP::IRequestHandler {
     DECLARE_FOBJECT_CLASS(StallHandler, FObject, "StallHandler")
@@ -166,8 +180,9 @@ protected:
 
 TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStallOthersNorStay)
 {
-    constexpr auto kReadTimeout = 800ms;
-    constexpr auto kWriteTimeout = 800ms;
+    constexpr auto kReadTimeout = 800ms * kSlowdown;
+    constexpr auto kWriteTimeout = 800ms * kSlowdown;
+    constexpr auto kMargin = 1000ms * kSlowdown;
     const std::uint16_t port = startServer(kReadTimeout, kWriteTimeout);
     ASSERT_NE(port, 0);
     {
@@ -200,15 +215,15 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
 
     RawClient normal(port);
     ASSERT_TRUE(normal.send("GET /hello HTTP/1.1\r\n\r\n"));
-    EXPECT_TRUE(responseOf(normal, kReadTimeout + 1s).ends_with("\r\n\r\nhello"));
-    EXPECT_LT(std::chrono::steady_clock::now() - stalledAt, kReadTimeout + 1s);
+    EXPECT_TRUE(responseOf(normal, kReadTimeout + kMargin).ends_with("\r\n\r\nhello"));
+    EXPECT_LT(std::chrono::steady_clock::now() - stalledAt, kReadTimeout + kMargin);
 
     RawClient webSocket(port);
     ASSERT_TRUE(webSocket.send(kUpgrade));
-    EXPECT_TRUE(webSocket.receiveHead(kReadTimeout + 1s).starts_with("HTTP/1.1 101 "));
+    EXPECT_TRUE(webSocket.receiveHead(kReadTimeout + kMargin).starts_with("HTTP/1.1 101 "));
     ASSERT_TRUE(webSocket.send(kMaskedHello));
-    EXPECT_EQ(webSocket.receive(7, kReadTimeout + 1s), std::string("\x81\x05Hello", 7));
-    EXPECT_LT(std::chrono::steady_clock::now() - stalledAt, kReadTimeout + 1s);
+    EXPECT_EQ(webSocket.receive(7, kReadTimeout + kMargin), std::string("\x81\x05Hello", 7));
+    EXPECT_LT(std::chrono::steady_clock::now() - stalledAt, kReadTimeout + kMargin);
 
     // Each stalled connection is closed within its deadline and a second.
     const auto leftUntil = [](std::chrono::steady_clock::time_point end) {
@@ -216,13 +231,13 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
             0ms, std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
     };
     for (auto& client : halfBodies)
-        EXPECT_TRUE(client->closedWithin(leftUntil(stalledAt + kReadTimeout + 1s) + 100ms));
+        EXPECT_TRUE(client->closedWithin(leftUntil(stalledAt + kReadTimeout + kMargin) + 100ms));
     for (auto& client : partialHeads) {
         std::string answer;
-        EXPECT_TRUE(client->closedWithin(1s, &answer));
+        EXPECT_TRUE(client->closedWithin(kMargin, &answer));
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << answer;
     }
-    std::this_thread::sleep_for(leftUntil(stalledAt + kWriteTimeout + 1s));
+    std::this_thread::sleep_for(leftUntil(stalledAt + kWriteTimeout + kMargin));
     for (auto& client : nonReaders) {
         std::string received;
         EXPECT_TRUE(client->closedWithin(5s, &received));
