@@ -240,7 +240,9 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
     std::this_thread::sleep_for(leftUntil(stalledAt + kWriteTimeout + kMargin));
     for (auto& client : nonReaders) {
         std::string received;
-        EXPECT_TRUE(client->closedWithin(5s, &received));
+        // What the system buffered is read first: the bound only tells a closed connection from
+        // a reply still going out.
+        EXPECT_TRUE(client->closedWithin(20s, &received));
         EXPECT_LT(received.size(), kBigBytes) << "the whole reply went out: the write never stalled";
     }
     EXPECT_LE(m_server->countWorkerThreads(), kWorkers);

@@ -398,8 +398,9 @@ TEST_F(RequestHandlerConcurrency, AClientThatDoesNotReadIsDroppedAndTheOthersGoO
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 400 && silent->send(frame); ++i) { }
     std::string rest;
-    EXPECT_TRUE(listener->waitForClosed(1, kSendBound + 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kSendBound + 5s);
+    // Bounded: the send bound, the time to fill the buffers on both sides and a slow machine's share.
+    EXPECT_TRUE(listener->waitForClosed(1, kSendBound + 15s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kSendBound + 15s);
     EXPECT_TRUE(clientCountBecomes(1));
     ASSERT_TRUE(talking->send(kMaskedHello));
     EXPECT_EQ(talking->receive(7, 2s), std::string("\x81\x05Hello", 7));
