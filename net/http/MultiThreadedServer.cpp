@@ -258,7 +258,7 @@ void MultiThreadedServer::connectionEstablished(NStream& stream)
     stream.setWriteTimeoutMs(m_writeTimeoutMs.load());
     if (!m_running)
         return;
-    gatherHead(stream, std::make_unique<HeadWait>());
+    gatherHead(stream, std::make_unique<HeadWait>(), Caller::OtherThread);
 }
 
 void MultiThreadedServer::dispatch(NStream& stream)
@@ -275,13 +275,13 @@ void MultiThreadedServer::park(NStream& stream)
     // Bytes of a pipelined request may be held already: they are scanned before any wait.
     auto wait = std::make_unique<HeadWait>();
     if (!stream.getHeldInput().empty()) {
-        gatherHead(stream, std::move(wait));
+        gatherHead(stream, std::move(wait), Caller::OtherThread);
         return;
     }
-    parkWaiting(stream, std::move(wait));
+    parkWaiting(stream, std::move(wait), Caller::OtherThread);
 }
 
-void MultiThreadedServer::parkWaiting(NStream& stream, std::unique_ptr<HeadWait> wait)
+void MultiThreadedServer::parkWaiting(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller)
 {
     using namespace std::chrono;
     std::int32_t timeoutMs = m_idleTimeoutMs.load();
@@ -289,7 +289,13 @@ void MultiThreadedServer::parkWaiting(NStream& stream, std::unique_ptr<HeadWait>
         const auto left = ceil<milliseconds>(*wait->deadline - steady_clock::now()).count();
         timeoutMs = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 1, INT32_MAX));
     }
-    std::lock_guard lock(m_parkMutex);
+    // Other threads order the parking against the stop with the park lock. The observer's own
+    // thread must not take it (the stop takes the observer's lock after it): it holds the
+    // observer's lock for the whole handler call, so a stop's removal of this handler comes after
+    // this parking and takes the stream out again.
+    std::unique_lock<std::mutex> lock(m_parkMutex, std::defer_lock);
+    if (caller == Caller::OtherThread)
+        lock.lock();
     const auto context = reinterpret_cast<std::intptr_t>(wait.get());
     if (m_running && m_observer->addStream(&stream, this, context, timeoutMs) == IPStreamInputObserver::kAdded) {
         static_cast<void>(wait.release()); // the observer hands it back in exactly one call
@@ -298,7 +304,7 @@ void MultiThreadedServer::parkWaiting(NStream& stream, std::unique_ptr<HeadWait>
     static_cast<void>(stream.close()); // always true
 }
 
-void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait)
+void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller)
 {
     using Net::detail::HeadScanner;
     // One byte beyond the largest head lets the scanner refuse an oversized one.
@@ -335,7 +341,7 @@ void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> 
         static_cast<void>(stream.close()); // always true
         return;
     }
-    parkWaiting(stream, std::move(wait));
+    parkWaiting(stream, std::move(wait), caller);
 }
 
 void MultiThreadedServer::inputAvailable(IPStream* stream, std::intptr_t context)
@@ -345,7 +351,7 @@ void MultiThreadedServer::inputAvailable(IPStream* stream, std::intptr_t context
     if (nstream == nullptr)
         return;
     if (m_running)
-        gatherHead(*nstream, std::move(wait));
+        gatherHead(*nstream, std::move(wait), Caller::ObserverThread);
     else
         static_cast<void>(nstream->close()); // always true
 }

@@ -102,10 +102,12 @@ private:
     void notify(Notice notice);
     void postToOwner(const char* messageId, std::int32_t port);
     void dispatch(NStream& stream);
+    // Who parks: the input observer's thread (inside a handler call) or any other.
+    enum class Caller { ObserverThread, OtherThread };
     // Parks the connection with the observer, the head's wait with it; closes it when refused.
-    void parkWaiting(NStream& stream, std::unique_ptr<HeadWait> wait);
+    void parkWaiting(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller);
     // Takes what arrived and sends a complete head to a worker, or parks the connection again.
-    void gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait);
+    void gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller);
     // Stops taking connections, closes the parked ones and ends the pool.
     void shutDownConnections();
 
@@ -120,7 +122,8 @@ private:
     std::vector<ListenerEntry> m_listeners;
     std::int32_t m_notifyDepth = 0;
     std::atomic<bool> m_running = false;
-    // Orders parking against the stop.
+    // Orders parking from threads other than the observer's against the stop. Lock order: this
+    // lock, then the observer's.
     std::mutex m_parkMutex;
 };
 

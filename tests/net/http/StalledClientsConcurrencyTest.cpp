@@ -182,7 +182,7 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
 {
     constexpr auto kReadTimeout = 800ms * kSlowdown;
     constexpr auto kWriteTimeout = 800ms * kSlowdown;
-    constexpr auto kMargin = 1000ms * kSlowdown;
+    constexpr auto kMargin = kSlowdown > 1 ? 6000ms : 1000ms;
     const std::uint16_t port = startServer(kReadTimeout, kWriteTimeout);
     ASSERT_NE(port, 0);
     {

@@ -6,6 +6,7 @@
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
 #include "net/http/MultiThreadedServer.h"
+#include "net/observer/SelectNStreamInputObserver.h"
 #include "net/streams/NStream.h"
 #include "net/websocket/HIXIE_76.h"
 #include "net/websocket/HYBI_17.h"
@@ -220,6 +221,8 @@ TEST_F(RequestHandlerConcurrency, CloseAllClientsTellsEveryListener)
     for (int i = 0; i < 3; ++i)
         clients.push_back(connect(port));
     ASSERT_TRUE(clientCountBecomes(3));
+    // A client is listed a moment before its connection is handed to the input observer.
+    ASSERT_TRUE(pumpMessagesUntil([] { return SelectNStreamInputObserver::instance()->countStreams() >= 3; }));
     m_handler->closeAllClients();
     EXPECT_EQ(listener->closedCalls, 3);
     EXPECT_EQ(m_handler->getClientCount(), 0u);
