@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -149,8 +150,8 @@ protected:
     }
 
     // Bodies and replies are waited for on a worker (each wait bounded by its deadline): the pool
-    // has a worker for each connection below that may hold one, so fresh requests find one free.
-    static constexpr std::int32_t kWorkers = 16;
+    // has a worker for each of the 16 connections below that may hold one and for the fresh ones.
+    static constexpr std::int32_t kWorkers = 20;
 
     std::uint16_t startServer(std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
     {
@@ -216,14 +217,16 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
     RawClient normal(port);
     ASSERT_TRUE(normal.send("GET /hello HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(responseOf(normal, kReadTimeout + kMargin).ends_with("\r\n\r\nhello"));
-    EXPECT_LT(std::chrono::steady_clock::now() - stalledAt, kReadTimeout + kMargin);
+    const auto getAnswered = std::chrono::steady_clock::now() - stalledAt;
+    EXPECT_LT(getAnswered, kReadTimeout + kMargin);
 
     RawClient webSocket(port);
     ASSERT_TRUE(webSocket.send(kUpgrade));
     EXPECT_TRUE(webSocket.receiveHead(kReadTimeout + kMargin).starts_with("HTTP/1.1 101 "));
     ASSERT_TRUE(webSocket.send(kMaskedHello));
     EXPECT_EQ(webSocket.receive(7, kReadTimeout + kMargin), std::string("\x81\x05Hello", 7));
-    EXPECT_LT(std::chrono::steady_clock::now() - stalledAt, kReadTimeout + kMargin);
+    const auto echoAnswered = std::chrono::steady_clock::now() - stalledAt;
+    EXPECT_LT(echoAnswered, kReadTimeout + kMargin);
 
     // Each stalled connection is closed within its deadline and a second.
     const auto leftUntil = [](std::chrono::steady_clock::time_point end) {
@@ -253,8 +256,17 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
     nonReaders.clear();
     normal.drop();
     webSocket.drop();
+    const std::int32_t loadedThreads = processThreads();
+    const auto settling = std::chrono::steady_clock::now();
     EXPECT_TRUE(pumpMessagesUntil([&] { return processThreads() <= idleThreads; }, 15s))
         << processThreads() << " threads, " << idleThreads << " before";
+    std::printf("after the stall: GET answered at %lld ms, echo at %lld ms; threads %d idle, %d loaded, "
+                "back to %d in %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(getAnswered).count()),
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(echoAnswered).count()),
+        idleThreads, loadedThreads, processThreads(),
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - settling).count()));
 }
 
 TEST_F(StalledClientsConcurrency, ConnectionTokenListsAreHonouredAndTheClosingReplySaysSo)
