@@ -1,3 +1,6 @@
 add_fuzz_target(text_record_fuzzer SOURCES TextRecordFuzz.cpp LIBS net)
 add_fuzz_target(http_request_head_fuzzer SOURCES HttpRequestHeadFuzz.cpp LIBS net)
 add_fuzz_target(websocket_frames_fuzzer SOURCES WebSocketFramesFuzz.cpp LIBS net)
+add_fuzz_target(request_path_fuzzer SOURCES RequestPathFuzz.cpp LIBS net)
+add_fuzz_target(websocket_handshake_fuzzer SOURCES WebSocketHandshakeFuzz.cpp LIBS net)
+add_fuzz_target(http_pipelined_heads_fuzzer SOURCES HttpPipelinedHeadsFuzz.cpp LIBS net)

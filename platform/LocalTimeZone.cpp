@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <optional>
 
 namespace Platform {
@@ -9,6 +10,11 @@ namespace Platform {
 namespace {
 
 constexpr std::time_t kFallbackInstant = 1;
+
+// The C library re-reads the zone in tzset under a lock of its own, which the thread checker does
+// not see: the zone's readers take this one too, so that file servers answering on many threads
+// are checked clean. Constant-initialised, so it is ready before any thread can ask.
+constinit std::mutex timeZoneLock;
 
 std::tm toFields(const CivilTime& time, int daylightFlag)
 {
@@ -58,6 +64,7 @@ std::int64_t secondsAsUtc(const CivilTime& time)
 
 CivilTime getCurrentLocalTime()
 {
+    const std::lock_guard lock(timeZoneLock);
     tzset();
     const std::time_t now = std::time(nullptr);
     std::tm fields {};
@@ -68,6 +75,7 @@ CivilTime getCurrentLocalTime()
 
 std::optional<CivilTime> getLocalTimeOf(std::int64_t unixSeconds)
 {
+    const std::lock_guard lock(timeZoneLock);
     tzset();
     const auto instant = static_cast<std::time_t>(unixSeconds);
     std::tm fields {};
@@ -76,8 +84,19 @@ std::optional<CivilTime> getLocalTimeOf(std::int64_t unixSeconds)
     return fromFields(fields);
 }
 
+std::optional<std::int64_t> getUnixTimeOfLocal(const CivilTime& clockTime)
+{
+    const std::lock_guard lock(timeZoneLock);
+    tzset();
+    const auto placed = placeClockTime(clockTime, -1);
+    if (!placed)
+        return std::nullopt;
+    return static_cast<std::int64_t>(placed->instant);
+}
+
 std::int32_t getDaylightShiftOfStandardTime(const CivilTime& standardTime)
 {
+    const std::lock_guard lock(timeZoneLock);
     tzset();
     const auto placed = placeClockTime(standardTime, 0);
     if (!placed)
@@ -91,6 +110,7 @@ std::int32_t getDaylightShiftOfStandardTime(const CivilTime& standardTime)
 
 std::int32_t getDaylightShiftOfClockTime(const CivilTime& clockTime)
 {
+    const std::lock_guard lock(timeZoneLock);
     tzset();
     const auto placed = placeClockTime(clockTime, -1);
     if (!placed || placed->daylightFlag <= 0)

@@ -18,6 +18,9 @@ namespace Platform {
 // The local clock's date and time at a moment in seconds since 1970-01-01 00:00 UTC; none when the
 // C library cannot place it.
 [[nodiscard]] PLATFORM_API std::optional<CivilTime> getLocalTimeOf(std::int64_t unixSeconds);
+// The reverse: the moment, in seconds since 1970-01-01 00:00 UTC, at which the local clock reads
+// the time (placed as the C library's mktime places it); none when it cannot be placed.
+[[nodiscard]] PLATFORM_API std::optional<std::int64_t> getUnixTimeOfLocal(const CivilTime& clockTime);
 
 // The daylight-saving shift, in seconds, in force at a moment given in local standard time (the
 // clock as it would read without daylight-saving time): 0 in standard time or when the C library

@@ -158,10 +158,12 @@ IPtr<FStream> FFileArchive::openNodeStream(const FFileArchiveNode& node)
     IPtr<FStream> handle = m_stream;
     FFileArchiveSubStream::OpenCount count;
     if ((m_flags & kOwnHandlePerEntry) && m_containerPath) {
-        if (FStream* own = nativeFileSystem().openStream(m_containerPath, kModeRead, nullptr)) {
-            handle = adopt(own);
-            count = m_openEntryStreams;
-        }
+        // Without a handle of its own the member fails: on the shared one it would race.
+        FStream* own = nativeFileSystem().openStream(m_containerPath, kModeRead, nullptr);
+        if (!own)
+            return {};
+        handle = adopt(own);
+        count = m_openEntryStreams;
     }
     handle->setByteOrder(m_stream->getByteOrder());
     return makeObject<FFileArchiveSubStream>(std::move(handle), offset, size, std::move(count));

@@ -117,7 +117,11 @@ FResourceArchive::FResourceArchive()
 
 FResourceArchive::FResourceArchive(const FNPath& containerPath)
     : FFileArchive(containerPath)
-{ }
+{
+    // Members of a mounted archive are read by many threads at once (a server's workers): each
+    // gets a handle of its own, since windows on the one shared handle move it under each other.
+    setFlags(getFlags() | kOwnHandlePerEntry);
+}
 
 FResourceArchive::FResourceArchive(FStream* stream)
     : FFileArchive(stream)

@@ -33,7 +33,9 @@ struct ResourceTrailer;
 // replaceMember put a new file in the old one's place in one step (a temporary sibling, synced,
 // then renamed), so that a reader never meets a missing or half-written archive.
 //
-// Threads: as FFileArchive. Creating and writing is for one thread.
+// Threads: as FFileArchive; one opened from a path gives every member stream a file handle of its
+// own (kOwnHandlePerEntry), so members may be read on several threads at once. Creating and
+// writing is for one thread.
 class FResourceArchive : public FFileArchive {
     DECLARE_CMOBJECT_CLASS(FResourceArchive, FFileArchive, "FResourceArchive")
 

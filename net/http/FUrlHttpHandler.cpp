@@ -135,6 +135,8 @@ bool FUrlHttpHandler::openStream()
         case Outcome::Opened:
             return true;
         case Outcome::Failed:
+            // An error page read so far is no content: the next open starts afresh.
+            dropStream();
             return false;
         case Outcome::Redirected:
             if (redirectsLeft-- == 0 || !followLocation(location))

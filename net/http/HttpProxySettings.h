@@ -14,7 +14,9 @@ struct HttpProxySettings {
     std::string user;
     std::string password;
 
-    // The settings of the installed source, read at each request; no proxy without a source.
+    // The settings of the installed source, read at each request; without one, those of the
+    // preference group "HttpHandlerDefaults" of the application's pool ("Use Proxy", "Proxy Host",
+    // "Proxy Port", "Proxy User", "Proxy Passwd"); no proxy when the group does not exist.
     [[nodiscard]] static HttpProxySettings current();
     // Installs the source (borrowed; it must stay until it is replaced); null removes it.
     static void setSource(const IHttpProxySettingsSource* source);

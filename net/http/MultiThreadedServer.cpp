@@ -4,6 +4,7 @@
 #include "core/base/Singleton.h"
 #include "net/http/IMultiThreadedServerListener.h"
 #include "net/http/ServerWork.h"
+#include "net/http/detail/HeadParser.h"
 #include "net/observer/SelectNStreamInputObserver.h"
 #include "net/streams/NStream.h"
 #include "services/messages/FMessage.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <string_view>
 
 namespace HTTP {
 
@@ -64,7 +68,26 @@ private:
     StartedServers* m_started;
 };
 
+// A head begun and not finished in time is told why before the connection closes. The answer is
+// tiny and never waited for (this runs on the observer's thread): a client that does not read
+// loses it.
+void answerTimedOut(NStream& stream)
+{
+    static constexpr std::string_view kTimedOut
+        = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    if (IPtr<NSocket> socket = stream.getSocket())
+        static_cast<void>(socket->sendNow(kTimedOut.data(), static_cast<std::int32_t>(kTimedOut.size())));
+}
+
 } // namespace
+
+// A connection's request head while it arrives: the scanner has seen the first `scanned` held bytes;
+// the deadline runs from the head's first byte.
+struct MultiThreadedServer::HeadWait {
+    Net::detail::HeadScanner scanner;
+    std::size_t scanned = 0;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+};
 
 const MetaClass MultiThreadedServer::kMetaClass("MultiThreadedServer", nullptr, nullptr, &NServiceServer::kMetaClass);
 
@@ -245,16 +268,29 @@ void MultiThreadedServer::serverFailed()
     started.leave(this);
 }
 
+void MultiThreadedServer::setReadTimeoutMs(std::int32_t timeoutMs)
+{
+    if (timeoutMs <= 0)
+        return;
+    m_readTimeoutMs = timeoutMs;
+    m_core->setReadTimeoutMs(timeoutMs);
+}
+
+void MultiThreadedServer::setWriteTimeoutMs(std::int32_t timeoutMs)
+{
+    if (timeoutMs > 0)
+        m_writeTimeoutMs = timeoutMs;
+}
+
 void MultiThreadedServer::connectionEstablished(NStream& stream)
 {
     if (IPtr<NSocket> socket = stream.getSocket())
         static_cast<void>(socket->setNoDelay(true)); // only latency suffers without it
+    stream.setReadTimeoutMs(m_readTimeoutMs.load());
+    stream.setWriteTimeoutMs(m_writeTimeoutMs.load());
     if (!m_running)
         return;
-    if (stream.waitInput(NSocket::kDoNotWait))
-        dispatch(stream);
-    else
-        park(stream);
+    gatherHead(stream, std::make_unique<HeadWait>(), Caller::OtherThread);
 }
 
 void MultiThreadedServer::dispatch(NStream& stream)
@@ -268,29 +304,103 @@ void MultiThreadedServer::dispatch(NStream& stream)
 
 void MultiThreadedServer::park(NStream& stream)
 {
-    std::lock_guard lock(m_parkMutex);
-    if (!m_running || m_observer->addStream(&stream, this, 0, m_idleTimeoutMs.load()) != IPStreamInputObserver::kAdded)
-        static_cast<void>(stream.close()); // always true
+    // Bytes of a pipelined request may be held already: they are scanned before any wait.
+    auto wait = std::make_unique<HeadWait>();
+    if (!stream.getHeldInput().empty()) {
+        gatherHead(stream, std::move(wait), Caller::OtherThread);
+        return;
+    }
+    parkWaiting(stream, std::move(wait), Caller::OtherThread);
 }
 
-void MultiThreadedServer::inputAvailable(IPStream* stream, std::intptr_t)
+void MultiThreadedServer::parkWaiting(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller)
 {
+    using namespace std::chrono;
+    std::int32_t timeoutMs = m_idleTimeoutMs.load();
+    if (wait->deadline) {
+        const auto left = ceil<milliseconds>(*wait->deadline - steady_clock::now()).count();
+        timeoutMs = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 1, INT32_MAX));
+    }
+    // Other threads order the parking against the stop with the park lock. The observer's own
+    // thread must not take it (the stop takes the observer's lock after it): it holds the
+    // observer's lock for the whole handler call, so a stop's removal of this handler comes after
+    // this parking and takes the stream out again.
+    std::unique_lock<std::mutex> lock(m_parkMutex, std::defer_lock);
+    if (caller == Caller::OtherThread)
+        lock.lock();
+    const auto context = reinterpret_cast<std::intptr_t>(wait.get());
+    if (m_running && m_observer->addStream(&stream, this, context, timeoutMs) == IPStreamInputObserver::kAdded) {
+        static_cast<void>(wait.release()); // the observer hands it back in exactly one call
+        return;
+    }
+    static_cast<void>(stream.close()); // always true
+}
+
+void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller)
+{
+    using Net::detail::HeadScanner;
+    // One byte beyond the largest head lets the scanner refuse an oversized one.
+    const std::size_t limit = Net::detail::kMaxHeadBytes + 1;
+    bool ended = false;
+    for (;;) {
+        const std::int32_t gathered = stream.gatherInput(limit);
+        if (gathered == NStream::kGatherEnded || gathered == NStream::kGatherFailed)
+            ended = true;
+        if (gathered <= 0)
+            break;
+    }
+    const std::string_view held = stream.getHeldInput();
+    if (wait->scanned < held.size()) {
+        if (!wait->deadline)
+            wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_readTimeoutMs.load());
+        static_cast<void>(wait->scanner.feed(held.substr(wait->scanned))); // the state tells
+        wait->scanned = held.size();
+    }
+    if (wait->scanner.getState() != HeadScanner::State::NeedMore) {
+        // Complete or refused: a worker reads it and answers (a refusal with 400).
+        if (m_running)
+            dispatch(stream);
+        else
+            static_cast<void>(stream.close()); // always true
+        return;
+    }
+    if (ended) {
+        static_cast<void>(stream.close()); // always true
+        return;
+    }
+    if (wait->deadline && *wait->deadline <= std::chrono::steady_clock::now()) {
+        answerTimedOut(stream);
+        static_cast<void>(stream.close()); // always true
+        return;
+    }
+    parkWaiting(stream, std::move(wait), caller);
+}
+
+void MultiThreadedServer::inputAvailable(IPStream* stream, std::intptr_t context)
+{
+    std::unique_ptr<HeadWait> wait(reinterpret_cast<HeadWait*>(context));
     auto* nstream = castObject<NStream>(stream);
     if (nstream == nullptr)
         return;
     if (m_running)
-        dispatch(*nstream);
+        gatherHead(*nstream, std::move(wait), Caller::ObserverThread);
     else
         static_cast<void>(nstream->close()); // always true
 }
 
-void MultiThreadedServer::streamFailed(IPStream* stream, std::int32_t, std::intptr_t)
+void MultiThreadedServer::streamFailed(IPStream* stream, std::int32_t code, std::intptr_t context)
 {
+    std::unique_ptr<HeadWait> wait(reinterpret_cast<HeadWait*>(context));
+    auto* nstream = castObject<NStream>(stream);
+    if (code == IPStreamInputHandler::kIdleTimeout && wait && wait->scanned > 0 && nstream != nullptr) {
+        answerTimedOut(*nstream);
+    }
     static_cast<void>(stream->closeResult()); // 0
 }
 
-void MultiThreadedServer::streamRemoved(IPStream* stream, std::intptr_t)
+void MultiThreadedServer::streamRemoved(IPStream* stream, std::intptr_t context)
 {
+    std::unique_ptr<HeadWait> wait(reinterpret_cast<HeadWait*>(context));
     static_cast<void>(stream->closeResult()); // 0
 }
 

@@ -4,6 +4,7 @@
 #include "net/http/NHttpServerCore.h"
 #include "net/observer/IPStreamInputHandler.h"
 #include "net/servers/NServiceServer.h"
+#include "net/streams/NStream.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,11 +21,13 @@ namespace HTTP {
 class IMultiThreadedServerListener;
 class IRequestHandler;
 
-// The HTTP/1.1 server: a published service whose connections are served by a worker pool. A new
-// connection with a request waiting goes to a worker at once, otherwise it is parked with the
-// input observer until its first bytes arrive; after a kept-alive answer it is parked again.
-// Parked connections close after the idle time-out; a request head must arrive within the read
-// time-out, so slow or silent clients hold a worker at most that long.
+// The HTTP/1.1 server: a published service whose connections are served by a worker pool. A
+// connection waits with the input observer, holding no thread, while its request head arrives:
+// the observer's thread takes the bytes as they come, and only a complete head (or one already
+// refused) goes to a worker. After a kept-alive answer the connection waits again. A silent
+// connection closes after the idle time-out; a head must be complete within the read time-out
+// of its first byte, and a body or a reply that makes no progress for the read or write time-out
+// closes the connection, so slow, silent or non-reading clients hold no worker for long.
 //
 // Listeners and the owner hear of the start ("MultiThreadedServer::kMsgServerUp" with "Port"),
 // a failed start ("MultiThreadedServer::kMsgServerFailed") and the stop.
@@ -62,7 +65,10 @@ class MultiThreadedServer : public NServiceServer, public IPStreamInputHandler {
     void addListener(IMultiThreadedServerListener* listener);
     void removeListener(IMultiThreadedServerListener* listener);
 
-    void setReadTimeoutMs(std::int32_t timeoutMs) { m_core->setReadTimeoutMs(timeoutMs); }
+    // How long a head may take from its first byte, and a body read may wait for a byte.
+    void setReadTimeoutMs(std::int32_t timeoutMs);
+    // How long a reply may wait for the client to take a byte.
+    void setWriteTimeoutMs(std::int32_t timeoutMs);
     // How long a parked connection may stay silent; 0: for ever.
     void setIdleTimeoutMs(std::int32_t timeoutMs) { m_idleTimeoutMs = timeoutMs; }
     // Every server started and not stopped, each with a reference for the caller; a server that is
@@ -71,8 +77,8 @@ class MultiThreadedServer : public NServiceServer, public IPStreamInputHandler {
     // The pool's threads now (for watching that they stay bounded).
     [[nodiscard]] std::int32_t countWorkerThreads() const;
 
-    // Parks the connection until its next request; closes it when the server stopped or the
-    // observer is full.
+    // Parks the connection until its next request head is complete (at once to a worker when it
+    // is held already); closes it when the server stopped or the observer is full.
     void park(NStream& stream);
 
     // --- NServiceServer.
@@ -87,6 +93,7 @@ class MultiThreadedServer : public NServiceServer, public IPStreamInputHandler {
 
 private:
     enum class Notice { Started, StartFailed, Stopped };
+    struct HeadWait;
     struct ListenerEntry {
         IMultiThreadedServerListener* listener;
         bool removed;
@@ -95,6 +102,12 @@ private:
     void notify(Notice notice);
     void postToOwner(const char* messageId, std::int32_t port);
     void dispatch(NStream& stream);
+    // Who parks: the input observer's thread (inside a handler call) or any other.
+    enum class Caller { ObserverThread, OtherThread };
+    // Parks the connection with the observer, the head's wait with it; closes it when refused.
+    void parkWaiting(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller);
+    // Takes what arrived and sends a complete head to a worker, or parks the connection again.
+    void gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller);
     // Stops taking connections, closes the parked ones and ends the pool.
     void shutDownConnections();
 
@@ -104,10 +117,13 @@ private:
     IPtr<IPStreamInputObserver> m_observer;
     std::int32_t m_threadCount;
     std::atomic<std::int32_t> m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+    std::atomic<std::int32_t> m_readTimeoutMs = NHttpRequest::kDefaultReadTimeoutMs;
+    std::atomic<std::int32_t> m_writeTimeoutMs = NStream::kDefaultWriteTimeoutMs;
     std::vector<ListenerEntry> m_listeners;
     std::int32_t m_notifyDepth = 0;
     std::atomic<bool> m_running = false;
-    // Orders parking against the stop.
+    // Orders parking from threads other than the observer's against the stop. Lock order: this
+    // lock, then the observer's.
     std::mutex m_parkMutex;
 };
 

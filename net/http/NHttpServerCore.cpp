@@ -4,11 +4,11 @@
 #include "files/streams/FStream.h"
 #include "net/http/IRequestHandler.h"
 #include "net/http/NHttpResponse.h"
+#include "net/http/detail/HeadParser.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
 namespace {
 
@@ -42,7 +42,7 @@ std::int32_t sendClosingAnswer(NHttpResponse& response, std::int32_t status, con
 bool asksToClose(const IHeader& header)
 {
     const char* connection = header.getField("Connection");
-    return connection != nullptr && ::strcasecmp(connection, "close") == 0;
+    return connection != nullptr && Net::detail::fieldListHasToken(connection, "close");
 }
 
 } // namespace
@@ -109,8 +109,11 @@ std::int32_t NHttpServerCore::handleConnection(
         return sendClosingAnswer(*response, 400, "Invalid Request");
     }
     static_cast<void>(response->setField("Server", getServerName().c_str())); // the name is checked text or refused
-    if (std::strcmp(request->getVersion(), "HTTP/1.1") != 0 || asksToClose(request->getHeader()))
+    if (std::strcmp(request->getVersion(), "HTTP/1.1") != 0 || asksToClose(request->getHeader())) {
         close = true;
+        // The client learns from the reply that the connection ends after it.
+        response->setConnectionClose();
+    }
 
     std::int32_t result = walkHandlers(*request, *response, takenOver, server);
     if (result == IRequestHandler::kHandled && !response->isSent() && !takenOver) {

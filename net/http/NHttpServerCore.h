@@ -18,7 +18,8 @@ class IResponse;
 // The dispatcher of the HTTP server. A request that cannot be read gets 400 "Invalid Request";
 // one that no handler answers 400 "Unknown Request" (or the status a handler prepared); both
 // close the connection. The connection stays open only for a well-formed HTTP/1.1 request without
-// "Connection: close", answered by a handler, whose body was read whole.
+// the "close" option in its Connection list, answered by a handler, whose body was read whole; a
+// reply to an HTTP/1.0 request or one asking to close says "Connection: close".
 class NHttpServerCore : public FObject, public IServer {
     DECLARE_FOBJECT_CLASS(NHttpServerCore, FObject, "NHttpServerCore")
     DECLARE_FOBJECT_REFCOUNT(FObject)

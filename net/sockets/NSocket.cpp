@@ -131,7 +131,7 @@ std::int32_t NSocket::create(std::int32_t family, std::int32_t type, std::int32_
     return 0;
 }
 
-std::int32_t NSocket::connect(const char* host, std::uint16_t port)
+std::int32_t NSocket::connect(const char* host, std::uint16_t port, std::int32_t timeoutMs)
 {
     const int descriptor = enter();
     if (descriptor == -1)
@@ -142,14 +142,37 @@ std::int32_t NSocket::connect(const char* host, std::uint16_t port)
     bool resolved = host != nullptr && parseDottedAddress(host, address.sin_addr);
     if (!resolved && host != nullptr && *host != '\0')
         resolved = resolveHost(host, port, m_protocol, address);
-    int connected = -1;
-    if (resolved) {
-        do
-            connected = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        while (connected == -1 && errno == EINTR);
-    }
+    std::int32_t result = kConnectFailed;
+    if (resolved)
+        result = connectWithin(descriptor, address, timeoutMs > 0 ? timeoutMs : kDefaultConnectTimeoutMs);
     leave();
-    return connected == 0 ? 0 : kConnectFailed;
+    return result;
+}
+
+std::int32_t NSocket::connectWithin(int descriptor, const sockaddr_in& address, std::int32_t timeoutMs)
+{
+    // The connection is started without waiting and then waited for with a bound; a blocking
+    // connect to a silent address would wait for the system's own limit (minutes).
+    const bool wasNonBlocking = isNonBlocking();
+    if (!wasNonBlocking && !applyNonBlocking(descriptor, true))
+        return kConnectFailed;
+    int connected = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    std::int32_t result = connected == 0 ? 0 : kConnectFailed;
+    if (connected == -1 && (errno == EINPROGRESS || errno == EINTR)) {
+        pollfd entry { descriptor, POLLOUT, 0 };
+        const int ready = pollOne(entry, timeoutMs);
+        if (ready == 0) {
+            result = kTimedOut;
+        } else if (ready > 0) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                result = 0;
+        }
+    }
+    if (!wasNonBlocking && !applyNonBlocking(descriptor, false))
+        result = kConnectFailed;
+    return result;
 }
 
 std::int32_t NSocket::bind(std::uint16_t port)
@@ -224,6 +247,15 @@ void NSocket::close()
     }
 }
 
+void NSocket::disconnect()
+{
+    const int descriptor = enter();
+    if (descriptor == -1)
+        return;
+    ::shutdown(descriptor, SHUT_RDWR);
+    leave();
+}
+
 bool NSocket::waitReady(WaitKind kind, std::int32_t timeoutMs)
 {
     if (pollEventsFor(kind) == 0)
@@ -295,6 +327,38 @@ std::int64_t NSocket::send(const void* data, std::int32_t length)
     while (sent == -1 && errno == EINTR);
     leave();
     return sent;
+}
+
+std::int64_t NSocket::receiveNow(void* buffer, std::int32_t length)
+{
+    if (buffer == nullptr || length < 0)
+        return -1;
+    const int descriptor = enter();
+    if (descriptor == -1)
+        return -1;
+    ssize_t received = 0;
+    do
+        received = ::recv(descriptor, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
+    while (received == -1 && errno == EINTR);
+    const bool wouldWait = received == -1 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    leave();
+    return wouldWait ? kWouldWait : received;
+}
+
+std::int64_t NSocket::sendNow(const void* data, std::int32_t length)
+{
+    if (data == nullptr || length < 0)
+        return -1;
+    const int descriptor = enter();
+    if (descriptor == -1)
+        return -1;
+    ssize_t sent = 0;
+    do
+        sent = ::send(descriptor, data, static_cast<std::size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent == -1 && errno == EINTR);
+    const bool wouldWait = sent == -1 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    leave();
+    return wouldWait ? kWouldWait : sent;
 }
 
 std::int64_t NSocket::receiveFrom(

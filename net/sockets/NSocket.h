@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+struct sockaddr_in;
+
 // One IPv4 socket: the one place where the system makes socket calls. Failures are result codes,
 // never exceptions: 0 success, kNoSocket, kBindFailed, kConnectFailed, kAddressUnreadable,
 // kListenFailed.
@@ -25,6 +27,11 @@ class NSocket : public CmObject {
     static constexpr std::int32_t kConnectFailed = -3003;
     static constexpr std::int32_t kAddressUnreadable = -3004;
     static constexpr std::int32_t kListenFailed = -3007;
+    static constexpr std::int32_t kTimedOut = -3008;
+    // receiveNow and sendNow: no byte could move without waiting.
+    static constexpr std::int64_t kWouldWait = -2;
+    // How long connect waits for the peer unless told otherwise.
+    static constexpr std::int32_t kDefaultConnectTimeoutMs = 10000;
 
     enum class WaitKind : std::int32_t { Readable = 0, Writable = 1, Exceptional = 2 };
     // waitReady's time-outs beside a positive number of milliseconds.
@@ -51,8 +58,10 @@ class NSocket : public CmObject {
     [[nodiscard]] std::int32_t create(std::int32_t family, std::int32_t type, std::int32_t protocol);
     // A dotted IPv4 address is used as it is (no resolver); any other text is looked up with
     // getaddrinfo and the first IPv4 answer used. kConnectFailed when the name does not resolve or
-    // the connection is refused; the socket stays open either way.
-    [[nodiscard]] std::int32_t connect(const char* host, std::uint16_t port);
+    // the connection is refused; kTimedOut when the peer did not answer within timeoutMs (a
+    // positive number of milliseconds). The socket stays open either way.
+    [[nodiscard]] std::int32_t connect(
+        const char* host, std::uint16_t port, std::int32_t timeoutMs = kDefaultConnectTimeoutMs);
     // SO_REUSEADDR, then bind to every interface; port 0 lets the system choose.
     [[nodiscard]] std::int32_t bind(std::uint16_t port);
     [[nodiscard]] std::int32_t listen(std::int32_t backlog);
@@ -64,6 +73,11 @@ class NSocket : public CmObject {
     // Only the first call acts: shutdown() at once, close() once the last user has left. The
     // descriptor value stays as it was.
     void close();
+
+    // Ends the connection in both directions at once, keeping the descriptor until close: a
+    // thread blocked on it returns, a poll on it sees the end, and the number is never reused
+    // under an observer that still watches it.
+    void disconnect();
 
     // Waits until the socket is ready for the kind: timeoutMs kWaitForever, kDoNotWait or a
     // positive number of milliseconds. A peer's end or an error counts as ready to read.
@@ -77,6 +91,10 @@ class NSocket : public CmObject {
     [[nodiscard]] std::int64_t peek(void* buffer, std::int32_t length);
     // One send(): bytes sent, negative on error.
     [[nodiscard]] std::int64_t send(const void* data, std::int32_t length);
+    // One recv() and one send() that never wait: bytes moved, kWouldWait when none could move at
+    // once; receiveNow answers 0 at the peer's end. Other negative answers are errors.
+    [[nodiscard]] std::int64_t receiveNow(void* buffer, std::int32_t length);
+    [[nodiscard]] std::int64_t sendNow(const void* data, std::int32_t length);
     // Datagrams: one recvfrom() (the sender's IPv4 address and port, both in network byte order,
     // when asked for) and one sendto().
     [[nodiscard]] std::int64_t receiveFrom(
@@ -113,6 +131,7 @@ private:
     [[nodiscard]] bool setOption(int level, int name, int value);
     [[nodiscard]] std::int32_t getOption(int name);
     [[nodiscard]] bool applyNonBlocking(int descriptor, bool on);
+    [[nodiscard]] std::int32_t connectWithin(int descriptor, const sockaddr_in& address, std::int32_t timeoutMs);
     enum class AddressSide { Local, Peer };
     [[nodiscard]] std::int32_t readAddress(AddressSide side, std::uint32_t* ip, std::uint16_t* port);
 

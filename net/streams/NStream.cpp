@@ -7,6 +7,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cstring>
+
 const MetaClass NStream::kMetaClass("NStream", &createCmObject<NStream>, nullptr, &FStream::kMetaClass);
 
 namespace {
@@ -68,6 +71,9 @@ NStream::NStream(const NStream& other)
     , m_bytesReceived(other.m_bytesReceived)
     , m_monitor(other.m_monitor)
     , m_recordAddresses(other.m_recordAddresses)
+    , m_connectTimeoutMs(other.m_connectTimeoutMs)
+    , m_readTimeoutMs(other.m_readTimeoutMs)
+    , m_writeTimeoutMs(other.m_writeTimeoutMs)
 { }
 
 NStream::~NStream() = default;
@@ -124,7 +130,12 @@ bool NStream::open(const char* host, std::uint16_t port, std::int32_t protocol)
     if (!isNetworkReady())
         return false;
     auto socket = createSocket(SOCK_STREAM, protocol);
-    if (!socket || socket->connect(host, port) != 0 || socket->isClosed())
+    if (!socket)
+        return false;
+    const std::int32_t connected = socket->connect(host, port, m_connectTimeoutMs);
+    if (connected == NSocket::kTimedOut)
+        timeOut();
+    if (connected != 0 || socket->isClosed())
         return false;
     if (m_recordAddresses) {
         recordLocalAddress();
@@ -188,6 +199,82 @@ void NStream::tellMonitor(const void* data, std::int32_t count, IStreamDataMonit
         m_monitor->onStreamData(data, count, direction);
 }
 
+void NStream::setConnectTimeoutMs(std::int32_t timeoutMs)
+{
+    if (timeoutMs > 0)
+        m_connectTimeoutMs = timeoutMs;
+}
+
+void NStream::setReadTimeoutMs(std::int32_t timeoutMs)
+{
+    if (timeoutMs > 0)
+        m_readTimeoutMs = timeoutMs;
+}
+
+void NStream::setWriteTimeoutMs(std::int32_t timeoutMs)
+{
+    if (timeoutMs > 0)
+        m_writeTimeoutMs = timeoutMs;
+}
+
+void NStream::timeOut()
+{
+    m_timedOut = true;
+    disconnect();
+}
+
+void NStream::disconnect()
+{
+    if (auto socket = getSocket())
+        socket->disconnect();
+}
+
+std::int32_t NStream::gatherInput(std::size_t limit)
+{
+    auto socket = getSocket();
+    if (!isNetworkReady() || !socket)
+        return kGatherFailed;
+    if (m_heldOffset > 0) {
+        m_held.erase(0, m_heldOffset);
+        m_heldOffset = 0;
+    }
+    if (m_held.size() >= limit)
+        return kGatherNothing;
+    const std::size_t room = std::min<std::size_t>(limit - m_held.size(), 16 * 1024);
+    const std::size_t before = m_held.size();
+    m_held.resize(before + room);
+    const std::int64_t received = socket->receiveNow(m_held.data() + before, static_cast<std::int32_t>(room));
+    m_held.resize(before + static_cast<std::size_t>(std::max<std::int64_t>(received, 0)));
+    if (received == NSocket::kWouldWait)
+        return kGatherNothing;
+    if (received == 0)
+        return kGatherEnded;
+    if (received < 0)
+        return kGatherFailed;
+    return static_cast<std::int32_t>(received);
+}
+
+std::string_view NStream::getHeldInput() const
+{
+    return std::string_view(m_held).substr(m_heldOffset);
+}
+
+std::int32_t NStream::peekInput(char* buffer, std::int32_t length, std::int32_t timeoutMs)
+{
+    if (buffer == nullptr || length <= 0)
+        return -1;
+    const std::string_view held = getHeldInput();
+    if (!held.empty()) {
+        const std::size_t count = std::min<std::size_t>(held.size(), static_cast<std::size_t>(length));
+        std::memcpy(buffer, held.data(), count);
+        return static_cast<std::int32_t>(count);
+    }
+    auto socket = getSocket();
+    if (!isNetworkReady() || !socket || timeoutMs <= 0 || !socket->waitReady(NSocket::WaitKind::Readable, timeoutMs))
+        return -1;
+    return static_cast<std::int32_t>(socket->peek(buffer, length));
+}
+
 std::int32_t NStream::read(void* buffer, std::int32_t length)
 {
     auto socket = getSocket();
@@ -195,7 +282,22 @@ std::int32_t NStream::read(void* buffer, std::int32_t length)
         return 0;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     std::int32_t total = 0;
+    if (const std::string_view held = getHeldInput(); !held.empty()) {
+        const std::size_t count = std::min<std::size_t>(held.size(), static_cast<std::size_t>(length));
+        std::memcpy(bytes, held.data(), count);
+        m_heldOffset += count;
+        if (m_heldOffset == m_held.size()) {
+            m_held.clear();
+            m_heldOffset = 0;
+        }
+        total = static_cast<std::int32_t>(count);
+    }
     while (total < length) {
+        if (!socket->waitReady(NSocket::WaitKind::Readable, m_readTimeoutMs)) {
+            if (!socket->isClosed())
+                timeOut();
+            break;
+        }
         const std::int64_t received = socket->receive(bytes + total, length - total);
         if (received <= 0)
             break;
@@ -214,7 +316,15 @@ std::int32_t NStream::write(const void* data, std::int32_t length)
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::int32_t total = 0;
     while (total < length) {
-        const std::int64_t sent = socket->send(bytes + total, length - total);
+        const std::int64_t sent = socket->sendNow(bytes + total, length - total);
+        if (sent == NSocket::kWouldWait) {
+            if (!socket->waitReady(NSocket::WaitKind::Writable, m_writeTimeoutMs)) {
+                if (!socket->isClosed())
+                    timeOut();
+                break;
+            }
+            continue;
+        }
         if (sent <= 0)
             break;
         total += static_cast<std::int32_t>(sent);
@@ -295,6 +405,8 @@ std::int32_t NStream::getState()
 
 bool NStream::waitInput(std::int32_t timeoutMs)
 {
+    if (!getHeldInput().empty())
+        return isNetworkReady();
     auto socket = getSocket();
     return isNetworkReady() && socket && socket->waitReady(NSocket::WaitKind::Readable, timeoutMs);
 }
@@ -304,7 +416,10 @@ std::int32_t NStream::bytesAvailable(std::int32_t* count)
     auto socket = getSocket();
     if (!isNetworkReady() || !socket || count == nullptr)
         return 1;
-    return socket->bytesAvailable(*count) ? 1 : 0;
+    if (socket->bytesAvailable(*count))
+        return 1;
+    *count += static_cast<std::int32_t>(getHeldInput().size());
+    return 0;
 }
 
 std::int64_t NStream::readRaw(void* buffer, std::int32_t count)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class String;
 
@@ -19,14 +20,29 @@ class String;
 // Until the init procedure "NStream" (priority 50) has run, every operation fails quietly with its
 // failure value (false, 0 bytes, -1, no text).
 //
+// Every wait has a bound: connecting waits at most the connect time-out, a read or a write that
+// makes no progress for the read or write time-out ends there. A time-out ends the connection
+// (disconnect: the descriptor stays until close, so an observer never watches a reused number),
+// and hasTimedOut() tells the caller why the operation came up short.
+//
+// Bytes taken from the socket ahead of their reader (gatherInput: a server collecting a request
+// head without a thread) are held by the stream and handed out first by every read.
+//
 // Threads: one user at a time, except shutdown and close, which may come from any thread and make
-// a blocked read or wait return. The class registry makes an unopened stream by the name
+// a blocked read, write or wait return. The class registry makes an unopened stream by the name
 // "NStream", and by the IPStream ID as that view.
 class NStream : public FStream, public IPStream {
     DECLARE_CMOBJECT_CLASS(NStream, FStream, "NStream")
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
     enum class RecordAddresses { No, Yes };
+    static constexpr std::int32_t kDefaultConnectTimeoutMs = NSocket::kDefaultConnectTimeoutMs;
+    static constexpr std::int32_t kDefaultReadTimeoutMs = 30000;
+    static constexpr std::int32_t kDefaultWriteTimeoutMs = 30000;
+    // gatherInput's answers beside a positive count of bytes taken.
+    static constexpr std::int32_t kGatherEnded = 0;
+    static constexpr std::int32_t kGatherNothing = -1;
+    static constexpr std::int32_t kGatherFailed = -2;
 
     explicit NStream(RecordAddresses record = RecordAddresses::Yes);
     // Adopts an accepted connection: open, with the peer's address and port recorded.
@@ -48,19 +64,44 @@ class NStream : public FStream, public IPStream {
     [[nodiscard]] virtual bool open(const char* host, std::uint16_t port, std::int32_t protocol);
     // Closes the socket; the stream is no longer open. True.
     virtual bool close();
-    // Reads until length bytes arrived or the peer ends or fails: the total (0 at once on the
-    // peer's end or an error).
+    // Reads until length bytes arrived or the peer ends, fails or sends nothing for the read
+    // time-out: the total (0 at once on the peer's end or an error).
     [[nodiscard]] virtual std::int32_t read(void* buffer, std::int32_t length);
-    // Sends until everything is sent or a send fails: the total sent.
+    // Sends until everything is sent, a send fails or the peer takes nothing for the write
+    // time-out: the total sent.
     [[nodiscard]] virtual std::int32_t write(const void* data, std::int32_t length);
     // One line, read byte by byte up to a line feed, a NUL byte or the end: its length without the
     // line feed and a carriage return before it; -1 when shut down, or when nothing was read.
     [[nodiscard]] virtual std::int32_t readLine(String& line);
     // Once: marks the stream shut down and closes its socket, waking a thread blocked on it.
     virtual void shutdown();
+    // Ends the connection in both directions, waking a thread blocked on it; the socket is closed
+    // later by close (see NSocket::disconnect). Any thread.
+    void disconnect();
     using FStream::read;
     using FStream::readLine;
     using FStream::write;
+
+    // The bounds of the waits, each a positive number of milliseconds (others are ignored).
+    void setConnectTimeoutMs(std::int32_t timeoutMs);
+    void setReadTimeoutMs(std::int32_t timeoutMs);
+    void setWriteTimeoutMs(std::int32_t timeoutMs);
+    [[nodiscard]] std::int32_t getConnectTimeoutMs() const { return m_connectTimeoutMs; }
+    [[nodiscard]] std::int32_t getReadTimeoutMs() const { return m_readTimeoutMs; }
+    [[nodiscard]] std::int32_t getWriteTimeoutMs() const { return m_writeTimeoutMs; }
+    // Whether an open, read or write ran out of time (and the connection was closed for it).
+    [[nodiscard]] bool hasTimedOut() const { return m_timedOut.load(); }
+
+    // Takes what the socket holds now, without waiting, up to limit bytes in all held: the count
+    // taken, kGatherEnded at the peer's end, kGatherNothing when nothing was waiting (or the limit
+    // is reached), kGatherFailed on an error.
+    [[nodiscard]] std::int32_t gatherInput(std::size_t limit);
+    // The bytes held ahead of their reader.
+    [[nodiscard]] std::string_view getHeldInput() const;
+    // Copies up to length bytes without taking them: held bytes first, else what the socket has
+    // once it is readable within timeoutMs. The count; 0 at the peer's end; negative on failure or
+    // when the wait ran out.
+    [[nodiscard]] std::int32_t peekInput(char* buffer, std::int32_t length, std::int32_t timeoutMs);
 
     // The socket; empty before the first open.
     [[nodiscard]] IPtr<NSocket> getSocket() const;
@@ -117,6 +158,8 @@ protected:
     [[nodiscard]] bool getRecordAddresses() const { return m_recordAddresses; }
     void tellMonitor(const void* data, std::int32_t count, IStreamDataMonitor::Direction direction);
     void countReceived(std::int32_t count) { m_bytesReceived += static_cast<std::uint64_t>(count); }
+    // Ends the connection after a wait that ran out, so that the caller learns why.
+    void timeOut();
 
 private:
     // Guards the socket pointer against a shutdown or close from another thread.
@@ -133,6 +176,13 @@ private:
     std::uint64_t m_bytesReceived = 0;
     IPtr<IStreamDataMonitor> m_monitor;
     bool m_recordAddresses = true;
+    std::int32_t m_connectTimeoutMs = kDefaultConnectTimeoutMs;
+    std::int32_t m_readTimeoutMs = kDefaultReadTimeoutMs;
+    std::int32_t m_writeTimeoutMs = kDefaultWriteTimeoutMs;
+    std::atomic<bool> m_timedOut = false;
+    // Bytes taken from the socket that no reader has had yet, from m_heldOffset on.
+    std::string m_held;
+    std::size_t m_heldOffset = 0;
 
     static inline std::atomic<bool> s_networkReady = false;
     static inline std::atomic<bool> s_reverseLookupAllowed = true;

@@ -9,6 +9,7 @@
 #include "core/streaming/FStreamer.h"
 
 #include <charconv>
+#include <optional>
 
 // Version 1 stores user and password after the file; version 0 data ends with the file.
 const MetaClass FUrl::kMetaClass("FUrl", &createCmObject<FUrl>, nullptr, &FPath::kMetaClass, 1);
@@ -34,12 +35,15 @@ bool staysUnescaped(unsigned char byte)
         || std::string_view("-./_~&+=?").find(char(byte)) != std::string_view::npos;
 }
 
-// The decimal number at the start of the text, cut to 16 bits as a port; 0 when none.
-std::uint16_t portOf(std::string_view text)
+// The decimal number at the start of the text as a port; nothing when it is above 65535 (a
+// wrapped number would name another port). 0 when there is no number.
+std::optional<std::uint16_t> portOf(std::string_view text)
 {
     unsigned long value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return static_cast<std::uint16_t>(value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range || (error == std::errc() && value > 0xFFFF))
+        return std::nullopt;
+    return static_cast<std::uint16_t>(error == std::errc() ? value : 0);
 }
 
 // The unescaped text, or the text as written when unescaping gives no text (a NUL byte, bytes that
@@ -150,8 +154,15 @@ void FUrl::parse(std::string_view text)
         }
     }
     if (const std::size_t colon = rest.find(':'); colon != std::string::npos) {
-        m_port = portOf(std::string_view(rest).substr(colon + 1));
+        const std::optional<std::uint16_t> port = portOf(std::string_view(rest).substr(colon + 1));
         rest.resize(colon);
+        if (!port) {
+            // Refused: without a host the URL opens nothing.
+            m_port = 0;
+            rest.clear();
+        } else {
+            m_port = *port;
+        }
     } else {
         static_cast<void>(setDefaultPort()); // an unknown scheme keeps port 0
     }
@@ -224,10 +235,13 @@ std::string FUrl::unescape(std::string_view bytes)
             plain.push_back(bytes[index]);
             continue;
         }
+        // Two nibbles always: a missing or non-hexadecimal character counts as 0 ("%4" is 0x40).
         int value = 0;
-        for (int digit = 0; digit < 2 && index + 1 < bytes.size(); ++digit) {
-            ++index;
-            value = value * 16 + std::max(0, Core::detail::HexDigits::valueOf(bytes[index]));
+        for (int digit = 0; digit < 2; ++digit) {
+            int nibble = 0;
+            if (index + 1 < bytes.size())
+                nibble = std::max(0, Core::detail::HexDigits::valueOf(bytes[++index]));
+            value = value * 16 + nibble;
         }
         plain.push_back(static_cast<char>(value));
     }

@@ -2,9 +2,11 @@
 
 #include "files/streams/FStream.h"
 #include "net/streams/IPStream.h"
+#include "net/streams/NStream.h"
 #include "net/websocket/Listener.h"
 #include "net/websocket/ProtocolHandler.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace HTTP::WebSocket {
@@ -53,7 +55,7 @@ std::int32_t ClientImpl::sendText(const char* text)
     std::lock_guard lock(m_lock);
     if (m_closed)
         return 1;
-    return m_protocolHandler->sendText(m_stream.get(), text, this);
+    return afterSend(m_protocolHandler->sendText(m_stream.get(), text, this));
 }
 
 std::int32_t ClientImpl::sendData(const void* data, std::int32_t length)
@@ -61,16 +63,48 @@ std::int32_t ClientImpl::sendData(const void* data, std::int32_t length)
     std::lock_guard lock(m_lock);
     if (m_closed)
         return 1;
-    return m_protocolHandler->sendData(m_stream.get(), data, length, this);
+    return afterSend(m_protocolHandler->sendData(m_stream.get(), data, length, this));
+}
+
+std::int32_t ClientImpl::afterSend(std::int32_t result)
+{
+    // A frame the peer did not take within the send bound was cut short and the connection ended
+    // (the input side then drops the client): nothing more goes out on it. A refused message
+    // (bad text, no binary frames) leaves the connection as it was.
+    if (result != 0) {
+        const auto* connection = castObject<NStream>(static_cast<FObject*>(m_stream.get()));
+        if (connection != nullptr && connection->hasTimedOut())
+            m_closed = true;
+    }
+    return result;
+}
+
+void ClientImpl::disconnectStream()
+{
+    if (auto* connection = castObject<NStream>(static_cast<FObject*>(m_stream.get())))
+        connection->disconnect();
 }
 
 std::int32_t ClientImpl::close()
 {
-    std::lock_guard lock(m_lock);
-    if (m_closed)
+    if (m_closed.exchange(true))
         return 0;
-    m_closed = true;
-    return m_protocolHandler->close(m_stream.get(), this);
+    if (!m_lock.tryLock()) {
+        // A send is under way, perhaps to a peer that does not read: the connection ends first,
+        // which ends that send, and no close frame can follow a frame cut short.
+        disconnectStream();
+        return 0;
+    }
+    std::lock_guard lock(m_lock, std::adopt_lock);
+    // The close frame is a courtesy: a peer that does not take it soon is not waited for.
+    auto* connection = castObject<NStream>(static_cast<FObject*>(m_stream.get()));
+    const std::int32_t sendTimeoutMs = connection != nullptr ? connection->getWriteTimeoutMs() : 0;
+    if (connection != nullptr)
+        connection->setWriteTimeoutMs(std::min(sendTimeoutMs, kCloseFrameTimeoutMs));
+    const std::int32_t result = m_protocolHandler->close(m_stream.get(), this);
+    if (connection != nullptr)
+        connection->setWriteTimeoutMs(sendTimeoutMs);
+    return result;
 }
 
 void ClientImpl::markClosed()

@@ -21,6 +21,9 @@ class ClientImpl : public FObject, public Client {
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
 public:
+    // How long the close frame may wait for the peer to take it.
+    static constexpr std::int32_t kCloseFrameTimeoutMs = 250;
+
     ClientImpl(FStream* stream, ProtocolHandler* protocolHandler, const char* path, const char* protocol,
         const char* extensions);
 
@@ -33,6 +36,8 @@ public:
     [[nodiscard]] const char* getExtensions() const override { return m_extensions.c_str(); }
     std::int32_t sendText(const char* text) override;
     std::int32_t sendData(const void* data, std::int32_t length) override;
+    // Sends the close frame; while a send is under way it ends the connection instead, so that
+    // close never waits behind a peer that does not read.
     std::int32_t close() override;
     [[nodiscard]] IPtr<FUnknown> getAttribute(const char* name) const override;
     std::int32_t setAttribute(const char* name, FUnknown* object) override;
@@ -49,6 +54,10 @@ public:
     [[nodiscard]] bool isClosed() const { return m_closed; }
 
 private:
+    // Marks the client closed when a send ran out of time. The result passes through.
+    std::int32_t afterSend(std::int32_t result);
+    void disconnectStream();
+
     IPtr<ProtocolHandler> m_protocolHandler;
     IPtr<Listener> m_listener;
     IPtr<FStream> m_stream;

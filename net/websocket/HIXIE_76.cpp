@@ -92,8 +92,6 @@ std::int32_t HIXIE_76::handshake(IRequest* request, IResponse* response)
     static_cast<void>(answer.setField("Connection", "Upgrade"));
     static_cast<void>(answer.setField("Sec-WebSocket-Origin", origin));
     static_cast<void>(answer.setField("Sec-WebSocket-Location", location.c_str()));
-    if (const char* protocol = fields.getField("Sec-WebSocket-Protocol"))
-        static_cast<void>(answer.setField("Sec-WebSocket-Protocol", protocol));
     if (response->send() != IResponse::kOk)
         return kNotMine;
     static_cast<void>(response->getStream()->writeRaw(answerBytes.data(), static_cast<std::int32_t>(answerBytes.size()))); // a lost answer ends the connection on the peer's side

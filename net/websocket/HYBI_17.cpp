@@ -99,8 +99,6 @@ std::int32_t HYBI_17::handshake(IRequest* request, IResponse* response)
     static_cast<void>(answer.setField("Upgrade", "websocket"));
     static_cast<void>(answer.setField("Connection", "Upgrade"));
     static_cast<void>(answer.setField("Sec-WebSocket-Accept", accept.c_str()));
-    if (const char* protocol = fields.getField("Sec-WebSocket-Protocol"))
-        static_cast<void>(answer.setField("Sec-WebSocket-Protocol", protocol)); // came through the same field check
     return response->send() == IResponse::kOk ? kOk : kNotMine;
 }
 

@@ -25,7 +25,8 @@ public:
     static constexpr std::int32_t kNotMine = 1; // handshake: not this version, or the handshake failed
     static constexpr std::int32_t kMissing = 2;
 
-    // kOk once the handshake was recognised and its 101 answer sent.
+    // kOk once the handshake was recognised and its 101 answer sent. The answer carries the fields
+    // the caller set on the response before (the one sub-protocol chosen from the offer).
     [[nodiscard]] virtual std::int32_t handshake(IRequest* request, IResponse* response) = 0;
     // Consumes count waiting bytes of the stream and hands each whole message to the listener.
     // kOk: keep reading; anything else ends the connection.

@@ -10,12 +10,17 @@
 #include "net/observer/IPStreamInputObserver.h"
 #include "net/observer/SelectNStreamInputObserver.h"
 #include "net/streams/IPStream.h"
+#include "net/http/detail/HeadParser.h"
+#include "net/streams/NStream.h"
 #include "net/websocket/ClientImpl.h"
+#include "net/websocket/ProtocolChooser.h"
+#include "net/websocket/detail/HandshakeChecks.h"
 #include "net/websocket/Listener.h"
 #include "net/websocket/ProtocolHandler.h"
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 namespace HTTP::WebSocket {
 
@@ -55,22 +60,92 @@ ResultCode RequestHandlerImpl::queryInterface(const TUID& iid, void** object)
     return FObject::queryInterface(iid, object);
 }
 
+namespace {
+
+// A WebSocket opening handshake of either version asks to upgrade to "websocket".
+bool asksForWebSocket(const IHeader& fields)
+{
+    const char* upgrade = fields.getField("Upgrade");
+    return upgrade != nullptr && Net::detail::fieldListHasToken(upgrade, "websocket");
+}
+
+std::int32_t refuseOrigin(IResponse& response)
+{
+    response.setVersion("HTTP/1.1");
+    response.setStatus(403);
+    response.setReason("Forbidden");
+    response.setConnectionClose();
+    response.getHeader().setContentLength(0);
+    static_cast<void>(response.send()); // the connection closes after it either way
+    return IRequestHandler::kHandled;
+}
+
+// Whether the page that opens the connection may drive this server: no Origin (not a browser),
+// or one naming this server with the port the connection came in on.
+bool isOriginAllowed(IRequest& request)
+{
+    const char* origin = request.getHeader().getField("Origin");
+    if (origin == nullptr)
+        return true;
+    auto* connection = castObject<NStream>(static_cast<FObject*>(request.getStream()));
+    const IPtr<NSocket> socket = connection != nullptr ? connection->getSocket() : IPtr<NSocket>();
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+    if (!socket || socket->getLocalAddress(&ip, &port) != 0)
+        return false;
+    return Net::detail::isOwnOrigin(origin, Net::detail::ownOriginFor(ip, port));
+}
+
+} // namespace
+
+std::string RequestHandlerImpl::chooseProtocol(IRequest& request) const
+{
+    const char* field = request.getHeader().getField("Sec-WebSocket-Protocol");
+    const std::vector<std::string> offered = Net::detail::offeredProtocols(field != nullptr ? field : "");
+    if (offered.empty())
+        return {};
+    std::vector<const char*> names;
+    for (const std::string& name : offered)
+        names.push_back(name.c_str());
+    for (const IPtr<Listener>& listener : copyListeners()) {
+        const auto chooser = queryAs<ProtocolChooser>(listener.get());
+        if (!chooser)
+            continue;
+        const std::int32_t index
+            = chooser->chooseProtocol(request.getPath(), names.data(), static_cast<std::int32_t>(names.size()));
+        if (index >= 0 && static_cast<std::size_t>(index) < offered.size())
+            return offered[static_cast<std::size_t>(index)];
+    }
+    return offered.front();
+}
+
 std::int32_t RequestHandlerImpl::handleRequest(
     IRequest& request, IResponse& response, bool& takenOver, MultiThreadedServer* server)
 {
+    if (!asksForWebSocket(request.getHeader()))
+        return kNotMine;
+    // Before any listener hears of it: a page of another site must not drive this server through
+    // the user's browser.
+    if (!isOriginAllowed(request))
+        return refuseOrigin(response);
     std::vector<IPtr<ProtocolHandler>> handlers;
     {
         std::lock_guard lock(m_setupLock);
         handlers = m_protocolHandlers;
     }
+    // The 101 names one protocol of the offer, set before the handshake writes the answer.
+    const std::string protocol = chooseProtocol(request);
+    if (!protocol.empty())
+        static_cast<void>(response.getHeader().setField("Sec-WebSocket-Protocol", protocol.c_str())); // a piece of a checked value
     const auto chosen = std::find_if(handlers.begin(), handlers.end(),
         [&](const IPtr<ProtocolHandler>& handler) { return handler->handshake(&request, &response) == ProtocolHandler::kOk; });
     if (chosen == handlers.end())
         return kNotMine;
-
+    if (auto* connection = castObject<NStream>(static_cast<FObject*>(request.getStream())))
+        connection->setWriteTimeoutMs(m_sendTimeoutMs.load());
     const IHeader& fields = request.getHeader();
-    auto client = makeObject<ClientImpl>(request.getStream(), chosen->get(), request.getPath(),
-        fields.getField("Sec-WebSocket-Protocol"), fields.getField("Sec-WebSocket-Extensions"));
+    auto client = makeObject<ClientImpl>(request.getStream(), chosen->get(), request.getPath(), protocol.c_str(),
+        fields.getField("Sec-WebSocket-Extensions"));
     IPtr<Listener> taker;
     for (const IPtr<Listener>& listener : copyListeners()) {
         const std::int32_t answer = listener->acceptClient(client.get());

@@ -6,7 +6,9 @@
 #include "net/observer/IPStreamInputHandler.h"
 #include "net/websocket/RequestHandler.h"
 
+#include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class IPStreamInputObserver;
@@ -16,7 +18,10 @@ namespace HTTP::WebSocket {
 class ClientImpl;
 
 // Upgrades requests to WebSocket connections and feeds each connection's input to its protocol
-// handler on the input observer's thread. Lock order: the observer's lock, the client-list lock,
+// handler on the input observer's thread. A handshake from a page whose Origin does not name this
+// server gets 403 before any listener sees it; the 101 names one sub-protocol of the client's
+// offer (a listener that is also a ProtocolChooser chooses it, else the first offered). A send
+// that the peer does not take within the send time-out ends that client's connection only. Lock order: the observer's lock, the client-list lock,
 // a client's lock.
 class RequestHandlerImpl : public FObject, public RequestHandler, public IPStreamInputHandler {
     DECLARE_FOBJECT_CLASS(RequestHandlerImpl, FObject, "RequestHandlerImpl")
@@ -24,6 +29,7 @@ class RequestHandlerImpl : public FObject, public RequestHandler, public IPStrea
 
 public:
     static constexpr const char* kServerAttribute = "HTTPServer";
+    static constexpr std::int32_t kDefaultSendTimeoutMs = 5000;
 
     RequestHandlerImpl();
     ~RequestHandlerImpl() override;
@@ -46,9 +52,17 @@ public:
     void streamRemoved(IPStream* stream, std::intptr_t context) override;
 
     [[nodiscard]] std::size_t getClientCount() const;
+    // How long a send to one client may wait for it to take bytes; for connections upgraded
+    // from now on. Positive milliseconds.
+    void setSendTimeoutMs(std::int32_t timeoutMs)
+    {
+        if (timeoutMs > 0)
+            m_sendTimeoutMs = timeoutMs;
+    }
 
 private:
     [[nodiscard]] std::vector<IPtr<Listener>> copyListeners() const;
+    [[nodiscard]] std::string chooseProtocol(IRequest& request) const;
     void removeClient(ClientImpl* client);
 
     // Listeners and protocol handlers change rarely and are copied out before they are called.
@@ -58,6 +72,7 @@ private:
     IPtr<IPStreamInputObserver> m_observer;
     mutable FLock m_clientListLock;
     std::vector<IPtr<ClientImpl>> m_clients;
+    std::atomic<std::int32_t> m_sendTimeoutMs = kDefaultSendTimeoutMs;
 };
 
 } // namespace HTTP::WebSocket

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 using Platform::CivilTime;
 using TestSupport::EnvironmentScope;
@@ -84,5 +86,19 @@ TEST(LocalTimeZone, CurrentLocalTimeIsTheClockOfTheZone)
             + hours(now.hour) + minutes(now.minute) + seconds(now.second);
         EXPECT_GE(shown - offset, before) << zone;
         EXPECT_LE(shown - offset, after) << zone;
+    }
+}
+
+TEST(LocalTimeZone, AClockTimeIsPlacedAtTheMomentItWasReadFrom)
+{
+    // 2020-02-03 04:05:06 UTC and 2021-07-01 12:00:00 UTC: winter and summer.
+    for (const char* zone : { "UTC", "Europe/Berlin", "America/New_York" }) {
+        const EnvironmentScope environment("TZ", zone);
+        for (const std::int64_t moment : { std::int64_t(1580702706), std::int64_t(1625140800) }) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(moment));
+            const auto local = Platform::getLocalTimeOf(moment);
+            ASSERT_TRUE(local);
+            EXPECT_EQ(Platform::getUnixTimeOfLocal(*local), moment);
+        }
     }
 }

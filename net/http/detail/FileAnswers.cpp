@@ -16,8 +16,10 @@
 #include "objects/CmString.h"
 #include "objects/CmTime.h"
 #include "objects/HttpDate.h"
+#include "platform/LocalTimeZone.h"
 
 #include <ctime>
+#include <optional>
 
 namespace Net::detail {
 
@@ -104,18 +106,13 @@ std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path)
         return {};
     CmDate date;
     modified.getDate(date);
-    std::tm local {};
-    local.tm_year = date.getYear() - 1900;
-    local.tm_mon = date.getMonth() - 1;
-    local.tm_mday = date.getDay();
-    local.tm_hour = modified.getHour();
-    local.tm_min = modified.getMinute();
-    local.tm_sec = modified.getSecond();
-    local.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&local);
+    // Placed through the platform's time zone, which every thread reads under one lock.
+    const std::optional<std::int64_t> placed = Platform::getUnixTimeOfLocal(
+        { date.getYear(), date.getMonth(), date.getDay(), modified.getHour(), modified.getMinute(), modified.getSecond() });
+    const std::time_t moment = placed ? static_cast<std::time_t>(*placed) : std::time_t(-1);
     std::tm utc {};
     String text;
-    if (moment == -1 || !gmtime_r(&moment, &utc)
+    if (!placed || !gmtime_r(&moment, &utc)
         || !formatHttpDate(CmDate(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900),
             CmTime(utc.tm_hour, utc.tm_min, utc.tm_sec), text))
         return {};

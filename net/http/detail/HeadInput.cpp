@@ -26,12 +26,9 @@ std::int32_t ConnectionHeadInput::peek(char* buffer, std::int32_t length)
 {
     using namespace std::chrono;
     const auto leftMs = duration_cast<milliseconds>(m_deadline - steady_clock::now()).count();
-    if (leftMs <= 0 || !m_stream.waitInput(static_cast<std::int32_t>(std::min<std::int64_t>(leftMs, INT32_MAX))))
+    if (leftMs <= 0)
         return -1;
-    const IPtr<NSocket> socket = m_stream.getSocket();
-    if (!socket)
-        return -1;
-    return static_cast<std::int32_t>(socket->peek(buffer, length));
+    return m_stream.peekInput(buffer, length, static_cast<std::int32_t>(std::min<std::int64_t>(leftMs, INT32_MAX)));
 }
 
 bool ConnectionHeadInput::take(std::int32_t count)

@@ -1,6 +1,7 @@
 #include "net/http/detail/HeadParser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace Net::detail {
@@ -237,6 +238,32 @@ HeadFault parseRequestHead(std::string_view head, RequestHead& request)
     if (const HeadFault fault = parseFieldLines(head, request.fields); fault != HeadFault::None)
         return fault;
     return checkFraming(request);
+}
+
+std::vector<std::string_view> splitFieldList(std::string_view value)
+{
+    std::vector<std::string_view> pieces;
+    while (!value.empty()) {
+        const std::size_t comma = value.find(',');
+        std::string_view piece = value.substr(0, comma);
+        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        const std::size_t first = piece.find_first_not_of(" \t");
+        if (first == std::string_view::npos)
+            continue;
+        piece = piece.substr(first, piece.find_last_not_of(" \t") - first + 1);
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+bool fieldListHasToken(std::string_view value, std::string_view token)
+{
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    for (const std::string_view piece : splitFieldList(value))
+        if (piece.size() == token.size() && std::equal(piece.begin(), piece.end(), token.begin(),
+                [&](char a, char b) { return lower(a) == lower(b); }))
+            return true;
+    return false;
 }
 
 } // namespace Net::detail

@@ -67,6 +67,12 @@ private:
 [[nodiscard]] bool isFieldName(std::string_view name);
 [[nodiscard]] bool isFieldValue(std::string_view value);
 
+// The pieces of a comma-separated field value (RFC 9110 lists), each trimmed of spaces and tabs;
+// empty pieces are left out.
+[[nodiscard]] std::vector<std::string_view> splitFieldList(std::string_view value);
+// Whether the list holds the token, compared without regard to case (Connection options).
+[[nodiscard]] bool fieldListHasToken(std::string_view value, std::string_view token);
+
 // Parses a complete request head: every line ends in CR LF and the last line is empty (a head
 // whose first line is empty is refused as RequestLine).
 [[nodiscard]] HeadFault parseRequestHead(std::string_view head, RequestHead& request);

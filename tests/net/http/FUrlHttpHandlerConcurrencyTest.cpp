@@ -2,6 +2,7 @@
 
 #include "../support/TestOrigin.h"
 
+#include "attributes/preferences/FGlobalDefaultPool.h"
 #include "net/http/HttpProxySettings.h"
 #include "net/http/IHttpProxySettingsSource.h"
 #include "net/urls/FUrl.h"
@@ -230,6 +231,51 @@ TEST(FUrlHttpHandlerConcurrency, ARefusedConnectionFails)
     FUrlHttpHandler& handler = httpHandlerOf(url);
     EXPECT_FALSE(handler.openStream());
     EXPECT_EQ(handler.getStream(), nullptr);
+}
+
+// An answer that fails the open is no content: a second open asks again and fails again, never
+// handing out the error page.
+TEST(FUrlHttpHandlerConcurrency, ASecondOpenAfterAFailedOneFailsToo)
+{
+    TestOrigin origin(always(answer("HTTP/1.0 404 Not Found\r\nContent-Length: 10\r\n", "error page")));
+    FUrl url("http", "127.0.0.1", origin.getPort(), "x");
+    FUrlHttpHandler& handler = httpHandlerOf(url);
+    EXPECT_FALSE(handler.openStream());
+    EXPECT_EQ(handler.getStream(), nullptr);
+    EXPECT_FALSE(handler.openStream());
+    EXPECT_EQ(handler.getStream(), nullptr);
+    EXPECT_EQ(origin.getRequests().size(), 2u);
+}
+
+// Without an installed source the client reads the application's preference group.
+TEST(FUrlHttpHandlerConcurrency, TheProxyComesFromThePreferenceGroup)
+{
+    FGlobalDefaultPool* pool = FGlobalDefaultPool::instance();
+    ASSERT_NE(pool, nullptr);
+    constexpr const char* kGroup = "HttpHandlerDefaults";
+    TestOrigin proxy(always(answer("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n", "ok")));
+    {
+        // No group: straight to the origin (here a closed port, so the open fails).
+        pool->removeGroup(kGroup);
+        FUrl url("http", "127.0.0.1", 1, "x");
+        EXPECT_FALSE(httpHandlerOf(url).openStream());
+        EXPECT_TRUE(proxy.getRequests().empty());
+    }
+    ASSERT_TRUE(pool->setInt(kGroup, "Use Proxy", 1));
+    ASSERT_TRUE(pool->setString(kGroup, "Proxy Host", "127.0.0.1"));
+    ASSERT_TRUE(pool->setInt(kGroup, "Proxy Port", proxy.getPort()));
+    ASSERT_TRUE(pool->setString(kGroup, "Proxy User", "user"));
+    ASSERT_TRUE(pool->setString(kGroup, "Proxy Passwd", "pass word"));
+    FUrl url("http", "host1", 8080, "a b.html");
+    FUrlHttpHandler& handler = httpHandlerOf(url);
+    EXPECT_TRUE(handler.openStream());
+    ASSERT_EQ(proxy.getRequests().size(), 1u);
+    EXPECT_EQ(proxy.getRequests()[0], std::string("GET http://host1:8080/a%20b.html HTTP/1.0\r\nHost: host1\r\n") + kUserAgent + "\r\n");
+    const HttpProxySettings settings = HttpProxySettings::current();
+    EXPECT_EQ(settings.user, "user");
+    EXPECT_EQ(settings.password, "pass word");
+    pool->removeGroup(kGroup);
+    EXPECT_FALSE(HttpProxySettings::current().useProxy);
 }
 
 } // namespace

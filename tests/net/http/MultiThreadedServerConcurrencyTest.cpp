@@ -186,6 +186,14 @@ TEST_F(MultiThreadedServerConcurrency, AnswersWithTheStatusLineAndFieldOrderAndK
     EXPECT_EQ(ntohs(m_isolated.dnsSd().getPublished()[0].portNetworkOrder), port);
 }
 
+// The same answer on a connection that closes after it says so.
+const std::regex kClosingHelloResponse("HTTP/1\\.1 200 OK\r\n"
+                                       "CONNECTION: close\r\n"
+                                       "CONTENT-LENGTH: 5\r\n"
+                                       "CONTENT-TYPE: text/plain\r\n"
+                                       "DATE: [^\r]+\r\n"
+                                       "SERVER: TestServer\r\n\r\nhello");
+
 TEST_F(MultiThreadedServerConcurrency, ClosesAfterHttp10AndConnectionClose)
 {
     const std::uint16_t port = startServer();
@@ -194,7 +202,8 @@ TEST_F(MultiThreadedServerConcurrency, ClosesAfterHttp10AndConnectionClose)
              "GET /hello HTTP/1.1\r\nconnection: Close\r\n\r\n" }) {
         RawClient client(port);
         ASSERT_TRUE(client.send(request));
-        EXPECT_TRUE(std::regex_match(receiveResponse(client), kHelloResponse)) << request;
+        const std::string response = receiveResponse(client);
+        EXPECT_TRUE(std::regex_match(response, kClosingHelloResponse)) << request << response;
         EXPECT_TRUE(client.closedWithin(2s)) << request;
     }
 }
@@ -308,7 +317,7 @@ TEST_F(MultiThreadedServerConcurrency, SilentHalfRequestsDelayOthersAtMostTheRea
     EXPECT_TRUE(std::regex_match(receiveResponse(normal), kHelloResponse));
     EXPECT_LT(std::chrono::steady_clock::now() - start, kReadTimeout + 1500ms);
     for (auto& client : silent) {
-        EXPECT_TRUE(receiveResponse(*client, 3s).starts_with("HTTP/1.1 400 Invalid Request\r\n"));
+        EXPECT_TRUE(receiveResponse(*client, 3s).starts_with("HTTP/1.1 408 Request Timeout\r\n"));
         EXPECT_TRUE(client->closedWithin(1s));
     }
     EXPECT_LE(m_server->countWorkerThreads(), 8);

@@ -315,3 +315,106 @@ TEST(NStreamConcurrency, ShutdownFromAnotherThreadEndsABlockedRead)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(stream->getState(), IPStream::kStateShutDown);
 }
+
+namespace {
+
+// A listener whose queue of finished handshakes is full and never accepted from: the system
+// drops further connection attempts, so a connect to it waits for the caller's bound.
+struct FullListener {
+    IPtr<NSocket> listener = makeObject<NSocket>();
+    std::vector<IPtr<NSocket>> queued;
+    std::uint16_t port = 0;
+
+    bool make()
+    {
+        if (listener->create(AF_INET, SOCK_STREAM, 0) != 0 || listener->bind(0) != 0 || listener->listen(0) != 0
+            || listener->getLocalAddress(nullptr, &port) != 0)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            auto socket = makeObject<NSocket>();
+            if (socket->create(AF_INET, SOCK_STREAM, 0) != 0 || socket->setNonBlocking(true, NSocket::WithoutSocket::Fail) != 0)
+                return false;
+            static_cast<void>(socket->connect("127.0.0.1", port, 200)); // some of them queue, the rest wait
+            queued.push_back(socket);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(NStreamDeadlines, ConnectToAPeerThatNeverAnswersEndsAtTheBound)
+{
+    FullListener full;
+    ASSERT_TRUE(full.make());
+    auto stream = makeObject<NStream>(NStream::RecordAddresses::No);
+    stream->setConnectTimeoutMs(300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(stream->open("127.0.0.1", full.port, 0));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(stream->hasTimedOut());
+    EXPECT_GE(took, 250ms);
+    EXPECT_LT(took, 1300ms);
+}
+
+TEST(NStreamDeadlines, AReadThatGetsNothingEndsAtTheBoundAndClosesTheConnection)
+{
+    auto [client, server] = connectedPair();
+    ASSERT_TRUE(client && server);
+    ASSERT_EQ(client->send("abc", 3), 3);
+    auto stream = makeObject<NStream>(server);
+    stream->setReadTimeoutMs(300);
+    char buffer[10] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(stream->read(buffer, sizeof buffer), 3);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_TRUE(stream->hasTimedOut());
+    EXPECT_GE(took, 250ms);
+    EXPECT_LT(took, 1300ms);
+    // The peer sees the end at once.
+    EXPECT_TRUE(client->waitReady(NSocket::WaitKind::Readable, 1000));
+    EXPECT_EQ(client->receive(buffer, sizeof buffer), 0);
+}
+
+TEST(NStreamDeadlines, AWriteThePeerDoesNotTakeEndsAtTheBound)
+{
+    auto [client, server] = connectedPair();
+    ASSERT_TRUE(client && server);
+    auto stream = makeObject<NStream>(server);
+    stream->setWriteTimeoutMs(300);
+    const std::string big(20 * 1024 * 1024, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t sent = stream->write(big.data(), static_cast<std::int32_t>(big.size()));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, static_cast<std::int32_t>(big.size()));
+    EXPECT_TRUE(stream->hasTimedOut());
+    EXPECT_LT(took, 1300ms);
+    // Later writes fail at once.
+    EXPECT_EQ(stream->write("x", 1), 0);
+}
+
+TEST(NStreamDeadlines, HeldInputIsReadFirstAndCounted)
+{
+    auto [client, server] = connectedPair();
+    ASSERT_TRUE(client && server);
+    ASSERT_EQ(client->send("GET / HTTP/1.1\r\n", 16), 16);
+    auto stream = makeObject<NStream>(server);
+    ASSERT_TRUE(stream->waitInput(1000));
+    EXPECT_EQ(stream->gatherInput(4), 4);
+    EXPECT_EQ(stream->gatherInput(4), NStream::kGatherNothing) << "the limit is reached";
+    EXPECT_EQ(stream->getHeldInput(), "GET ");
+    std::int32_t available = 0;
+    ASSERT_EQ(stream->bytesAvailable(&available), 0);
+    EXPECT_EQ(available, 16);
+    char peeked[8] = {};
+    EXPECT_EQ(stream->peekInput(peeked, sizeof peeked, 100), 4);
+    char line[16] = {};
+    EXPECT_EQ(stream->read(line, sizeof line), 16);
+    EXPECT_EQ(std::string(line, 16), "GET / HTTP/1.1\r\n");
+    EXPECT_TRUE(stream->getHeldInput().empty());
+    client->close();
+    ASSERT_TRUE(stream->waitInput(1000));
+    EXPECT_EQ(stream->gatherInput(100), NStream::kGatherEnded);
+}

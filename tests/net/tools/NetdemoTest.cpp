@@ -1,16 +1,19 @@
 #include "../support/ChildProcess.h"
 #include "../support/Loopback.h"
 #include "../support/PrivateAvahiDaemon.h"
+#include "../support/RawClient.h"
 
 #include "../../support/TemporaryFolder.h"
 
 #include "net/sockets/NSocket.h"
+#include "tests/files/CompressionTestSupport.h"
 #include "tests/files/ResourceArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -260,4 +263,72 @@ TEST(Netdemo, HttpFilesRefusesWhatItCannotServe)
     EXPECT_EQ(status, 1);
     static_cast<void>(ChildProcess::run({ NETDEMO_PATH, "http-files", folder.path().string() }, 10s, &status));
     EXPECT_EQ(status, 2);
+}
+
+// Many connections at once fetching one compressed archive member, as a load tool does: every
+// answer is whole and exact (members opened on several workers once shared one file handle and
+// moved it under each other: bodies were cut short and some answers were 500).
+TEST(NetdemoConcurrency, HttpFilesServesAnArchiveMemberWholeToManyConnectionsAtOnce)
+{
+    TestSupport::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::filesystem::create_directories(folder.path() / "site");
+    // Words from a small random vocabulary: it packs to about a third, so reading a member takes
+    // many reads of the container, as a real page or script does.
+    std::string content;
+    {
+        const std::string letters = TestSupport::randomBytes(4096, 7);
+        std::uint32_t state = 1;
+        while (content.size() < 64 * 1024) {
+            state = state * 1103515245u + 12345u;
+            const std::size_t length = 2 + (state >> 16) % 8;
+            for (std::size_t i = 0; i < length; ++i)
+                content.push_back(static_cast<char>('a' + static_cast<unsigned char>(letters[((state >> 8) + i) % 4096]) % 10));
+            content.push_back(' ');
+        }
+        content.resize(64 * 1024);
+    }
+    TestSupport::writeFile(folder.path() / "site" / "big.bin", content);
+    ASSERT_TRUE(TestSupport::writeArchive(folder.path() / "app.zpk", true, { { u"/big.bin", content } }));
+    auto [probe, port] = NetTestSupport::listenOnFreePort();
+    ASSERT_TRUE(probe);
+    probe->close();
+    ChildProcess demo({ NETDEMO_PATH, "http-files", (folder.path() / "site").string(), (folder.path() / "app.zpk").string(),
+        "--port", std::to_string(port), "120" });
+    ASSERT_TRUE(demo.isStarted());
+    for (int i = 0; i < 500 && demo.output().find("listening on port ") == std::string::npos; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_NE(demo.output().find("listening on port "), std::string::npos) << demo.output();
+
+    constexpr int kConnections = 64;
+    constexpr int kRequests = 25;
+    for (const char* path : { "/files/big.bin", "/archive/big.bin" }) {
+        SCOPED_TRACE(path);
+        std::atomic<int> whole { 0 };
+        std::atomic<int> failed { 0 };
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kConnections; ++c)
+            clients.emplace_back([&] {
+                NetTestSupport::RawClient client(port);
+                const std::string request = std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                for (int r = 0; r < kRequests; ++r) {
+                    if (!client.send(request)) {
+                        ++failed;
+                        return;
+                    }
+                    const std::string head = client.receiveHead(10s);
+                    const std::string body = client.receive(content.size(), 10s);
+                    if (!head.starts_with("HTTP/1.1 200 OK\r\n") || body != content) {
+                        ++failed;
+                        return;
+                    }
+                    ++whole;
+                }
+            });
+        for (auto& client : clients)
+            client.join();
+        EXPECT_EQ(failed.load(), 0);
+        EXPECT_EQ(whole.load(), kConnections * kRequests);
+    }
+    demo.stop();
 }

@@ -66,6 +66,12 @@ TEST(FUrl, ParsesTheUsualTextForms)
         // Escapes that give no text stay as written, so that no path is cut at a NUL.
         { "file:///tmp/a%00b", "file", "", 0, "/tmp/a%00b", "", "", "file:///tmp/a%2500b" },
         { "http://host1/%ff", "http", "host1", 80, "%ff", "", "", "http://host1:80/%25ff" },
+        // A port above 65535 is refused with its host, never wrapped into another port (70000 is
+        // 4464 modulo 65536): such a URL opens nothing.
+        { "http://h:70000/x", "http", "", 0, "x", "", "", "http:///x" },
+        { "http://h:65536/", "http", "", 0, "", "", "", "http://" },
+        { "http://h:99999999999999999999/", "http", "", 0, "", "", "", "http://" },
+        { "http://h:65535/", "http", "h", 65535, "", "", "", "http://h:65535/" },
     };
     for (const ParseCase& test : cases) {
         SCOPED_TRACE(test.text);
@@ -137,7 +143,9 @@ TEST(FUrl, EscapesAndUnescapesBothWays)
 TEST(FUrl, UnescapingReadsOddDigitsAsZero)
 {
     EXPECT_EQ(FUrl::unescape("%4g"), "@");
-    EXPECT_EQ(FUrl::unescape("%41%4"), "A\x04");
+    EXPECT_EQ(FUrl::unescape("%41%4"), "A@") << "a missing second digit counts as 0";
+    EXPECT_EQ(FUrl::unescape("a%4"), "a@");
+    EXPECT_EQ(FUrl::unescape("a%"), std::string("a\0", 2));
     EXPECT_EQ(FUrl::unescape("x%g1"), std::string("x\x01"));
 }
 

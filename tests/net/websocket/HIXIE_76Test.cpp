@@ -68,7 +68,6 @@ TEST(HIXIE_76, ExampleHandshakeIsAnsweredByteExact)
         "DATE: Thu, 17 Dec 2026 09:00:00 GMT\r\n"
         "SEC-WEBSOCKET-LOCATION: ws://example.com/demo\r\n"
         "SEC-WEBSOCKET-ORIGIN: http://example.com\r\n"
-        "SEC-WEBSOCKET-PROTOCOL: sample\r\n"
         "SERVER: netdemo\r\n"
         "UPGRADE: WebSocket\r\n"
         "\r\n"

@@ -56,7 +56,6 @@ TEST(HYBI_17, HandshakeAnswerIsByteExact)
         "CONNECTION: Upgrade\r\n"
         "DATE: Thu, 17 Dec 2026 09:00:00 GMT\r\n"
         "SEC-WEBSOCKET-ACCEPT: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"
-        "SEC-WEBSOCKET-PROTOCOL: chat, duvevi\r\n"
         "SERVER: netdemo\r\n"
         "UPGRADE: websocket\r\n"
         "\r\n");

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -172,6 +175,125 @@ TEST_F(NetdemoEcho, HugeAnnouncedFrameClosesAtOnceWithoutMemorySpike)
     auto next = connect();
     ASSERT_TRUE(next->send(kMaskedHello));
     EXPECT_EQ(next->receive(7), std::string("\x81\x05Hello", 7));
+}
+
+// Real clients that offer two sub-protocols, each in its own spelling of the list: the 101 names
+// one of them (both refuse an answer that names the whole list).
+TEST_F(NetdemoEcho, OfferedSubProtocolsGetOneAnsweredToRealClients)
+{
+    int status = -1;
+    static_cast<void>(ChildProcess::run(kRealClients[0].probe, 30s, &status)); // the status tells
+    if (status != 0)
+        GTEST_SKIP() << "Node's ws is not installed (scripts/setup.sh installs it)";
+    const std::string url = "ws://127.0.0.1:" + std::to_string(m_port) + "/ws";
+    // ws writes the offer as "chat,duvevi".
+    std::string report = ChildProcess::run(
+        { "env", "WS_PROTOCOLS=chat,duvevi", "node", kPeers + "/node/echo-client.js", url, "125" }, 60s, &status);
+    EXPECT_EQ(report, "protocol chat\n125 identical\nclosed 1000\n");
+    EXPECT_EQ(status, 0);
+
+    static_cast<void>(ChildProcess::run(kRealClients[2].probe, 30s, &status)); // the status tells
+    if (status != 0)
+        GTEST_SKIP() << "headless Chromium is not installed (scripts/setup.sh installs it)";
+    // A browser writes it as "chat, duvevi".
+    report = ChildProcess::run({ "node", kPeers + "/node/chromium-page.js", "/usr/bin/chromium",
+                                   "http://127.0.0.1:" + std::to_string(m_port) + "/ws.html?sizes=125&protocols=chat,duvevi" },
+        90s, &status);
+    EXPECT_EQ(report, "echo ok protocol chat\n125 identical\nclosed 1000\n");
+    EXPECT_EQ(status, 0) << report;
+}
+
+// netdemo with eight workers: the echo goes out on the pool, so a client that never reads holds
+// one worker at most until the send bound, never the input thread every client shares.
+class NetdemoEchoConcurrency : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto [probe, port] = NetTestSupport::listenOnFreePort();
+        ASSERT_TRUE(probe);
+        probe->close();
+        m_demo = std::make_unique<ChildProcess>(
+            std::vector<std::string> { NETDEMO_PATH, "http-serve", std::to_string(port), "8", "300" });
+        ASSERT_TRUE(m_demo->isStarted());
+        for (int i = 0; i < 1000 && m_demo->output().find("listening on port ") == std::string::npos; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_NE(m_demo->output().find("listening on port "), std::string::npos) << m_demo->output();
+        m_port = port;
+    }
+
+    std::unique_ptr<RawClient> connect() const
+    {
+        auto client = std::make_unique<RawClient>(m_port);
+        EXPECT_TRUE(client->send(kUpgrade));
+        EXPECT_TRUE(client->receiveHead().starts_with("HTTP/1.1 101 "));
+        return client;
+    }
+
+    // Clients each echo texts one after another; the round trips' 99th percentile, in
+    // microseconds, and whether every echo came back exact.
+    std::pair<std::int64_t, bool> echoFromMany(int clients, int texts)
+    {
+        std::vector<std::vector<std::int64_t>> times(static_cast<std::size_t>(clients));
+        std::atomic<bool> exact { true };
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                auto client = connect();
+                for (int t = 0; t < texts; ++t) {
+                    std::string text = "client " + std::to_string(c) + " text " + std::to_string(t);
+                    text.resize(64, '.');
+                    // A masked frame with the zero key carries the text as it is.
+                    const std::string frame = std::string("\x81\xC0\x00\x00\x00\x00", 6) + text;
+                    const auto start = std::chrono::steady_clock::now();
+                    if (!client->send(frame) || client->receive(66, 10s) != std::string("\x81\x40", 2) + text) {
+                        exact = false;
+                        return;
+                    }
+                    times[static_cast<std::size_t>(c)].push_back(
+                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        std::vector<std::int64_t> all;
+        for (const auto& list : times)
+            all.insert(all.end(), list.begin(), list.end());
+        if (all.size() != static_cast<std::size_t>(clients * texts))
+            exact = false;
+        std::sort(all.begin(), all.end());
+        return { all.empty() ? 0 : all[all.size() * 99 / 100], exact.load() };
+    }
+
+    std::unique_ptr<ChildProcess> m_demo;
+    std::uint16_t m_port = 0;
+};
+
+TEST_F(NetdemoEchoConcurrency, AClientThatNeverReadsIsDroppedAndTheOthersLoseNothing)
+{
+    const auto [quietP99, quietExact] = echoFromMany(63, 1000);
+    EXPECT_TRUE(quietExact);
+
+    auto silent = connect();
+    std::atomic<bool> flooding { true };
+    std::chrono::steady_clock::time_point floodEnded;
+    std::thread flood([&] {
+        // 60 KiB texts it asks to have echoed and never reads; its own sends end once it is dropped.
+        const std::string frame = std::string("\x81\xFE\xF0\x00\x00\x00\x00\x00", 8) + std::string(0xF000, 's');
+        while (silent->send(frame)) { }
+        floodEnded = std::chrono::steady_clock::now();
+        flooding = false;
+    });
+    const auto floodStart = std::chrono::steady_clock::now();
+    const auto [loadedP99, loadedExact] = echoFromMany(63, 1000);
+    flood.join();
+    EXPECT_TRUE(loadedExact) << "an echo of the 63 was lost or wrong";
+    EXPECT_FALSE(flooding);
+    // Dropped within the send bound (5 s) and a second of its stop reading.
+    EXPECT_LT(floodEnded - floodStart, 6s + 5s) << "time to fill its buffers included";
+    RecordProperty("p99_us_without_silent_client", std::to_string(quietP99));
+    RecordProperty("p99_us_with_silent_client", std::to_string(loadedP99));
+    std::printf("p99 of 63 echoing clients: %lld us alone, %lld us beside a client that never reads\n",
+        static_cast<long long>(quietP99), static_cast<long long>(loadedP99));
 }
 
 } // namespace

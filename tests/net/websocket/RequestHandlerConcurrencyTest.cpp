@@ -6,9 +6,11 @@
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
 #include "net/http/MultiThreadedServer.h"
+#include "net/observer/SelectNStreamInputObserver.h"
 #include "net/streams/NStream.h"
 #include "net/websocket/HIXIE_76.h"
 #include "net/websocket/HYBI_17.h"
+#include "net/websocket/ProtocolChooser.h"
 #include "objects/IMessage2.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
@@ -219,6 +221,8 @@ TEST_F(RequestHandlerConcurrency, CloseAllClientsTellsEveryListener)
     for (int i = 0; i < 3; ++i)
         clients.push_back(connect(port));
     ASSERT_TRUE(clientCountBecomes(3));
+    // A client is listed a moment before its connection is handed to the input observer.
+    ASSERT_TRUE(pumpMessagesUntil([] { return SelectNStreamInputObserver::instance()->countStreams() >= 3; }));
     m_handler->closeAllClients();
     EXPECT_EQ(listener->closedCalls, 3);
     EXPECT_EQ(m_handler->getClientCount(), 0u);
@@ -233,17 +237,176 @@ TEST_F(RequestHandlerConcurrency, Draft76ExampleHandshakeAndFramesEcho)
     const std::uint16_t port = startServer();
     ASSERT_NE(port, 0);
     RawClient client(port);
-    ASSERT_TRUE(client.send("GET /demo HTTP/1.1\r\nHost: example.com\r\nConnection: Upgrade\r\n"
+    // The draft's example keys, from a page this server served (the draft always sends Origin).
+    const std::string self = "127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(client.send("GET /demo HTTP/1.1\r\nHost: " + self + "\r\nConnection: Upgrade\r\n"
                             "Sec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\nUpgrade: WebSocket\r\n"
-                            "Sec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\nOrigin: http://example.com\r\n\r\n^n:ds[4U"));
+                            "Sec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\nOrigin: http://" + self + "\r\n\r\n^n:ds[4U"));
     const std::string head = client.receiveHead();
-    EXPECT_NE(head.find("SEC-WEBSOCKET-LOCATION: ws://example.com/demo\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("SEC-WEBSOCKET-LOCATION: ws://" + self + "/demo\r\n"), std::string::npos) << head;
     EXPECT_EQ(client.receive(16), "8jKS'y:G*Co,Wxa-");
     ASSERT_TRUE(client.send(std::string("\x00Hi\xFF", 4)));
     EXPECT_EQ(client.receive(4), std::string("\x00Hi\xFF", 4));
     ASSERT_TRUE(client.send(std::string("\xFF\x00", 2)));
     EXPECT_TRUE(client.closedWithin(5s));
     EXPECT_TRUE(clientCountBecomes(0));
+}
+
+// A listener that takes every client and chooses the sub-protocol it names, when offered (exact,
+// case-sensitive comparison).
+class ChoosingListener : public RecordingListener, public HTTP::WebSocket::ProtocolChooser {
+public:
+    explicit ChoosingListener(std::string wanted)
+        : m_wanted(std::move(wanted))
+    { }
+    ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (answerQuery<HTTP::WebSocket::ProtocolChooser>(this, iid, object))
+            return kResultOk;
+        return RecordingListener::queryInterface(iid, object);
+    }
+    std::uint32_t addRef() override { return RecordingListener::addRef(); }
+    std::uint32_t release() override { return RecordingListener::release(); }
+    std::int32_t chooseProtocol(const char* path, const char* const* offered, std::int32_t count) override
+    {
+        offers.emplace_back(path);
+        for (std::int32_t i = 0; i < count; ++i)
+            if (m_wanted == offered[i])
+                return i;
+        return kNoChoice;
+    }
+    std::vector<std::string> offers;
+
+private:
+    std::string m_wanted;
+};
+
+std::string upgradeWith(const std::string& fields)
+{
+    return "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+        + fields + "\r\n";
+}
+
+std::string draft76With(const std::string& origin, const std::string& fields)
+{
+    return "GET /demo HTTP/1.1\r\nHost: h\r\nConnection: Upgrade\r\nSec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\n"
+           "Upgrade: WebSocket\r\nSec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\nOrigin: "
+        + origin + "\r\n" + fields + "\r\n^n:ds[4U";
+}
+
+TEST_F(RequestHandlerConcurrency, The101NamesOneOfferedProtocolThatTheListenerChose)
+{
+    auto chooser = makeObject<ChoosingListener>("duvevi");
+    m_handler->addListener(chooser.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    const std::string self = "http://127.0.0.1:" + std::to_string(port);
+    struct Case {
+        std::string request;
+        const char* answered; // nullptr: no protocol field
+    };
+    const Case cases[] = {
+        { upgradeWith("Sec-WebSocket-Protocol: chat,duvevi\r\n"), "duvevi" }, // how Node's ws writes it
+        { upgradeWith("Sec-WebSocket-Protocol: chat, duvevi\r\n"), "duvevi" }, // how a browser writes it
+        { upgradeWith("Sec-WebSocket-Protocol: chat,\t duvevi ,x\r\n"), "duvevi" },
+        // Compared exactly: "DUVEVI" is another protocol; without a choice the first offered one.
+        { upgradeWith("Sec-WebSocket-Protocol: DUVEVI, chat\r\n"), "DUVEVI" },
+        { upgradeWith("Sec-WebSocket-Protocol: chat\r\n"), "chat" },
+        { upgradeWith(""), nullptr },
+        { draft76With(self, "Sec-WebSocket-Protocol: chat, duvevi\r\n"), "duvevi" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        RawClient client(port);
+        ASSERT_TRUE(client.send(c.request));
+        const std::string head = client.receiveHead();
+        EXPECT_TRUE(head.starts_with("HTTP/1.1 101 ")) << head;
+        const std::size_t at = head.find("SEC-WEBSOCKET-PROTOCOL: ");
+        if (c.answered == nullptr) {
+            EXPECT_EQ(at, std::string::npos) << head;
+        } else {
+            ASSERT_NE(at, std::string::npos) << head;
+            EXPECT_EQ(head.substr(at, head.find("\r\n", at) - at), std::string("SEC-WEBSOCKET-PROTOCOL: ") + c.answered);
+        }
+    }
+    EXPECT_EQ(chooser->offers.size(), 6u) << "asked for every offer";
+}
+
+TEST_F(RequestHandlerConcurrency, AForeignOriginIsRefusedBeforeAnyListenerSeesIt)
+{
+    auto listener = makeObject<RecordingListener>(RecordingListener::kAccept, true);
+    m_handler->addListener(listener.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    const std::string ownPort = std::to_string(port);
+    const std::string otherPort = std::to_string(port == 65535 ? port - 1 : port + 1);
+    struct Case {
+        std::string request;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { upgradeWith(""), true }, // no Origin: not a browser
+        { upgradeWith("Origin: http://127.0.0.1:" + ownPort + "\r\n"), true }, // the page this server served
+        { upgradeWith("Origin: http://localhost:" + ownPort + "\r\n"), true },
+        { upgradeWith("Origin: HTTP://LOCALHOST:" + ownPort + "\r\n"), true },
+        { upgradeWith("Origin: http://evil.example\r\n"), false },
+        { upgradeWith("Origin: null\r\n"), false }, // a sandboxed frame of any site
+        { upgradeWith("Origin: http://127.0.0.1:" + otherPort + "\r\n"), false }, // another server here
+        { upgradeWith("Origin: http://127.0.0.1\r\n"), false },
+        { upgradeWith("Origin: https://127.0.0.1:" + ownPort + "\r\n"), false },
+        { upgradeWith("Origin: http://localhost.evil.example:" + ownPort + "\r\n"), false },
+        { upgradeWith("Origin: http://user@127.0.0.1:" + ownPort + "\r\n"), false },
+        // The request's own Host names nothing: a rebinding page controls it.
+        { "GET /ws HTTP/1.1\r\nHost: evil.example:" + ownPort
+                + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                  "Sec-WebSocket-Version: 13\r\nOrigin: http://evil.example:"
+                + ownPort + "\r\n\r\n",
+            false },
+        { draft76With("http://evil.example", ""), false },
+        { draft76With("http://127.0.0.1:" + ownPort, ""), true },
+    };
+    std::vector<std::unique_ptr<RawClient>> taken;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        auto client = std::make_unique<RawClient>(port);
+        ASSERT_TRUE(client->send(c.request));
+        std::string rest;
+        if (c.allowed) {
+            EXPECT_TRUE(client->receiveHead().starts_with("HTTP/1.1 101 "));
+            taken.push_back(std::move(client));
+        } else {
+            EXPECT_TRUE(client->closedWithin(5s, &rest));
+            EXPECT_TRUE(rest.starts_with("HTTP/1.1 403 Forbidden\r\n")) << rest;
+        }
+        EXPECT_TRUE(clientCountBecomes(taken.size()));
+    }
+    EXPECT_EQ(listener->acceptCalls, static_cast<int>(taken.size()));
+}
+
+TEST_F(RequestHandlerConcurrency, AClientThatDoesNotReadIsDroppedAndTheOthersGoOn)
+{
+    auto listener = makeObject<RecordingListener>(RecordingListener::kAccept, true);
+    m_handler->addListener(listener.get());
+    constexpr auto kSendBound = 500ms;
+    m_handler->setSendTimeoutMs(static_cast<std::int32_t>(kSendBound.count()));
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    auto silent = connect(port);
+    auto talking = connect(port);
+    ASSERT_TRUE(clientCountBecomes(2));
+    // 60 KiB texts (masked with a zero key) that the echo sends back to a client that never reads.
+    std::string frame("\x81\xFE\xF0\x00\x00\x00\x00\x00", 8);
+    frame += std::string(0xF000, 's');
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 400 && silent->send(frame); ++i) { }
+    std::string rest;
+    // Bounded: the send bound, the time to fill the buffers on both sides and a slow machine's share.
+    EXPECT_TRUE(listener->waitForClosed(1, kSendBound + 15s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kSendBound + 15s);
+    EXPECT_TRUE(clientCountBecomes(1));
+    ASSERT_TRUE(talking->send(kMaskedHello));
+    EXPECT_EQ(talking->receive(7, 2s), std::string("\x81\x05Hello", 7));
 }
 
 } // namespace

@@ -52,7 +52,8 @@ function textOfBytes(size) {
 const sizes = (new URLSearchParams(location.search).get("sizes") || "").split(",").filter((s) => s).map(Number);
 const messages = ["h\u00e9llo \u20ac \u{1F3B5}", ...sizes.map(textOfBytes)];
 const result = document.getElementById("result");
-const socket = new WebSocket("ws://" + location.host + "/ws");
+const protocols = (new URLSearchParams(location.search).get("protocols") || "").split(",").filter((s) => s);
+const socket = protocols.length ? new WebSocket("ws://" + location.host + "/ws", protocols) : new WebSocket("ws://" + location.host + "/ws");
 let next = 0;
 socket.onopen = () => socket.send(messages[0]);
 socket.onmessage = (event) => {
@@ -66,7 +67,7 @@ socket.onmessage = (event) => {
     socket.send(messages[next]);
     return;
   }
-  result.textContent = same ? "echo ok" : "echo wrong";
+  result.textContent = (same ? "echo ok" : "echo wrong") + (socket.protocol ? " protocol " + socket.protocol : "");
   socket.close(1000);
 };
 socket.onerror = () => { result.textContent = "echo failed"; };
