@@ -140,8 +140,7 @@ bool AttributeList::setObject(const char* name, CmObject* object, Ownership owne
     return setOrAdd(name, addFlags, [object, bits](FAttributeValue& entry) { entry.setObject(object, bits); });
 }
 
-bool AttributeList::setUnknown(
-    const char* name, FUnknown* unknown, Ownership ownership, std::int32_t addFlags)
+bool AttributeList::setUnknown(const char* name, FUnknown* unknown, Ownership ownership, std::int32_t addFlags)
 {
     if (!unknown) {
         if (!(addFlags & kAddAppend))

@@ -143,7 +143,8 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     [[nodiscard]] std::int32_t getListCount(const char* name) override;
     [[nodiscard]] ResultCode rewindList(const char* name) override;
     ResultCode rewindAllLists() override;
-    [[nodiscard]] ResultCode setBinary(const char* name, const void* bytes, std::uint32_t sizeBytes, bool copy) override;
+    [[nodiscard]] ResultCode setBinary(
+        const char* name, const void* bytes, std::uint32_t sizeBytes, bool copy) override;
     [[nodiscard]] ResultCode getBinary(const char* name, void* destination, std::uint32_t sizeBytes) override;
     [[nodiscard]] std::int32_t getBinarySize(const char* name) override;
     [[nodiscard]] std::int32_t countAttributes() override;
@@ -177,7 +178,8 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     // The same for numbered values: an id is stored under its four bytes as a name (least
     // significant first, up to the first zero byte), or as "IntID:<id>" when a byte is above 127.
     bool storeIntIDList(const IntIDAttributeList& list, const char* name = nullptr);
-    [[nodiscard]] bool restoreIntIDList(IntIDAttributeList& list, const char* name = nullptr, bool keepExisting = false);
+    [[nodiscard]] bool restoreIntIDList(
+        IntIDAttributeList& list, const char* name = nullptr, bool keepExisting = false);
 
     // The entries, for the archives and converters of this layer.
     [[nodiscard]] AttributeList& getList() { return m_list; }

@@ -160,9 +160,8 @@ bool idForName(const char* name, std::uint32_t& id)
 
 bool FAttributes::storeList(const AttributeList& list, const char* name)
 {
-    storeEntries(*this, name, list, [](AttributeList& stored, FStringIDAttribute& entry) {
-        addBorrowed(stored, entry.getName(), entry, false);
-    });
+    storeEntries(*this, name, list,
+        [](AttributeList& stored, FStringIDAttribute& entry) { addBorrowed(stored, entry.getName(), entry, false); });
     return true;
 }
 

@@ -2,8 +2,8 @@
 
 #include "attributes/FAttrBuffer.h"
 #include "attributes/archives/FXmlObject.h"
-#include "attributes/lists/FObjectList.h"
 #include "attributes/detail/AsType.h"
+#include "attributes/lists/FObjectList.h"
 #include "core/base/SaturatedInt.h"
 #include "core/text/ConstString.h"
 #include "core/text/String.h"

@@ -101,7 +101,8 @@ bool FAttributes::makeSelfContained(PlaceholderTable& placeholders, std::int32_t
                 entry.setObject(converted.take(), FAttributeValue::kAdopted);
             } else if (auto* sets = asType<FSubList>(list)) {
                 for (std::int32_t item = 0; item < sets->count(); ++item)
-                    static_cast<void>(sets->at(item)->makeSelfContained(placeholders, depth + 1)); // best effort per item
+                    static_cast<void>(
+                        sets->at(item)->makeSelfContained(placeholders, depth + 1)); // best effort per item
             } else if (auto* texts = asType<FStringList>(list)) {
                 texts->ownTexts();
             }

@@ -67,8 +67,7 @@ bool IntIDAttributeList::setWideString(std::uint32_t id, const char16_t* text, b
     return setOrAdd(id, addFlags, [text, borrow](FAttributeValue& entry) { entry.setWideString(text, borrow); });
 }
 
-bool IntIDAttributeList::setObject(
-    std::uint32_t id, CmObject* object, Ownership ownership, std::int32_t addFlags)
+bool IntIDAttributeList::setObject(std::uint32_t id, CmObject* object, Ownership ownership, std::int32_t addFlags)
 {
     if (!object) {
         if (!(addFlags & AttributeList::kAddAppend))

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "objects/Ownership.h"
 #include "attributes/FIntIDAttribute.h"
 #include "objects/CmContainer.h"
+#include "objects/Ownership.h"
 
 #include <cstdint>
 

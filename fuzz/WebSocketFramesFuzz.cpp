@@ -18,8 +18,7 @@ struct RecordingSink : Net::detail::FrameSink {
     void textMessage(Buffer& payloadAndZero) override
     {
         const std::uint32_t size = payloadAndZero.fillSize();
-        if (size == 0 || payloadAndZero.data()[size - 1] != 0
-            || size - 1 > Net::detail::FrameDecoder::kMaxMessageBytes)
+        if (size == 0 || payloadAndZero.data()[size - 1] != 0 || size - 1 > Net::detail::FrameDecoder::kMaxMessageBytes)
             std::abort();
         messages.emplace_back(reinterpret_cast<const char*>(payloadAndZero.data()), size);
     }
@@ -34,8 +33,8 @@ struct RecordingSink : Net::detail::FrameSink {
 };
 
 template <typename Decoder, typename Result>
-Result feedInPieces(Decoder& decoder, const std::uint8_t* data, std::size_t size, std::size_t step, RecordingSink& sink,
-    Result more)
+Result feedInPieces(
+    Decoder& decoder, const std::uint8_t* data, std::size_t size, std::size_t step, RecordingSink& sink, Result more)
 {
     Result result = more;
     for (std::size_t at = 0; at < size && result == more; at += step)

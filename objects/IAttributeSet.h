@@ -57,7 +57,8 @@ public:
     [[nodiscard]] virtual IPtr<CmObject> nextObject(const char* name, const char* className) = 0;
     // A byte value: with copy a copy of the bytes, without it a reference to them (the caller keeps
     // them alive while the set refers to them). kResultOk when stored.
-    [[nodiscard]] virtual ResultCode setBinary(const char* name, const void* bytes, std::uint32_t sizeBytes, bool copy) = 0;
+    [[nodiscard]] virtual ResultCode setBinary(const char* name, const void* bytes, std::uint32_t sizeBytes, bool copy)
+        = 0;
     // The number of bytes of the named byte value; 0 when the name holds none.
     [[nodiscard]] virtual std::int32_t getBinarySize(const char* name) = 0;
     // Copies exactly sizeBytes bytes when the named byte value holds at least that many: kResultOk;

@@ -31,8 +31,7 @@ MainRunLoop& MainRunLoop::instance()
 
 MainRunLoop::MainRunLoop()
     : m_mainThread(std::this_thread::get_id())
-{
-}
+{ }
 
 void MainRunLoop::designateCurrentThreadAsMain()
 {

@@ -32,7 +32,8 @@ bool PlaceholderGraph::mayHold(std::int32_t reference)
     if (!m_settled)
         settle();
     const Reference& edge = m_references[std::size_t(reference)];
-    return edge.adopts || edge.from == kNone || m_component[std::size_t(edge.from)] != m_component[std::size_t(edge.to)];
+    return edge.adopts || edge.from == kNone
+        || m_component[std::size_t(edge.from)] != m_component[std::size_t(edge.to)];
 }
 
 // Whether node is descendant or one of its owners (followed kMaxOwnerWalk steps at most; a longer

@@ -15,8 +15,7 @@ IPtr<FNPath> typedPath(const char16_t* name, FNPath::WellKnownFolder folder, con
         return {};
     auto path = makeObject<FNPath>(kind);
     path->setName(name);
-    if (!path->setWellKnownFolder(folder, subfolder, makeFolders == MakeFolders::Yes)
-        || path->getFolder().isEmpty())
+    if (!path->setWellKnownFolder(folder, subfolder, makeFolders == MakeFolders::Yes) || path->getFolder().isEmpty())
         return {};
     if (kind == FPath::kFile) {
         path->setFileType(type);
@@ -43,7 +42,8 @@ IPtr<FNPath> inPreferences(
 
 IPtr<FNPath> folderInPreferences(const char16_t* name)
 {
-    return typedPath(name, FNPath::WellKnownFolder::Preferences, FFileType(), nullptr, FPath::kFolder, MakeFolders::Yes);
+    return typedPath(
+        name, FNPath::WellKnownFolder::Preferences, FFileType(), nullptr, FPath::kFolder, MakeFolders::Yes);
 }
 
 IPtr<FNPath> inBundle(const char16_t* name, const FFileType& type)

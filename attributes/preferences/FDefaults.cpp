@@ -110,8 +110,8 @@ CmObject* FDefaults::getObject(const char* key, const char* className) const
     if (!entry)
         return nullptr;
     CmObject* object = entry->getKind() == FAttributeValue::kObject ? entry->getObject()
-        : entry->getKind() == FAttributeValue::kUnknown         ? castObject<CmObject>(entry->getUnknown())
-                                                                 : nullptr;
+        : entry->getKind() == FAttributeValue::kUnknown             ? castObject<CmObject>(entry->getUnknown())
+                                                                    : nullptr;
     if (!object || (className && !object->isTypeOf(className, true)))
         return nullptr;
     return object;

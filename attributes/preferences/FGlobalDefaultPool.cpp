@@ -160,11 +160,12 @@ bool FGlobalDefaultPool::writeGroups()
             continue;
         IPtr<FNPath> path = fileInGroupFolder(groupFileName(name.c_str()).text16(), PreferencePaths::MakeFolders::Yes);
         auto state = makeObject<FAttributes>();
-        allWritten = path && group->storeAttributes(*state)
-            && FXmlArchive::saveAttributesTo(*path, kPoolRoot, *state) && allWritten;
+        allWritten = path && group->storeAttributes(*state) && FXmlArchive::saveAttributesTo(*path, kPoolRoot, *state)
+            && allWritten;
     }
     for (const std::string& name : removedNames())
-        if (IPtr<FNPath> path = fileInGroupFolder(groupFileName(name.c_str()).text16(), PreferencePaths::MakeFolders::No))
+        if (IPtr<FNPath> path
+            = fileInGroupFolder(groupFileName(name.c_str()).text16(), PreferencePaths::MakeFolders::No))
             if (nativeFileSystem().fileExists(path.get()))
                 static_cast<void>(nativeFileSystem().deleteFile(path.get())); // gone either way
     // The one-file pool goes only once every group stands in its own file.

@@ -259,7 +259,8 @@ bool FXmlArchive::writeObjectElement(CmObject& object, std::uint64_t id, const c
         // A placeholder that never made its object is written as it was read.
         if (FAttributes* carried = instance->getAttributes()) {
             const IPtr<FAttributes> held = carried;
-            return writeElementFrom(const_cast<String&>(instance->getStoredClassName()).text8(), *held, id, name, level);
+            return writeElementFrom(
+                const_cast<String&>(instance->getStoredClassName()).text8(), *held, id, name, level);
         }
         CmObject* made = instance->getObject();
         return made != nullptr && writeObjectElement(*made, id, name, level);
@@ -279,8 +280,9 @@ bool FXmlArchive::writeElementFrom(
         return false;
     // The class name is escaped too: one read from elsewhere may hold any byte.
     m_line.clearFill();
-    const bool started = m_line.put("<obj class=\"") && FXmlWriter::appendEscaped(m_line, className, FXmlWriter::EscapeMode::Entities)
-        && m_line.put("\"") && putName(name) && putAttribute("ID", formatId(id).text8()) && m_line.put(">");
+    const bool started = m_line.put("<obj class=\"")
+        && FXmlWriter::appendEscaped(m_line, className, FXmlWriter::EscapeMode::Entities) && m_line.put("\"")
+        && putName(name) && putAttribute("ID", formatId(id).text8()) && m_line.put(">");
     return started && writeLine(level) && writeEntries(state, level + 1) && writePlainLine(level, "</obj>");
 }
 

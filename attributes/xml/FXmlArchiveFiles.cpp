@@ -71,7 +71,8 @@ const FFileType& FXmlArchive::fileType()
 
 const FFileType& FXmlArchive::backupFileType()
 {
-    static const FFileType type(u"Tressvale XML File (Backup)", u"TEXT", u"xml.backup", u"xml.backup", nullptr, nullptr);
+    static const FFileType type(
+        u"Tressvale XML File (Backup)", u"TEXT", u"xml.backup", u"xml.backup", nullptr, nullptr);
     return type;
 }
 
@@ -170,8 +171,7 @@ bool FXmlArchive::restoreXmlBackup(const char16_t* name)
         return false;
     {
         const OpenedStream source(nativeFileSystem().openStream(backup.get(), FFileSystem::kModeRead, nullptr));
-        if (!source
-            || !writeSafely(*path, [&](FStream& target) { return source->copyTo(target) && source->isOk(); }))
+        if (!source || !writeSafely(*path, [&](FStream& target) { return source->copyTo(target) && source->isOk(); }))
             return false;
     }
     return nativeFileSystem().deleteFile(backup.get());

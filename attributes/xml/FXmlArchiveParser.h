@@ -24,8 +24,8 @@ class FXmlArchiveParser : public FXmlParser {
 public:
     // The attribute-set form into the set. Everything given is borrowed and must outlive the
     // parser.
-    FXmlArchiveParser(FStream& stream, FAttributes& target, const char* rootName,
-        const std::vector<const char*>& allowedClasses);
+    FXmlArchiveParser(
+        FStream& stream, FAttributes& target, const char* rootName, const std::vector<const char*>& allowedClasses);
     // The root-objects form into the two root lists; a filter names the one object root to read.
     FXmlArchiveParser(FStream& stream, AttributeList& objectRoots, AttributeList& attributeRoots, const char* rootName,
         const char* rootFilter, const std::vector<const char*>& allowedClasses);

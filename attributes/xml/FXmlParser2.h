@@ -61,8 +61,7 @@ private:
     [[nodiscard]] bool leaveStreamBehindDocument(IBStream* stream);
 
     // The parser's callback for one handler event: Forward<&INewXmlHandler::comment>::call.
-    template <auto Event>
-    struct Forward;
+    template <auto Event> struct Forward;
 
     XML_ParserStruct* m_parser;
     IPtr<INewXmlHandler> m_handler;

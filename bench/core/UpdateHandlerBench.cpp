@@ -16,7 +16,7 @@ namespace {
 // twice as much once the process has started a thread (about 21 against 8 ns a round trip on the
 // machine this was written on): the handler's lock is timed here as the server meets it.
 [[maybe_unused]] const bool kProcessHasStartedAThread = [] {
-    std::thread([] { }).join();
+    std::thread([] {}).join();
     return true;
 }();
 

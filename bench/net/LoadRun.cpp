@@ -73,7 +73,8 @@ std::optional<double> measure(const std::filesystem::path& folder, std::uint16_t
     return std::stod(match[1].str());
 }
 
-bool withServer(const std::vector<HTTP::IRequestHandler*>& handlers, const std::function<void(std::uint16_t port)>& work)
+bool withServer(
+    const std::vector<HTTP::IRequestHandler*>& handlers, const std::function<void(std::uint16_t port)>& work)
 {
     Net::InProcessDnsSd dnsSd; // published inside the process only
     Net::DnsSdBackend::install(&dnsSd);
@@ -101,15 +102,16 @@ bool withServer(const std::vector<HTTP::IRequestHandler*>& handlers, const std::
     return ran;
 }
 
-std::optional<double> measureServer(const std::filesystem::path& folder,
-    const std::vector<HTTP::IRequestHandler*>& handlers, const std::string& path)
+std::optional<double> measureServer(
+    const std::filesystem::path& folder, const std::vector<HTTP::IRequestHandler*>& handlers, const std::string& path)
 {
     std::optional<double> rate;
     static_cast<void>(withServer(handlers, [&](std::uint16_t port) { rate = measure(folder, port, path); }));
     return rate;
 }
 
-std::optional<double> measureNginx(const std::filesystem::path& folder, const std::string& locations, const std::string& path)
+std::optional<double> measureNginx(
+    const std::filesystem::path& folder, const std::string& locations, const std::string& path)
 {
     const std::uint16_t port = sparePort();
     std::ofstream(folder / "nginx.conf") << "worker_processes " << kWorkers << ";\n"

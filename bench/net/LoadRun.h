@@ -30,7 +30,8 @@ constexpr int kSeconds = 5;
 
 // wrk against the path on the port: requests per second, or nothing when wrk failed or saw socket
 // errors or answers other than 2xx.
-[[nodiscard]] std::optional<double> measure(const std::filesystem::path& folder, std::uint16_t port, const std::string& path);
+[[nodiscard]] std::optional<double> measure(
+    const std::filesystem::path& folder, std::uint16_t port, const std::string& path);
 
 // Runs the work while our server with kWorkers workers and the handlers is up on a spare loopback
 // port; false when it did not come up.
@@ -38,8 +39,8 @@ constexpr int kSeconds = 5;
     const std::vector<HTTP::IRequestHandler*>& handlers, const std::function<void(std::uint16_t port)>& work);
 
 // Our server with kWorkers workers and the handlers on a spare port, measured on the path.
-[[nodiscard]] std::optional<double> measureServer(const std::filesystem::path& folder,
-    const std::vector<HTTP::IRequestHandler*>& handlers, const std::string& path);
+[[nodiscard]] std::optional<double> measureServer(
+    const std::filesystem::path& folder, const std::vector<HTTP::IRequestHandler*>& handlers, const std::string& path);
 
 // nginx with kWorkers workers on a spare port with the server block's locations, measured on the
 // path; stopped afterwards.

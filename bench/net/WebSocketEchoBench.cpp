@@ -125,10 +125,10 @@ void BM_WebSocketEchoAgainstNodeWs(benchmark::State& state)
                 "  server   p50 %8.1f us  p99 %8.1f us  %9.0f msg/s\n"
                 "  node ws  p50 %8.1f us  p99 %8.1f us  %9.0f msg/s\n"
                 "  ratio server/node: p50 %.2f, p99 %.2f, msg/s %.2f\n",
-        clients, kMessageBytes, static_cast<long long>(kDuration.count()), own->p50Microseconds,
-        own->p99Microseconds, own->messagesPerSecond, node->p50Microseconds, node->p99Microseconds,
-        node->messagesPerSecond, own->p50Microseconds / node->p50Microseconds,
-        own->p99Microseconds / node->p99Microseconds, own->messagesPerSecond / node->messagesPerSecond);
+        clients, kMessageBytes, static_cast<long long>(kDuration.count()), own->p50Microseconds, own->p99Microseconds,
+        own->messagesPerSecond, node->p50Microseconds, node->p99Microseconds, node->messagesPerSecond,
+        own->p50Microseconds / node->p50Microseconds, own->p99Microseconds / node->p99Microseconds,
+        own->messagesPerSecond / node->messagesPerSecond);
 }
 BENCHMARK(BM_WebSocketEchoAgainstNodeWs)->Arg(1)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -19,6 +19,7 @@ struct Figures {
 // The round-trip latencies and the echoes per second of `clients` connections to
 // ws://127.0.0.1:port/ws, each exchanging texts of `bytes` bytes for the duration; nothing when
 // a connection failed or an echo differed from what was sent.
-[[nodiscard]] std::optional<Figures> run(std::uint16_t port, int clients, std::size_t bytes, std::chrono::seconds duration);
+[[nodiscard]] std::optional<Figures> run(
+    std::uint16_t port, int clients, std::size_t bytes, std::chrono::seconds duration);
 
 } // namespace EchoLoad

@@ -6,8 +6,7 @@ namespace Core::detail {
 
 namespace {
 
-std::vector<Update::QueuedChange>::iterator findQueued(
-    Update::ObjectRecord& record, DeferredQueue::Position change)
+std::vector<Update::QueuedChange>::iterator findQueued(Update::ObjectRecord& record, DeferredQueue::Position change)
 {
     return std::find_if(record.queued.begin(), record.queued.end(),
         [change](const Update::QueuedChange& queued) { return queued.change == change; });

@@ -24,8 +24,8 @@ public:
     virtual ResultCode rewindAllLists() = 0;
     // Copy true stores a copy of the bytes; copy false refers to them (the caller keeps them alive
     // while the set refers to them).
-    [[nodiscard]] virtual ResultCode setBinary(
-        const char* name, const void* bytes, std::uint32_t sizeBytes, bool copy) = 0;
+    [[nodiscard]] virtual ResultCode setBinary(const char* name, const void* bytes, std::uint32_t sizeBytes, bool copy)
+        = 0;
     // Copies exactly sizeBytes bytes when the name holds at least that many; kResultFalse, nothing
     // copied, otherwise.
     [[nodiscard]] virtual ResultCode getBinary(const char* name, void* destination, std::uint32_t sizeBytes) = 0;

@@ -1,8 +1,8 @@
 #include "files/environment/ApplicationEnvironment.h"
 
 #include "core/base/Singleton.h"
-#include "files/environment/detail/ApplicationFolderPaths.h"
 #include "files/environment/OwnBundle.h"
+#include "files/environment/detail/ApplicationFolderPaths.h"
 #include "platform/ApplicationDataFolders.h"
 
 #include <atomic>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "files/environment/detail/ServiceSlot.h"
 #include "files/environment/ApplicationFolders.h"
 #include "files/environment/IAlertDialog.h"
 #include "files/environment/ICommandManager.h"
@@ -13,6 +12,7 @@
 #include "files/environment/NoPathBrowser.h"
 #include "files/environment/NoWaitStatus.h"
 #include "files/environment/ProductInfo.h"
+#include "files/environment/detail/ServiceSlot.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "core/base/Singleton.h"
 #include "core/text/CodePage.h"
-#include "files/environment/detail/SystemText.h"
 #include "files/environment/OwnBundle.h"
+#include "files/environment/detail/SystemText.h"
 #include "platform/UserLocale.h"
 
 #include <algorithm>

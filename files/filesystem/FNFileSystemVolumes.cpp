@@ -1,8 +1,8 @@
 #include "files/filesystem/FNFileSystem.h"
 
+#include "files/detail/PathRoute.h"
 #include "files/filesystem/detail/Messaging.h"
 #include "files/filesystem/detail/MountedVolumes.h"
-#include "files/detail/PathRoute.h"
 #include "files/paths/FNPath.h"
 
 #include "core/text/String.h"

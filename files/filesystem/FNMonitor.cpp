@@ -1,9 +1,9 @@
 #include "files/filesystem/FNMonitor.h"
 
-#include "files/filesystem/detail/Messaging.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/filesystem/FNMonitorThread.h"
 #include "files/filesystem/FileSystemChange.h"
+#include "files/filesystem/detail/Messaging.h"
 
 #include "core/base/OneTimeProcedure.h"
 #include "core/base/Singleton.h"

@@ -285,4 +285,3 @@ void FNPath::completeFolderText()
     if (!folder.isEmpty() && !folder.isCharAt(folder.length() - 1, u'/') && !getName().isEmpty())
         folder.append(u'/');
 }
-

@@ -1,11 +1,11 @@
 #include "net/discovery/NNetworkServiceDescription.h"
 
-#include "services/components/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "core/base/Singleton.h"
 #include "files/environment/LocalHostClasses.h"
 #include "net/discovery/DnsSdBackend.h"
 #include "objects/IPluginBase.h"
+#include "services/components/FComponentRegistry.h"
 
 #include <algorithm>
 #include <atomic>

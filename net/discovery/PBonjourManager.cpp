@@ -1,11 +1,11 @@
 #include "net/discovery/PBonjourManager.h"
 
-#include "services/components/FComponentRegistry.h"
 #include "core/base/OneTimeProcedure.h"
 #include "net/discovery/INetworkServiceDescription.h"
 #include "net/discovery/INetworkServiceListener.h"
 #include "net/discovery/NNetworkServiceDescription.h"
 #include "net/discovery/detail/TextRecord.h"
+#include "services/components/FComponentRegistry.h"
 
 #include <arpa/inet.h>
 #include <poll.h>

@@ -18,8 +18,7 @@ constexpr std::uint16_t kHttpPort = 80;
 
 const OneTimeProcedure kRegistration(
     OneTimeProcedure::Kind::Init,
-    [] { return FUrlHandler::registerScheme("http", kHttpPort, &FUrlHttpHandler::create); },
-    "FUrlHttpHandler", 50);
+    [] { return FUrlHandler::registerScheme("http", kHttpPort, &FUrlHttpHandler::create); }, "FUrlHttpHandler", 50);
 
 constexpr std::string_view kContentLength = "Content-Length:";
 constexpr std::string_view kLocation = "Location:";
@@ -32,9 +31,9 @@ bool startsWith(std::string_view text, std::string_view prefix)
 
 bool isPlainHttp(std::string_view protocol)
 {
-    return protocol.size() == 4
-        && std::equal(protocol.begin(), protocol.end(), "http",
-            [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
+    return protocol.size() == 4 && std::equal(protocol.begin(), protocol.end(), "http", [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+    });
 }
 
 // A host name or address that can go into a request line and a Host field as it is.
@@ -180,7 +179,8 @@ FUrlHttpHandler::Outcome FUrlHttpHandler::requestOnce(const HttpProxySettings& p
     bool statusLine = true;
     std::string line;
     for (;;) {
-        const LineRead read = readHeadLine(*stream, line, kMaxHeadBytes - std::min(kMaxHeadBytes, m_responseHead.size()));
+        const LineRead read
+            = readHeadLine(*stream, line, kMaxHeadBytes - std::min(kMaxHeadBytes, m_responseHead.size()));
         if (read == LineRead::TooLong) {
             dropStream();
             return Outcome::Failed;
@@ -225,7 +225,8 @@ std::string FUrlHttpHandler::buildRequest(const HttpProxySettings& proxy) const
 
 bool FUrlHttpHandler::followLocation(const std::string& text)
 {
-    const std::string_view location = std::string_view(text).substr(std::min(text.size(), text.find_first_not_of(" \t")));
+    const std::string_view location
+        = std::string_view(text).substr(std::min(text.size(), text.find_first_not_of(" \t")));
     FUrl& url = *getUrl();
     if (location.empty())
         return false;

@@ -10,8 +10,7 @@ constexpr std::uint16_t kHttpsPort = 443;
 
 const OneTimeProcedure kRegistration(
     OneTimeProcedure::Kind::Init,
-    [] { return FUrlHandler::registerScheme("https", kHttpsPort, &FUrlHttpsHandler::create); },
-    "FUrlHttpsHandler", 50);
+    [] { return FUrlHandler::registerScheme("https", kHttpsPort, &FUrlHttpsHandler::create); }, "FUrlHttpsHandler", 50);
 
 } // namespace
 

@@ -35,7 +35,8 @@ std::int32_t LoggingRequestHandler::handleRequest(IRequest& request, IResponse&,
 {
     if (!m_log)
         return kNotMine;
-    const std::string line = std::string(request.getMethod()) + " " + request.getPath() + " " + request.getVersion() + "\r\n";
+    const std::string line
+        = std::string(request.getMethod()) + " " + request.getPath() + " " + request.getVersion() + "\r\n";
     FMemoryStream fields;
     static_cast<void>(request.getHeader().write(fields)); // a memory stream takes every byte
     const std::lock_guard lock(m_lock);

@@ -163,8 +163,8 @@ std::int32_t SimpleFileRequestHandler::sendDirectoryListing(
 {
     if (!(m_options & kAllowListings) || std::strcmp(request.getMethod(), "GET") != 0)
         return kNotMine;
-    const std::optional<std::string> page = Net::detail::listingPage(m_fileSystem, path, urlPath,
-        (m_options & kListHiddenEntries) != 0, m_modifier.get());
+    const std::optional<std::string> page = Net::detail::listingPage(
+        m_fileSystem, path, urlPath, (m_options & kListHiddenEntries) != 0, m_modifier.get());
     if (!page) {
         response.setConnectionClose();
         return kNotMine;

@@ -114,11 +114,17 @@ class NStream : public FStream, public IPStream {
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Woverloaded-virtual"
 #endif
-    void setMonitor(IStreamDataMonitor* monitor) { m_monitor = monitor; }
+    void setMonitor(IStreamDataMonitor* monitor)
+    {
+        m_monitor = monitor;
+    }
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
-    void clearMonitor() { m_monitor = nullptr; }
+    void clearMonitor()
+    {
+        m_monitor = nullptr;
+    }
 
     // --- IPStream.
     [[nodiscard]] std::int32_t openResult(const char* host, std::uint16_t port, std::int32_t protocol) override;
@@ -138,7 +144,10 @@ class NStream : public FStream, public IPStream {
     std::int64_t tell() override;
     using FStream::seek;
     using FStream::tell;
-    void rewind() override { m_bytesReceived = 0; }
+    void rewind() override
+    {
+        m_bytesReceived = 0;
+    }
 
     // A stream sharing the socket, with the addresses, ports, count and monitor.
     [[nodiscard]] IPtr<CmObject> clone() const override;
@@ -153,11 +162,23 @@ protected:
     void recordLocalAddress();
     void recordPeerAddress();
     void setRemote(std::uint32_t ipNetworkOrder, std::uint16_t port);
-    void setOpen(bool open) { m_open = open; }
-    [[nodiscard]] bool isShutDown() const { return m_shutDown; }
-    [[nodiscard]] bool getRecordAddresses() const { return m_recordAddresses; }
+    void setOpen(bool open)
+    {
+        m_open = open;
+    }
+    [[nodiscard]] bool isShutDown() const
+    {
+        return m_shutDown;
+    }
+    [[nodiscard]] bool getRecordAddresses() const
+    {
+        return m_recordAddresses;
+    }
     void tellMonitor(const void* data, std::int32_t count, IStreamDataMonitor::Direction direction);
-    void countReceived(std::int32_t count) { m_bytesReceived += static_cast<std::uint64_t>(count); }
+    void countReceived(std::int32_t count)
+    {
+        m_bytesReceived += static_cast<std::uint64_t>(count);
+    }
     // Ends the connection after a wait that ran out, so that the caller learns why.
     void timeOut();
 

@@ -1,12 +1,12 @@
 #include "net/urls/FUrl.h"
 
 #include "core/detail/HexDigits.h"
+#include "core/streaming/FStreamer.h"
 #include "net/urls/FUrlHandler.h"
 #include "net/urls/detail/Utf8Text.h"
 #include "objects/IAttributeSet.h"
 #include "objects/IObjectArchive.h"
 #include "objects/StringRecord.h"
-#include "core/streaming/FStreamer.h"
 
 #include <charconv>
 #include <optional>

@@ -10,8 +10,7 @@ const MetaClass FUrlFileHandler::kMetaClass("FUrlFileHandler", nullptr, nullptr,
 namespace {
 
 const OneTimeProcedure kRegistration(
-    OneTimeProcedure::Kind::Init,
-    [] { return FUrlHandler::registerScheme("file", 0, &FUrlFileHandler::create); },
+    OneTimeProcedure::Kind::Init, [] { return FUrlHandler::registerScheme("file", 0, &FUrlFileHandler::create); },
     "FUrlFileHandler", 50);
 
 } // namespace

@@ -18,8 +18,7 @@ ClientImpl::ClientImpl(
     , m_path(path != nullptr ? path : "")
     , m_protocol(protocol != nullptr ? protocol : "")
     , m_extensions(extensions != nullptr ? extensions : "")
-{
-}
+{ }
 
 ResultCode ClientImpl::queryInterface(const TUID& iid, void** object)
 {

@@ -35,8 +35,7 @@ public:
     ReaderSink(Client* client, Listener* listener)
         : m_client(client)
         , m_listener(listener)
-    {
-    }
+    { }
 
     void textMessage(Buffer& payloadAndZero) override
     {
@@ -73,7 +72,8 @@ std::int32_t HIXIE_76::handshake(IRequest* request, IResponse* response)
         || key2 == nullptr || origin == nullptr || request->getStream() == nullptr)
         return kNotMine;
     std::array<std::uint8_t, 8> key3 {};
-    if (request->getStream()->readRaw(key3.data(), static_cast<std::int32_t>(key3.size())) != static_cast<std::int64_t>(key3.size()))
+    if (request->getStream()->readRaw(key3.data(), static_cast<std::int32_t>(key3.size()))
+        != static_cast<std::int64_t>(key3.size()))
         return kNotMine;
     const std::uint32_t number1 = Net::detail::draft76KeyNumber(key1);
     const std::uint32_t number2 = Net::detail::draft76KeyNumber(key2);
@@ -94,7 +94,8 @@ std::int32_t HIXIE_76::handshake(IRequest* request, IResponse* response)
     static_cast<void>(answer.setField("Sec-WebSocket-Location", location.c_str()));
     if (response->send() != IResponse::kOk)
         return kNotMine;
-    static_cast<void>(response->getStream()->writeRaw(answerBytes.data(), static_cast<std::int32_t>(answerBytes.size()))); // a lost answer ends the connection on the peer's side
+    static_cast<void>(response->getStream()->writeRaw(answerBytes.data(),
+        static_cast<std::int32_t>(answerBytes.size()))); // a lost answer ends the connection on the peer's side
     return kOk;
 }
 

@@ -15,9 +15,9 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
-#include <mutex>
 
 namespace HTTP::WebSocket {
 
@@ -35,7 +35,8 @@ IPtr<HYBI_ConnectionState> findState(Client* client)
 {
     if (client == nullptr)
         return {};
-    return IPtr<HYBI_ConnectionState>(castObject<HYBI_ConnectionState>(client->getAttribute(HYBI_ConnectionState::kAttributeName).get()));
+    return IPtr<HYBI_ConnectionState>(
+        castObject<HYBI_ConnectionState>(client->getAttribute(HYBI_ConnectionState::kAttributeName).get()));
 }
 
 std::array<std::uint8_t, 2> closePayload(std::uint16_t code)
@@ -50,8 +51,7 @@ public:
         : m_answerPing(std::move(answerPing))
         , m_client(client)
         , m_listener(listener)
-    {
-    }
+    { }
 
     void textMessage(Buffer& payloadAndZero) override
     {
@@ -115,14 +115,13 @@ std::int32_t HYBI_17::read(FStream* stream, std::int32_t count, Client* client, 
     }
     if (state->decoder.isClosed())
         return 1;
-    ReaderSink sink(
-        [&](const std::uint8_t* payload, std::size_t size) {
-            writeFromReader(stream, client, *state, Opcode::Pong, payload, size);
-        },
+    ReaderSink sink([&](const std::uint8_t* payload,
+                        std::size_t size) { writeFromReader(stream, client, *state, Opcode::Pong, payload, size); },
         client, listener);
     m_scratch.resize(kScratchBytes);
     while (count > 0) {
-        const auto chunk = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(count), m_scratch.size()));
+        const auto chunk
+            = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(count), m_scratch.size()));
         if (stream->readRaw(m_scratch.data(), chunk) != chunk)
             return kShortRead;
         count -= chunk;
@@ -172,7 +171,8 @@ void HYBI_17::writePendingPong(FStream* stream, Client* client)
     if (!state)
         return;
     if (const auto pong = state->takePendingPong())
-        static_cast<void>(writeFrame(stream, Opcode::Pong, pong->data(), pong->size())); // the frame after it reports failures
+        static_cast<void>(
+            writeFrame(stream, Opcode::Pong, pong->data(), pong->size())); // the frame after it reports failures
 }
 
 std::int32_t HYBI_17::sendText(FStream* stream, const char* text, Client* client)

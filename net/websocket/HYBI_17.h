@@ -34,7 +34,8 @@ public:
 
     // One final, unmasked frame: 0 written; 2 no stream; kTooLong above 2^31 - 1 bytes;
     // kWriteFailed when the stream took less.
-    static std::int32_t writeFrame(FStream* stream, Net::detail::Opcode opcode, const void* payload, std::uint64_t length);
+    static std::int32_t writeFrame(
+        FStream* stream, Net::detail::Opcode opcode, const void* payload, std::uint64_t length);
 
 private:
     // Writes a frame from the input thread, unless a sender holds the connection right now: then

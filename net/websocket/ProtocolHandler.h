@@ -9,7 +9,7 @@ class FStream;
 namespace HTTP {
 class IRequest;
 class IResponse;
-}
+} // namespace HTTP
 
 namespace HTTP::WebSocket {
 
@@ -30,7 +30,8 @@ public:
     [[nodiscard]] virtual std::int32_t handshake(IRequest* request, IResponse* response) = 0;
     // Consumes count waiting bytes of the stream and hands each whole message to the listener.
     // kOk: keep reading; anything else ends the connection.
-    [[nodiscard]] virtual std::int32_t read(FStream* stream, std::int32_t count, Client* client, Listener* listener) = 0;
+    [[nodiscard]] virtual std::int32_t read(FStream* stream, std::int32_t count, Client* client, Listener* listener)
+        = 0;
     // One message each; kOk when written. Called under the client's lock.
     virtual std::int32_t sendText(FStream* stream, const char* text, Client* client) = 0;
     virtual std::int32_t sendData(FStream* stream, const void* data, std::int32_t length, Client* client) = 0;

@@ -7,16 +7,16 @@
 #include "net/http/IRequest.h"
 #include "net/http/IResponse.h"
 #include "net/http/MultiThreadedServer.h"
+#include "net/http/detail/HeadParser.h"
 #include "net/observer/IPStreamInputObserver.h"
 #include "net/observer/SelectNStreamInputObserver.h"
 #include "net/streams/IPStream.h"
-#include "net/http/detail/HeadParser.h"
 #include "net/streams/NStream.h"
 #include "net/websocket/ClientImpl.h"
-#include "net/websocket/ProtocolChooser.h"
-#include "net/websocket/detail/HandshakeChecks.h"
 #include "net/websocket/Listener.h"
+#include "net/websocket/ProtocolChooser.h"
 #include "net/websocket/ProtocolHandler.h"
+#include "net/websocket/detail/HandshakeChecks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,8 +39,7 @@ const MetaClass kHandlerRecord(nullptr, &createHandler, RequestHandler::iid.byte
 
 RequestHandlerImpl::RequestHandlerImpl()
     : m_observer(SelectNStreamInputObserver::instance().get())
-{
-}
+{ }
 
 RequestHandlerImpl::~RequestHandlerImpl()
 {
@@ -136,9 +135,11 @@ std::int32_t RequestHandlerImpl::handleRequest(
     // The 101 names one protocol of the offer, set before the handshake writes the answer.
     const std::string protocol = chooseProtocol(request);
     if (!protocol.empty())
-        static_cast<void>(response.getHeader().setField("Sec-WebSocket-Protocol", protocol.c_str())); // a piece of a checked value
-    const auto chosen = std::find_if(handlers.begin(), handlers.end(),
-        [&](const IPtr<ProtocolHandler>& handler) { return handler->handshake(&request, &response) == ProtocolHandler::kOk; });
+        static_cast<void>(
+            response.getHeader().setField("Sec-WebSocket-Protocol", protocol.c_str())); // a piece of a checked value
+    const auto chosen = std::find_if(handlers.begin(), handlers.end(), [&](const IPtr<ProtocolHandler>& handler) {
+        return handler->handshake(&request, &response) == ProtocolHandler::kOk;
+    });
     if (chosen == handlers.end())
         return kNotMine;
     if (auto* connection = castObject<NStream>(static_cast<FObject*>(request.getStream())))
@@ -188,8 +189,8 @@ void RequestHandlerImpl::addListener(Listener* listener)
 void RequestHandlerImpl::removeListener(Listener* listener)
 {
     std::lock_guard lock(m_setupLock);
-    const auto found = std::find_if(m_listeners.begin(), m_listeners.end(),
-        [&](const IPtr<Listener>& entry) { return entry.get() == listener; });
+    const auto found = std::find_if(
+        m_listeners.begin(), m_listeners.end(), [&](const IPtr<Listener>& entry) { return entry.get() == listener; });
     if (found != m_listeners.end())
         m_listeners.erase(found);
 }

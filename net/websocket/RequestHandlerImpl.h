@@ -21,8 +21,8 @@ class ClientImpl;
 // handler on the input observer's thread. A handshake from a page whose Origin does not name this
 // server gets 403 before any listener sees it; the 101 names one sub-protocol of the client's
 // offer (a listener that is also a ProtocolChooser chooses it, else the first offered). A send
-// that the peer does not take within the send time-out ends that client's connection only. Lock order: the observer's lock, the client-list lock,
-// a client's lock.
+// that the peer does not take within the send time-out ends that client's connection only. Lock order: the observer's
+// lock, the client-list lock, a client's lock.
 class RequestHandlerImpl : public FObject, public RequestHandler, public IPStreamInputHandler {
     DECLARE_FOBJECT_CLASS(RequestHandlerImpl, FObject, "RequestHandlerImpl")
     DECLARE_FOBJECT_REFCOUNT(FObject)
@@ -41,7 +41,8 @@ public:
 
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
 
-    std::int32_t handleRequest(IRequest& request, IResponse& response, bool& takenOver, MultiThreadedServer* server) override;
+    std::int32_t handleRequest(
+        IRequest& request, IResponse& response, bool& takenOver, MultiThreadedServer* server) override;
     void addListener(Listener* listener) override;
     void removeListener(Listener* listener) override;
     void addProtocolHandler(ProtocolHandler* handler) override;

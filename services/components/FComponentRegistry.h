@@ -2,9 +2,9 @@
 
 #include "services/components/FCompiledInComponentDescription.h"
 #include "services/components/FComponentDescription.h"
+#include "services/components/FPluginWrapper.h"
 #include "services/components/IComponentFactory.h"
 #include "services/components/IComponentRegistryListener.h"
-#include "services/components/FPluginWrapper.h"
 #include "services/components/IPluginFactory.h"
 #include "services/components/IPluginInitHook.h"
 #include "services/modules/FModuleManager.h"

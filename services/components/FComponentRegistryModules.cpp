@@ -90,15 +90,14 @@ template <std::size_t Size> std::u16string textOf(const char16_t (&field)[Size])
 
 // The class record of the index-th class from whichever form the factory offers; false when the
 // factory does not fill it.
-bool readClassRecord(IPluginFactory& factory, IPluginFactory2* factory2, IPluginFactory3* factory3,
-    std::int32_t index, PluginClassInfoUnicode& record)
+bool readClassRecord(IPluginFactory& factory, IPluginFactory2* factory2, IPluginFactory3* factory3, std::int32_t index,
+    PluginClassInfoUnicode& record)
 {
     record = {};
     if (factory3)
         return factory3->getClassInfoUnicode(index, &record) == kResultOk;
     PluginClassInfo basic {};
-    const ResultCode result
-        = factory2 ? factory2->getClassInfo2(index, &basic) : factory.getClassInfo(index, &basic);
+    const ResultCode result = factory2 ? factory2->getClassInfo2(index, &basic) : factory.getClassInfo(index, &basic);
     if (result != kResultOk)
         return false;
     convertClassInfoToUnicode(record, basic);
@@ -359,7 +358,8 @@ std::int32_t FComponentRegistry::registerFactory(IPluginFactory* factory, FUnkno
             continue;
         std::array<char16_t, 1024> modulePath {};
         std::array<char16_t, 1024> subFolder {};
-        if (!provider || provider->getModulePath(&record, modulePath.data(), std::int32_t(modulePath.size())) != kResultOk)
+        if (!provider
+            || provider->getModulePath(&record, modulePath.data(), std::int32_t(modulePath.size())) != kResultOk)
             modulePath[0] = 0;
         if (!provider || provider->getSubFolder(&record, subFolder.data(), std::int32_t(subFolder.size())) != kResultOk)
             subFolder[0] = 0;

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-const MetaClass FPluginComponent::kMetaClass(
-    "FPluginComponent", nullptr, nullptr, &FComponentDescription::kMetaClass);
+const MetaClass FPluginComponent::kMetaClass("FPluginComponent", nullptr, nullptr, &FComponentDescription::kMetaClass);
 
 namespace {
 
@@ -49,7 +48,7 @@ private:
 
 FPluginComponent::FPluginComponent(FModule* module, const PluginClassInfoUnicode& info, const char16_t* path)
     : FComponentDescription(textOf(info.category).c_str(), "",
-          info.cardinality == 1 ? 1 : FComponentDescription::kManyInstances, nullptr, FUID(info.classId))
+        info.cardinality == 1 ? 1 : FComponentDescription::kManyInstances, nullptr, FUID(info.classId))
     , m_module(module)
     , m_vendor(textOf(info.vendor))
 {

@@ -32,7 +32,8 @@ bool FPluginWrapper::appliesToCategory(const char* category) const
 bool FPluginWrapper::appliesToInstance(FUnknown* instance) const
 {
     void* answered = nullptr;
-    if (!m_interfaceId.isValid() || instance == nullptr || instance->queryInterface(m_interfaceId, &answered) != kResultOk)
+    if (!m_interfaceId.isValid() || instance == nullptr
+        || instance->queryInterface(m_interfaceId, &answered) != kResultOk)
         return false;
     static_cast<FUnknown*>(answered)->release();
     return true;

@@ -22,8 +22,8 @@ class FPluginWrapper : public CmObject {
     // own reference), the instance's description (null outside component creation) and the
     // creation's context. Answers the object to hand out instead, with one reference for the
     // caller, or null.
-    using WrapFunction = FUnknown* (*)(CmDelegatingUnknown* wrapper, FComponentDescription* description,
-        FUnknown* context);
+    using WrapFunction
+        = FUnknown* (*)(CmDelegatingUnknown* wrapper, FComponentDescription* description, FUnknown* context);
 
     // A category wrapper has a category and an all-zero interface ID; an interface wrapper an
     // empty category and the interface's ID.

@@ -17,9 +17,11 @@ public:
     // The path of the class's module, or its sub-folder below the folder it was found in, into the
     // buffer (size in UTF-16 units, terminator included); kResultOk when the buffer holds it.
     [[nodiscard]] virtual ResultCode getModulePath(
-        const PluginClassInfoUnicode* info, char16_t* buffer, std::int32_t bufferSize) = 0;
+        const PluginClassInfoUnicode* info, char16_t* buffer, std::int32_t bufferSize)
+        = 0;
     [[nodiscard]] virtual ResultCode getSubFolder(
-        const PluginClassInfoUnicode* info, char16_t* buffer, std::int32_t bufferSize) = 0;
+        const PluginClassInfoUnicode* info, char16_t* buffer, std::int32_t bufferSize)
+        = 0;
 
 protected:
     ~IComponentLocationProvider() = default;

@@ -16,10 +16,12 @@ namespace ComponentRegistry {
 // is the module's, which a hook may read or, when a class was loaded, add entries to.
 class IPluginInitHook {
 public:
-    virtual void classRestored(FModule* module, const PluginClassInfoUnicode* info, std::int32_t classIndex,
-        FDefaults* cacheGroup) = 0;
-    virtual void classLoaded(FModule* module, const PluginClassInfoUnicode* info, std::int32_t classIndex,
-        FDefaults* cacheGroup) = 0;
+    virtual void classRestored(
+        FModule* module, const PluginClassInfoUnicode* info, std::int32_t classIndex, FDefaults* cacheGroup)
+        = 0;
+    virtual void classLoaded(
+        FModule* module, const PluginClassInfoUnicode* info, std::int32_t classIndex, FDefaults* cacheGroup)
+        = 0;
 
 protected:
     ~IPluginInitHook() = default;

@@ -32,7 +32,8 @@ template <std::size_t Size> void widen(char16_t (&target)[Size], const char (&so
 {
     const std::size_t length = std::find(source, source + Size - 1, '\0') - source;
     std::fill(target, target + Size, u'\0');
-    std::transform(source, source + length, target, [](char byte) { return char16_t(static_cast<unsigned char>(byte)); });
+    std::transform(
+        source, source + length, target, [](char byte) { return char16_t(static_cast<unsigned char>(byte)); });
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "attributes/AttributeList.h"
-#include "objects/Ownership.h"
 #include "objects/CmObject.h"
 #include "objects/IMessage2.h"
+#include "objects/Ownership.h"
 
 #include <cstdint>
 #include <string>

@@ -71,7 +71,8 @@ bool FModuleManager::isModule(FPath& path) const
     if (path.isTypeOf(FNPath::kClassName) && (path.isPackage() || path.isFolder())) {
         // Bundles are plain folders here: the extension tells them.
         String extension;
-        return path.getExtension(extension) && extension.compare(moduleType.getDosExtension(), CaseMode::Insensitive) == 0;
+        return path.getExtension(extension)
+            && extension.compare(moduleType.getDosExtension(), CaseMode::Insensitive) == 0;
     }
     return path.getFileType().matches(moduleType);
 }

@@ -105,9 +105,8 @@ bool WorkerThreadPool::abortRunningJob(const FObject* context)
         return false;
     // Under the pool lock no listed thread can delete itself.
     std::lock_guard lock(m_poolLock);
-    return std::any_of(m_threads.begin(), m_threads.end(), [context](FMultiWorkerThread* thread) {
-        return thread->abortCurrentJob(context);
-    });
+    return std::any_of(m_threads.begin(), m_threads.end(),
+        [context](FMultiWorkerThread* thread) { return thread->abortCurrentJob(context); });
 }
 
 bool WorkerThreadPool::endThreads()

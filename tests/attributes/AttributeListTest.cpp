@@ -119,8 +119,8 @@ TEST(AttributeList, ACountOfZeroKeepsTheEntriesAndAnyOtherCountReplacesThem)
     EXPECT_TRUE(readInto(list, std::string(4, '\0')).read);
     EXPECT_EQ(namesOf(list), std::vector<std::string> { "old" });
 
-    const std::string one = ArchiveBytes().int32(1).str() + nameRecord("new") + ArchiveBytes().int16(1).str()
-        + std::string(8, '\0');
+    const std::string one
+        = ArchiveBytes().int32(1).str() + nameRecord("new") + ArchiveBytes().int16(1).str() + std::string(8, '\0');
     EXPECT_TRUE(readInto(list, one).read);
     EXPECT_EQ(namesOf(list), std::vector<std::string> { "new" });
 }

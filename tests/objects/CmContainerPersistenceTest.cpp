@@ -1,5 +1,5 @@
-#include "objects/CmContainer.h"
 #include "attributes/FAttributes.h"
+#include "objects/CmContainer.h"
 
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/MemoryArchive.h"

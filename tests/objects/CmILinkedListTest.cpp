@@ -1,5 +1,5 @@
-#include "attributes/FAttributes.h"
 #include "objects/CmILinkedList.h"
+#include "attributes/FAttributes.h"
 
 #include "tests/core/ReferenceCount.h"
 #include "tests/objects/MemoryArchive.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <utility>
 
-
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();

@@ -76,23 +76,10 @@ TEST(CmVariantExprParser, ComparesAndCombinesAsTheOperandTextsGive)
         const char* text;
         std::int64_t expected;
     } cases[] = {
-        { "3 > 2", 1 },
-        { "5 > 2", 1 },
-        { "10 > 9", 0 }, // both operands are texts, compared as texts
-        { "2 < 3", 1 },
-        { "3 < 2", 0 },
-        { "abc == abc", 1 },
-        { "abc == ABC", 0 },
-        { "3 == 3.0", 0 },
-        { "a==b", 0 },
-        { "a != b", 1 },
-        { "a != a", 0 },
-        { "1 && 2", 1 },
-        { "1 && 0", 0 },
-        { "x && 1", 0 },
-        { "0 || 3", 1 },
-        { "0 || 0", 0 },
-        { "(2 > 1) && (b > a)", 1 },
+        { "3 > 2", 1 }, { "5 > 2", 1 }, { "10 > 9", 0 }, // both operands are texts, compared as texts
+        { "2 < 3", 1 }, { "3 < 2", 0 }, { "abc == abc", 1 }, { "abc == ABC", 0 }, { "3 == 3.0", 0 }, { "a==b", 0 },
+        { "a != b", 1 }, { "a != a", 0 }, { "1 && 2", 1 }, { "1 && 0", 0 }, { "x && 1", 0 }, { "0 || 3", 1 },
+        { "0 || 0", 0 }, { "(2 > 1) && (b > a)", 1 },
         { "(2 * 3) == (6 . \"\")", 0 }, // a double against a 16-bit text "6": 6.00 is not "6"
         { "(5 - 2) > (1 + 1)", 1 }, // two doubles compare as numbers
     };
@@ -119,12 +106,9 @@ TEST(CmVariantExprParser, JoinsTextsAndMatchesWildcards)
         const char* text;
         std::int64_t expected;
     } matches[] = {
-        { "(a . bc) =~ A?C", 1 },
-        { "abc =~ \"a*\"", 1 },
-        { "abc =~ \"x*\"", 0 },
+        { "(a . bc) =~ A?C", 1 }, { "abc =~ \"a*\"", 1 }, { "abc =~ \"x*\"", 0 },
         { "abc =~ a*", 0 }, // "a" and "*" are two tokens: abc =~ a
-        { "\"file.TXT\" =~ \"*.txt\"", 1 },
-        { "(1 + 1) =~ \"2*\"", 0 }, // a number is no text: the empty subject
+        { "\"file.TXT\" =~ \"*.txt\"", 1 }, { "(1 + 1) =~ \"2*\"", 0 }, // a number is no text: the empty subject
     };
     for (const auto& c : matches) {
         const CmVariant result = evaluate(c.text);
@@ -220,9 +204,8 @@ TEST(CmVariantExprParser, TextsBeyondTheLimitsFailCleanly)
     EXPECT_EQ(parse("(\"a)"), nullptr);
     EXPECT_EQ(dataText(parse("(\"a)\"").get()), "a)");
 
-    const auto nested = [](int depth) {
-        return std::string(std::size_t(depth), '(') + "7" + std::string(std::size_t(depth), ')');
-    };
+    const auto nested
+        = [](int depth) { return std::string(std::size_t(depth), '(') + "7" + std::string(std::size_t(depth), ')'); };
     EXPECT_EQ(dataText(parse(nested(Parser::kMaxNesting)).get()), "7");
     EXPECT_EQ(parse(nested(Parser::kMaxNesting + 1)), nullptr);
 

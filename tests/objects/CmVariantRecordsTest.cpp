@@ -1,5 +1,5 @@
-#include "objects/CmVariant.h"
 #include "attributes/FAttributes.h"
+#include "objects/CmVariant.h"
 
 #include "core/text/AttributeVariant.h"
 #include "core/text/ConstString.h"

@@ -66,8 +66,8 @@ TEST(Bundle, VersionIsTheBundleVersionLineOfTheInformationFile)
         std::ofstream(contents / "Info.txt", std::ios::binary | std::ios::trunc) << c.content;
         EXPECT_EQ(Bundle((folder.path() / "X.bundle").string()).copyVersion(), c.version) << c.content;
     }
-    std::ofstream(contents / "Info.txt", std::ios::binary | std::ios::trunc)
-        << "BundleVersion=9\n" << std::string(Bundle::kMaxInfoBytes, '#');
+    std::ofstream(contents / "Info.txt", std::ios::binary | std::ios::trunc) << "BundleVersion=9\n"
+                                                                             << std::string(Bundle::kMaxInfoBytes, '#');
     EXPECT_EQ(Bundle((folder.path() / "X.bundle").string()).copyVersion(), "") << "an oversized file is not read";
     EXPECT_EQ(Bundle("/no/such/folder").copyVersion(), "");
 }

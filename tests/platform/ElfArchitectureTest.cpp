@@ -1,5 +1,5 @@
-#include "platform/DynamicLoader.h"
 #include "platform/ElfArchitecture.h"
+#include "platform/DynamicLoader.h"
 
 #include "tests/support/TemporaryFolder.h"
 

@@ -107,14 +107,14 @@ std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path)
     CmDate date;
     modified.getDate(date);
     // Placed through the platform's time zone, which every thread reads under one lock.
-    const std::optional<std::int64_t> placed = Platform::getUnixTimeOfLocal(
-        { date.getYear(), date.getMonth(), date.getDay(), modified.getHour(), modified.getMinute(), modified.getSecond() });
+    const std::optional<std::int64_t> placed = Platform::getUnixTimeOfLocal({ date.getYear(), date.getMonth(),
+        date.getDay(), modified.getHour(), modified.getMinute(), modified.getSecond() });
     const std::time_t moment = placed ? static_cast<std::time_t>(*placed) : std::time_t(-1);
     std::tm utc {};
     String text;
     if (!placed || !gmtime_r(&moment, &utc)
-        || !formatHttpDate(CmDate(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900),
-            CmTime(utc.tm_hour, utc.tm_min, utc.tm_sec), text))
+        || !formatHttpDate(
+            CmDate(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900), CmTime(utc.tm_hour, utc.tm_min, utc.tm_sec), text))
         return {};
     return text.text8();
 }

@@ -30,8 +30,8 @@ std::int32_t answerNow(HTTP::IRequest& request, HTTP::IResponse& response, std::
 [[nodiscard]] std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path);
 
 // The HTML listing of the folder, names escaped; nothing when the folder cannot be read.
-[[nodiscard]] std::optional<std::string> listingPage(FFileSystem& fileSystem, FPath& folder,
-    const std::string& urlPath, bool listHidden, HTTP::IFileRequestModifier* modifier);
+[[nodiscard]] std::optional<std::string> listingPage(FFileSystem& fileSystem, FPath& folder, const std::string& urlPath,
+    bool listHidden, HTTP::IFileRequestModifier* modifier);
 
 // A stream opened through the file system, closed through it when this goes.
 class OpenFile {

@@ -260,8 +260,9 @@ bool fieldListHasToken(std::string_view value, std::string_view token)
 {
     const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
     for (const std::string_view piece : splitFieldList(value))
-        if (piece.size() == token.size() && std::equal(piece.begin(), piece.end(), token.begin(),
-                [&](char a, char b) { return lower(a) == lower(b); }))
+        if (piece.size() == token.size() && std::equal(piece.begin(), piece.end(), token.begin(), [&](char a, char b) {
+                return lower(a) == lower(b);
+            }))
             return true;
     return false;
 }

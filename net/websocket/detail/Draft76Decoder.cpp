@@ -27,7 +27,8 @@ Draft76Decoder::Result Draft76Decoder::feed(const std::uint8_t* bytes, std::size
             // The run up to the end marker (or to the end of the bytes) goes in at once.
             const auto* end = static_cast<const std::uint8_t*>(std::memchr(bytes + at, 0xFF, count - at));
             const std::size_t run = (end != nullptr ? end : bytes + count) - (bytes + at);
-            if (run > kMaxTextBytes - m_payload.fillSize() || !m_payload.put(bytes + at, static_cast<std::uint32_t>(run)))
+            if (run > kMaxTextBytes - m_payload.fillSize()
+                || !m_payload.put(bytes + at, static_cast<std::uint32_t>(run)))
                 return Result::End;
             at += run;
             if (end != nullptr)

@@ -75,8 +75,8 @@ DecodeResult FrameDecoder::feed(const std::uint8_t* bytes, std::size_t count, Fr
         case Stage::Payload: {
             const auto wanted = static_cast<std::size_t>(m_frameLength - m_frameReceived);
             const std::size_t taken = std::min(wanted, count - at);
-            std::uint8_t* target = m_control ? m_controlPayload.data() + m_frameReceived
-                                             : m_message.data() + m_message.fillSize();
+            std::uint8_t* target
+                = m_control ? m_controlPayload.data() + m_frameReceived : m_message.data() + m_message.fillSize();
             for (std::size_t i = 0; i < taken; ++i) {
                 const std::uint8_t key = m_masked ? m_maskKey[(m_frameReceived + i) % 4] : 0;
                 target[i] = bytes[at + i] ^ key;
@@ -84,7 +84,8 @@ DecodeResult FrameDecoder::feed(const std::uint8_t* bytes, std::size_t count, Fr
             at += taken;
             m_frameReceived += taken;
             if (!m_control)
-                static_cast<void>(m_message.setFillSize(m_message.fillSize() + static_cast<std::uint32_t>(taken))); // reserved in lengthKnown
+                static_cast<void>(m_message.setFillSize(
+                    m_message.fillSize() + static_cast<std::uint32_t>(taken))); // reserved in lengthKnown
             if (m_frameReceived == m_frameLength) {
                 if (const auto result = frameComplete(sink); result != DecodeResult::More)
                     return result;

@@ -21,12 +21,12 @@ protected:
 };
 
 enum class DecodeResult {
-    More,          // everything consumed; the connection goes on
-    PeerClosed,    // a close frame arrived
+    More, // everything consumed; the connection goes on
+    PeerClosed, // a close frame arrived
     ProtocolError, // reserved bit or opcode, binary data, a malformed control frame
-    TooLarge,      // the message would exceed kMaxMessageBytes
-    InvalidUtf8,   // a text message is not UTF-8
-    Closed,        // the decoder was closed before
+    TooLarge, // the message would exceed kMaxMessageBytes
+    InvalidUtf8, // a text message is not UTF-8
+    Closed, // the decoder was closed before
 };
 
 // Decodes the frames of one connection as their bytes arrive, in pieces of any size. Masked and

@@ -56,7 +56,8 @@ IPtr<FAttributes> mixedSet()
         static_cast<void>(set->setBinary(("bytes" + suffix).c_str(), "\0\1\2\3\4\5\6\7", 8, true));
         shared->addRef();
         static_cast<void>(set->appendObject(("objects" + suffix).c_str(), shared.get(), true));
-        static_cast<void>(set->appendObject(("objects" + suffix).c_str(), makeObject<CmString>(suffix.c_str()).take(), true));
+        static_cast<void>(
+            set->appendObject(("objects" + suffix).c_str(), makeObject<CmString>(suffix.c_str()).take(), true));
         static_cast<void>(set->setObject(("object" + suffix).c_str(), shared, 2));
     }
     return set;
@@ -117,7 +118,8 @@ TEST(FBinArchive, HostileBodiesFailCleanly)
         { "100 000 nested lists of sets", deepBody(100000, 5) },
         { "100 000 nested object records", deepBody(100000, 20) },
         { "object ID 0", BodyBytes().int32(1).object("o", 20).record("CmString", 0).int32(0).str() },
-        { "object ID 0 in a list", BodyBytes().int32(1).object("o", 201).int32(1).uint16(20).record("CmString", 0).int32(0).str() },
+        { "object ID 0 in a list",
+            BodyBytes().int32(1).object("o", 201).int32(1).uint16(20).record("CmString", 0).int32(0).str() },
         { "an object archive's record without one", BodyBytes().int32(1).object("o", 8).int32(0).str() },
         { "an object archive's list without one", BodyBytes().int32(1).object("o", 1).int32(0).str() },
         { "a nested set cut short", BodyBytes().int32(2).object("n", 6).int32(1).entry("x", 1).str() },
@@ -163,7 +165,9 @@ TEST(FBinArchive, ClassesOffTheAllowListAndClassIdsMakeNothing)
         FAttributes set;
         ASSERT_TRUE(FBinArchive(stream, refused.allowed).readAttributes(set));
         EXPECT_FALSE(set.getObject("o", nullptr));
-        EXPECT_EQ(log.reports, (std::vector<std::pair<std::int32_t, std::string>> { { FArchive::kClassNotCreatable, refused.className } }));
+        EXPECT_EQ(log.reports,
+            (std::vector<std::pair<std::int32_t, std::string>> {
+                { FArchive::kClassNotCreatable, refused.className } }));
     }
 }
 
@@ -182,11 +186,31 @@ TEST(FBinArchive, PlaceholdersThatReferToEachOtherAreFreed)
         { "an object holding itself",
             BodyBytes().int32(1).object("o", 20).record("Attributes", 1).int32(1).object("self", 21).id(1).str() },
         { "two objects holding each other",
-            BodyBytes().int32(1).object("o", 20).record("Attributes", 1).int32(1).object("b", 20)
-                .record("Attributes", 2).int32(1).object("back", 21).id(1).str() },
+            BodyBytes()
+                .int32(1)
+                .object("o", 20)
+                .record("Attributes", 1)
+                .int32(1)
+                .object("b", 20)
+                .record("Attributes", 2)
+                .int32(1)
+                .object("back", 21)
+                .id(1)
+                .str() },
         { "two objects naming each other before their records",
-            BodyBytes().int32(2).object("o", 20).record("Attributes", 1).int32(1).object("r", 21).id(2)
-                .object("p", 20).record("Attributes", 2).int32(1).object("r", 21).id(1).str() },
+            BodyBytes()
+                .int32(2)
+                .object("o", 20)
+                .record("Attributes", 1)
+                .int32(1)
+                .object("r", 21)
+                .id(2)
+                .object("p", 20)
+                .record("Attributes", 2)
+                .int32(1)
+                .object("r", 21)
+                .id(1)
+                .str() },
     };
     for (const bool resolve : { false, true }) {
         for (const auto& cycle : cases) {

@@ -71,8 +71,8 @@ std::string id64(std::uint64_t id)
 // The record of a CmString as the writer makes it: its state is the text under "s".
 std::string stringRecord(const char* text, std::uint64_t id)
 {
-    return text8("CmString") + id64(id) + ArchiveBytes().int32(1).str() + text8("s")
-        + ArchiveBytes().int16(8).str() + text8(text);
+    return text8("CmString") + id64(id) + ArchiveBytes().int32(1).str() + text8("s") + ArchiveBytes().int16(8).str()
+        + text8(text);
 }
 
 TEST(FBinArchive, AnObjectStoredTwiceIsOneRecordAndOneReference)
@@ -81,8 +81,9 @@ TEST(FBinArchive, AnObjectStoredTwiceIsOneRecordAndOneReference)
     auto shared = makeObject<CmString>("shared");
     ASSERT_TRUE(set.setObject("first", shared, 2));
     ASSERT_TRUE(set.setObject("second", shared, 2));
-    const std::string expected = ArchiveBytes().int32(2).str() + text8("first") + ArchiveBytes().int16(2).int16(20).str()
-        + stringRecord("shared", 1) + text8("second") + ArchiveBytes().int16(2).int16(21).str() + id64(1);
+    const std::string expected = ArchiveBytes().int32(2).str() + text8("first")
+        + ArchiveBytes().int16(2).int16(20).str() + stringRecord("shared", 1) + text8("second")
+        + ArchiveBytes().int16(2).int16(21).str() + id64(1);
     EXPECT_EQ(bodyOf(set), expected);
 
     const auto back = readBack(expected);
@@ -126,8 +127,8 @@ TEST(FBinArchive, PlaceholdersAreWrittenBackWithoutMakingTheirObjects)
 TEST(FBinArchive, UnknownReferencesAndRefusedClassesResolveToNothing)
 {
     ReporterLog log;
-    const std::string dangling = ArchiveBytes().int32(1).str() + text8("r") + ArchiveBytes().int16(2).int16(21).str()
-        + id64(42);
+    const std::string dangling
+        = ArchiveBytes().int32(1).str() + text8("r") + ArchiveBytes().int16(2).int16(21).str() + id64(42);
     const auto danglingSet = readBack(dangling);
     EXPECT_TRUE(danglingSet->contains("r"));
     EXPECT_FALSE(danglingSet->getObject("r", nullptr));

@@ -13,18 +13,17 @@
 
 namespace {
 
-constexpr const char* kPoolOfGK
-    = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r"
-      "<Defaults>\r"
-      "   <list name=\"Entries\" type=\"list\">\r"
-      "      <item>\r"
-      "         <string name=\"Group\" value=\"g\"/>\r"
-      "         <member name=\"Values\">\r"
-      "            <int name=\"k\" value=\"1\"/>\r"
-      "         </member>\r"
-      "      </item>\r"
-      "   </list>\r"
-      "</Defaults>\r";
+constexpr const char* kPoolOfGK = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r"
+                                  "<Defaults>\r"
+                                  "   <list name=\"Entries\" type=\"list\">\r"
+                                  "      <item>\r"
+                                  "         <string name=\"Group\" value=\"g\"/>\r"
+                                  "         <member name=\"Values\">\r"
+                                  "            <int name=\"k\" value=\"1\"/>\r"
+                                  "         </member>\r"
+                                  "      </item>\r"
+                                  "   </list>\r"
+                                  "</Defaults>\r";
 
 std::string fileNameOf(const char* group)
 {
@@ -173,7 +172,8 @@ TEST_F(GlobalPoolFiles, FolderLayoutNamesGroupFilesByDigest)
     ASSERT_TRUE(pool.setInt("abc", "k", 1));
     static_cast<void>(pool.getGroup("no values", 0, true));
     ASSERT_TRUE(pool.save(false));
-    EXPECT_EQ(namesIn(folder() / "Defaults"), "900150983CD24FB0D6963F7D28E17F72.xml") << "groups without values stay out";
+    EXPECT_EQ(namesIn(folder() / "Defaults"), "900150983CD24FB0D6963F7D28E17F72.xml")
+        << "groups without values stay out";
 
     FGlobalDefaultPool reader;
     reader.setUseFolder(true);
@@ -247,7 +247,10 @@ class Saver : public CmObject {
     {
         return attributes.setInt("state", state, 0);
     }
-    [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override { return attributes.getInt("state", state); }
+    [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override
+    {
+        return attributes.getInt("state", state);
+    }
 };
 const MetaClass Saver::kMetaClass("Saver", nullptr, nullptr, &CmObject::kMetaClass);
 

@@ -1,5 +1,5 @@
-#include "attributes/FAttributes.h"
 #include "attributes/preferences/FDefaults.h"
+#include "attributes/FAttributes.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@ struct ExpectedEntity {
     bool deviates; // the table's own choice, not the sources' (see the script)
 };
 
-inline constexpr std::array<ExpectedEntity, 130> kExpectedEntities {{
+inline constexpr std::array<ExpectedEntity, 130> kExpectedEntities { {
     { "quot", 0x22, 0x22, false },
     { "amp", 0x26, 0x26, false },
     { "lt", 0x3C, 0x3C, false },
@@ -51,7 +51,8 @@ inline constexpr std::array<ExpectedEntity, 130> kExpectedEntities {{
     { "iexcl", 0xC1, 0xA1, false },
     { "cent", 0xA2, 0xA2, false },
     { "pound", 0xA3, 0xA3, false },
-    { "curren", 0xDB, 0xA4, true }, // the older Mac OS Roman with the currency sign at 0xDB (the codec has the euro there)
+    { "curren", 0xDB, 0xA4,
+        true }, // the older Mac OS Roman with the currency sign at 0xDB (the codec has the euro there)
     { "yen", 0xB4, 0xA5, false },
     { "brvbar", 0xFF, 0xA6, false },
     { "sect", 0xA4, 0xA7, false },

@@ -149,9 +149,8 @@ TEST(FXmlArchiveObjects, ObjectsOfOtherClassesStayPlaceholdersAndAreWrittenBackU
     EXPECT_EQ(writeDocument(*read), document);
     EXPECT_FALSE(read->getObject("e", nullptr));
     EXPECT_FALSE(read->getObject("m", nullptr)) << "a class the reader does not allow";
-    const std::vector<std::pair<std::int32_t, std::string>> expected {
-        { FArchive::kClassNotCreatable, "Elsewhere" }, { FArchive::kClassNotCreatable, "FMemoryStream" }
-    };
+    const std::vector<std::pair<std::int32_t, std::string>> expected { { FArchive::kClassNotCreatable, "Elsewhere" },
+        { FArchive::kClassNotCreatable, "FMemoryStream" } };
     EXPECT_EQ(log.reports, expected);
 }
 
@@ -167,7 +166,8 @@ TEST(FXmlArchiveObjects, PlaceholdersThatReferToEachOtherAreFreed)
         const char* what;
         const char* body;
     } cases[] = {
-        { "an object holding itself", "<obj class=\"Attributes\" name=\"o\" ID=\"1\"><obj name=\"self\" ID=\"1\"/></obj>" },
+        { "an object holding itself",
+            "<obj class=\"Attributes\" name=\"o\" ID=\"1\"><obj name=\"self\" ID=\"1\"/></obj>" },
         { "two objects holding each other",
             "<obj class=\"Attributes\" name=\"o\" ID=\"1\"><obj class=\"Attributes\" name=\"b\" ID=\"2\">"
             "<obj name=\"back\" ID=\"1\"/></obj></obj>" },

@@ -7,8 +7,8 @@
 #include "attributes/lists/FStringList.h"
 #include "attributes/lists/FSubList.h"
 #include "objects/CmString.h"
-#include "tests/files/StreamTestSupport.h"
 #include "tests/attributes/xml/XmlWellFormed.h"
+#include "tests/files/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 

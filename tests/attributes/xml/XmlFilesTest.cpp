@@ -185,7 +185,8 @@ TEST_F(XmlFiles, BackupRestoreRenameAndDelete)
 
 TEST_F(XmlFiles, ADocumentWithoutTheRootRestoresNothing)
 {
-    write(folder() / "Broken.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r<Other>\r   <int name=\"value\" value=\"5\"/>\r</Other>\r");
+    write(folder() / "Broken.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r<Other>\r   <int name=\"value\" value=\"5\"/>\r</Other>\r");
     auto set = makeObject<FAttributes>();
     EXPECT_FALSE(FXmlArchive::loadObject(u"Broken", "Root", *set));
     EXPECT_FALSE(set->contains("value"));

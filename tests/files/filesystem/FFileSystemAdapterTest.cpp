@@ -163,9 +163,8 @@ protected:
     void SetUp() override
     {
         NativeFolderTest::SetUp();
-        ASSERT_TRUE(
-            globalComponentRegistry()->registerComponent(FArchiveManager::kComponentCategory, "Fake Archive Reader", 1,
-                &createRegisteredComponent, &kRegisteredClassId));
+        ASSERT_TRUE(globalComponentRegistry()->registerComponent(FArchiveManager::kComponentCategory,
+            "Fake Archive Reader", 1, &createRegisteredComponent, &kRegisteredClassId));
         registeredScript = VfsComponentScript {};
         registeredScript.members[u"/docs/readme.txt"] = "read me";
         std::ofstream(at("box.fkar")) << "archive bytes";

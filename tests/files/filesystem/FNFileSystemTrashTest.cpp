@@ -124,8 +124,8 @@ TEST_F(Trash, ANameTakenWithTheTimeOfDayTooGetsTheTimeOnceMore)
     ASSERT_EQ(names.size(), 1u);
     int time[6] = {};
     char extension[8] = {};
-    ASSERT_EQ(std::sscanf(names[0].c_str(), "x %d-%d-%d %d-%d-%d.%3s", &time[0], &time[1], &time[2], &time[3],
-                  &time[4], &time[5], extension),
+    ASSERT_EQ(std::sscanf(names[0].c_str(), "x %d-%d-%d %d-%d-%d.%3s", &time[0], &time[1], &time[2], &time[3], &time[4],
+                  &time[5], extension),
         7)
         << names[0];
     EXPECT_EQ(readFile(trashed(names[0])), "third");

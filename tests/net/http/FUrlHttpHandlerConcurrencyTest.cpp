@@ -68,8 +68,8 @@ TEST(FUrlHttpHandlerConcurrency, SendsTheRequestAndStopsAtTheBody)
     EXPECT_EQ(handler.getResponseHead(), "HTTP/1.0 200 OK\nContent-Length: 5\nContent-Type: text/plain\n");
     EXPECT_EQ(bodyOf(handler, 5), "hello");
     ASSERT_EQ(origin.getRequests().size(), 1u);
-    EXPECT_EQ(origin.getRequests()[0],
-        std::string("GET /a%20b.html HTTP/1.0\r\nHost: 127.0.0.1\r\n") + kUserAgent + "\r\n");
+    EXPECT_EQ(
+        origin.getRequests()[0], std::string("GET /a%20b.html HTTP/1.0\r\nHost: 127.0.0.1\r\n") + kUserAgent + "\r\n");
 
     // Already open: no second request.
     EXPECT_TRUE(handler.openStream());
@@ -113,7 +113,8 @@ TEST(FUrlHttpHandlerConcurrency, StatusAndFieldsDecideTheResult)
 
 TEST(FUrlHttpHandlerConcurrency, RefusesAnOverlongHead)
 {
-    TestOrigin origin(always("HTTP/1.0 200 OK\r\nX: " + std::string(FUrlHttpHandler::kMaxHeadBytes, 'a') + "\r\n\r\n"), 1);
+    TestOrigin origin(
+        always("HTTP/1.0 200 OK\r\nX: " + std::string(FUrlHttpHandler::kMaxHeadBytes, 'a') + "\r\n\r\n"), 1);
     FUrl url("http", "127.0.0.1", origin.getPort(), "x");
     FUrlHttpHandler& handler = httpHandlerOf(url);
     EXPECT_FALSE(handler.openStream());
@@ -126,7 +127,8 @@ TEST(FUrlHttpHandlerConcurrency, FollowsRedirectsToPathsAndOtherOrigins)
     TestOrigin origin([&target](std::size_t index, const std::string&) {
         if (index == 0)
             return answer("HTTP/1.0 301 Moved\r\nLocation: /b%20c?x=1\r\n");
-        return answer("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(target.getPort()) + "/d\r\n");
+        return answer(
+            "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(target.getPort()) + "/d\r\n");
     });
     FUrl url("http://someone:secret@127.0.0.1:" + std::to_string(origin.getPort()) + "/a");
     FUrlHttpHandler& handler = httpHandlerOf(url);
@@ -162,7 +164,8 @@ TEST(FUrlHttpHandlerConcurrency, HttpsIsRefusedWithoutSendingAByte)
 
     // Nor does a redirect lead there.
     TestOrigin origin(always(answer("HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1:"
-        + std::to_string(tlsOrigin.getPort()) + "/secret\r\n")), 1);
+                          + std::to_string(tlsOrigin.getPort()) + "/secret\r\n")),
+        1);
     FUrl plain("http", "127.0.0.1", origin.getPort(), "x");
     EXPECT_FALSE(httpHandlerOf(plain).openStream());
     EXPECT_EQ(origin.getConnectionCount(), 1u);
@@ -194,7 +197,8 @@ TEST(FUrlHttpHandlerConcurrency, AProxyGetsTheWholeUrlAndCredentialsOnce)
     EXPECT_TRUE(handler.isProxyAuthenticating());
     const auto requests = proxy.getRequests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0], std::string("GET http://host1:8080/a%20b.html HTTP/1.0\r\nHost: host1\r\n") + kUserAgent + "\r\n");
+    EXPECT_EQ(
+        requests[0], std::string("GET http://host1:8080/a%20b.html HTTP/1.0\r\nHost: host1\r\n") + kUserAgent + "\r\n");
     // "user:pass word" in Base64.
     EXPECT_EQ(requests[1],
         std::string("GET http://host1:8080/a%20b.html HTTP/1.0\r\nHost: host1\r\n")
@@ -270,7 +274,8 @@ TEST(FUrlHttpHandlerConcurrency, TheProxyComesFromThePreferenceGroup)
     FUrlHttpHandler& handler = httpHandlerOf(url);
     EXPECT_TRUE(handler.openStream());
     ASSERT_EQ(proxy.getRequests().size(), 1u);
-    EXPECT_EQ(proxy.getRequests()[0], std::string("GET http://host1:8080/a%20b.html HTTP/1.0\r\nHost: host1\r\n") + kUserAgent + "\r\n");
+    EXPECT_EQ(proxy.getRequests()[0],
+        std::string("GET http://host1:8080/a%20b.html HTTP/1.0\r\nHost: host1\r\n") + kUserAgent + "\r\n");
     const HttpProxySettings settings = HttpProxySettings::current();
     EXPECT_EQ(settings.user, "user");
     EXPECT_EQ(settings.password, "pass word");

@@ -6,12 +6,12 @@
 #include "../support/Loopback.h"
 #include "../support/RawClient.h"
 
+#include "files/paths/FNPath.h"
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
 #include "net/http/RedirectRequestHandler.h"
 #include "net/http/SimpleFileRequestHandler.h"
 #include "net/streams/NStream.h"
-#include "files/paths/FNPath.h"
 #include "objects/IMessage2.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
@@ -80,7 +80,8 @@ protected:
         auto [probe, port] = NetTestSupport::listenOnFreePort();
         ASSERT_TRUE(probe);
         probe->close();
-        m_server = makeObject<MultiThreadedServer>(kServerName, "qadrot", port, std::uint16_t(port + 1), 4, m_owner.get());
+        m_server
+            = makeObject<MultiThreadedServer>(kServerName, "qadrot", port, std::uint16_t(port + 1), 4, m_owner.get());
         m_server->addRequestHandler(redirects.get());
         m_server->addRequestHandler(files.get());
         ASSERT_EQ(m_server->start(16), 0);
@@ -147,9 +148,9 @@ TEST_F(FileServingConcurrency, CurlGetsTheGzipVariantWhenItAcceptsIt)
 
 TEST_F(FileServingConcurrency, HeadKeepsTheConnectionForTheNextRequest)
 {
-    const std::string answer = curl({ "-I", "-o", "/dev/null", "-w", "%{num_connects} %{http_code} ", url("/app/logo.png"),
-        "--next", "-sS", "--noproxy", "*", "-o", "/dev/null", "-w", "%{num_connects} %{http_code} %{size_download}",
-        url("/app/logo.png") });
+    const std::string answer = curl({ "-I", "-o", "/dev/null", "-w", "%{num_connects} %{http_code} ",
+        url("/app/logo.png"), "--next", "-sS", "--noproxy", "*", "-o", "/dev/null", "-w",
+        "%{num_connects} %{http_code} %{size_download}", url("/app/logo.png") });
     EXPECT_EQ(answer, "1 200 0 200 108");
 }
 

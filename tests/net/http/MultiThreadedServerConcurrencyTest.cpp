@@ -130,10 +130,7 @@ std::string receiveResponse(RawClient& client, std::chrono::milliseconds limit =
 
 class MultiThreadedServerConcurrency : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_owner = makeObject<RecordingOwner>();
-    }
+    void SetUp() override { m_owner = makeObject<RecordingOwner>(); }
     void TearDown() override
     {
         m_server = nullptr;

@@ -34,8 +34,8 @@ TEST(RedirectRequestHandler, AnswersSeeOtherOnTheClientsHost)
         const auto answer = exchange(*redirects(), "GET", test.target, { { "Host", "192.168.1.2:45000" } }, "HTTP/1.0");
         EXPECT_EQ(answer.result, 0);
         EXPECT_EQ(splitAnswer(answer.written).first,
-            std::string("HTTP/1.1 303 See Other\r\nCONNECTION: close\r\nCONTENT-LENGTH: 0\r\nLOCATION: ") + test.location
-                + "\r\n\r\n");
+            std::string("HTTP/1.1 303 See Other\r\nCONNECTION: close\r\nCONTENT-LENGTH: 0\r\nLOCATION: ")
+                + test.location + "\r\n\r\n");
     }
 }
 

@@ -59,7 +59,7 @@ class TestModifier : public FObject, public HTTP::IFileRequestModifier {
     {
         String extension;
         return path.getExtension(extension) && extension.compare(ConstString(u"special")) == 0 ? "application/x-special"
-                                                                                                 : nullptr;
+                                                                                               : nullptr;
     }
     std::uint8_t getTypeFlag(const char*) override { return 0; }
     std::int32_t getStyleSheet(IString& sheet) override
@@ -180,8 +180,8 @@ TEST_F(SimpleFileRequestHandlerTest, RequestsThatAreNotForAFileHere)
 
     const auto blocked = exchange(*handler(0, modifier.get()), "GET", "/app/blocked.txt");
     EXPECT_EQ(blocked.result, 0);
-    EXPECT_EQ(splitAnswer(blocked.written).first,
-        "HTTP/1.1 403 Forbidden\r\nCONNECTION: close\r\nCONTENT-LENGTH: 0\r\n\r\n");
+    EXPECT_EQ(
+        splitAnswer(blocked.written).first, "HTTP/1.1 403 Forbidden\r\nCONNECTION: close\r\nCONTENT-LENGTH: 0\r\n\r\n");
 }
 
 TEST_F(SimpleFileRequestHandlerTest, NoRequestPathLeavesTheRoot)
@@ -235,8 +235,9 @@ TEST_F(SimpleFileRequestHandlerTest, ListsFoldersWithEscapedNamesWhenAllowed)
     EXPECT_EQ(body.find(".hidden"), std::string::npos);
     EXPECT_EQ(body.substr(body.size() - 20), "</div></body></html>");
 
-    const auto all = exchange(
-        *handler(SimpleFileRequestHandler::kAllowListings | SimpleFileRequestHandler::kListHiddenEntries), "GET", "/app");
+    const auto all
+        = exchange(*handler(SimpleFileRequestHandler::kAllowListings | SimpleFileRequestHandler::kListHiddenEntries),
+            "GET", "/app");
     EXPECT_NE(all.written.find("<a href=\".hidden\">.hidden</a>"), std::string::npos);
 }
 
@@ -286,8 +287,8 @@ TEST_F(ArchiveFileRequestHandlerTest, ServesMembersAtTheirRealLength)
 
 TEST_F(ArchiveFileRequestHandlerTest, ListsTheArchivesFolders)
 {
-    const auto handler = makeObject<SimpleFileRequestHandler>(
-        m_root.get(), "/app", SimpleFileRequestHandler::kAllowListings, nullptr);
+    const auto handler
+        = makeObject<SimpleFileRequestHandler>(m_root.get(), "/app", SimpleFileRequestHandler::kAllowListings, nullptr);
     for (const char* target : { "/app", "/app/" }) {
         const auto root = exchange(*handler, "GET", target);
         EXPECT_EQ(root.result, 0) << target;
@@ -301,10 +302,11 @@ TEST_F(ArchiveFileRequestHandlerTest, ListsTheArchivesFolders)
 
 TEST_F(ArchiveFileRequestHandlerTest, NoRequestPathLeavesTheArchive)
 {
-    const auto handler = makeObject<SimpleFileRequestHandler>(
-        m_root.get(), "/app", SimpleFileRequestHandler::kAllowListings, nullptr);
-    for (const char* target : { "/app/../secret.txt", "/app../secret.txt", "/app/%2e%2e/secret.txt", "/app/..%5csecret.txt",
-             "/app/%5c..%5csecret.txt", "/app/index.html%00.png", "/app/sub/%2e%2e/%2e%2e/secret.txt" }) {
+    const auto handler
+        = makeObject<SimpleFileRequestHandler>(m_root.get(), "/app", SimpleFileRequestHandler::kAllowListings, nullptr);
+    for (const char* target :
+        { "/app/../secret.txt", "/app../secret.txt", "/app/%2e%2e/secret.txt", "/app/..%5csecret.txt",
+            "/app/%5c..%5csecret.txt", "/app/index.html%00.png", "/app/sub/%2e%2e/%2e%2e/secret.txt" }) {
         SCOPED_TRACE(target);
         const auto answer = exchange(*handler, "GET", target);
         EXPECT_EQ(answer.result, 1);

@@ -266,7 +266,8 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(echoAnswered).count()),
         idleThreads, loadedThreads, processThreads(),
         static_cast<long long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - settling).count()));
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - settling)
+                .count()));
 }
 
 TEST_F(StalledClientsConcurrency, ConnectionTokenListsAreHonouredAndTheClosingReplySaysSo)

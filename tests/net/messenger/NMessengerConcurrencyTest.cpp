@@ -181,8 +181,9 @@ TEST_F(NMessengerConcurrency, DeliversThePingBytesAndDropsOnlyARefusedPeer)
     const Bytes expected = deliveryOf("kNetMessengerName", FMessage("Ping"));
     ASSERT_EQ(expected.size(), 4u + 18 + 4 + 4 + 5 + 4);
     EXPECT_EQ(receiveOneConnection(*listener), expected);
-    EXPECT_TRUE(eventually([&, port = port] { return messenger.getPeers() == std::vector<std::string> { peerText(port) }; }))
-        << "the refused peer goes, the other stays";
+    EXPECT_TRUE(eventually([&, port = port] {
+        return messenger.getPeers() == std::vector<std::string> { peerText(port) };
+    })) << "the refused peer goes, the other stays";
 }
 
 TEST_F(NMessengerConcurrency, AUrlWithoutAPortReachesTheDefaultPort)

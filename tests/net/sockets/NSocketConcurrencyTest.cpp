@@ -46,8 +46,8 @@ TEST(NSocketConcurrency, CloseReleasesABlockingAccept)
     auto [listener, port] = NetTestSupport::listenOnFreePort();
     ASSERT_TRUE(listener);
     IPtr<NSocket> accepted;
-    EXPECT_TRUE(
-        closeReleases(*listener, [&, &listener = listener] { accepted = listener->accept(nullptr, nullptr, NSocket::AcceptRetry::No); }));
+    EXPECT_TRUE(closeReleases(*listener,
+        [&, &listener = listener] { accepted = listener->accept(nullptr, nullptr, NSocket::AcceptRetry::No); }));
     EXPECT_FALSE(accepted);
 }
 

@@ -332,7 +332,8 @@ struct FullListener {
             return false;
         for (int i = 0; i < 4; ++i) {
             auto socket = makeObject<NSocket>();
-            if (socket->create(AF_INET, SOCK_STREAM, 0) != 0 || socket->setNonBlocking(true, NSocket::WithoutSocket::Fail) != 0)
+            if (socket->create(AF_INET, SOCK_STREAM, 0) != 0
+                || socket->setNonBlocking(true, NSocket::WithoutSocket::Fail) != 0)
                 return false;
             static_cast<void>(socket->connect("127.0.0.1", port, 200)); // some of them queue, the rest wait
             queued.push_back(socket);

@@ -61,7 +61,8 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (m_received.size() < count && !m_ended) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p { m_descriptor, POLLIN, 0 };
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 break;

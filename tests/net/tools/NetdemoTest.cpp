@@ -15,8 +15,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,8 +222,8 @@ TEST(Netdemo, HttpFilesServesAFolderAndAnArchive)
     ASSERT_TRUE(probe);
     probe->close();
 
-    ChildProcess demo({ NETDEMO_PATH, "http-files", (folder.path() / "site").string(), (folder.path() / "app.zpk").string(),
-        "--port", std::to_string(port), "20" });
+    ChildProcess demo({ NETDEMO_PATH, "http-files", (folder.path() / "site").string(),
+        (folder.path() / "app.zpk").string(), "--port", std::to_string(port), "20" });
     ASSERT_TRUE(demo.isStarted());
     const std::string listening = "listening on port ";
     for (int i = 0; i < 500 && demo.output().find(listening) == std::string::npos; ++i)
@@ -257,9 +257,9 @@ TEST(Netdemo, HttpFilesRefusesWhatItCannotServe)
     ASSERT_FALSE(folder.path().empty());
     TestSupport::writeFile(folder.path() / "not-an-archive", "plain");
     int status = 0;
-    static_cast<void>(ChildProcess::run({ NETDEMO_PATH, "http-files", folder.path().string(),
-                                            (folder.path() / "not-an-archive").string(), "1" },
-        10s, &status));
+    static_cast<void>(ChildProcess::run(
+        { NETDEMO_PATH, "http-files", folder.path().string(), (folder.path() / "not-an-archive").string(), "1" }, 10s,
+        &status));
     EXPECT_EQ(status, 1);
     static_cast<void>(ChildProcess::run({ NETDEMO_PATH, "http-files", folder.path().string() }, 10s, &status));
     EXPECT_EQ(status, 2);
@@ -283,7 +283,8 @@ TEST(NetdemoConcurrency, HttpFilesServesAnArchiveMemberWholeToManyConnectionsAtO
             state = state * 1103515245u + 12345u;
             const std::size_t length = 2 + (state >> 16) % 8;
             for (std::size_t i = 0; i < length; ++i)
-                content.push_back(static_cast<char>('a' + static_cast<unsigned char>(letters[((state >> 8) + i) % 4096]) % 10));
+                content.push_back(
+                    static_cast<char>('a' + static_cast<unsigned char>(letters[((state >> 8) + i) % 4096]) % 10));
             content.push_back(' ');
         }
         content.resize(64 * 1024);
@@ -293,8 +294,8 @@ TEST(NetdemoConcurrency, HttpFilesServesAnArchiveMemberWholeToManyConnectionsAtO
     auto [probe, port] = NetTestSupport::listenOnFreePort();
     ASSERT_TRUE(probe);
     probe->close();
-    ChildProcess demo({ NETDEMO_PATH, "http-files", (folder.path() / "site").string(), (folder.path() / "app.zpk").string(),
-        "--port", std::to_string(port), "120" });
+    ChildProcess demo({ NETDEMO_PATH, "http-files", (folder.path() / "site").string(),
+        (folder.path() / "app.zpk").string(), "--port", std::to_string(port), "120" });
     ASSERT_TRUE(demo.isStarted());
     for (int i = 0; i < 500 && demo.output().find("listening on port ") == std::string::npos; ++i)
         std::this_thread::sleep_for(10ms);

@@ -243,7 +243,9 @@ TEST(FUrl, UnescapingTextDecodesTheUtf8Form)
     const std::pair<const char*, const char*> cases[] = {
         { "/a%20b/c%2Fd", "/a b/c/d" },
         { "caf%C3%A9", "caf\xC3\xA9" },
-        { "\xC3\xA9%41", "\xC3\xA9" "A" },
+        { "\xC3\xA9%41",
+            "\xC3\xA9"
+            "A" },
     };
     for (const auto& [escaped, plain] : cases) {
         SCOPED_TRACE(escaped);

@@ -95,7 +95,10 @@ TEST(HIXIE_76, FramesArriveAndGoOut)
     };
     EXPECT_EQ(receive(std::string("\x00Hi", 3)), 0);
     EXPECT_EQ(receive("\xFF"), 0);
-    EXPECT_EQ(receive(std::string("\x80\x02" "AB", 4)), 0);
+    EXPECT_EQ(receive(std::string("\x80\x02"
+                                  "AB",
+                  4)),
+        0);
     EXPECT_EQ(listener->texts, (std::vector<std::string> { "Hi", "AB" }));
     EXPECT_EQ(listener->sizes, (std::vector<std::int64_t> { 3, 3 }));
 

@@ -69,7 +69,8 @@ TEST(HYBI_17, OtherRequestsAreNotAnswered)
         withoutVersion + "\r\n",
         withoutVersion + "Sec-WebSocket-Version: 8\r\n\r\n",
         withoutVersion + "Sec-WebSocket-Version: 013\r\n\r\n",
-        "GET /chat HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n",
+        "GET /chat HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: "
+        "13\r\n\r\n",
         "GET /chat HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
     };

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -108,7 +108,9 @@ const Peer kRealClients[] = {
         },
         "" },
     // The page sends a greeting first and shows "echo ok" when every echo was identical.
-    { "HeadlessChromium", { "node", "-e", "require('" + kPeers + "/node/node_modules/ws'); require('fs').accessSync('/usr/bin/chromium', 1)" },
+    { "HeadlessChromium",
+        { "node", "-e",
+            "require('" + kPeers + "/node/node_modules/ws'); require('fs').accessSync('/usr/bin/chromium', 1)" },
         [](std::uint16_t port, const std::vector<std::string>& sizes) {
             std::string list;
             for (const std::string& size : sizes)
@@ -196,8 +198,9 @@ TEST_F(NetdemoEcho, OfferedSubProtocolsGetOneAnsweredToRealClients)
     if (status != 0)
         GTEST_SKIP() << "headless Chromium is not installed (scripts/setup.sh installs it)";
     // A browser writes it as "chat, duvevi".
-    report = ChildProcess::run({ "node", kPeers + "/node/chromium-page.js", "/usr/bin/chromium",
-                                   "http://127.0.0.1:" + std::to_string(m_port) + "/ws.html?sizes=125&protocols=chat,duvevi" },
+    report = ChildProcess::run(
+        { "node", kPeers + "/node/chromium-page.js", "/usr/bin/chromium",
+            "http://127.0.0.1:" + std::to_string(m_port) + "/ws.html?sizes=125&protocols=chat,duvevi" },
         90s, &status);
     EXPECT_EQ(report, "echo ok protocol chat\n125 identical\nclosed 1000\n");
     EXPECT_EQ(status, 0) << report;
@@ -250,7 +253,8 @@ protected:
                         return;
                     }
                     times[static_cast<std::size_t>(c)].push_back(
-                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                            .count());
                 }
             });
         for (auto& thread : threads)

@@ -3,6 +3,7 @@
 #include "../support/ChildProcess.h"
 #include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
+#include "../support/RawClient.h"
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
 #include "net/http/MultiThreadedServer.h"
@@ -14,7 +15,6 @@
 #include "objects/IMessage2.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
-#include "../support/RawClient.h"
 #include "support/RecordingListener.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@
 #include <vector>
 
 using HTTP::MultiThreadedServer;
-using NetTestSupport::pumpMessagesUntil;
 using HTTP::WebSocket::RequestHandlerImpl;
+using NetTestSupport::pumpMessagesUntil;
 using NetTestSupport::RawClient;
 using WebSocketTestSupport::RecordingListener;
 using namespace std::chrono_literals;
@@ -85,7 +85,8 @@ protected:
         if (!probe)
             return 0;
         probe->close();
-        m_server = makeObject<MultiThreadedServer>("TestServer", "qadrot", port, std::uint16_t(port + 1), 8, m_owner.get());
+        m_server
+            = makeObject<MultiThreadedServer>("TestServer", "qadrot", port, std::uint16_t(port + 1), 8, m_owner.get());
         m_server->addRequestHandler(m_handler.get());
         if (m_server->start(128) != 0 || !pumpMessagesUntil([&] { return m_owner->up || m_owner->failed; }))
             return 0;
@@ -239,9 +240,11 @@ TEST_F(RequestHandlerConcurrency, Draft76ExampleHandshakeAndFramesEcho)
     RawClient client(port);
     // The draft's example keys, from a page this server served (the draft always sends Origin).
     const std::string self = "127.0.0.1:" + std::to_string(port);
-    ASSERT_TRUE(client.send("GET /demo HTTP/1.1\r\nHost: " + self + "\r\nConnection: Upgrade\r\n"
-                            "Sec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\nUpgrade: WebSocket\r\n"
-                            "Sec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\nOrigin: http://" + self + "\r\n\r\n^n:ds[4U"));
+    ASSERT_TRUE(client.send("GET /demo HTTP/1.1\r\nHost: " + self
+        + "\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\nUpgrade: WebSocket\r\n"
+          "Sec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\nOrigin: http://"
+        + self + "\r\n\r\n^n:ds[4U"));
     const std::string head = client.receiveHead();
     EXPECT_NE(head.find("SEC-WEBSOCKET-LOCATION: ws://" + self + "/demo\r\n"), std::string::npos) << head;
     EXPECT_EQ(client.receive(16), "8jKS'y:G*Co,Wxa-");
@@ -327,7 +330,8 @@ TEST_F(RequestHandlerConcurrency, The101NamesOneOfferedProtocolThatTheListenerCh
             EXPECT_EQ(at, std::string::npos) << head;
         } else {
             ASSERT_NE(at, std::string::npos) << head;
-            EXPECT_EQ(head.substr(at, head.find("\r\n", at) - at), std::string("SEC-WEBSOCKET-PROTOCOL: ") + c.answered);
+            EXPECT_EQ(
+                head.substr(at, head.find("\r\n", at) - at), std::string("SEC-WEBSOCKET-PROTOCOL: ") + c.answered);
         }
     }
     EXPECT_EQ(chooser->offers.size(), 6u) << "asked for every offer";

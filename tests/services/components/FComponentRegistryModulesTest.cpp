@@ -93,8 +93,8 @@ TEST_F(FComponentRegistryModules, AFreshProcessRestoresTheClassesWithoutLoadingT
     EXPECT_EQ(scan(components()), 1);
     ASSERT_EQ(countLog("TestComponents entry"), 1);
 
-    const std::string command = std::string(MODULE_CACHE_PROBE) + " '" + preferences().string() + "' '"
-        + components().string() + "'";
+    const std::string command
+        = std::string(MODULE_CACHE_PROBE) + " '" + preferences().string() + "' '" + components().string() + "'";
     const std::unique_ptr<FILE, decltype(&::pclose)> probe(::popen(command.c_str(), "r"), &::pclose);
     ASSERT_TRUE(probe);
     std::array<char, 128> output {};

@@ -39,8 +39,9 @@ TEST_F(FModuleTest, LoadsCallsTheEntryAndKeepsTheFactory)
     EXPECT_EQ(factory->countClasses(), 2);
     EXPECT_TRUE(module->isLoaded());
     EXPECT_EQ(module->getFactory(true), factory) << "the loaded factory is kept";
-    EXPECT_EQ(logLines(), (std::vector<std::string> { "TestComponents entry", "TestComponents factory",
-                              "TestComponents context silent" }));
+    EXPECT_EQ(logLines(),
+        (std::vector<std::string> {
+            "TestComponents entry", "TestComponents factory", "TestComponents context silent" }));
 
     String name;
     module->getName(name);

@@ -54,7 +54,8 @@ protected:
     static std::filesystem::path copyBundle(
         const char* name, const std::filesystem::path& folder, const std::string& copyName = {})
     {
-        const std::filesystem::path source = std::filesystem::path(TEST_BUNDLES_FOLDER) / (std::string(name) + ".bundle");
+        const std::filesystem::path source
+            = std::filesystem::path(TEST_BUNDLES_FOLDER) / (std::string(name) + ".bundle");
         const std::string stem = copyName.empty() ? std::string(name) : copyName;
         const std::filesystem::path target = folder / (stem + ".bundle");
         std::filesystem::create_directories(target / "Contents" / "Linux");

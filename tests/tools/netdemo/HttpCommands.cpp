@@ -228,8 +228,9 @@ int httpServe(const Arguments& arguments)
     unsigned short port = 0;
     int threads = 8;
     int seconds = 0;
-    if (arguments.empty() || !parsePort(arguments[0], port) || (arguments.size() > 1 && !parseCount(arguments[1], threads))
-        || threads < 1 || (arguments.size() > 2 && !parseCount(arguments[2], seconds)))
+    if (arguments.empty() || !parsePort(arguments[0], port)
+        || (arguments.size() > 1 && !parseCount(arguments[1], threads)) || threads < 1
+        || (arguments.size() > 2 && !parseCount(arguments[2], seconds)))
         return -1;
     auto handler = makeObject<DemoHandler>();
     // WebSocket clients of "/ws" get their messages echoed; the page /ws.html tries it from a browser.

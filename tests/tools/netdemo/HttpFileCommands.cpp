@@ -33,7 +33,8 @@ public:
     {
         const IPtr<FNPath> path = nativePath(file, FPath::kFile);
         m_archive = FResourceArchive::openPath(path.get());
-        if (m_archive && !FArchiveManager::instance()->mount(m_archive.get(), String(kArchiveScheme), String(kArchiveKey)))
+        if (m_archive
+            && !FArchiveManager::instance()->mount(m_archive.get(), String(kArchiveScheme), String(kArchiveKey)))
             m_archive = nullptr;
     }
     ~MountedArchive()
@@ -65,7 +66,8 @@ int httpFiles(const Arguments& arguments)
         }
     }
     int seconds = 0;
-    if (positional.size() < 2 || positional.size() > 3 || (positional.size() == 3 && !parseCount(positional[2], seconds)))
+    if (positional.size() < 2 || positional.size() > 3
+        || (positional.size() == 3 && !parseCount(positional[2], seconds)))
         return -1;
     if (!std::filesystem::is_directory(positional[0])) {
         std::fprintf(stderr, "netdemo: %s is no folder\n", positional[0].c_str());

@@ -16,20 +16,24 @@ const NetDemo::Command kCommands[] = {
         &NetDemo::dnssdRegister },
     { "dnssd-browse", "dnssd-browse TYPE SECONDS  report tcp services of the type found and lost",
         &NetDemo::dnssdBrowse },
-    { "http-serve", "http-serve PORT [THREADS] [SECONDS]  HTTP server on the first free port from PORT (GET /hello, "
-                    "POST /echo, GET /ws.html, WebSocket echo on /ws) until a line on standard input, or its end, or the seconds",
+    { "http-serve",
+        "http-serve PORT [THREADS] [SECONDS]  HTTP server on the first free port from PORT (GET /hello, "
+        "POST /echo, GET /ws.html, WebSocket echo on /ws) until a line on standard input, or its end, or the seconds",
         &NetDemo::httpServe },
-    { "http-files", "http-files FOLDER ARCHIVE [--port PORT] [SECONDS]  serve FOLDER under /files/ and the resource "
-                    "ARCHIVE under /archive/ (files and listings; / redirects to /files/) from the first free port "
-                    "from PORT (default 8080)",
+    { "http-files",
+        "http-files FOLDER ARCHIVE [--port PORT] [SECONDS]  serve FOLDER under /files/ and the resource "
+        "ARCHIVE under /archive/ (files and listings; / redirects to /files/) from the first free port "
+        "from PORT (default 8080)",
         &NetDemo::httpFiles },
-    { "messenger-send", "messenger-send URL RECEIVER MESSAGE_ID [NAME=TEXT...]  deliver a message to a duomp URL "
-                        "(port 6991 when it has none)",
+    { "messenger-send",
+        "messenger-send URL RECEIVER MESSAGE_ID [NAME=TEXT...]  deliver a message to a duomp URL "
+        "(port 6991 when it has none)",
         &NetDemo::messengerSend },
-    { "messenger-listen", "messenger-listen SECONDS [--message-port PORT] [--presence-port PORT] [--presence-to "
-                          "ADDRESS]  run the network messenger for a while, printing the presence and the messages "
-                          "for the receiver netdemo, then the peers (hellos go to 255.255.255.255 port 6990 unless "
-                          "told otherwise)",
+    { "messenger-listen",
+        "messenger-listen SECONDS [--message-port PORT] [--presence-port PORT] [--presence-to "
+        "ADDRESS]  run the network messenger for a while, printing the presence and the messages "
+        "for the receiver netdemo, then the peers (hellos go to 255.255.255.255 port 6990 unless "
+        "told otherwise)",
         &NetDemo::messengerListen },
 };
 

@@ -60,11 +60,9 @@ class FrameDecoderFeeding : public testing::TestWithParam<Feeding> { };
 TEST_P(FrameDecoderFeeding, PublishedExampleFramesDeliverHello)
 {
     const Bytes inputs[] = {
-        kUnmaskedHello,
-        kMaskedHello,
-        join({ kFirstFragment, kLastFragment }),
+        kUnmaskedHello, kMaskedHello, join({ kFirstFragment, kLastFragment }),
         join({ kFirstFragment, kUnmaskedPing, kLastFragment }), // a ping may come between fragments
-        join({ kMaskedPong, kUnmaskedHello }),                  // an unasked pong is ignored
+        join({ kMaskedPong, kUnmaskedHello }), // an unasked pong is ignored
     };
     for (const Bytes& input : inputs) {
         FrameDecoder decoder;
@@ -146,7 +144,8 @@ TEST_P(FrameDecoderFeeding, RefusalsByFirstFailure)
         { "above U+10FFFF", { 0x81, 0x04, 0xF4, 0x90, 0x80, 0x80 }, DecodeResult::InvalidUtf8 },
         { "character cut at the message end", { 0x01, 0x01, 0xE2, 0x80, 0x01, 0x82 }, DecodeResult::InvalidUtf8 },
         { "2^40 bytes announced", { 0x81, 0x7F, 0, 0, 0x01, 0, 0, 0, 0, 0 }, DecodeResult::TooLarge },
-        { "2^64 - 1 bytes announced", { 0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, DecodeResult::TooLarge },
+        { "2^64 - 1 bytes announced", { 0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF },
+            DecodeResult::TooLarge },
         { "one byte over the cap", { 0x81, 0x7F, 0, 0, 0, 0, 0x01, 0, 0, 0x01 }, DecodeResult::TooLarge },
     };
     for (const Case& c : cases) {
@@ -161,7 +160,8 @@ TEST_P(FrameDecoderFeeding, CharacterSplitAcrossFragmentsIsValid)
 {
     FrameDecoder decoder;
     RecordingSink sink;
-    EXPECT_EQ(feed(decoder, { 0x01, 0x01, 0xE2, 0x00, 0x01, 0x82, 0x80, 0x01, 0xAC }, sink, GetParam()), DecodeResult::More);
+    EXPECT_EQ(
+        feed(decoder, { 0x01, 0x01, 0xE2, 0x00, 0x01, 0x82, 0x80, 0x01, 0xAC }, sink, GetParam()), DecodeResult::More);
     EXPECT_EQ(sink.messages, std::vector<std::string> { std::string("\xE2\x82\xAC", 4) });
 }
 

@@ -26,7 +26,8 @@ TEST(FrameHeader, LengthFormsAtTheirBoundaries)
     };
     for (const Case& c : cases) {
         const auto header = Net::detail::encodeFrameHeader(c.opcode, c.length);
-        EXPECT_EQ(std::vector<std::uint8_t>(header.bytes.begin(), header.bytes.begin() + header.size), c.bytes) << c.length;
+        EXPECT_EQ(std::vector<std::uint8_t>(header.bytes.begin(), header.bytes.begin() + header.size), c.bytes)
+            << c.length;
     }
 }
 

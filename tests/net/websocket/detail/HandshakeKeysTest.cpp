@@ -25,13 +25,11 @@ TEST(HandshakeKeys, Draft76KeyNumbers)
     };
     const Case cases[] = {
         { "4 @1  46546xW%0l 1 5", 829309203 }, // the draft's example keys
-        { "12998 5 Y3 1  .P00", 259970620 },
-        { "123456", 0 },                  // no space
-        { "1 0", 10 },
-        { "1  1", 0 },                    // 11 / 2 leaves a remainder
-        { "  ", 0 },                      // no digit
-        { "99999999999999999999 9", 0 },  // the digits overflow
-        { "\t8\n", 4 },                   // tab and line feed count as spaces
+        { "12998 5 Y3 1  .P00", 259970620 }, { "123456", 0 }, // no space
+        { "1 0", 10 }, { "1  1", 0 }, // 11 / 2 leaves a remainder
+        { "  ", 0 }, // no digit
+        { "99999999999999999999 9", 0 }, // the digits overflow
+        { "\t8\n", 4 }, // tab and line feed count as spaces
     };
     for (const Case& c : cases)
         EXPECT_EQ(Net::detail::draft76KeyNumber(c.key), c.number) << c.key;

@@ -5,8 +5,8 @@
 #include "net/websocket/Listener.h"
 #include "net/websocket/Message.h"
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,8 +24,7 @@ public:
     explicit RecordingListener(std::int32_t acceptAnswer = kAccept, bool echo = false)
         : m_acceptAnswer(acceptAnswer)
         , m_echo(echo)
-    {
-    }
+    { }
 
     ResultCode queryInterface(const TUID& iid, void** object) override
     {
@@ -48,7 +47,8 @@ public:
             sizes.push_back(message->getSize());
         }
         if (m_echo)
-            static_cast<void>(message->getClient()->sendText(message->getText())); // a failed echo shows in the peer's test
+            static_cast<void>(
+                message->getClient()->sendText(message->getText())); // a failed echo shows in the peer's test
         m_changed.notify_all();
     }
     void clientClosed(HTTP::WebSocket::Client*) override

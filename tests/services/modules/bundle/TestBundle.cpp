@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #define BUNDLE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -99,7 +99,8 @@ public:
     ResultCode queryInterface(const TUID& iid, void** object) override
     {
         if (answer<FUnknown>(this, iid, object) || answer<IPluginFactory>(this, iid, object)
-            || answer<IPluginFactory2>(this, iid, object) || (TEST_BUNDLE_UNICODE && answer<IPluginFactory3>(this, iid, object)))
+            || answer<IPluginFactory2>(this, iid, object)
+            || (TEST_BUNDLE_UNICODE && answer<IPluginFactory3>(this, iid, object)))
             return kResultOk;
         *object = nullptr;
         return kNoInterface;
