@@ -382,31 +382,75 @@ TEST_F(BinaryCallRecordTest, AClassOffTheAllowListFailsTheCallAndIsNeverMade)
 
 TEST_F(BinaryCallRecordTest, ReferencesInACallResolveOnlyToThisNodeAndTheSender)
 {
+    // A connected third node, whose objects would be reachable through proxies.
+    RemoteTest::TestDirectory directory;
     const CmUID third = RemoteTest::newNodeID();
-    auto thirdReference = makeObject<Reference>(third, RemoteTest::newNodeID(), "Elsewhere", nullptr);
-    IPtr<DispatchMessage> sent = callWith({ integer(0) });
-    // Hand-made argument list: a reference to a third node's object beside one to ours.
+    directory.add(makeObject<RemoteTest::PeerNode>(third).get());
+    const CmUID thirdObject = RemoteTest::newNodeID();
+
+    // The record of a call from the sender whose arguments name the third node's object and ours.
+    auto recordFrom = [&](const FUID& sender) {
+        IPtr<DispatchMessage> sent = callWith({});
+        FMemoryStream stream;
+        EXPECT_TRUE(BinaryCallRecord::writeCall(stream, sender, m_target->getReference(), *sent));
+        std::int32_t magic = 0;
+        EXPECT_TRUE(stream.readInt32(magic));
+        auto set = makeObject<FAttributes>();
+        EXPECT_TRUE(FBinArchive(stream, BinaryCallRecord::allowedClasses()).readAttributes(*set));
+        CmLinkedList arguments;
+        arguments.setOwnership(Ownership::Adopt);
+        EXPECT_TRUE(arguments.add(makeObject<Reference>(third, thirdObject, "Elsewhere", nullptr).take()));
+        EXPECT_TRUE(arguments.add(makeObject<Reference>(m_target->getReference()).take()));
+        EXPECT_TRUE(set->storeObject("Arguments", arguments));
+        FMemoryStream record;
+        EXPECT_TRUE(record.writeInt32(BinaryCallRecord::kMagic));
+        EXPECT_TRUE(FBinArchive(record).writeAttributes(*set));
+        return contentOf(record);
+    };
+
+    const struct {
+        const char* what;
+        FUID sender;
+        bool thirdResolves;
+    } cases[] = {
+        { "another sender", m_sender, false },
+        { "no sender", FUID(), false },
+        { "the third node itself", third, true },
+    };
+    for (const auto& row : cases) {
+        BinaryCallRecord::IncomingCall call;
+        ASSERT_EQ(read(recordFrom(row.sender), call), Remote::kDispatchOk) << row.what;
+        ASSERT_EQ(call.message->countArguments(), 2) << row.what;
+        EXPECT_EQ(call.message->getArgument(0).getObject() != nullptr, row.thirdResolves) << row.what;
+        EXPECT_EQ(localNode().findObject(third, thirdObject) != nullptr, row.thirdResolves) << row.what;
+        EXPECT_EQ(call.message->getArgument(1).getObject(), static_cast<CmObject*>(m_target.get())) << row.what;
+    }
+}
+
+TEST_F(BinaryCallRecordTest, AnArgumentThatCannotBeReadFailsTheCall)
+{
+    // A reference without IDs between two good arguments: the call must not run with the rest.
+    auto broken = makeObject<FXmlInstance>(5, "Reference", makeObject<FAttributes>(), true);
+    IPtr<DispatchMessage> sent = callWith({});
     FMemoryStream stream;
     ASSERT_TRUE(BinaryCallRecord::writeCall(stream, m_sender, m_target->getReference(), *sent));
-    auto set = makeObject<FAttributes>();
     std::int32_t magic = 0;
     ASSERT_TRUE(stream.readInt32(magic));
+    auto set = makeObject<FAttributes>();
     ASSERT_TRUE(FBinArchive(stream, BinaryCallRecord::allowedClasses()).readAttributes(*set));
     CmLinkedList arguments;
     arguments.setOwnership(Ownership::Adopt);
-    ASSERT_TRUE(arguments.add(thirdReference.take()));
-    ASSERT_TRUE(arguments.add(makeObject<Reference>(m_target->getReference()).take()));
+    ASSERT_TRUE(arguments.add(integer(1).take()));
+    ASSERT_TRUE(arguments.add(broken.take()));
+    ASSERT_TRUE(arguments.add(integer(3).take()));
     ASSERT_TRUE(set->storeObject("Arguments", arguments));
     FMemoryStream record;
     ASSERT_TRUE(record.writeInt32(BinaryCallRecord::kMagic));
     ASSERT_TRUE(FBinArchive(record).writeAttributes(*set));
 
     BinaryCallRecord::IncomingCall call;
-    ASSERT_EQ(read(contentOf(record), call), Remote::kDispatchOk);
-    ASSERT_EQ(call.message->countArguments(), 2);
-    EXPECT_EQ(call.message->getArgument(0).getObject(), nullptr);
-    EXPECT_EQ(call.message->getArgument(1).getObject(), static_cast<CmObject*>(m_target.get()));
-    EXPECT_FALSE(localNode().findObject(third, RemoteTest::newNodeID()));
+    EXPECT_EQ(read(contentOf(record), call), Remote::kDispatchWrongArguments);
+    EXPECT_FALSE(call.message);
 }
 
 TEST_F(BinaryCallRecordTest, AReplyCarriesTheResultAndTheByReferenceValues)
