@@ -156,6 +156,7 @@ Remote::DispatchResult Remote::BinaryCallRecord::readCall(FStream& stream, Incom
     CmUID sender;
     if (!set->restoreObject(kSenderName, sender))
         return kDispatchWrongArguments;
+    call.sender = sender;
     LocalNode* node = LocalNode::instance();
     if (!node)
         return kDispatchNoObject;
@@ -185,7 +186,6 @@ Remote::DispatchResult Remote::BinaryCallRecord::readCall(FStream& stream, Incom
         message->addArgument(value.take(), flag && flag->getInt() > 0);
     }
     message->setSenderNodeID(sender);
-    call.sender = sender;
     call.reference = reference;
     call.target = std::move(target);
     call.message = std::move(message);

@@ -59,8 +59,9 @@ public:
     // published here (nothing is made for an unknown one). kDispatchOk with the call filled, or:
     // kDispatchNoObject for another magic or an unknown target, kDispatchFailed for a body that
     // cannot be read or names a class that may not be made, kDispatchWrongArguments for a missing
-    // or unreadable part (an argument included). A call whose sender is empty resolves references
-    // to this node's objects only.
+    // or unreadable part (an argument included). The sender is filled as soon as it was read,
+    // also when a later part fails. A call whose sender is empty resolves references to this
+    // node's objects only.
     [[nodiscard]] static DispatchResult readCall(FStream& stream, IncomingCall& call);
 
     // The reply record of an executed call into the stream: its return value (bound to the
