@@ -16,6 +16,7 @@
 #include "remote/factory/SystemInfo.h"
 #include "remote/objects/Collection.h"
 #include "remote/objects/Object.h"
+#include "remote/objects/TypeInfo.h"
 #include "tests/files/StreamTestSupport.h"
 #include "tests/remote/support/RemoteTestSupport.h"
 
@@ -521,6 +522,58 @@ TEST_F(BinaryCallRecordTest, AReplyThatCannotBeUsedLeavesTheMessageAsItWas)
     ASSERT_EQ(BinaryCallRecord::readReply(stream, localNode().getNodeID(), *waiting), Remote::kDispatchOk);
     EXPECT_EQ(waiting->getReturnValue().getInt(), 42);
     EXPECT_EQ(waiting->getArgument(1).getInt(), 22);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BinaryCallRecordTest, ATargetWithoutNameTravelsWithoutOneAndIsFoundByItsIDs)
+{
+    auto unnamed = RemoteTest::publishedObject(nullptr);
+    IPtr<DispatchMessage> sent = callWith({});
+    FMemoryStream stream;
+    ASSERT_TRUE(BinaryCallRecord::writeCall(stream, m_sender, unnamed->getReference(), *sent));
+    const std::string bytes = contentOf(stream);
+    std::int32_t magic = 0;
+    ASSERT_TRUE(stream.readInt32(magic));
+    auto set = makeObject<FAttributes>();
+    ASSERT_TRUE(FBinArchive(stream, BinaryCallRecord::allowedClasses()).readAttributes(*set));
+    ASSERT_TRUE(set->getAttributes("Reference"));
+    EXPECT_FALSE(set->getAttributes("Reference")->contains("name"));
+    EXPECT_FALSE(set->getAttributes("Reference")->contains("typeInfo"));
+
+    BinaryCallRecord::IncomingCall call;
+    ASSERT_EQ(read(bytes, call), Remote::kDispatchOk);
+    EXPECT_EQ(call.target.get(), unnamed.get());
+}
+
+TEST_F(BinaryCallRecordTest, AnObjectReturnedByThePeerArrivesAsAProxyWithItsInterfaces)
+{
+    const CmUID peer = RemoteTest::newNodeID();
+    const CmUID objectID = RemoteTest::newNodeID();
+    auto typeInfo = makeObject<Remote::TypeInfo>();
+    typeInfo->addInterface(Remote::IRemoteFactory::iid);
+    // The peer's reply: its own object, with the interfaces it serves.
+    auto served = makeObject<Remote::Object>("Served");
+    served->getReference().setNodeID(peer);
+    served->getReference().setObjectID(objectID);
+    served->getReference().setTypeInfo(typeInfo.get());
+    DispatchMessage answered;
+    auto value = makeObject<CmVariant>();
+    value->setObject(static_cast<CmObject*>(served.get()));
+    answered.setReturnValue(value.take(), true);
+    FMemoryStream reply;
+    ASSERT_TRUE(BinaryCallRecord::writeReply(reply, answered));
+
+    IPtr<DispatchMessage> waiting = callWith({});
+    ASSERT_EQ(BinaryCallRecord::readReply(reply, peer, *waiting), Remote::kDispatchOk);
+    CmObject* proxy = waiting->peekReturnValue()->getObject();
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(localNode().findObject(peer, objectID).get(), proxy);
+    void* factory = nullptr;
+    ASSERT_EQ(proxy->queryInterface(Remote::IRemoteFactory::iid, &factory), kResultOk);
+    static_cast<FUnknown*>(factory)->release();
 }
 
 } // namespace
