@@ -1,0 +1,3 @@
+# Whole: the class records of the remote layer enter the class registry from their own object files.
+add_fuzz_target(binary_call_record_fuzzer SOURCES BinaryCallRecordFuzz.cpp
+                LIBS $<LINK_LIBRARY:WHOLE_ARCHIVE,remote> attributes)
