@@ -12,9 +12,16 @@ namespace {
 
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Remote::JSON::MemoryPool>;
 
-constexpr unsigned kParseFlags
-    = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+constexpr unsigned kParseFlags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag;
 constexpr std::size_t kReaderStackBytes = 256;
+
+// The engine's own UTF-8 check reads past the end of the text after a lead byte that ends it, so
+// the handler checks every name and string itself.
+bool isUtf8(const char* text, std::size_t length)
+{
+    ::String converted;
+    return converted.fromUtf8(std::string(text, length).c_str());
+}
 
 bool isJsonSpace(char c)
 {
@@ -110,12 +117,12 @@ bool Remote::JSON::AttributesHandler::RawNumber(const char*, std::size_t, bool)
 
 bool Remote::JSON::AttributesHandler::String(const char* text, std::size_t length, bool)
 {
+    ::String wide;
+    if (!wide.fromUtf8(std::string(text, length).c_str()))
+        return false; // not UTF-8
     Attributes* object = target();
     if (!object)
         return true;
-    ::String wide;
-    if (!wide.fromUtf8(std::string(text, length).c_str()))
-        return false; // the reader validated the bytes; only a failed allocation lands here
     if (arrayName().empty())
         object->setWideString(m_key.c_str(), wide.text16(), true);
     else
@@ -125,6 +132,8 @@ bool Remote::JSON::AttributesHandler::String(const char* text, std::size_t lengt
 
 bool Remote::JSON::AttributesHandler::Key(const char* text, std::size_t length, bool)
 {
+    if (!isUtf8(text, length))
+        return false;
     m_key.assign(text, length);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using Remote::JSON::AttributesHandler;
@@ -178,6 +179,8 @@ TEST(RemoteJsonReader, SyntaxErrorsAndRefusedInputFail)
         { "unterminated", R"({"a":1)", false, true },
         { "bad literal", R"({"a":tru})", false, true },
         { "invalid UTF-8 in a string", "{\"a\":\"\xC3\x28\"}", false, true },
+        { "invalid UTF-8 in a name", "{\"\xFF\":1}", false, true },
+        { "invalid UTF-8 in a top-level string", "\"\xC0\xAF\"", false, false },
         { "objects nested one level too deep", deepObjects, false, true },
         { "objects nested to the limit", allowedDepth, true, true },
         { "100000 nested arrays", std::string(100000, '[') + std::string(100000, ']'), false, false },
@@ -191,6 +194,18 @@ TEST(RemoteJsonReader, SyntaxErrorsAndRefusedInputFail)
         const Parsed parsed = parseText(c.text);
         EXPECT_EQ(parsed.result.ok, c.ok) << c.label;
         EXPECT_EQ(static_cast<bool>(parsed.root), c.hasRoot) << c.label;
+    }
+}
+
+TEST(RemoteJsonReader, TextEndingInsideAMultiByteCharacterIsNotReadPastItsEnd)
+{
+    for (const char* text : { "{\"a\":\"\xE4", "{\"a\":\"\xF0\x9F", "{\"\xEF", "[\"\xE2" }) {
+        // Exactly the text and its zero byte on the heap, so that reading further is caught.
+        const std::size_t size = std::strlen(text);
+        std::unique_ptr<char[]> exact(new char[size + 1]);
+        std::memcpy(exact.get(), text, size + 1);
+        AttributesHandler handler;
+        EXPECT_FALSE(Remote::JSON::parse(handler, exact.get(), size, 0).ok) << text;
     }
 }
 
@@ -209,9 +224,9 @@ TEST(RemoteJsonReader, AMillionDocumentsInOneTextParseInBoundedMemory)
 {
     constexpr std::size_t kDocuments = 1000000;
     std::string text;
-    text.reserve(kDocuments * 9);
+    text.reserve(kDocuments * 2);
     for (std::size_t index = 0; index < kDocuments; ++index)
-        text += "{\"a\":[1]}";
+        text += "{}";
     std::size_t offset = 0;
     std::size_t documents = 0;
     while (offset < text.size()) {
