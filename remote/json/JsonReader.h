@@ -93,7 +93,8 @@ constexpr std::size_t kMaxTextBytes = 16 * 1024 * 1024;
 
 // Parses one JSON document of the text (size bytes, zero-terminated at text[size]) from the offset
 // into the handler; the reader stops after the first complete value and does not look at what
-// follows. Invalid UTF-8 is a syntax error.
+// follows. Invalid UTF-8 is a syntax error. The text ends at its first zero byte: when only
+// whitespace comes before it, the result is ok with nothing built, and no further document follows.
 [[nodiscard]] ParseResult parse(AttributesHandler& handler, const char* text, std::size_t size, std::size_t offset);
 // The same over a received text message; not ok for a binary message.
 [[nodiscard]] ParseResult parse(
