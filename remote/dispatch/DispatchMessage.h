@@ -98,7 +98,7 @@ private:
     std::int32_t m_flags = 0;
     std::vector<Argument> m_arguments;
     IPtr<CmVariant> m_returnValue;
-    const CmVariant m_noArgument;
+    const CmVariant m_noArgument {};
 };
 
 } // namespace Remote
