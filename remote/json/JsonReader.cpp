@@ -4,9 +4,7 @@
 #include "net/websocket/Message.h"
 #include "objects/CmVariant.h"
 #include "remote/json/MemoryPool.h"
-
-#include <rapidjson/reader.h>
-#include <rapidjson/stream.h>
+#include "remote/json/detail/RapidJson.h"
 
 namespace {
 

@@ -2,9 +2,7 @@
 
 #include "core/base/IPtr.h"
 #include "remote/json/MemoryPool.h"
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "remote/json/detail/RapidJson.h"
 
 #include <cstdint>
 #include <vector>
