@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -49,8 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!again.ok || !reread || again.consumed != first.size())
                     std::abort();
                 bool okAgain = false;
-                if (written(*reread, okAgain) != first || !okAgain)
+                const std::string second = written(*reread, okAgain);
+                if (second != first || !okAgain) {
+                    std::fprintf(stderr, "written: %s\nrewritten: %s\n", first.c_str(), second.c_str());
                     std::abort();
+                }
             }
         }
         if (!result.ok || result.consumed == 0)

@@ -10,7 +10,9 @@ namespace {
 
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Remote::JSON::MemoryPool>;
 
-constexpr unsigned kParseFlags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag;
+// Full precision: a double reads back exactly as the writer wrote it.
+constexpr unsigned kParseFlags
+    = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 constexpr std::size_t kReaderStackBytes = 256;
 
 // The engine's own UTF-8 check reads past the end of the text after a lead byte that ends it, so

@@ -249,3 +249,19 @@ TEST(RemoteJsonCodec, WrittenTextReadsBackToTheSameValues)
     EXPECT_EQ(read->getListCount("l"), 1);
     EXPECT_EQ(jsonOf(*read), json);
 }
+
+TEST(RemoteJsonCodec, WrittenDoublesReadBackExactly)
+{
+    const double values[] = { -1.8446742036854778, 0.1, 1.0 / 3.0, 1e21, 1e-7, 123456789.123456789, 5e-324,
+        2.2250738585072014e-308, 1.7976931348623157e308, -9007199254740993.0, 0.30000000000000004 };
+    for (const double value : values) {
+        const std::string json = jsonOfDouble(value);
+        Remote::JSON::AttributesHandler handler;
+        ASSERT_TRUE(Remote::JSON::parse(handler, json.c_str(), json.size(), 0).ok) << json;
+        IPtr<Remote::JSON::Attributes> read = handler.takeRoot();
+        ASSERT_TRUE(read) << json;
+        double back = 0;
+        ASSERT_TRUE(read->getFloat("d", back)) << json;
+        EXPECT_EQ(back, value) << json;
+    }
+}
