@@ -6,13 +6,28 @@
 #include "remote/json/MemoryPool.h"
 #include "remote/json/detail/RapidJson.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
 namespace {
 
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Remote::JSON::MemoryPool>;
 
-// Full precision: a double reads back exactly as the writer wrote it.
+// Numbers arrive as their text and are converted here: the engine's own conversion is not
+// correctly rounded (a written double would not read back exactly) and its exact mode misreads a
+// zero significand with a large exponent (0e102).
 constexpr unsigned kParseFlags
-    = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+    = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
 constexpr std::size_t kReaderStackBytes = 256;
 
 // The engine's own UTF-8 check reads past the end of the text after a lead byte that ends it, so
@@ -110,9 +125,25 @@ bool Remote::JSON::AttributesHandler::Double(double value)
     return true;
 }
 
-bool Remote::JSON::AttributesHandler::RawNumber(const char*, std::size_t, bool)
+bool Remote::JSON::AttributesHandler::RawNumber(const char* text, std::size_t length, bool)
 {
-    return false; // numbers are never read raw
+    // The engine checked the number's form: an optional minus, digits, then fraction or exponent.
+    const char* end = text + length;
+    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+        std::int64_t signedValue = 0;
+        if (std::from_chars(text, end, signedValue).ec == std::errc())
+            return Int64(signedValue);
+        std::uint64_t unsignedValue = 0;
+        if (std::from_chars(text, end, unsignedValue).ec == std::errc())
+            return Uint64(unsignedValue);
+        // A whole number beyond 64 bits is read as a double, as a number with a fraction is.
+    }
+    const std::string number(text, length);
+    errno = 0;
+    const double value = strtod_l(number.c_str(), nullptr, cLocale());
+    if (errno == ERANGE && std::isinf(value))
+        return false; // too large for a double
+    return Double(value);
 }
 
 bool Remote::JSON::AttributesHandler::String(const char* text, std::size_t length, bool)

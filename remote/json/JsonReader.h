@@ -56,6 +56,8 @@ public:
     bool Int64(std::int64_t value);
     bool Uint64(std::uint64_t value);
     bool Double(double value);
+    // Every number: an integer that fits 64 bits (an unsigned one above the int64 range keeps its
+    // bits) as Int64, anything else as a correctly rounded Double; false beyond the double range.
     bool RawNumber(const char* text, std::size_t length, bool copy);
     bool String(const char* text, std::size_t length, bool copy);
     bool Key(const char* text, std::size_t length, bool copy);

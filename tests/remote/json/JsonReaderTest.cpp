@@ -56,8 +56,9 @@ std::vector<IPtr<CmVariant>> itemsOf(FAttributes& attributes, const char* name)
 
 TEST(RemoteJsonReader, ScalarsMapToIntegersDoublesAndWideText)
 {
-    const Parsed parsed = parseText(R"({"t":true,"f":false,"n":null,"two":2,"twoPointZero":2.0,"exp":1e2,"neg":-7,)"
-                                    R"("big":18446744073709551615,"s":"h\u00e9llo","k\u00e9y":1})");
+    const Parsed parsed = parseText(
+        R"({"t":true,"f":false,"n":null,"two":2,"twoPointZero":2.0,"exp":1e2,"neg":-7,)"
+        R"("big":18446744073709551615,"huge":123456789012345678901234,"tiny":1e-400,"s":"h\u00e9llo","k\u00e9y":1})");
     ASSERT_TRUE(parsed.result.ok);
     ASSERT_TRUE(parsed.root);
     FAttributes& root = *parsed.root;
@@ -73,7 +74,7 @@ TEST(RemoteJsonReader, ScalarsMapToIntegersDoublesAndWideText)
         EXPECT_EQ(value.getKind(), AttributeVariant::kInteger) << c.name;
         EXPECT_EQ(value.getInt(), c.value) << c.name;
     }
-    for (const char* name : { "twoPointZero", "exp" }) {
+    for (const char* name : { "twoPointZero", "exp", "huge", "tiny" }) {
         AttributeVariant value;
         ASSERT_EQ(root.getValue(name, value), kResultOk) << name;
         EXPECT_EQ(value.getKind(), AttributeVariant::kFloat) << name;
@@ -81,10 +82,25 @@ TEST(RemoteJsonReader, ScalarsMapToIntegersDoublesAndWideText)
     double exp = 0;
     ASSERT_TRUE(root.getFloat("exp", exp));
     EXPECT_EQ(exp, 100.0);
+    double huge = 0;
+    ASSERT_TRUE(root.getFloat("huge", huge));
+    EXPECT_EQ(huge, 123456789012345678901234.0);
 
     // A string value becomes UTF-16; a member name keeps its UTF-8 bytes as they are.
     EXPECT_EQ(wide(root.getWideString("s")), u"h\u00e9llo");
     EXPECT_TRUE(root.contains("k\xC3\xA9y"));
+}
+
+TEST(RemoteJsonReader, ZeroWithAnyExponentReadsAsZero)
+{
+    for (const char* text : { R"({"d":0e102})", R"({"d":-0e300})", R"({"d":0.000e-400})", R"({"d":0e0})" }) {
+        const Parsed parsed = parseText(text);
+        ASSERT_TRUE(parsed.result.ok) << text;
+        ASSERT_TRUE(parsed.root) << text;
+        double value = 1;
+        ASSERT_TRUE(parsed.root->getFloat("d", value)) << text;
+        EXPECT_EQ(value, 0.0) << text;
+    }
 }
 
 TEST(RemoteJsonReader, ArraysBecomeListsOfVariantsInDocumentOrder)
@@ -184,6 +200,7 @@ TEST(RemoteJsonReader, SyntaxErrorsAndRefusedInputFail)
         { "objects nested one level too deep", deepObjects, false, true },
         { "objects nested to the limit", allowedDepth, true, true },
         { "100000 nested arrays", std::string(100000, '[') + std::string(100000, ']'), false, false },
+        { "number beyond the double range", R"({"a":1e400})", false, true },
         { "top-level number", "42", true, false },
         { "top-level string", R"("text")", true, false },
         { "top-level literal", "null", true, false },
