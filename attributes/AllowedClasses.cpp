@@ -1,11 +1,11 @@
-#include "attributes/detail/AllowedClasses.h"
+#include "attributes/AllowedClasses.h"
 
 #include "core/base/ClassFactory.h"
 #include "core/base/MetaClass.h"
 
 #include <algorithm>
 
-namespace Attributes::detail {
+namespace Attributes {
 
 bool isAllowedClass(const char* className, const std::vector<const char*>& allowed)
 {
@@ -19,4 +19,4 @@ bool isAllowedClass(const char* className, const std::vector<const char*>& allow
     });
 }
 
-} // namespace Attributes::detail
+} // namespace Attributes
