@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Net::detail::utf8Of;
@@ -314,12 +315,17 @@ TEST_F(NMessengerConcurrency, HellosAddPeersThatGetAnAnswerAndByesRemoveThem)
     EXPECT_EQ(receiveOneConnection(*peerListener), deliveryOf("kNetMessengerName", answer));
 
     // Its bye for another port removes only that peer; by then the own hello, sent before the
-    // peer's datagram was read, has been heard and has added nothing.
+    // peer's datagram was read, has been heard and has added nothing. The listener's notice of the
+    // bye is posted after the peer leaves the table, so it may come a pass later than that change.
     sendDatagram(presencePort, "bye byePeer 2.0 7  127.0.0.2");
-    ASSERT_TRUE(pumpUntil([&] { return messenger.getPeers().size() == 1; }));
+    std::vector<std::string> heard;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (std::string& entry : presenceLog.take())
+            heard.push_back(std::move(entry));
+        return messenger.getPeers().size() == 1 && heard.size() >= 2;
+    }));
     EXPECT_EQ(messenger.getPeers(), (std::vector<std::string> { peerText(peerPort, "127.0.0.2") }));
-    EXPECT_EQ(presenceLog.take(),
-        (std::vector<std::string> { "listener:kNetAvailableMessage", "listener:kNetByeByeMessage" }));
+    EXPECT_EQ(heard, (std::vector<std::string> { "listener:kNetAvailableMessage", "listener:kNetByeByeMessage" }));
     EXPECT_TRUE(messenger.removeListener(&listener));
     messenger.stop();
     globalMessenger()->cancel(&listener);
