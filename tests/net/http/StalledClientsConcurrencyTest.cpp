@@ -153,14 +153,15 @@ protected:
     // has a worker for each of the 16 connections below that may hold one and for the fresh ones.
     static constexpr std::int32_t kWorkers = 20;
 
-    std::uint16_t startServer(std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
+    std::uint16_t startServer(
+        std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout, std::int32_t workers = kWorkers)
     {
         auto [probe, port] = NetTestSupport::listenOnFreePort();
         if (!probe)
             return 0;
         probe->close();
-        m_server
-            = makeObject<MultiThreadedServer>("StallServer", "qadrot", port, std::uint16_t(port + 1), 8, m_owner.get());
+        m_server = makeObject<MultiThreadedServer>(
+            "StallServer", "qadrot", port, std::uint16_t(port + 1), workers, m_owner.get());
         m_server->setReadTimeoutMs(static_cast<std::int32_t>(readTimeout.count()));
         m_server->setWriteTimeoutMs(static_cast<std::int32_t>(writeTimeout.count()));
         m_server->addRequestHandler(m_handler.get());
@@ -268,6 +269,52 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - settling)
                 .count()));
+}
+
+// With deadlines far longer than any answer takes, a fresh request that is answered within a small
+// part of them found a free worker; one that waited behind a stalled client took a whole deadline.
+TEST_F(StalledClientsConcurrency, FreshRequestsAreAnsweredAtOnceWhileStalledClientsHoldWorkers)
+{
+    constexpr auto kDeadline = 30s;
+    constexpr auto kAtOnce = 3s * kSlowdown; // a tenth of the deadline (TSan: four tenths)
+    const std::uint16_t port = startServer(kDeadline, kDeadline);
+    ASSERT_NE(port, 0);
+
+    // Bodies too large to wait for without a worker, and replies too large for the socket buffers:
+    // each of these holds a worker until its deadline or its client's end.
+    std::vector<std::unique_ptr<RawClient>> stalled;
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(
+            stalled.back()->send("POST /echo HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n" + std::string(500, 'h')));
+    }
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(stalled.back()->send("GET /big HTTP/1.1\r\n\r\n"));
+    }
+    for (int i = 0; i < 40; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(stalled.back()->send("GET /hello HTTP/1.1\r\nHo"));
+    }
+    std::this_thread::sleep_for(200ms); // the stalled ones hold what they can first
+
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        RawClient normal(port);
+        ASSERT_TRUE(normal.send("GET /hello HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(responseOf(normal, kAtOnce).ends_with("\r\n\r\nhello")) << "round " << round;
+        RawClient webSocket(port);
+        ASSERT_TRUE(webSocket.send(kUpgrade));
+        EXPECT_TRUE(webSocket.receiveHead(kAtOnce).starts_with("HTTP/1.1 101 ")) << "round " << round;
+        ASSERT_TRUE(webSocket.send(kMaskedHello));
+        EXPECT_EQ(webSocket.receive(7, kAtOnce), std::string("\x81\x05Hello", 7)) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce) << "round " << round;
+    }
+    // Each stalled body and reply still holds its worker: the fresh requests had workers of their own.
+    EXPECT_GE(m_server->countWorkerThreads(), 16);
+    EXPECT_LE(m_server->countWorkerThreads(), kWorkers);
+    // Their clients' ends free the workers at once (a closed peer ends a read or a write).
+    stalled.clear();
 }
 
 TEST_F(StalledClientsConcurrency, ConnectionTokenListsAreHonouredAndTheClosingReplySaysSo)
