@@ -234,8 +234,11 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
         return std::max(
             0ms, std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
     };
-    for (auto& client : halfBodies)
-        EXPECT_TRUE(client->closedWithin(leftUntil(stalledAt + kReadTimeout + kMargin) + 100ms));
+    for (auto& client : halfBodies) {
+        std::string answer;
+        EXPECT_TRUE(client->closedWithin(leftUntil(stalledAt + kReadTimeout + kMargin) + 100ms, &answer));
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << answer;
+    }
     for (auto& client : partialHeads) {
         std::string answer;
         EXPECT_TRUE(client->closedWithin(kMargin, &answer));
@@ -315,6 +318,90 @@ TEST_F(StalledClientsConcurrency, FreshRequestsAreAnsweredAtOnceWhileStalledClie
     EXPECT_LE(m_server->countWorkerThreads(), kWorkers);
     // Their clients' ends free the workers at once (a closed peer ends a read or a write).
     stalled.clear();
+}
+
+// The system's eight workers: twice as many clients whose small bodies stop halfway hold none of
+// them, so fresh requests, bodies included, are answered at once.
+TEST_F(StalledClientsConcurrency, HalfBodiesHoldNoWorkerOfTheSystemsEight)
+{
+    constexpr auto kDeadline = 30s;
+    constexpr auto kAtOnce = 3s * kSlowdown;
+    const std::uint16_t port = startServer(kDeadline, kDeadline, 8);
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<RawClient>> halfBodies;
+    for (int i = 0; i < 16; ++i) {
+        halfBodies.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(
+            halfBodies.back()->send("POST /echo HTTP/1.1\r\nContent-Length: 8000\r\n\r\n" + std::string(4000, 'h')));
+    }
+    std::this_thread::sleep_for(200ms);
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        RawClient normal(port);
+        ASSERT_TRUE(normal.send("GET /hello HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(responseOf(normal, kAtOnce).ends_with("\r\n\r\nhello")) << "round " << round;
+        RawClient poster(port);
+        ASSERT_TRUE(poster.send("POST /echo HTTP/1.1\r\nContent-Length: 5\r\n\r\nposts"));
+        EXPECT_TRUE(responseOf(poster, kAtOnce).ends_with("\r\n\r\nposts")) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce) << "round " << round;
+    }
+    // The half-bodies are still waited for, and answered once they are complete.
+    for (auto& client : halfBodies)
+        ASSERT_TRUE(client->send(std::string(4000, 'h')));
+    for (auto& client : halfBodies)
+        EXPECT_TRUE(responseOf(*client, kAtOnce).ends_with("\r\n\r\n" + std::string(8000, 'h')));
+}
+
+// Bodies gathered before a worker takes the request: what the client sees of each way a body may
+// arrive, and of one that stops.
+TEST_F(StalledClientsConcurrency, BodiesGatheredBeforeTheWorkerArriveWholeOrEndIn408)
+{
+    constexpr auto kReadTimeout = 600ms * kSlowdown;
+    const std::uint16_t port = startServer(kReadTimeout, 2s, 8);
+    ASSERT_NE(port, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> parts; // sent with a pause of a third of the read time-out between
+        std::string expected; // the replies' bodies, one after the other; empty: a 408 and a close
+    };
+    const std::string large(20000, 'l'); // above what is gathered: the worker reads it
+    const Case cases[] = {
+        { "in one piece", { "POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" }, "abc" },
+        { "head and body apart", { "POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\n", "abc" }, "abc" },
+        { "body in pieces", { "POST /echo HTTP/1.1\r\nContent-Length: 6\r\n\r\nab", "cd", "ef" }, "abcdef" },
+        { "pipelined behind a body",
+            { "POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcGET /hello HTTP/1.1\r\n\r\n" }, "abchello" },
+        { "large body in pieces",
+            { "POST /echo HTTP/1.1\r\nContent-Length: 20000\r\n\r\n" + large.substr(0, 9000), large.substr(9000) },
+            large },
+        // The client waits for an answer before it sends the body: the handler answers without it.
+        { "body held back for an interim answer",
+            { "POST /hello HTTP/1.1\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n" }, "hello" },
+        { "body that stops", { "POST /echo HTTP/1.1\r\nContent-Length: 6\r\n\r\nabc" }, "" },
+    };
+    for (const Case& c : cases) {
+        RawClient client(port);
+        for (std::size_t i = 0; i < c.parts.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(kReadTimeout / 3);
+            ASSERT_TRUE(client.send(c.parts[i])) << c.name;
+        }
+        if (c.expected.empty()) {
+            std::string answer;
+            EXPECT_TRUE(client.closedWithin(kReadTimeout + 1s * kSlowdown, &answer)) << c.name;
+            EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << c.name << answer;
+            continue;
+        }
+        std::string bodies;
+        while (bodies.size() < c.expected.size()) {
+            const std::string response = responseOf(client, 2s * kSlowdown);
+            const std::size_t end = response.find("\r\n\r\n");
+            if (end == std::string::npos)
+                break;
+            bodies += response.substr(end + 4);
+        }
+        EXPECT_EQ(bodies, c.expected) << c.name;
+    }
 }
 
 TEST_F(StalledClientsConcurrency, ConnectionTokenListsAreHonouredAndTheClosingReplySaysSo)
