@@ -375,12 +375,12 @@ void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> 
         // body has arrived as well. A larger body, and one the client sends only after an interim
         // answer (Expect: 100-continue), is read by the worker, bounded by the read time-out
         // between its bytes.
-        const bool complete = wait->scanner.getState() == HeadScanner::State::Complete;
         const std::string_view head = held.substr(0, wait->scanned);
-        const std::optional<std::uint64_t> body = complete && !Net::detail::findFieldValue(head, "Expect")
+        const std::optional<std::uint64_t> body = wait->scanner.getState() == HeadScanner::State::Complete
             ? Net::detail::findContentLength(head)
             : std::nullopt;
-        if (!body || *body == 0 || *body > kMaxGatheredBodyBytes || ended) {
+        if (!body || *body == 0 || *body > kMaxGatheredBodyBytes || ended
+            || Net::detail::findFieldValue(head, "Expect")) {
             dispatchOrClose(stream);
             return;
         }
