@@ -149,8 +149,9 @@ protected:
             messenger->cancel(m_owner.get());
     }
 
-    // Bodies and replies are waited for on a worker (each wait bounded by its deadline): the pool
-    // has a worker for each of the 16 connections below that may hold one and for the fresh ones.
+    // Large bodies and replies are waited for on a worker (each wait bounded by its deadline): the
+    // pool has a worker for each of the 16 connections below that may hold one and for the fresh
+    // ones. The tests that need the system's own count of eight ask for it.
     static constexpr std::int32_t kWorkers = 20;
 
     std::uint16_t startServer(
