@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the reading of an HTTP request head, as a client sends them. Whatever
 // the bytes say, the head found in pieces ends where the head found at once ends, a head that is
 // accepted holds nothing that could break a line or frame a body other than by Content-Length,
-// and a request read from a stream leaves the stream just after the head.
+// the server's quick look-up of the body's length agrees with the full parse, and a request read
+// from a stream leaves the stream just after the head.
 
 #include "files/streams/FMemoryStream.h"
 #include "net/http/NHttpRequest.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 using Net::detail::HeadFault;
@@ -44,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Net::detail::RequestHead head;
     const HeadFault fault = Net::detail::parseRequestHead(bytes.substr(0, wholeEnd), head);
+    // The server's quick look-up of a body's length (it decides whether a body is gathered before
+    // a worker takes the request) never differs from the full parse of an accepted head.
+    const std::optional<std::uint64_t> quickLength = Net::detail::findContentLength(bytes.substr(0, wholeEnd));
+    static_cast<void>(Net::detail::findFieldValue(bytes.substr(0, wholeEnd), "Expect"));
+    if (fault == HeadFault::None && quickLength && *quickLength != head.contentLength)
+        __builtin_trap();
     if (fault == HeadFault::None) {
         if (head.method.empty() || holdsLineBreakOrNul(head.method) || holdsLineBreakOrNul(head.path)
             || head.path.find(' ') != std::string::npos || head.contentLength > Net::detail::kMaxRequestBodyBytes)

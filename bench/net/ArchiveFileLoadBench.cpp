@@ -1,10 +1,10 @@
-// A file served from a compressed resource archive mounted as a web app, beside nginx serving the
-// same file uncompressed from disk: the same worker count and connections, in the same run as the
-// server's own load benchmark; the rates and their ratio go to the benchmark's counters.
+// A file served from a compressed resource archive mounted as a web app and the same file served
+// from disk, beside nginx serving it from disk: the same worker count and connections, measured in
+// turns in one run; the medians, their spread and the ratios to nginx are printed and go to the
+// benchmark's counters.
 
 #include "LoadRun.h"
 
-#include "core/base/OneTimeProcedure.h"
 #include "files/archives/FArchiveManager.h"
 #include "files/archives/FResourceArchive.h"
 #include "files/archives/FResourceEntry.h"
@@ -22,11 +22,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t kPageBytes = 64 * 1024;
 constexpr const char* kPath = "/app/page.html";
+constexpr const char* kDiskPath = "/disk/page.html";
 
 // Lines of text, as a web page compresses.
 std::string pageText()
@@ -59,62 +61,63 @@ bool writeCompressedArchive(const std::filesystem::path& file, const std::string
     return entry && archive.addStream(&source, entry, nullptr) && archive.writeDirectory();
 }
 
-std::optional<double> measureArchiveServer(const std::filesystem::path& folder)
-{
-    const FNPath file = nativePath(folder / "app.zpk", FPath::kFile);
-    IPtr<FResourceArchive> archive = FResourceArchive::openPath(&file);
-    if (!archive)
-        return std::nullopt;
-    archive->setFlags(archive->getFlags() | FFileArchive::kOwnHandlePerEntry);
-    if (!FArchiveManager::instance()->mount(archive.get(), String(u"zpk"), String(u"BenchApp")))
-        return std::nullopt;
-    std::optional<double> rate;
-    {
-        auto root = makeObject<FNPath>(u"zpk://benchapp/", FPath::kFolder);
-        auto handler = makeObject<HTTP::SimpleFileRequestHandler>(root.get(), "/app", 0, nullptr);
-        rate = LoadRun::measureServer(folder, { handler.get() }, kPath);
-    }
-    static_cast<void>(FArchiveManager::instance()->unmountFileSystem(archive.get())); // mounted above
-    return rate;
-}
-
 void BM_ArchiveFileAgainstNginx(benchmark::State& state)
 {
-    if (!runInitProcedures(100)) {
-        state.SkipWithError("start-up failed");
+    if (const std::string missing = LoadRun::startUp(true); !missing.empty()) {
+        LoadRun::fail(state, "file load: " + missing);
         return;
     }
     char pattern[] = "/tmp/file-load-XXXXXX";
     const char* made = ::mkdtemp(pattern);
     if (made == nullptr) {
-        state.SkipWithError("no temporary folder");
+        LoadRun::fail(state, "file load: no temporary folder");
+        LoadRun::shutDown();
         return;
     }
     const std::filesystem::path folder(made);
     const std::string page = pageText();
     std::filesystem::create_directories(folder / "site");
     std::ofstream(folder / "site" / "page.html", std::ios::binary) << page;
-    std::optional<double> own;
-    std::optional<double> nginx;
+    LoadRun::Series series;
+    std::vector<LoadRun::Target> targets;
+    std::string failure;
+    IPtr<FResourceArchive> archive;
     if (writeCompressedArchive(folder / "app.zpk", page)) {
-        for (auto _ : state) {
-            own = measureArchiveServer(folder);
-            nginx = LoadRun::measureNginx(
-                folder, "    location /app/ { alias " + (folder / "site").string() + "/; }\n", kPath);
-        }
+        const FNPath file = nativePath(folder / "app.zpk", FPath::kFile);
+        archive = FResourceArchive::openPath(&file);
     }
+    if (!archive) {
+        failure = "the compressed archive could not be written or opened";
+    } else {
+        archive->setFlags(archive->getFlags() | FFileArchive::kOwnHandlePerEntry);
+        if (!FArchiveManager::instance()->mount(archive.get(), String(u"zpk"), String(u"BenchApp")))
+            failure = "the archive could not be mounted";
+    }
+    if (failure.empty()) {
+        for (auto _ : state) {
+            const auto pinned = LoadRun::pinServers();
+            auto archiveRoot = makeObject<FNPath>(u"zpk://benchapp/", FPath::kFolder);
+            auto archiveFiles = makeObject<HTTP::SimpleFileRequestHandler>(archiveRoot.get(), "/app", 0, nullptr);
+            const std::u16string site = (folder / "site").u16string() + u"/";
+            auto diskRoot = makeObject<FNPath>(site.c_str(), FPath::kFolder);
+            auto diskFiles = makeObject<HTTP::SimpleFileRequestHandler>(diskRoot.get(), "/disk", 0, nullptr);
+            LoadRun::OwnServer own({ archiveFiles.get(), diskFiles.get() });
+            LoadRun::Nginx nginx(folder, "    location /app/ { alias " + (folder / "site").string() + "/; }\n");
+            targets = { { "archive_file", own.getPort(), kPath, 0 }, { "disk_file", own.getPort(), kDiskPath, 0 },
+                { "nginx_file", nginx.getPort(), kPath, nginx.getPid() } };
+            series = LoadRun::alternate(folder, targets);
+        }
+        failure = series.failure;
+        static_cast<void>(FArchiveManager::instance()->unmountFileSystem(archive.get())); // mounted above
+    }
+    archive = nullptr;
     std::filesystem::remove_all(folder);
-    static_cast<void>(runTermProcedures()); // always true
-    if (!own || !nginx) {
-        state.SkipWithError("archive, wrk or nginx missing or failed (scripts/setup.sh installs them)");
+    LoadRun::shutDown();
+    if (!failure.empty()) {
+        LoadRun::fail(state, "file load: " + failure);
         return;
     }
-    state.counters["archive_file_req_per_s"] = *own;
-    state.counters["nginx_file_req_per_s"] = *nginx;
-    state.counters["ratio"] = *own / *nginx;
-    std::printf("archive file %.0f req/s, nginx file %.0f req/s, ratio %.2f (%zu bytes, %d workers, %d connections, "
-                "%d s each)\n",
-        *own, *nginx, *own / *nginx, kPageBytes, LoadRun::kWorkers, LoadRun::kConnections, LoadRun::kSeconds);
+    LoadRun::report(state, std::to_string(kPageBytes / 1024) + " KB file", targets, series);
 }
 BENCHMARK(BM_ArchiveFileAgainstNginx)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -1,11 +1,10 @@
-// The HTTP server under load, beside nginx: wrk drives both over loopback, one after the other in
-// one run, with the same worker count, connections and reply bytes; the rates and their ratio go
-// to the benchmark's counters. wrk and nginx come from the setup script; without them the
-// benchmark is skipped.
+// The HTTP server under load, beside nginx: wrk drives both over loopback in turns in one run, with
+// the same worker count, connections and reply bytes; the medians of the rates and of the CPU time
+// per request, their spread and the ratios are printed and go to the benchmark's counters. wrk and
+// nginx come from the setup script; without them the benchmark fails.
 
 #include "LoadRun.h"
 
-#include "core/base/OneTimeProcedure.h"
 #include "files/streams/FStream.h"
 #include "net/http/IHeader.h"
 #include "net/http/IRequest.h"
@@ -22,12 +21,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-using LoadRun::kConnections;
-using LoadRun::kSeconds;
-using LoadRun::kWorkers;
 constexpr std::string_view kReply = "hello\n";
 
 class HelloHandler : public FObject, public HTTP::IRequestHandler {
@@ -56,35 +53,35 @@ class HelloHandler : public FObject, public HTTP::IRequestHandler {
 
 void BM_HttpServerAgainstNginx(benchmark::State& state)
 {
-    if (!runInitProcedures(100)) {
-        state.SkipWithError("start-up failed");
+    if (const std::string missing = LoadRun::startUp(true); !missing.empty()) {
+        LoadRun::fail(state, "HTTP load: " + missing);
         return;
     }
     char pattern[] = "/tmp/http-load-XXXXXX";
     const char* made = ::mkdtemp(pattern);
     if (made == nullptr) {
-        state.SkipWithError("no temporary folder");
+        LoadRun::fail(state, "HTTP load: no temporary folder");
+        LoadRun::shutDown();
         return;
     }
     const std::filesystem::path folder(made);
-    std::optional<double> own;
-    std::optional<double> nginx;
+    LoadRun::Series series;
+    std::vector<LoadRun::Target> targets;
     for (auto _ : state) {
+        const auto pinned = LoadRun::pinServers();
         auto handler = makeObject<HelloHandler>();
-        own = LoadRun::measureServer(folder, { handler.get() }, "/hello");
-        nginx = LoadRun::measureNginx(folder, "    location = /hello { return 200 \"hello\\n\"; }\n", "/hello");
+        LoadRun::OwnServer own({ handler.get() });
+        LoadRun::Nginx nginx(folder, "    location = /hello { return 200 \"hello\\n\"; }\n");
+        targets = { { "server", own.getPort(), "/hello", 0 }, { "nginx", nginx.getPort(), "/hello", nginx.getPid() } };
+        series = LoadRun::alternate(folder, targets);
     }
     std::filesystem::remove_all(folder);
-    static_cast<void>(runTermProcedures()); // always true
-    if (!own || !nginx) {
-        state.SkipWithError("wrk or nginx missing or failed (scripts/setup.sh installs them)");
+    LoadRun::shutDown();
+    if (!series.failure.empty()) {
+        LoadRun::fail(state, "HTTP load: " + series.failure);
         return;
     }
-    state.counters["server_req_per_s"] = *own;
-    state.counters["nginx_req_per_s"] = *nginx;
-    state.counters["ratio"] = *own / *nginx;
-    std::printf("server %.0f req/s, nginx %.0f req/s, ratio %.2f (%d workers, %d connections, %d s each)\n", *own,
-        *nginx, *own / *nginx, kWorkers, kConnections, kSeconds);
+    LoadRun::report(state, "6-byte reply over keep-alive", targets, series);
 }
 BENCHMARK(BM_HttpServerAgainstNginx)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -1,7 +1,7 @@
 // The WebSocket echo of this server beside a Node ws echo server (tests/peers/node, installed by
 // the setup script), in one run over loopback: the same load (EchoLoad) with 1 and with 64 clients
 // is put on each in turn, and the round-trip latencies (p50, p99), the echoes per second and their
-// ratios, this server over Node's, are printed. Without Node's peer the benchmark is skipped.
+// ratios, this server over Node's, are printed. Without Node's peer the benchmark fails.
 
 #include "LoadRun.h"
 #include "WebSocketEchoLoad.h"
@@ -92,13 +92,13 @@ void BM_WebSocketEchoAgainstNodeWs(benchmark::State& state)
     const int clients = static_cast<int>(state.range(0));
     Services::registerLibrary();
     if (!runInitProcedures(100)) {
-        state.SkipWithError("start-up failed");
+        LoadRun::fail(state, "WebSocket echo: the init procedures failed");
         return;
     }
     char pattern[] = "/tmp/websocket-echo-XXXXXX";
     const char* made = ::mkdtemp(pattern);
     if (made == nullptr) {
-        state.SkipWithError("no temporary folder");
+        LoadRun::fail(state, "WebSocket echo: no temporary folder");
         return;
     }
     const std::filesystem::path folder(made);
@@ -111,8 +111,9 @@ void BM_WebSocketEchoAgainstNodeWs(benchmark::State& state)
     std::filesystem::remove_all(folder);
     static_cast<void>(runTermProcedures()); // always true
     if (!own || !node) {
-        state.SkipWithError(own ? "Node's ws echo server missing or failed (scripts/setup.sh installs it)"
-                                : "the load against this server failed");
+        LoadRun::fail(state,
+            own ? "WebSocket echo: Node's ws echo server missing or failed (scripts/setup.sh installs it)"
+                : "WebSocket echo: the load against this server failed");
         return;
     }
     state.counters["server_p50_us"] = own->p50Microseconds;

@@ -81,11 +81,15 @@ void answerTimedOut(NStream& stream)
 
 } // namespace
 
-// A connection's request head while it arrives: the scanner has seen the first `scanned` held bytes;
-// the deadline runs from the head's first byte.
+// A connection's request while it arrives: the scanner has seen the first `scanned` held bytes.
+// Once the head is complete, a small body is gathered too (headBytes + bodyBytes held), so that a
+// worker never waits for it. The deadline runs from the head's first byte, and again from the
+// head's end while its body arrives.
 struct MultiThreadedServer::HeadWait {
     Net::detail::HeadScanner scanner;
     std::size_t scanned = 0;
+    std::size_t headBytes = 0; // 0 until the head is complete
+    std::size_t bodyBytes = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
@@ -339,30 +343,50 @@ void MultiThreadedServer::parkWaiting(NStream& stream, std::unique_ptr<HeadWait>
 void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller)
 {
     using Net::detail::HeadScanner;
-    // One byte beyond the largest head lets the scanner refuse an oversized one.
-    const std::size_t limit = Net::detail::kMaxHeadBytes + 1;
     bool ended = false;
     for (;;) {
-        const std::int32_t gathered = stream.gatherInput(limit);
-        if (gathered == NStream::kGatherEnded || gathered == NStream::kGatherFailed)
-            ended = true;
-        if (gathered <= 0)
+        // One byte beyond the largest head lets the scanner refuse an oversized one; a body is
+        // taken up to its end and never beyond.
+        const std::size_t limit
+            = wait->headBytes > 0 ? wait->headBytes + wait->bodyBytes : Net::detail::kMaxHeadBytes + 1;
+        for (;;) {
+            const std::int32_t gathered = stream.gatherInput(limit);
+            if (gathered == NStream::kGatherEnded || gathered == NStream::kGatherFailed)
+                ended = true;
+            if (gathered <= 0)
+                break;
+        }
+        const std::string_view held = stream.getHeldInput();
+        if (wait->headBytes > 0) {
+            if (held.size() >= wait->headBytes + wait->bodyBytes) {
+                dispatchOrClose(stream);
+                return;
+            }
             break;
-    }
-    const std::string_view held = stream.getHeldInput();
-    if (wait->scanned < held.size()) {
-        if (!wait->deadline)
-            wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_readTimeoutMs.load());
-        static_cast<void>(wait->scanner.feed(held.substr(wait->scanned))); // the state tells
-        wait->scanned = held.size();
-    }
-    if (wait->scanner.getState() != HeadScanner::State::NeedMore) {
-        // Complete or refused: a worker reads it and answers (a refusal with 400).
-        if (m_running)
-            dispatch(stream);
-        else
-            static_cast<void>(stream.close()); // always true
-        return;
+        }
+        if (wait->scanned < held.size()) {
+            if (!wait->deadline)
+                wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_readTimeoutMs.load());
+            wait->scanned += wait->scanner.feed(held.substr(wait->scanned));
+        }
+        if (wait->scanner.getState() == HeadScanner::State::NeedMore)
+            break;
+        // Complete or refused: a worker reads it and answers (a refusal with 400), once a small
+        // body has arrived as well. A larger body, and one the client sends only after an interim
+        // answer (Expect: 100-continue), is read by the worker, bounded by the read time-out
+        // between its bytes.
+        const std::string_view head = held.substr(0, wait->scanned);
+        const std::optional<std::uint64_t> body = wait->scanner.getState() == HeadScanner::State::Complete
+            ? Net::detail::findContentLength(head)
+            : std::nullopt;
+        if (!body || *body == 0 || *body > kMaxGatheredBodyBytes || ended
+            || Net::detail::findFieldValue(head, "Expect")) {
+            dispatchOrClose(stream);
+            return;
+        }
+        wait->headBytes = wait->scanned;
+        wait->bodyBytes = static_cast<std::size_t>(*body);
+        wait->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_readTimeoutMs.load());
     }
     if (ended) {
         static_cast<void>(stream.close()); // always true
@@ -374,6 +398,14 @@ void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> 
         return;
     }
     parkWaiting(stream, std::move(wait), caller);
+}
+
+void MultiThreadedServer::dispatchOrClose(NStream& stream)
+{
+    if (m_running)
+        dispatch(stream);
+    else
+        static_cast<void>(stream.close()); // always true
 }
 
 void MultiThreadedServer::inputAvailable(IPStream* stream, std::intptr_t context)

@@ -7,6 +7,7 @@
 #include "net/streams/NStream.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,10 +25,11 @@ class IRequestHandler;
 // The HTTP/1.1 server: a published service whose connections are served by a worker pool. A
 // connection waits with the input observer, holding no thread, while its request head arrives:
 // the observer's thread takes the bytes as they come, and only a complete head (or one already
-// refused) goes to a worker. After a kept-alive answer the connection waits again. A silent
-// connection closes after the idle time-out; a head must be complete within the read time-out
-// of its first byte, and a body or a reply that makes no progress for the read or write time-out
-// closes the connection, so slow, silent or non-reading clients hold no worker for long.
+// refused) goes to a worker, together with its body when that is small (kMaxGatheredBodyBytes). After a kept-alive
+// answer the connection waits again. A silent connection closes after the idle time-out; a head must be complete within
+// the read time-out of its first byte, a small body within the read time-out of the head's end (else 408 and a close),
+// and a larger body or a reply that makes no progress for the read or write time-out closes the connection, so slow,
+// silent or non-reading clients hold no worker for long.
 //
 // Listeners and the owner hear of the start ("MultiThreadedServer::kMsgServerUp" with "Port"),
 // a failed start ("MultiThreadedServer::kMsgServerFailed") and the stop.
@@ -42,6 +44,8 @@ class MultiThreadedServer : public NServiceServer, public IPStreamInputHandler {
     static constexpr std::int32_t kWorkerPriority = 3;
     static constexpr std::int32_t kWorkerIdleTimeoutMs = 5000;
     static constexpr std::int32_t kDefaultIdleTimeoutMs = 30000;
+    // A request body up to this size is gathered with its head before a worker takes the request.
+    static constexpr std::size_t kMaxGatheredBodyBytes = 16 * 1024;
 
     // The owner (borrowed, may be null) receives the messages; it outlives the server or cancels.
     MultiThreadedServer(const char* serviceName, const char* serviceType, std::uint16_t firstPort,
@@ -106,8 +110,10 @@ private:
     enum class Caller { ObserverThread, OtherThread };
     // Parks the connection with the observer, the head's wait with it; closes it when refused.
     void parkWaiting(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller);
-    // Takes what arrived and sends a complete head to a worker, or parks the connection again.
+    // Takes what arrived and sends a complete head (with its body when small) to a worker, or
+    // parks the connection again.
     void gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller);
+    void dispatchOrClose(NStream& stream);
     // Stops taking connections, closes the parked ones and ends the pool.
     void shutDownConnections();
 

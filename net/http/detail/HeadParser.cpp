@@ -240,6 +240,28 @@ HeadFault parseRequestHead(std::string_view head, RequestHead& request)
     return checkFraming(request);
 }
 
+std::optional<std::string_view> findFieldValue(std::string_view head, std::string_view name)
+{
+    std::string_view line;
+    if (!takeLine(head, line))
+        return std::nullopt;
+    while (takeLine(head, line) && !line.empty()) {
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos && equalsIgnoringCase(line.substr(0, colon), name))
+            return trim(line.substr(colon + 1));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> findContentLength(std::string_view head)
+{
+    const std::optional<std::string_view> value = findFieldValue(head, "Content-Length");
+    std::uint64_t length = 0;
+    if (!value || readContentLength(*value, length) != HeadFault::None)
+        return std::nullopt;
+    return length;
+}
+
 std::vector<std::string_view> splitFieldList(std::string_view value)
 {
     std::vector<std::string_view> pieces;

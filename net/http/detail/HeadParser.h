@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,13 @@ private:
 [[nodiscard]] std::vector<std::string_view> splitFieldList(std::string_view value);
 // Whether the list holds the token, compared without regard to case (Connection options).
 [[nodiscard]] bool fieldListHasToken(std::string_view value, std::string_view token);
+
+// A field of a complete head, looked up without parsing the whole head: the trimmed value of the
+// first field of that name (compared without regard to case); nothing when there is none.
+[[nodiscard]] std::optional<std::string_view> findFieldValue(std::string_view head, std::string_view name);
+// The declared body length of a complete head: its first Content-Length field when that is a
+// decimal number; nothing when there is none or it is malformed (the full parse then decides).
+[[nodiscard]] std::optional<std::uint64_t> findContentLength(std::string_view head);
 
 // Parses a complete request head: every line ends in CR LF and the last line is empty (a head
 // whose first line is empty is refused as RequestLine).

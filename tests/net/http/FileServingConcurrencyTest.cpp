@@ -6,6 +6,8 @@
 #include "../support/Loopback.h"
 #include "../support/RawClient.h"
 
+#include "files/archives/FArchiveManager.h"
+#include "files/archives/FResourceArchive.h"
 #include "files/paths/FNPath.h"
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
@@ -15,6 +17,8 @@
 #include "objects/IMessage2.h"
 #include "services/messages/FMessenger.h"
 #include "services/messages/GlobalMessenger.h"
+#include "tests/files/CompressionTestSupport.h"
+#include "tests/files/ResourceArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,7 @@
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <vector>
 
 using HTTP::MultiThreadedServer;
 using NetTestSupport::ChildProcess;
@@ -182,3 +187,64 @@ TEST_F(FileServingConcurrency, AHostWithALineFeedIsNeverReflected)
 }
 
 } // namespace
+
+// Many connections at once, each asking for a small file from a compressed archive and one from
+// disk in turns over keep-alive: every answer is a 200 with the whole file, byte for byte (members
+// read through the archive's one shared handle came back empty or as 500 under such load).
+TEST_F(FileServingConcurrency, ArchiveAndDiskFilesUnderLoadArriveWholeAndExact)
+{
+    const std::string page = TestSupport::compressibleBytes(8 * 1024);
+    writeFile(m_folder.path() / "site" / "page.html", page);
+    ASSERT_TRUE(TestSupport::writeArchive(m_folder.path() / "app.zpk", true, { { u"/page.html", page } }));
+    FNPath file = TestSupport::nativePath(m_folder.path() / "app.zpk");
+    IPtr<FResourceArchive> archive = FResourceArchive::openPath(&file);
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(FArchiveManager::instance()->mount(archive.get(), String(u"zpk"), String(u"LoadTest")));
+    auto archiveFiles = makeObject<HTTP::SimpleFileRequestHandler>(
+        makeObject<FNPath>(u"zpk://loadtest/", FPath::kFolder).get(), "/zpk", 0, nullptr);
+    m_server->addRequestHandler(archiveFiles.get());
+
+    constexpr int kConnections = 32;
+    // Each connection's, half of them from the archive (fewer under the thread checker, which slows
+    // every request many times over).
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kRequests = 50;
+#else
+    constexpr int kRequests = 200;
+#endif
+    std::atomic<int> answered = 0;
+    std::vector<std::string> faults(kConnections);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kConnections; ++c) {
+        clients.emplace_back([&, c] {
+            RawClient client(m_port);
+            for (int r = 0; r < kRequests && faults[c].empty(); ++r) {
+                const std::string path = r % 2 ? "/app/page.html" : "/zpk/page.html";
+                if (!client.send("GET " + path + " HTTP/1.1\r\n\r\n")) {
+                    faults[c] = path + ": the connection ended";
+                    break;
+                }
+                const std::string head = client.receiveHead(10s);
+                std::smatch length;
+                static const std::regex kLength("CONTENT-LENGTH: ([0-9]+)\r\n");
+                if (!head.starts_with("HTTP/1.1 200 ") || !std::regex_search(head, length, kLength)) {
+                    faults[c] = path + " answered " + head.substr(0, head.find("\r\n"));
+                    break;
+                }
+                const std::string body = client.receive(std::stoul(length[1].str()), 10s);
+                if (body != page) {
+                    faults[c] = path + ": a body of " + std::to_string(body.size()) + " bytes, not the file";
+                    break;
+                }
+                ++answered;
+            }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    m_server->removeRequestHandler(archiveFiles.get());
+    static_cast<void>(FArchiveManager::instance()->unmountFileSystem(archive.get())); // mounted above
+    for (int c = 0; c < kConnections; ++c)
+        EXPECT_EQ(faults[c], "") << "connection " << c;
+    EXPECT_EQ(answered.load(), kConnections * kRequests);
+}

@@ -290,7 +290,7 @@ TEST_F(MultiThreadedServerConcurrency, AnUnreadBodyClosesTheConnection)
     const std::uint16_t port = startServer();
     ASSERT_NE(port, 0);
     RawClient client(port);
-    ASSERT_TRUE(client.send("POST /hello HTTP/1.1\r\nContent-Length: 24\r\n\r\nGET /hello HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(client.send("POST /hello HTTP/1.1\r\nContent-Length: 23\r\n\r\nGET /hello HTTP/1.1\r\n\r\n"));
     EXPECT_TRUE(std::regex_match(receiveResponse(client), kHelloResponse));
     EXPECT_EQ(receiveResponse(client, 300ms), "") << "the body was answered as a request";
     EXPECT_TRUE(client.closedWithin(2s));

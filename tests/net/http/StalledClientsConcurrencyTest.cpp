@@ -149,18 +149,20 @@ protected:
             messenger->cancel(m_owner.get());
     }
 
-    // Bodies and replies are waited for on a worker (each wait bounded by its deadline): the pool
-    // has a worker for each of the 16 connections below that may hold one and for the fresh ones.
+    // Large bodies and replies are waited for on a worker (each wait bounded by its deadline): the
+    // pool has a worker for each of the 16 connections below that may hold one and for the fresh
+    // ones. The tests that need the system's own count of eight ask for it.
     static constexpr std::int32_t kWorkers = 20;
 
-    std::uint16_t startServer(std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
+    std::uint16_t startServer(
+        std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout, std::int32_t workers = kWorkers)
     {
         auto [probe, port] = NetTestSupport::listenOnFreePort();
         if (!probe)
             return 0;
         probe->close();
-        m_server
-            = makeObject<MultiThreadedServer>("StallServer", "qadrot", port, std::uint16_t(port + 1), 8, m_owner.get());
+        m_server = makeObject<MultiThreadedServer>(
+            "StallServer", "qadrot", port, std::uint16_t(port + 1), workers, m_owner.get());
         m_server->setReadTimeoutMs(static_cast<std::int32_t>(readTimeout.count()));
         m_server->setWriteTimeoutMs(static_cast<std::int32_t>(writeTimeout.count()));
         m_server->addRequestHandler(m_handler.get());
@@ -233,8 +235,11 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
         return std::max(
             0ms, std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
     };
-    for (auto& client : halfBodies)
-        EXPECT_TRUE(client->closedWithin(leftUntil(stalledAt + kReadTimeout + kMargin) + 100ms));
+    for (auto& client : halfBodies) {
+        std::string answer;
+        EXPECT_TRUE(client->closedWithin(leftUntil(stalledAt + kReadTimeout + kMargin) + 100ms, &answer));
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << answer;
+    }
     for (auto& client : partialHeads) {
         std::string answer;
         EXPECT_TRUE(client->closedWithin(kMargin, &answer));
@@ -268,6 +273,136 @@ TEST_F(StalledClientsConcurrency, HalfBodiesPartialHeadsAndNonReadersNeitherStal
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - settling)
                 .count()));
+}
+
+// With deadlines far longer than any answer takes, a fresh request that is answered within a small
+// part of them found a free worker; one that waited behind a stalled client took a whole deadline.
+TEST_F(StalledClientsConcurrency, FreshRequestsAreAnsweredAtOnceWhileStalledClientsHoldWorkers)
+{
+    constexpr auto kDeadline = 30s;
+    constexpr auto kAtOnce = 3s * kSlowdown; // a tenth of the deadline (TSan: four tenths)
+    const std::uint16_t port = startServer(kDeadline, kDeadline);
+    ASSERT_NE(port, 0);
+
+    // Bodies too large to wait for without a worker, and replies too large for the socket buffers:
+    // each of these holds a worker until its deadline or its client's end.
+    std::vector<std::unique_ptr<RawClient>> stalled;
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(
+            stalled.back()->send("POST /echo HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n" + std::string(500, 'h')));
+    }
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(stalled.back()->send("GET /big HTTP/1.1\r\n\r\n"));
+    }
+    for (int i = 0; i < 40; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(stalled.back()->send("GET /hello HTTP/1.1\r\nHo"));
+    }
+    std::this_thread::sleep_for(200ms); // the stalled ones hold what they can first
+
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        RawClient normal(port);
+        ASSERT_TRUE(normal.send("GET /hello HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(responseOf(normal, kAtOnce).ends_with("\r\n\r\nhello")) << "round " << round;
+        RawClient webSocket(port);
+        ASSERT_TRUE(webSocket.send(kUpgrade));
+        EXPECT_TRUE(webSocket.receiveHead(kAtOnce).starts_with("HTTP/1.1 101 ")) << "round " << round;
+        ASSERT_TRUE(webSocket.send(kMaskedHello));
+        EXPECT_EQ(webSocket.receive(7, kAtOnce), std::string("\x81\x05Hello", 7)) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce) << "round " << round;
+    }
+    // Each stalled body and reply still holds its worker: the fresh requests had workers of their own.
+    EXPECT_GE(m_server->countWorkerThreads(), 16);
+    EXPECT_LE(m_server->countWorkerThreads(), kWorkers);
+    // Their clients' ends free the workers at once (a closed peer ends a read or a write).
+    stalled.clear();
+}
+
+// The system's eight workers: twice as many clients whose small bodies stop halfway hold none of
+// them, so fresh requests, bodies included, are answered at once.
+TEST_F(StalledClientsConcurrency, HalfBodiesHoldNoWorkerOfTheSystemsEight)
+{
+    constexpr auto kDeadline = 30s;
+    constexpr auto kAtOnce = 3s * kSlowdown;
+    const std::uint16_t port = startServer(kDeadline, kDeadline, 8);
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<RawClient>> halfBodies;
+    for (int i = 0; i < 16; ++i) {
+        halfBodies.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(
+            halfBodies.back()->send("POST /echo HTTP/1.1\r\nContent-Length: 8000\r\n\r\n" + std::string(4000, 'h')));
+    }
+    std::this_thread::sleep_for(200ms);
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        RawClient normal(port);
+        ASSERT_TRUE(normal.send("GET /hello HTTP/1.1\r\n\r\n"));
+        EXPECT_TRUE(responseOf(normal, kAtOnce).ends_with("\r\n\r\nhello")) << "round " << round;
+        RawClient poster(port);
+        ASSERT_TRUE(poster.send("POST /echo HTTP/1.1\r\nContent-Length: 5\r\n\r\nposts"));
+        EXPECT_TRUE(responseOf(poster, kAtOnce).ends_with("\r\n\r\nposts")) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce) << "round " << round;
+    }
+    // The half-bodies are still waited for, and answered once they are complete.
+    for (auto& client : halfBodies)
+        ASSERT_TRUE(client->send(std::string(4000, 'h')));
+    for (auto& client : halfBodies)
+        EXPECT_TRUE(responseOf(*client, kAtOnce).ends_with("\r\n\r\n" + std::string(8000, 'h')));
+}
+
+// Bodies gathered before a worker takes the request: what the client sees of each way a body may
+// arrive, and of one that stops.
+TEST_F(StalledClientsConcurrency, BodiesGatheredBeforeTheWorkerArriveWholeOrEndIn408)
+{
+    constexpr auto kReadTimeout = 600ms * kSlowdown;
+    const std::uint16_t port = startServer(kReadTimeout, 2s, 8);
+    ASSERT_NE(port, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> parts; // sent with a pause of a third of the read time-out between
+        std::string expected; // the replies' bodies, one after the other; empty: a 408 and a close
+    };
+    const std::string large(20000, 'l'); // above what is gathered: the worker reads it
+    const Case cases[] = {
+        { "in one piece", { "POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc" }, "abc" },
+        { "head and body apart", { "POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\n", "abc" }, "abc" },
+        { "body in pieces", { "POST /echo HTTP/1.1\r\nContent-Length: 6\r\n\r\nab", "cd", "ef" }, "abcdef" },
+        { "pipelined behind a body",
+            { "POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcGET /hello HTTP/1.1\r\n\r\n" }, "abchello" },
+        { "large body in pieces",
+            { "POST /echo HTTP/1.1\r\nContent-Length: 20000\r\n\r\n" + large.substr(0, 9000), large.substr(9000) },
+            large },
+        // The client waits for an answer before it sends the body: the handler answers without it.
+        { "body held back for an interim answer",
+            { "POST /hello HTTP/1.1\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n" }, "hello" },
+        { "body that stops", { "POST /echo HTTP/1.1\r\nContent-Length: 6\r\n\r\nabc" }, "" },
+    };
+    for (const Case& c : cases) {
+        RawClient client(port);
+        for (std::size_t i = 0; i < c.parts.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(kReadTimeout / 3);
+            ASSERT_TRUE(client.send(c.parts[i])) << c.name;
+        }
+        if (c.expected.empty()) {
+            std::string answer;
+            EXPECT_TRUE(client.closedWithin(kReadTimeout + 1s * kSlowdown, &answer)) << c.name;
+            EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << c.name << answer;
+            continue;
+        }
+        std::string bodies;
+        while (bodies.size() < c.expected.size()) {
+            const std::string response = responseOf(client, 2s * kSlowdown);
+            const std::size_t end = response.find("\r\n\r\n");
+            if (end == std::string::npos)
+                break;
+            bodies += response.substr(end + 4);
+        }
+        EXPECT_EQ(bodies, c.expected) << c.name;
+    }
 }
 
 TEST_F(StalledClientsConcurrency, ConnectionTokenListsAreHonouredAndTheClosingReplySaysSo)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,3 +183,34 @@ TEST(HeadScanner, RefusesAtEverySplit)
 }
 
 } // namespace
+
+TEST(HeadParser, FindsTheDeclaredBodyLengthWithoutAFullParse)
+{
+    struct Case {
+        const char* head;
+        std::optional<std::uint64_t> length;
+    };
+    const Case cases[] = {
+        { "POST / HTTP/1.1\r\nContent-Length: 12\r\n\r\n", 12 },
+        { "POST / HTTP/1.1\r\nHost: a\r\ncontent-LENGTH:\t7 \r\n\r\n", 7 },
+        { "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 0 },
+        { "GET / HTTP/1.1\r\nHost: a\r\n\r\n", std::nullopt },
+        { "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", std::nullopt },
+        { "POST / HTTP/1.1\r\nContent-Length: 1 2\r\n\r\n", std::nullopt },
+        { "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", std::nullopt },
+        // The request line and the body are not fields.
+        { "Content-Length: 5\r\n\r\n", std::nullopt },
+        { "POST / HTTP/1.1\r\n\r\nContent-Length: 5\r\n", std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Net::detail::findContentLength(c.head), c.length) << c.head;
+}
+
+TEST(HeadParser, FindsAFieldsValueWithoutAFullParse)
+{
+    const std::string_view head = "POST /x HTTP/1.1\r\nHost: a\r\nexpect:  100-continue \r\nExpect: other\r\n\r\n";
+    EXPECT_EQ(Net::detail::findFieldValue(head, "Expect"), "100-continue");
+    EXPECT_EQ(Net::detail::findFieldValue(head, "host"), "a");
+    EXPECT_EQ(Net::detail::findFieldValue(head, "Content-Length"), std::nullopt);
+    EXPECT_EQ(Net::detail::findFieldValue(head, "POST /x HTTP/1.1"), std::nullopt);
+}
