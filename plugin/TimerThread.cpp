@@ -3,7 +3,6 @@
 #include "core/base/IPtr.h"
 #include "core/base/Singleton.h"
 #include "core/threads/FLock.h"
-#include "core/threads/SystemTime.h"
 #include "objects/IMessage2.h"
 #include "platform/CaughtFailures.h"
 #include "services/messages/FMessage.h"
@@ -11,7 +10,9 @@
 #include "services/messages/GlobalMessenger.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace RemoteVUX {
 
@@ -162,12 +163,19 @@ bool TimerThread::handleMessage(IMessage2& message)
 std::int32_t TimerThread::run()
 {
     IPtr<TimerThread> self(this);
+    using Clock = std::chrono::steady_clock;
+    // Ticks are due every period on the monotonic clock, so a late wake-up does not stretch the
+    // periods after it; a tick that overruns its period is followed at once, and the schedule
+    // starts again from then (no ticks are made up).
+    Clock::time_point due = Clock::now();
     while (m_callbackCount.load() > 0) {
-        const std::uint32_t start = getSystemTimeMs();
         tick();
-        const auto remaining = std::int32_t(std::uint32_t(kPeriodMs) - (getSystemTimeMs() - start));
-        if (remaining > 0 && m_callbackCount.load() > 0)
-            FThread::sleep(remaining);
+        due += std::chrono::milliseconds(kPeriodMs);
+        const Clock::time_point now = Clock::now();
+        if (due <= now)
+            due = now;
+        else if (m_callbackCount.load() > 0)
+            std::this_thread::sleep_until(due);
     }
     return 0;
 }
