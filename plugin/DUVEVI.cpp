@@ -8,6 +8,7 @@
 #include "files/settings/IDefaultPool3.h"
 #include "plugin/FHostClassWrapper.h"
 #include "plugin/HostServices.h"
+#include "plugin/LoginState.h"
 #include "plugin/TimerThread.h"
 #include "plugin/Updater.h"
 #include "plugin/detail/ModuleState.h"
@@ -191,25 +192,42 @@ ResultCode DUVEVI::buildDisplayName(std::string& displayName) const
     return kResultOk;
 }
 
-void DUVEVI::loadSettings(const char*)
-{
-    // Still to come with the login: "Needs Authentication", a stored "Password" (turned into its
-    // digest in "PasswordDigest" and cleared) and "PasswordDigest" are read from the section.
-}
-
-void DUVEVI::saveSettings(const char*)
+void DUVEVI::loadSettings(const char* section)
 {
     auto store = createHostObject<IDefaultPool3>(m_hostClasses.get(), IDefaultPool3::iid);
-    if (!store)
+    if (!store || !section)
         return;
-    // Still to come with the login: "Needs Authentication" and "PasswordDigest" into the section
-    // ("Password" is never written).
+    std::int32_t needsAuthentication = 0;
+    if (store->getInt(section, kNeedsAuthenticationKey, &needsAuthentication))
+        LoginState::setLoginRequired(needsAuthentication > 0);
+    // A password set by hand in the settings is replaced by its digest; it is cleared only once
+    // the digest is stored, so a failed write loses no password.
+    const char16_t* password = store->getWideString(section, kPasswordKey);
+    if (password && *password) {
+        const std::string digest = LoginState::digestToHex(LoginState::computePasswordDigest(password));
+        if (store->setString(section, kPasswordDigestKey, digest.c_str()))
+            static_cast<void>(store->setWideString(section, kPasswordKey, nullptr)); // a failure keeps both
+    }
+    Md5Digest digest {};
+    if (LoginState::digestFromHex(store->getString(section, kPasswordDigestKey), digest))
+        LoginState::setPasswordDigest(digest);
+}
+
+void DUVEVI::saveSettings(const char* section)
+{
+    auto store = createHostObject<IDefaultPool3>(m_hostClasses.get(), IDefaultPool3::iid);
+    if (!store || !section)
+        return;
+    // The store reports no more than success; a value it could not keep is kept in memory still.
+    static_cast<void>(store->setInt(section, kNeedsAuthenticationKey, LoginState::isLoginRequired() ? 1 : 0));
+    const std::string digest = LoginState::digestToHex(LoginState::getPasswordDigest());
+    static_cast<void>(store->setString(section, kPasswordDigestKey, digest.c_str()));
     Remote::LocalNode* node = Remote::LocalNode::instance();
     if (!node)
         return;
     char text[FUID::kPlainTextSize] = {};
     node->getNodeID().toString(text);
-    static_cast<void>(store->setString(kNodeSection, kNodeIdKey, text)); // the store reports nothing more
+    static_cast<void>(store->setString(kNodeSection, kNodeIdKey, text));
 }
 
 ResultCode DUVEVI::createSetupView(FUnknown*, void*)

@@ -36,6 +36,10 @@ class DUVEVI final : public FObject, public IPluginBase, public IPlugDevice {
     // The settings section that keeps the node ID, whatever section the host names.
     static constexpr const char* kNodeSection = "Tressvale Remote VUX";
     static constexpr const char* kNodeIdKey = "localNodeID";
+    // The login's keys, in the section the host names.
+    static constexpr const char* kNeedsAuthenticationKey = "Needs Authentication";
+    static constexpr const char* kPasswordKey = "Password";
+    static constexpr const char* kPasswordDigestKey = "PasswordDigest";
 
     DUVEVI();
     ~DUVEVI() override;
@@ -58,9 +62,12 @@ class DUVEVI final : public FObject, public IPluginBase, public IPlugDevice {
 
     [[nodiscard]] const char* getDeviceTypeName() override { return kDeviceTypeName; }
     void hostIdle() override { }
+    // Reads the login state from the section: whether login is required, and the password digest
+    // (32 hexadecimal digits; anything else leaves it). A password found there is replaced by its
+    // digest. Nothing without host classes or a settings store.
     void loadSettings(const char* section) override;
-    // Writes the node ID (32 upper-case digits) into kNodeSection; nothing without host classes or
-    // a settings store.
+    // Writes the login state into the section (never a password) and the node ID (32 upper-case
+    // digits) into kNodeSection; nothing without host classes or a settings store.
     void saveSettings(const char* section) override;
     [[nodiscard]] ResultCode createSetupView(FUnknown* hostObject, void* parent) override;
     [[nodiscard]] std::int32_t getDeviceKind() override { return 3; }

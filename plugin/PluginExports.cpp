@@ -41,7 +41,7 @@ void rememberBundle(ModuleState& state, void* bundle)
 // The device of the one class: runs the module's init procedures on the first creation of a life,
 // starts the main-thread pass timer and makes the device. Null when a device lives already (one
 // per process) or an init procedure failed.
-FUnknown* createDeviceObject(void*)
+FUnknown* makeDeviceObject()
 {
     ModuleState* state = moduleState();
     if (!state || state->device)
@@ -55,6 +55,16 @@ FUnknown* createDeviceObject(void*)
     state->updater = new Updater;
     auto* device = new DUVEVI;
     return static_cast<IPluginBase*>(device);
+}
+
+FUnknown* createDeviceObject(void*)
+{
+    try {
+        return makeDeviceObject();
+    } catch (...) {
+        Platform::reportCaughtFailure("device creation"); // the factory answers that nothing was made
+        return nullptr;
+    }
 }
 
 CPluginFactory* makeFactory(ModuleState& state)

@@ -2,6 +2,7 @@
 
 #include "core/base/IUpdateHandler.h"
 #include "plugin/HostServices.h"
+#include "plugin/LoginState.h"
 #include "plugin/PluginClass.h"
 #include "remote/node/LocalNode.h"
 #include "services/components/IPluginFactory.h"
@@ -136,6 +137,61 @@ TEST_F(DUVEVITest, AStoredNodeIdIsTakenOnlyWhenItIsThirtyTwoDigits)
         EXPECT_EQ(saved, after);
         EXPECT_EQ(m_base->terminate(), kResultOk);
     }
+}
+
+TEST_F(DUVEVITest, TheLoginSettingsAreReadAndAPasswordBecomesItsDigest)
+{
+    ASSERT_EQ(initialize(), kResultOk);
+    auto& texts = m_host.settings().texts;
+    auto& wide = m_host.settings().wideTexts;
+    const std::string section = "Device Section";
+
+    // A password found in the settings: its salted digest replaces it.
+    texts[{ section, "Needs Authentication" }] = "1";
+    wide[{ section, "Password" }] = u"secret";
+    m_device->loadSettings(section.c_str());
+    EXPECT_TRUE(LoginState::isLoginRequired());
+    EXPECT_EQ((texts[{ section, "PasswordDigest" }]), "5b43c67cd68360dc84f95cd22d3a0964");
+    EXPECT_EQ((wide.count({ section, "Password" })), 0u);
+    EXPECT_EQ(LoginState::digestToHex(LoginState::getPasswordDigest()), "5b43c67cd68360dc84f95cd22d3a0964");
+    // Digested over UTF-8.
+    EXPECT_EQ(LoginState::digestToHex(LoginState::computePasswordDigest(u"gr\u00FC\u00DFe")),
+        "ff449b312f9a04dc71dae374d4ae5e45");
+
+    struct Case {
+        const char* what;
+        std::string stored;
+        const char* kept;
+    };
+    const Case cases[] = {
+        { "upper-case digits", "5B43C67CD68360DC84F95CD22D3A0965", "5b43c67cd68360dc84f95cd22d3a0965" },
+        { "31 digits", "5b43c67cd68360dc84f95cd22d3a096", "5b43c67cd68360dc84f95cd22d3a0965" },
+        { "a digit that is none", "5b43c67cd68360dc84f95cd22d3a096x", "5b43c67cd68360dc84f95cd22d3a0965" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        texts[{ section, "PasswordDigest" }] = c.stored;
+        m_device->loadSettings(section.c_str());
+        EXPECT_EQ(LoginState::digestToHex(LoginState::getPasswordDigest()), c.kept);
+    }
+    // An empty password changes nothing; "Needs Authentication" 0 turns the login off.
+    wide[{ section, "Password" }] = u"";
+    texts[{ section, "Needs Authentication" }] = "0";
+    m_device->loadSettings(section.c_str());
+    EXPECT_FALSE(LoginState::isLoginRequired());
+    EXPECT_EQ((wide.count({ section, "Password" })), 1u);
+
+    // Saving writes the state back, never a password.
+    texts.clear();
+    wide.clear();
+    LoginState::setLoginRequired(true);
+    m_device->saveSettings(section.c_str());
+    EXPECT_EQ((texts[{ section, "Needs Authentication" }]), "1");
+    EXPECT_EQ((texts[{ section, "PasswordDigest" }]), "5b43c67cd68360dc84f95cd22d3a0965");
+    EXPECT_TRUE(wide.empty());
+    EXPECT_EQ(m_base->terminate(), kResultOk);
+    LoginState::setLoginRequired(false);
+    LoginState::setPasswordDigest({});
 }
 
 TEST_F(DUVEVITest, TheDeviceAnswersTheHostsFixedQuestions)

@@ -133,6 +133,21 @@ const char* FakeSettings::getString(const char* group, const char* key)
     return found == texts.end() ? nullptr : found->second.c_str();
 }
 
+bool FakeSettings::setWideString(const char* group, const char* key, const char16_t* text)
+{
+    if (text)
+        wideTexts[{ group, key }] = text;
+    else
+        wideTexts.erase({ group, key });
+    return true;
+}
+
+const char16_t* FakeSettings::getWideString(const char* group, const char* key)
+{
+    auto found = wideTexts.find({ group, key });
+    return found == wideTexts.end() ? nullptr : found->second.c_str();
+}
+
 FakeHost::FakeHost()
     : m_updateHandler(new FakeUpdateHandler)
     , m_settings(new FakeSettings)

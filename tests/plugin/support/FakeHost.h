@@ -50,12 +50,13 @@ public:
     const char* getString(const char* group, const char* key) override;
     bool setObject(const char*, const char*, FUnknown*) override { return false; }
     FUnknown* getObject(const char*, const char*) override { return nullptr; }
-    bool setWideString(const char*, const char*, const char16_t*) override { return false; }
-    const char16_t* getWideString(const char*, const char*) override { return nullptr; }
+    bool setWideString(const char* group, const char* key, const char16_t* text) override;
+    const char16_t* getWideString(const char* group, const char* key) override;
     bool setWideStringAlt(const char*, const char*, const char16_t*) override { return false; }
     const char16_t* getWideStringAlt(const char*, const char*) override { return nullptr; }
 
     std::map<std::pair<std::string, std::string>, std::string> texts;
+    std::map<std::pair<std::string, std::string>, std::u16string> wideTexts;
 
 private:
     std::atomic<std::uint32_t> m_count { 1 };
