@@ -114,13 +114,19 @@ TEST(HostProgram, QuitEndsCleanlyAndKeepsTheNodeId)
         EXPECT_NE(run.output.find("device type \"Remote Devices\""), std::string::npos) << run.output;
         const std::string saved = readFile(settings);
         const std::string prefix = "Tressvale Remote VUX\tlocalNodeID\ts\t";
-        ASSERT_EQ(saved.rfind(prefix, 0), 0u) << saved;
-        const std::string id = saved.substr(prefix.size(), 32);
-        EXPECT_EQ(saved.size(), prefix.size() + 33) << saved;
+        const std::size_t at = saved.find(prefix);
+        ASSERT_NE(at, std::string::npos) << saved;
+        const std::string id = saved.substr(at + prefix.size(), saved.find('\n', at) - at - prefix.size());
+        ASSERT_EQ(id.size(), 32u) << saved;
         if (c.kept)
             EXPECT_EQ(id, "0123456789ABCDEF0123456789ABCDEF");
         else
             EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
+        // The device's own section keeps the login state, and no password.
+        EXPECT_NE(saved.find("VUX Remote Device\tNeeds Authentication\ti\t0\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("VUX Remote Device\tPasswordDigest\ts\t" + std::string(32, '0') + "\n"), std::string::npos)
+            << saved;
+        EXPECT_EQ(saved.find("\tPassword\t"), std::string::npos) << saved;
         EXPECT_FALSE(fs::exists(settings.string() + ".new"));
     }
 }
