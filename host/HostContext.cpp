@@ -1,0 +1,79 @@
+#include "host/HostContext.h"
+
+#include "host/HostOperations.h"
+
+HostContext::HostContext(SettingsFile* settings, HeadlessUserInterface::BundleFolderOf bundleFolderOf)
+    : m_updateHandler(HostRef<HostUpdateHandler>::adopt(new HostUpdateHandler))
+    , m_bundleFolderOf(std::move(bundleFolderOf))
+{
+    if (settings) {
+        settings->addRef();
+        m_settings = HostRef<SettingsFile>::adopt(settings);
+    }
+}
+
+HostContext::~HostContext() = default;
+
+ResultCode HostContext::queryInterface(const TUID& iid, void** object)
+{
+    void* answer = nullptr;
+    if (sameId(iid, FUnknown::iid.bytes()) || sameId(iid, IHostClasses::iid.bytes()))
+        answer = static_cast<IHostClasses*>(this);
+    else if (sameId(iid, IApplicationInfo::iid.bytes()))
+        answer = static_cast<IApplicationInfo*>(this);
+    else if (sameId(iid, IHostInformation::iid.bytes()))
+        answer = static_cast<IHostInformation*>(this);
+    *object = answer;
+    if (!answer)
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+std::uint32_t HostContext::release()
+{
+    if (!m_refs.release())
+        return m_refs.count();
+    delete this;
+    return 0;
+}
+
+ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
+{
+    if (!object)
+        return kInvalidArgument;
+    *object = nullptr;
+    if (sameId(classId, IUserInterfaceProvider::kClassId.bytes())) {
+        auto* provider = new HeadlessUserInterface(m_bundleFolderOf);
+        provider->addRef();
+        m_lastUserInterface = HostRef<HeadlessUserInterface>::adopt(provider);
+        *object = provider;
+    } else if (sameId(classId, IUpdateHandler::iid.bytes())) {
+        m_updateHandler->addRef();
+        *object = m_updateHandler.get();
+    } else if (sameId(classId, IDefaultPool3::iid.bytes()) && m_settings) {
+        m_settings->addRef();
+        *object = static_cast<IDefaultPool3*>(m_settings.get());
+    }
+    return *object ? kResultOk : kResultFalse;
+}
+
+const char16_t* HostContext::getApplicationName()
+{
+    return HostOperations::kApplicationName;
+}
+
+const char16_t* HostContext::getApplicationVersion()
+{
+    return HostOperations::kApplicationVersion;
+}
+
+const char* HostContext::getName()
+{
+    return HostOperations::kHostName;
+}
+
+std::string HostContext::getSkinError() const
+{
+    return m_lastUserInterface ? m_lastUserInterface->getLastError() : std::string();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/base/IHostClasses.h"
+#include "host/HeadlessUserInterface.h"
+#include "host/HostUpdateHandler.h"
+#include "host/RefCounted.h"
+#include "host/SettingsFile.h"
+#include "plugin/hostapi/IApplicationInfo.h"
+#include "plugin/hostapi/IHostInformation.h"
+
+#include <string>
+
+// The context the host hands to the device's initialize: its class maker (IHostClasses) and both
+// information interfaces, with the host's one update handler and settings store behind it (see
+// HostOperations.h for what each answers).
+//
+// Threads: the main thread; the update handler and the settings store from any thread.
+class HostContext final : public IHostClasses, public IApplicationInfo, public IHostInformation {
+public:
+    HostContext(SettingsFile* settings, HeadlessUserInterface::BundleFolderOf bundleFolderOf);
+
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
+    std::uint32_t addRef() override { return m_refs.addRef(); }
+    std::uint32_t release() override;
+
+    [[nodiscard]] ResultCode createInstance(const TUID& classId, FUnknown** object) override;
+
+    [[nodiscard]] const char16_t* getApplicationName() override;
+    [[nodiscard]] const char16_t* getApplicationVersion() override;
+    [[nodiscard]] const char* getName() override;
+
+    // Why the last user-interface provider made here could not load its skin; empty when it could.
+    [[nodiscard]] std::string getSkinError() const;
+    [[nodiscard]] HostUpdateHandler& getUpdateHandler() { return *m_updateHandler.get(); }
+
+private:
+    ~HostContext();
+
+    RefCounted m_refs;
+    HostRef<SettingsFile> m_settings;
+    HostRef<HostUpdateHandler> m_updateHandler;
+    HeadlessUserInterface::BundleFolderOf m_bundleFolderOf;
+    HostRef<HeadlessUserInterface> m_lastUserInterface;
+};

@@ -1,0 +1,215 @@
+// The stand-in host: loads the plug-in bundle as a host does, lists its factory, creates and
+// initializes the device with the host's context, runs the main run loop with a console on
+// standard input, and takes everything down again on "quit", Ctrl-C or SIGTERM.
+#include "host/HostContext.h"
+#include "host/HostOperations.h"
+#include "host/PluginBundle.h"
+#include "host/SettingsFile.h"
+#include "platform/MainRunLoop.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum ExitCode { kExitOk = 0, kExitUsage = 1, kExitNoBundle = 2, kExitDeviceFailed = 3 };
+
+std::atomic<bool> g_signalled { false };
+
+void onSignal(int)
+{
+    g_signalled.store(true);
+}
+
+struct Options {
+    bool list = false;
+    std::string settingsPath;
+    std::string bundle;
+};
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--list")
+            options.list = true;
+        else if (argument == "--settings" && i + 1 < argc)
+            options.settingsPath = argv[++i];
+        else if (!argument.empty() && argument[0] != '-' && options.bundle.empty())
+            options.bundle = argument;
+        else
+            return false;
+    }
+    return !options.bundle.empty();
+}
+
+// $XDG_CONFIG_HOME/vux-host/settings.txt (or ~/.config/...), the folder made private when missing.
+std::string defaultSettingsPath()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string folder = config && *config == '/' ? config : std::string(home && *home ? home : "/root") + "/.config";
+    ::mkdir(folder.c_str(), 0700);
+    folder += std::string("/") + HostOperations::kSettingsFolderName;
+    ::mkdir(folder.c_str(), 0700);
+    return folder + "/" + HostOperations::kSettingsFileName;
+}
+
+// The console: lines from standard input, read without blocking from a main-loop timer.
+class Console {
+public:
+    static constexpr std::size_t kMaxLineBytes = 1024;
+
+    // Reads what is there; true when a "quit" came.
+    bool poll(IPlugDevice* device)
+    {
+        while (m_open) {
+            pollfd input { STDIN_FILENO, POLLIN, 0 };
+            if (::poll(&input, 1, 0) <= 0)
+                return false;
+            char buffer[512];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                m_open = false; // end of input: the host runs on
+                return false;
+            }
+            for (ssize_t i = 0; i < got; ++i) {
+                if (buffer[i] != '\n') {
+                    if (m_line.size() < kMaxLineBytes + 1)
+                        m_line += buffer[i];
+                    continue;
+                }
+                const bool quit = command(m_line, device);
+                m_line.clear();
+                if (quit)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool command(std::string line, IPlugDevice* device)
+    {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.size() > kMaxLineBytes)
+            std::cout << "command too long" << std::endl;
+        else if (line == "quit")
+            return true;
+        else if (line == "help" || line.empty())
+            std::cout << "commands: quit, device, help" << std::endl;
+        else if (line == "device")
+            std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
+                      << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
+                      << ", setup view " << device->hasSetupView() << std::endl;
+        else
+            std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
+        return false;
+    }
+
+    bool m_open = true;
+    std::string m_line;
+};
+
+int runDevice(PluginBundle& bundle, SettingsFile* settings)
+{
+    auto* context = new HostContext(settings,
+        [&bundle](void* handle) { return handle == bundle.getHandle() ? bundle.getFolder() : std::string(); });
+    HostRef<HostContext> contextRef = HostRef<HostContext>::adopt(context);
+    std::string error;
+    auto* base = static_cast<IPluginBase*>(bundle.createDevice(IPluginBase::iid.bytes(), error));
+    if (!base) {
+        std::cerr << "vux-host: " << error << std::endl;
+        return kExitDeviceFailed;
+    }
+    void* queried = nullptr;
+    IPlugDevice* device = nullptr;
+    if (base->queryInterface(IPlugDevice::iid.bytes(), &queried) == kResultOk)
+        device = static_cast<IPlugDevice*>(queried);
+    if (!device || !device->isAvailable()) {
+        std::cerr << "vux-host: the plug-in's device class is no usable device" << std::endl;
+        if (device)
+            device->release();
+        base->release();
+        return kExitDeviceFailed;
+    }
+    const ResultCode started = base->initialize(static_cast<IHostClasses*>(context));
+    if (started != kResultOk) {
+        const std::string skinError = context->getSkinError();
+        std::cerr << "vux-host: the device did not start (initialize answered " << started << ")"
+                  << (skinError.empty() ? "" : ": " + skinError) << std::endl;
+        base->terminate();
+        device->release();
+        base->release();
+        return kExitDeviceFailed;
+    }
+    device->loadSettings(HostOperations::kDeviceSection);
+    std::cout << "vux-host: device \"" << device->getDeviceTypeName() << "\" running; settings in "
+              << settings->getPath() << std::endl;
+    std::cout << "vux-host: no server address yet: this build has no remote-call server" << std::endl;
+    std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
+
+    Console console;
+    bool quit = false;
+    auto& loop = Platform::MainRunLoop::instance();
+    const auto consoleTimer = loop.startTimer(50ms, [&] { quit = quit || console.poll(device); });
+    while (!quit && !g_signalled.load())
+        static_cast<void>(loop.runUntil([&] { return quit || g_signalled.load(); }, 100ms));
+    static_cast<void>(loop.stopTimer(consoleTimer)); // on the main thread: gone at once
+
+    std::cout << "vux-host: ending" << std::endl;
+    device->saveSettings(HostOperations::kDeviceSection);
+    base->terminate();
+    device->release();
+    base->release();
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::cerr << "usage: vux-host [--list] [--settings FILE] BUNDLE_FOLDER" << std::endl;
+        return kExitUsage;
+    }
+    Platform::MainRunLoop::instance().designateCurrentThreadAsMain();
+    struct sigaction action { };
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    PluginBundle bundle;
+    std::string error;
+    if (!bundle.load(options.bundle, error)) {
+        std::cerr << "vux-host: " << error << std::endl;
+        return kExitNoBundle;
+    }
+    if (options.list) {
+        bundle.list(std::cout);
+        bundle.unload();
+        return kExitOk;
+    }
+    auto* settings = new SettingsFile(options.settingsPath.empty() ? defaultSettingsPath() : options.settingsPath);
+    HostRef<SettingsFile> settingsRef = HostRef<SettingsFile>::adopt(settings);
+    if (!settings->load(error))
+        std::cerr << "vux-host: settings not used (nothing will be saved): " << error << std::endl;
+    const int code = runDevice(bundle, settings);
+    bundle.unload();
+    return code;
+}

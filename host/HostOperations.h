@@ -1,0 +1,62 @@
+#pragma once
+
+#include "plugin/hostapi/IApplicationInfo.h"
+#include "plugin/hostapi/IHostInformation.h"
+#include "plugin/hostapi/IPlugDevice.h"
+#include "plugin/hostapi/IPluginBase.h"
+#include "plugin/hostapi/IUserInterfaceProvider.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// What the stand-in host makes of everything the plug-in's interfaces leave to the host: the IDs it
+// answers, the texts it gives, the meaning of the operations without a name of their own, and its
+// limits.
+namespace HostOperations {
+
+// The host context answers IHostClasses; the same object answers IApplicationInfo and
+// IHostInformation. IHostClasses::createInstance makes, by class ID:
+// - IUserInterfaceProvider::kClassId: a new headless user-interface provider (HeadlessUserInterface);
+// - IUpdateHandler::iid: the host's one update handler (HostUpdateHandler), a reference added;
+// - IDefaultPool3::iid: the host's one settings store (SettingsFile), a reference added.
+// Any other class ID: kResultFalse and null.
+
+// IApplicationInfo's texts, and the one of IHostInformation.
+inline constexpr const char16_t* kApplicationName = u"VUX Stand-in Host";
+inline constexpr const char16_t* kApplicationVersion = u"1.0";
+inline constexpr const char* kHostName = "VUX Stand-in Host";
+
+// The settings section the host names in IPlugDevice::loadSettings and saveSettings.
+inline constexpr const char* kDeviceSection = "VUX Remote Device";
+// The settings file, unless --settings names another: in $XDG_CONFIG_HOME (or ~/.config) /
+// vux-host/settings.txt. Lines "section<TAB>key<TAB>kind<TAB>value" (kind i, f, s or w; tabs,
+// line ends and backslashes in texts escaped as \t \n \\). It is written whole after every change,
+// into a temporary file beside it that is synced and renamed over it.
+inline constexpr const char* kSettingsFolderName = "vux-host";
+inline constexpr const char* kSettingsFileName = "settings.txt";
+// A settings file larger than this is not read (the host starts with empty settings and reports it).
+inline constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+
+// The factory category of the classes the host creates as devices.
+inline constexpr const char* kDeviceCategory = "Device Class";
+
+// IPlugDevice's unnamed operations, as this host uses them:
+// 2 hostIdle: never called (the host has no idle cycle of its own).
+// 6 getDeviceKind, 7 getMaxInstances, 8 getDeviceFlags: printed by the console's "device" command.
+// 9 hasSetupView: the host asks createSetupView only when true; 10 isAvailable: the host
+// initializes the device only when true.
+
+// IUserInterfaceProvider: loadSkin reads Contents/Resources/NAME of the bundle whose loader handle
+// it is given (NAME a plain file name: no '/', not "." or ".."), at most kMaxSkinBytes, and
+// requires well-formed XML; kResultOk when read, kResultFalse otherwise. createView answers
+// kResultOk when the loaded skin has an element with the attribute name="VIEW" (a headless host
+// shows nothing), kResultFalse without a skin or such a view. The operations 1 and 3 to 7 are not
+// used by this host: they answer kNotImplemented.
+inline constexpr std::size_t kMaxSkinBytes = 1024 * 1024;
+
+// The console (standard input): "quit" ends the host cleanly (settings saved, device terminated,
+// bundle unloaded), as do Ctrl-C and SIGTERM; at the end of input the console stops listening and
+// the host runs on. "help" lists the commands; "device" prints
+// the device's answers.
+
+} // namespace HostOperations

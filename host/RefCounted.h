@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The reference count of the host's objects: made with one reference, deleted at the last release.
+// Used as a member; the owner forwards addRef and release to it.
+class RefCounted {
+public:
+    std::uint32_t addRef() { return m_count.fetch_add(1) + 1; }
+    // True when this was the last reference (the owner then deletes itself).
+    [[nodiscard]] bool release() { return m_count.fetch_sub(1) == 1; }
+    [[nodiscard]] std::uint32_t count() const { return m_count.load(); }
+
+private:
+    std::atomic<std::uint32_t> m_count { 1 };
+};
+
+// A reference to one of the host's objects, adopted or added.
+template <typename T> class HostRef {
+public:
+    HostRef() = default;
+    static HostRef adopt(T* object)
+    {
+        HostRef ref;
+        ref.m_object = object;
+        return ref;
+    }
+    HostRef(const HostRef& other)
+        : m_object(other.m_object)
+    {
+        if (m_object)
+            m_object->addRef();
+    }
+    HostRef& operator=(HostRef other)
+    {
+        std::swap(m_object, other.m_object);
+        return *this;
+    }
+    ~HostRef()
+    {
+        if (m_object)
+            m_object->release();
+    }
+    T* get() const { return m_object; }
+    T* operator->() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+
+private:
+    T* m_object = nullptr;
+};
+
+// Whether two raw IDs are equal (the host does not link the framework's libraries).
+[[nodiscard]] inline bool sameId(const std::uint8_t (&first)[16], const std::uint8_t (&second)[16])
+{
+    for (int i = 0; i < 16; ++i)
+        if (first[i] != second[i])
+            return false;
+    return true;
+}
