@@ -61,7 +61,7 @@ TEST_F(RemoteCallReceiver, ASingleCallIsAnsweredAsRP)
     ASSERT_TRUE(receive(R"({"RC":)" + call(41, Recorder::kEcho, 5) + "}"));
     EXPECT_EQ(connection.sent, std::vector<std::string> { R"({"RP":{"ReturnValue":1005,"Mid":41}})" });
     EXPECT_EQ(recorder->senders(), std::vector<CmUID> { connection.getPeerNodeID() });
-    EXPECT_EQ(connection.filterCalls, 1);
+    EXPECT_EQ(connection.filterCalls.load(), 1);
 
     // No return value: only "Mid"; one-way: nothing.
     connection.sent.clear();
@@ -81,7 +81,7 @@ TEST_F(RemoteCallReceiver, AnUnknownTargetIsAnsweredWithZero)
     ASSERT_TRUE(receive(R"({"RC":)" + callJson("8", localNode().getNodeID(), RemoteTest::newNodeID(), 0, 1) + "}"));
     ASSERT_TRUE(receive(R"({"RC":)" + callJson("9", localNode().getNodeID(), RemoteTest::newNodeID(), 0, 0) + "}"));
     EXPECT_EQ(connection.sent, std::vector<std::string> { R"({"RP":{"ReturnValue":0,"Mid":8}})" });
-    EXPECT_EQ(connection.filterCalls, 0);
+    EXPECT_EQ(connection.filterCalls.load(), 0);
 }
 
 TEST_F(RemoteCallReceiver, AProxyOfAnotherNodeIsNeverCalledThrough)
@@ -194,7 +194,7 @@ TEST_F(RemoteCallReceiver, MainThreadCallsRefusedThereGetNoReplyAndStopWhenTheNo
 {
     ASSERT_TRUE(receive(R"({"RC":)" + call(1, Recorder::kOnMainThread, 1) + "}"));
     ASSERT_EQ(connection.posted.size(), 1u);
-    EXPECT_EQ(connection.filterCalls, 0); // a single call meets the filter when it runs
+    EXPECT_EQ(connection.filterCalls.load(), 0); // a single call meets the filter when it runs
 
     connection.refused = { Recorder::kOnMainThread };
     Remote::runMainThreadCalls(connection, connection.posted[0]);

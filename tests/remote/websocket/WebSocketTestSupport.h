@@ -117,22 +117,29 @@ public:
         ++filterCalls;
         return refused.count(message.getDispatchID()) == 0;
     }
-    void postToMainThread(std::vector<Remote::CallData> calls) override { posted.push_back(std::move(calls)); }
+    void postToMainThread(std::vector<Remote::CallData> calls) override
+    {
+        std::lock_guard locked(m_lock);
+        posted.push_back(std::move(calls));
+    }
     [[nodiscard]] bool replyArrived(Remote::ReplyData& reply) override
     {
+        std::lock_guard locked(m_lock);
         replies.push_back(reply.messageID);
         values.push_back(reply.returnValue);
         return reply.returnValue && reply.messageID == waitingID;
     }
     std::int32_t sendText(const char* text) override
     {
+        std::lock_guard locked(m_lock);
         sent.emplace_back(text);
         return 0;
     }
     [[nodiscard]] bool isDisconnected() const override { return disconnected.load(); }
 
+    // Set before texts arrive; read-only while they do.
     std::set<std::int32_t> refused;
-    std::int32_t filterCalls = 0;
+    std::atomic<std::int32_t> filterCalls { 0 };
     std::vector<std::vector<Remote::CallData>> posted;
     std::vector<std::int32_t> replies;
     std::vector<IPtr<CmVariant>> values;
@@ -142,6 +149,7 @@ public:
 
 private:
     CmUID m_peer;
+    std::mutex m_lock;
 };
 
 // {"Mid":..,"S":..,"Ref":{..},"Message":{..}[,"Args":..][,"RefArgs":..]} for the target.
