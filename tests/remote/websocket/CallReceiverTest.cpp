@@ -116,6 +116,19 @@ TEST_F(RemoteCallReceiver, ARefusedOrFailingSingleCallClosesWithoutReply)
     EXPECT_EQ(connection.sent, std::vector<std::string> { R"({"RP":{"Mid":4}})" });
 }
 
+TEST_F(RemoteCallReceiver, AClassTagOffTheListClosesWithoutRunning)
+{
+    for (const char* tag : { "X", "RemoteFactory", "6CAC338F10CE4B7BA2782F2BFA803E56" }) {
+        const std::string text = R"({"RC":)"
+            + callJson("1", localNode().getNodeID(), recorder->getReference().getObjectID(), Recorder::kEcho, 1,
+                std::string(R"([{"_cID":")") + tag + R"("}])")
+            + "}";
+        EXPECT_FALSE(receive(text)) << tag;
+    }
+    EXPECT_TRUE(recorder->firstArguments().empty());
+    EXPECT_TRUE(connection.sent.empty());
+}
+
 TEST_F(RemoteCallReceiver, TwoDocumentsInOneTextBothRun)
 {
     ASSERT_TRUE(receive(
