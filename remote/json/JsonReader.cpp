@@ -90,7 +90,7 @@ void unpoison(void* block, std::size_t size)
 
 } // namespace
 
-MemoryBlockPool* Remote::JSON::attributesPool()
+MemoryBlockPool* Remote::JSON::jsonAttributesPool()
 {
     AttributesPoolSlot* slot = processObject(s_attributesPool);
     return slot ? &slot->pool : nullptr;
@@ -98,7 +98,7 @@ MemoryBlockPool* Remote::JSON::attributesPool()
 
 void* Remote::JSON::Attributes::operator new(std::size_t size)
 {
-    MemoryBlockPool* pool = size == sizeof(Attributes) ? attributesPool() : nullptr;
+    MemoryBlockPool* pool = size == sizeof(Attributes) ? jsonAttributesPool() : nullptr;
     // The pool's blocks come from the C allocator too, so either kind goes back either way.
     void* block = pool ? pool->allocate() : std::malloc(size);
     if (!block)
@@ -112,7 +112,7 @@ void Remote::JSON::Attributes::operator delete(void* block, std::size_t size)
 {
     if (!block)
         return;
-    MemoryBlockPool* pool = size == sizeof(Attributes) ? attributesPool() : nullptr;
+    MemoryBlockPool* pool = size == sizeof(Attributes) ? jsonAttributesPool() : nullptr;
     if (!pool) {
         std::free(block);
         return;

@@ -19,7 +19,7 @@ namespace Remote::JSON {
 
 // The attribute sets the JSON reader builds and the WebSocket call records are made of. A plain
 // FAttributes in every respect (class name, type tests, storage) but its memory: every message
-// makes and drops several, so their blocks are recycled through attributesPool().
+// makes and drops several, so their blocks are recycled through jsonAttributesPool().
 class Attributes : public FAttributes {
 public:
     Attributes() = default;
@@ -35,7 +35,7 @@ public:
 // The process-wide pool of Attributes blocks, each exactly one object's size, made on first use;
 // null once the module unloaded (objects then live on plain memory). Threads: any; it has its own
 // lock.
-[[nodiscard]] MemoryBlockPool* attributesPool();
+[[nodiscard]] MemoryBlockPool* jsonAttributesPool();
 
 // Builds a tree of Attributes from the events of one parse.
 //

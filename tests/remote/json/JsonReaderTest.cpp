@@ -291,7 +291,7 @@ TEST(RemoteJsonMemoryPool, GrowsInPlaceCopiesOtherwiseAndEmptiesToOneChunk)
 
 TEST(RemoteJsonAttributesPool, BlocksAreRecycledAndAtMostAThousandKept)
 {
-    MemoryBlockPool* pool = Remote::JSON::attributesPool();
+    MemoryBlockPool* pool = Remote::JSON::jsonAttributesPool();
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->blockSize(), static_cast<std::int32_t>(sizeof(Remote::JSON::Attributes)));
 

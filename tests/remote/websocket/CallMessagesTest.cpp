@@ -219,6 +219,8 @@ TEST_F(RemoteCallMessages, AReferenceArgumentNamesOnlyOurObjectsAndTheSenders)
             // The sender's object arrives as a proxy without interfaces (no "typeInfo" was sent).
             ASSERT_NE(proxy, nullptr);
             EXPECT_EQ(proxy->getReference().getNodeID(), peer);
+            const Remote::TypeInfo* interfaces = proxy->getReference().getTypeInfo();
+            EXPECT_TRUE(!interfaces || interfaces->countInterfaces() == 0);
         } else {
             EXPECT_EQ(proxy, nullptr) << "a third node's object must not resolve";
         }
