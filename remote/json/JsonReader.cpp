@@ -1,5 +1,7 @@
 #include "remote/json/JsonReader.h"
 
+#include "core/base/Singleton.h"
+#include "core/memory/MemoryBlockPool.h"
 #include "core/text/String.h"
 #include "net/websocket/Message.h"
 #include "objects/CmVariant.h"
@@ -7,11 +9,25 @@
 #include "remote/json/detail/RapidJson.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define REMOTE_JSON_POISON_KEPT_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REMOTE_JSON_POISON_KEPT_BLOCKS 1
+#endif
+#endif
+#ifdef REMOTE_JSON_POISON_KEPT_BLOCKS
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -43,7 +59,67 @@ bool isJsonSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Holds the pool in the process's list of objects.
+struct AttributesPoolSlot {
+    MemoryBlockPool pool { Remote::JSON::Attributes::kMaxKeptBlocks, std::int32_t(sizeof(Remote::JSON::Attributes)) };
+};
+std::atomic<AttributesPoolSlot*> s_attributesPool;
+
+// A kept block is poisoned but for the pool's link at its start, so that a use after release is
+// still reported in an address-checking build.
+void poisonKept(void* block, std::size_t size)
+{
+#ifdef REMOTE_JSON_POISON_KEPT_BLOCKS
+    if (size > sizeof(void*))
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + sizeof(void*), size - sizeof(void*));
+#else
+    static_cast<void>(block);
+    static_cast<void>(size);
+#endif
+}
+
+void unpoison(void* block, std::size_t size)
+{
+#ifdef REMOTE_JSON_POISON_KEPT_BLOCKS
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#else
+    static_cast<void>(block);
+    static_cast<void>(size);
+#endif
+}
+
 } // namespace
+
+MemoryBlockPool* Remote::JSON::jsonAttributesPool()
+{
+    AttributesPoolSlot* slot = processObject(s_attributesPool);
+    return slot ? &slot->pool : nullptr;
+}
+
+void* Remote::JSON::Attributes::operator new(std::size_t size)
+{
+    MemoryBlockPool* pool = size == sizeof(Attributes) ? jsonAttributesPool() : nullptr;
+    // The pool's blocks come from the C allocator too, so either kind goes back either way.
+    void* block = pool ? pool->allocate() : std::malloc(size);
+    if (!block)
+        throw std::bad_alloc();
+    unpoison(block, size);
+    std::memset(block, 0, size);
+    return block;
+}
+
+void Remote::JSON::Attributes::operator delete(void* block, std::size_t size)
+{
+    if (!block)
+        return;
+    MemoryBlockPool* pool = size == sizeof(Attributes) ? jsonAttributesPool() : nullptr;
+    if (!pool) {
+        std::free(block);
+        return;
+    }
+    poisonKept(block, size);
+    pool->release(block);
+}
 
 Remote::JSON::AttributesHandler::AttributesHandler()
     : m_arrayNames(1)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CmVariant;
+class MemoryBlockPool;
 
 namespace HTTP::WebSocket {
 class Message;
@@ -17,11 +18,24 @@ class Message;
 namespace Remote::JSON {
 
 // The attribute sets the JSON reader builds and the WebSocket call records are made of. A plain
-// FAttributes in every respect (class name, type tests, storage).
+// FAttributes in every respect (class name, type tests, storage) but its memory: every message
+// makes and drops several, so their blocks are recycled through jsonAttributesPool().
 class Attributes : public FAttributes {
 public:
     Attributes() = default;
+
+    // A block of the pool, cleared to zero (a class derived from this one gets plain memory).
+    static void* operator new(std::size_t size);
+    // Back to the pool, which frees it when it keeps kMaxKeptBlocks already.
+    static void operator delete(void* block, std::size_t size);
+
+    static constexpr std::int32_t kMaxKeptBlocks = 1000;
 };
+
+// The process-wide pool of Attributes blocks, each exactly one object's size, made on first use;
+// null once the module unloaded (objects then live on plain memory). Threads: any; it has its own
+// lock.
+[[nodiscard]] MemoryBlockPool* jsonAttributesPool();
 
 // Builds a tree of Attributes from the events of one parse.
 //

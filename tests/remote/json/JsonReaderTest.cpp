@@ -1,5 +1,6 @@
 #include "remote/json/JsonReader.h"
 
+#include "core/memory/MemoryBlockPool.h"
 #include "core/text/AttributeVariant.h"
 #include "core/text/String.h"
 #include "objects/CmVariant.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using Remote::JSON::AttributesHandler;
 using Remote::JSON::ParseResult;
@@ -285,4 +287,28 @@ TEST(RemoteJsonMemoryPool, GrowsInPlaceCopiesOtherwiseAndEmptiesToOneChunk)
     pool.reset();
     EXPECT_EQ(pool.capacityBytes(), Remote::JSON::MemoryPool::kChunkCapacity);
     EXPECT_EQ(pool.Malloc(8), first);
+}
+
+TEST(RemoteJsonAttributesPool, BlocksAreRecycledAndAtMostAThousandKept)
+{
+    MemoryBlockPool* pool = Remote::JSON::jsonAttributesPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->blockSize(), static_cast<std::int32_t>(sizeof(Remote::JSON::Attributes)));
+
+    std::vector<IPtr<Remote::JSON::Attributes>> many;
+    for (int index = 0; index < 1200; ++index)
+        many.push_back(makeObject<Remote::JSON::Attributes>());
+    many.clear();
+    EXPECT_EQ(pool->keptCount(), Remote::JSON::Attributes::kMaxKeptBlocks);
+
+    // The block released last is the next one handed out, as a fresh empty set.
+    auto first = makeObject<Remote::JSON::Attributes>();
+    first->setInt("kept", 1);
+    const void* address = first.get();
+    first = nullptr;
+    auto second = makeObject<Remote::JSON::Attributes>();
+    EXPECT_EQ(static_cast<const void*>(second.get()), address);
+    EXPECT_EQ(second->countAttributes(), 0);
+    EXPECT_FALSE(second->contains("kept"));
+    EXPECT_EQ(pool->keptCount(), Remote::JSON::Attributes::kMaxKeptBlocks - 1);
 }
