@@ -283,82 +283,62 @@ bool NSocket::bytesAvailable(std::int32_t& count)
     return failed;
 }
 
+template <typename Transfer> std::int64_t NSocket::transferOnce(Transfer transfer, Waiting waiting)
+{
+    const int descriptor = enter();
+    if (descriptor == -1)
+        return -1;
+    ssize_t moved = 0;
+    do
+        moved = transfer(descriptor);
+    while (moved == -1 && errno == EINTR);
+    const bool wouldWait = waiting == Waiting::Never && moved == -1 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    leave();
+    return wouldWait ? kWouldWait : moved;
+}
+
 std::int64_t NSocket::receive(void* buffer, std::int32_t length)
 {
     if (buffer == nullptr || length < 0)
         return -1;
-    std::memset(buffer, 0, static_cast<std::size_t>(length));
-    const int descriptor = enter();
-    if (descriptor == -1)
-        return -1;
-    ssize_t received = 0;
-    do
-        received = ::recv(descriptor, buffer, static_cast<std::size_t>(length), 0);
-    while (received == -1 && errno == EINTR);
-    leave();
-    return received;
+    const auto size = static_cast<std::size_t>(length);
+    std::memset(buffer, 0, size);
+    return transferOnce([&](int descriptor) { return ::recv(descriptor, buffer, size, 0); }, Waiting::AsTheSocketDoes);
 }
 
 std::int64_t NSocket::peek(void* buffer, std::int32_t length)
 {
     if (buffer == nullptr || length < 0)
         return -1;
-    const int descriptor = enter();
-    if (descriptor == -1)
-        return -1;
-    ssize_t received = 0;
-    do
-        received = ::recv(descriptor, buffer, static_cast<std::size_t>(length), MSG_PEEK);
-    while (received == -1 && errno == EINTR);
-    leave();
-    return received;
+    const auto size = static_cast<std::size_t>(length);
+    return transferOnce(
+        [&](int descriptor) { return ::recv(descriptor, buffer, size, MSG_PEEK); }, Waiting::AsTheSocketDoes);
 }
 
 std::int64_t NSocket::send(const void* data, std::int32_t length)
 {
     if (data == nullptr || length < 0)
         return -1;
-    const int descriptor = enter();
-    if (descriptor == -1)
-        return -1;
-    ssize_t sent = 0;
-    do
-        sent = ::send(descriptor, data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
-    while (sent == -1 && errno == EINTR);
-    leave();
-    return sent;
+    const auto size = static_cast<std::size_t>(length);
+    return transferOnce(
+        [&](int descriptor) { return ::send(descriptor, data, size, MSG_NOSIGNAL); }, Waiting::AsTheSocketDoes);
 }
 
 std::int64_t NSocket::receiveNow(void* buffer, std::int32_t length)
 {
     if (buffer == nullptr || length < 0)
         return -1;
-    const int descriptor = enter();
-    if (descriptor == -1)
-        return -1;
-    ssize_t received = 0;
-    do
-        received = ::recv(descriptor, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
-    while (received == -1 && errno == EINTR);
-    const bool wouldWait = received == -1 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    leave();
-    return wouldWait ? kWouldWait : received;
+    const auto size = static_cast<std::size_t>(length);
+    return transferOnce([&](int descriptor) { return ::recv(descriptor, buffer, size, MSG_DONTWAIT); }, Waiting::Never);
 }
 
 std::int64_t NSocket::sendNow(const void* data, std::int32_t length)
 {
     if (data == nullptr || length < 0)
         return -1;
-    const int descriptor = enter();
-    if (descriptor == -1)
-        return -1;
-    ssize_t sent = 0;
-    do
-        sent = ::send(descriptor, data, static_cast<std::size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
-    while (sent == -1 && errno == EINTR);
-    const bool wouldWait = sent == -1 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    leave();
-    return wouldWait ? kWouldWait : sent;
+    const auto size = static_cast<std::size_t>(length);
+    return transferOnce(
+        [&](int descriptor) { return ::send(descriptor, data, size, MSG_NOSIGNAL | MSG_DONTWAIT); }, Waiting::Never);
 }
 
 std::int64_t NSocket::receiveFrom(

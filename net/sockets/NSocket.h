@@ -128,6 +128,10 @@ private:
     // is paired with leave().
     [[nodiscard]] int enter();
     void leave();
+    // One recv()/send() through transfer (given the descriptor), repeated when a signal interrupted
+    // it; with Waiting::Never a call that would have waited answers kWouldWait.
+    enum class Waiting { AsTheSocketDoes, Never };
+    template <typename Transfer> [[nodiscard]] std::int64_t transferOnce(Transfer transfer, Waiting waiting);
     [[nodiscard]] bool setOption(int level, int name, int value);
     [[nodiscard]] std::int32_t getOption(int name);
     [[nodiscard]] bool applyNonBlocking(int descriptor, bool on);
