@@ -146,7 +146,10 @@ IPtr<NStream> Remote::HttpPort::connection(std::int32_t timeoutMs)
 {
     {
         std::lock_guard locked(m_connectionLock);
-        if (m_connection && !m_closed && m_connection->getState() == IPStream::kStateOpen)
+        // A kept connection with input before we asked (the peer closed it meanwhile, or sent
+        // bytes nobody asked for) is not used again.
+        if (m_connection && !m_closed && m_connection->getState() == IPStream::kStateOpen
+            && !m_connection->waitInput(-1))
             return m_connection;
     }
     dropConnection();
@@ -208,6 +211,7 @@ Remote::DispatchResult Remote::HttpPort::exchange(
         return kDispatchTransportFailure;
 
     auto response = makeObject<HTTP::NHttpResponse>(&stream);
+    response->setHeadTimeoutMs(stream.getReadTimeoutMs());
     if (response->read() != HTTP::IResponse::kOk)
         return kDispatchTransportFailure;
     std::uint64_t length = 0;
