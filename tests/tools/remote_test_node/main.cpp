@@ -114,26 +114,35 @@ public:
     void nodeConnected(Remote::Node* node) override
     {
         say("connected %s %s", node->getName().c_str(), textOf(node->getNodeID()).c_str());
-        toCall.emplace_back(node);
+        toCall.push_back(Pending { IPtr<Remote::Node>(node), 0 });
     }
     void nodeDisconnected(Remote::Node* node) override
     {
         say("disconnected %s %s", node->getName().c_str(), textOf(node->getNodeID()).c_str());
     }
-    std::vector<IPtr<Remote::Node>> toCall;
+    struct Pending {
+        IPtr<Remote::Node> node;
+        int attempts = 0;
+    };
+    std::vector<Pending> toCall;
 };
 
-void callPeer(Remote::Node& node)
+// Calls the peer; false when it did not answer the first call (it may not know this node yet:
+// a call is taken only from a node the peer has found itself).
+bool callPeer(Remote::Node& node)
 {
     IPtr<Remote::IRemoteFactory> factory = node.getRemoteFactory();
-    if (!factory) {
+    if (!factory || node.isDisconnected()) {
         say("peer %s has no factory", node.getName().c_str());
-        return;
+        return true;
     }
     CmContainer* classes = factory->getClasses();
-    say("getClasses %d", classes ? classes->count() : -1);
-    if (classes)
-        classes->release();
+    if (!classes) {
+        say("getClasses refused");
+        return false;
+    }
+    say("getClasses %d", classes->count());
+    classes->release();
 
     CmUID infoClass(Remote::IRemoteSystemInfo::iid);
     FUnknown* created = factory->createInstance(&infoClass);
@@ -165,6 +174,7 @@ void callPeer(Remote::Node& node)
         factory->releaseInstance(testObject);
         testObject->release();
     }
+    return true;
 }
 
 int usage()
@@ -249,11 +259,12 @@ int main(int argc, char** argv)
                 portTold = true;
             }
         }
-        std::vector<IPtr<Remote::Node>> toCall;
+        std::vector<PeerLog::Pending> toCall;
         toCall.swap(peers.toCall);
         if (callPeers)
-            for (const IPtr<Remote::Node>& node : toCall)
-                callPeer(*node);
+            for (PeerLog::Pending& pending : toCall)
+                if (!callPeer(*pending.node) && ++pending.attempts < 40)
+                    peers.toCall.push_back(pending); // again on the next round
     }
     say("stopping");
     manager->removeNodeListener(&peers);
