@@ -217,7 +217,10 @@ TEST_F(RemoteNodeManager, TerminateTellsOfEveryNodeAndLaterPortsMakeNone)
     EXPECT_EQ(NodeManager::current(), nullptr);
 }
 
-TEST_F(RemoteNodeManager, CallToANodeWithoutPortFindsNoObject)
+// Queued calls run on the node's call thread.
+using RemoteNodeManagerConcurrency = RemoteNodeManager;
+
+TEST_F(RemoteNodeManagerConcurrency, CallToANodeWithoutPortFindsNoObject)
 {
     auto node = makeObject<Remote::Node>();
     node->setNodeID(RemoteTest::newNodeID());
