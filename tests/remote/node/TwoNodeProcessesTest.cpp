@@ -35,6 +35,13 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds boun
     return true;
 }
 
+// The ID the node printed first.
+std::string betaID(ChildProcess& process)
+{
+    const std::string& output = process.output();
+    return output.rfind("id ", 0) == 0 ? output.substr(3, 32) : std::string();
+}
+
 bool contains(ChildProcess& process, const std::string& text)
 {
     return process.output().find(text) != std::string::npos;
@@ -104,7 +111,10 @@ TEST_F(RemoteTwoNodeProcesses, FindEachOtherCallEachOtherAndNoticeAKilledPeer)
 
     // A killed node leaves no word: its service goes with its bus connection.
     ASSERT_EQ(::kill(beta->pid(), SIGKILL), 0);
-    EXPECT_TRUE(waitUntil([&] { return contains(*alpha, "disconnected Beta"); }, 30s)) << alpha->output();
+    EXPECT_TRUE(waitUntil([&] { return contains(*alpha, "left Beta"); }, 30s)) << alpha->output();
+    // Beta's test object on Alpha (handed out to Beta, never released) went with Beta.
+    EXPECT_TRUE(contains(*alpha, "disconnected Beta " + betaID(*beta) + " holding 1")) << alpha->output();
+    EXPECT_TRUE(contains(*alpha, "left Beta holding 0")) << alpha->output();
     const std::string& output = alpha->output();
     EXPECT_EQ(output.find("disconnected Beta", output.find("disconnected Beta") + 1), std::string::npos)
         << "told once: " << output;

@@ -7,6 +7,7 @@
 
 #include "core/base/OneTimeProcedure.h"
 #include "net/http/MultiThreadedServer.h"
+#include "objects/CmArray.h"
 #include "objects/CmContainer.h"
 #include "objects/CmUID.h"
 #include "platform/MainRunLoop.h"
@@ -41,6 +42,8 @@ void onSignal(int)
 }
 
 std::mutex g_outputLock;
+// The test objects of peers this node holds (main thread only).
+std::vector<IPtr<FUnknown>> g_keptObjects;
 
 void say(const char* format, ...)
 {
@@ -118,8 +121,21 @@ public:
     }
     void nodeDisconnected(Remote::Node* node) override
     {
-        say("disconnected %s %s", node->getName().c_str(), textOf(node->getNodeID()).c_str());
+        // Told before the node's objects are withdrawn; the main loop counts again afterwards.
+        say("disconnected %s %s holding %d", node->getName().c_str(), textOf(node->getNodeID()).c_str(),
+            countTestObjectsOf(node->getNodeID()));
+        gone.emplace_back(node);
     }
+    // The test objects here that were handed out to the node.
+    static int countTestObjectsOf(const FUID& nodeID)
+    {
+        CmArray objects;
+        Remote::LocalNode* local = Remote::LocalNode::instance();
+        if (!local || !local->collectOwnedObjects(Remote::ITestMe::iid, "TestMe", nodeID, objects))
+            return 0;
+        return objects.count();
+    }
+    std::vector<IPtr<Remote::Node>> gone;
     struct Pending {
         IPtr<Remote::Node> node;
         int attempts = 0;
@@ -170,10 +186,9 @@ bool callPeer(Remote::Node& node)
         if (back)
             back->release();
     }
-    if (testObject) {
-        factory->releaseInstance(testObject);
-        testObject->release();
-    }
+    // The test object stays with this node until the end: the peer withdraws it when this node goes.
+    if (testObject)
+        g_keptObjects.push_back(adopt(testObject));
     return true;
 }
 
@@ -259,6 +274,9 @@ int main(int argc, char** argv)
                 portTold = true;
             }
         }
+        for (const IPtr<Remote::Node>& node : peers.gone)
+            say("left %s holding %d", node->getName().c_str(), PeerLog::countTestObjectsOf(node->getNodeID()));
+        peers.gone.clear();
         std::vector<PeerLog::Pending> toCall;
         toCall.swap(peers.toCall);
         if (callPeers)
@@ -267,6 +285,7 @@ int main(int argc, char** argv)
                     peers.toCall.push_back(pending); // again on the next round
     }
     say("stopping");
+    g_keptObjects.clear();
     manager->removeNodeListener(&peers);
     manager->setSendReceiveHook(nullptr);
     Remote::NodeManager::terminate();
