@@ -435,6 +435,7 @@ TEST_F(RemoteHttpBindingConcurrency, RequestsNotForTheBindingAre400AndClosed)
         bool closed = false;
         const std::string head = exchange(entry.request, nullptr, &closed);
         EXPECT_EQ(head.rfind("HTTP/1.1 400 ", 0), 0u) << entry.what << ": " << head;
+        EXPECT_EQ(fieldOf(head, "Content-Length"), "0") << entry.what;
         EXPECT_TRUE(closed) << entry.what;
     }
 }
@@ -500,7 +501,7 @@ TEST_F(RemoteHttpBindingConcurrency, RefusedCallsAre500AndMakeNothing)
         bool closed = false;
         const std::string head = exchange(post(entry.record), nullptr, &closed);
         EXPECT_EQ(head.rfind("HTTP/1.1 500 ", 0), 0u) << entry.what << ": " << head;
-        EXPECT_EQ(contentLengthOf(head), 0u) << entry.what;
+        EXPECT_EQ(fieldOf(head, "Content-Length"), "0") << entry.what;
         EXPECT_TRUE(closed) << entry.what;
     }
     // A reference to a third node's object is never resolved: the call gets no object for it.
