@@ -179,6 +179,9 @@ Remote::DispatchResult Remote::HttpPort::send(
     IPtr<NStream> stream = connection(timeoutMs);
     if (!stream)
         return kDispatchTransportFailure;
+    // A kept connection takes this call's bounds.
+    stream->setReadTimeoutMs(timeoutMs);
+    stream->setWriteTimeoutMs(timeoutMs);
     bool keep = false;
     const DispatchResult result = exchange(*stream, request, reply, replyWanted, keep);
     if (!keep)
