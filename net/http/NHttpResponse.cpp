@@ -123,8 +123,7 @@ std::int32_t NHttpResponse::read()
     std::string head;
     Net::detail::HeadFault fault = Net::detail::HeadFault::None;
     if (m_stream->isTypeOf(NStream::kClassName)) {
-        const auto deadline
-            = std::chrono::steady_clock::now() + std::chrono::milliseconds(Net::detail::kDefaultHeadTimeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_headTimeoutMs);
         Net::detail::ConnectionHeadInput input(static_cast<NStream&>(*m_stream), deadline);
         fault = Net::detail::readHead(input, head);
     } else {

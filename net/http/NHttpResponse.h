@@ -4,6 +4,7 @@
 #include "core/base/IPtr.h"
 #include "net/http/IResponse.h"
 #include "net/http/NHttpHeader.h"
+#include "net/http/detail/HeadParser.h"
 
 #include <cstdint>
 #include <string>
@@ -39,6 +40,8 @@ class NHttpResponse : public FObject, public NHttpHeader, public IResponse {
     [[nodiscard]] bool isSent() const override { return m_sent; }
     [[nodiscard]] FStream* getStream() const override { return m_stream.get(); }
     std::int32_t setStream(FStream* stream) override;
+    // How long read() may take for a head from a connection (a client's bound on a silent server).
+    void setHeadTimeoutMs(std::int32_t timeoutMs) { m_headTimeoutMs = timeoutMs; }
 
 private:
     std::string m_version;
@@ -46,6 +49,7 @@ private:
     std::int32_t m_status = 0;
     IPtr<FStream> m_stream;
     bool m_sent = false;
+    std::int32_t m_headTimeoutMs = Net::detail::kDefaultHeadTimeoutMs;
 };
 
 } // namespace HTTP

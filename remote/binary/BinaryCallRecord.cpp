@@ -148,7 +148,8 @@ bool Remote::BinaryCallRecord::writeCall(
     return writeRecord(stream, *set);
 }
 
-Remote::DispatchResult Remote::BinaryCallRecord::readCall(FStream& stream, IncomingCall& call)
+Remote::DispatchResult Remote::BinaryCallRecord::readCall(
+    FStream& stream, IncomingCall& call, const SenderCheck& acceptSender)
 {
     auto set = makeObject<FAttributes>();
     if (const DispatchResult read = readRecord(stream, *set); read != kDispatchOk)
@@ -157,6 +158,8 @@ Remote::DispatchResult Remote::BinaryCallRecord::readCall(FStream& stream, Incom
     if (!set->restoreObject(kSenderName, sender))
         return kDispatchWrongArguments;
     call.sender = sender;
+    if (acceptSender && !acceptSender(sender))
+        return kDispatchNotHandled;
     LocalNode* node = LocalNode::instance();
     if (!node)
         return kDispatchNoObject;
@@ -166,7 +169,7 @@ Remote::DispatchResult Remote::BinaryCallRecord::readCall(FStream& stream, Incom
     if (!set->restoreObject(kReferenceName, reference))
         return kDispatchWrongArguments;
     IPtr<Object> target = node->findObject(reference);
-    if (!target)
+    if (!target || (acceptSender && target->getReference().getNodeID() != node->getNodeID()))
         return kDispatchNoObject;
     auto message = makeObject<DispatchMessage>();
     if (!set->restoreObject(kMessageName, *message))

@@ -6,6 +6,7 @@
 #include "remote/objects/Reference.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class FStream;
@@ -62,7 +63,13 @@ public:
     // or unreadable part (an argument included). The sender is filled as soon as it was read,
     // also when a later part fails. A call whose sender is empty resolves references to this
     // node's objects only.
-    [[nodiscard]] static DispatchResult readCall(FStream& stream, IncomingCall& call);
+    //
+    // With a sender check, nothing of the call is made before the check accepted the sender
+    // (kDispatchNotHandled when it refuses), and only an object this node serves itself is a
+    // target (a proxy of another node's object is kDispatchNoObject: calls are never relayed).
+    using SenderCheck = std::function<bool(const CmUID& sender)>;
+    [[nodiscard]] static DispatchResult readCall(
+        FStream& stream, IncomingCall& call, const SenderCheck& acceptSender = {});
 
     // The reply record of an executed call into the stream: its return value (bound to the
     // sender node, DispatchMessage::getReturnValue) and its by-reference values.

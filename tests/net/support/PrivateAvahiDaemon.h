@@ -32,6 +32,10 @@ public:
     // Ends the daemon (its services vanish), keeping the bus.
     void stopDaemon();
 
+    // The daemon's process, whose network namespace programs may enter (nsenter -t PID -n) to
+    // publish and browse beside it; -1 when it does not run.
+    [[nodiscard]] int daemonPid() const { return m_daemon ? m_daemon->pid() : -1; }
+
 private:
     TestSupport::TemporaryFolder m_folder;
     std::unique_ptr<ChildProcess> m_bus;
