@@ -122,9 +122,9 @@ bool FAttributes::setText(const char* name, const ConstString& text, bool copy)
     return setString(name, copied.text8(), true);
 }
 
-bool FAttributes::setObject(const char* name, CmObject* object, std::int16_t ownership)
+bool FAttributes::setObject(const char* name, CmObject* object, Ownership ownership)
 {
-    return m_list.setObject(name, object, static_cast<Ownership>(ownership));
+    return m_list.setObject(name, object, ownership);
 }
 
 bool FAttributes::storeObject(const char* name, const CmObject& object)

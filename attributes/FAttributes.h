@@ -56,16 +56,16 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     [[nodiscard]] bool writeTo(IObjectArchive& archive) const override;
 
     // Setting (true unless said otherwise). Add flags as for AttributeList.
-    bool setInt(const char* name, std::int64_t value, std::int32_t addFlags = 0) override;
-    bool setFloat(const char* name, double value) override;
+    [[nodiscard]] bool setInt(const char* name, std::int64_t value, std::int32_t addFlags = 0) override;
+    [[nodiscard]] bool setFloat(const char* name, double value) override;
     // Copy true: an owned copy; false: the caller's pointer. A null text removes the entry: false.
-    bool setString(const char* name, const char* text, bool copy);
-    bool setWideString(const char* name, const char16_t* text, bool copy);
-    bool setText(const char* name, const ConstString& text, bool copy = true) override;
-    // Ownership as CmContainer's modes (0 none, 1 adopt, 2 share); a null object removes the entry.
-    bool setObject(const char* name, CmObject* object, std::int16_t ownership) override;
+    [[nodiscard]] bool setString(const char* name, const char* text, bool copy);
+    [[nodiscard]] bool setWideString(const char* name, const char16_t* text, bool copy);
+    [[nodiscard]] bool setText(const char* name, const ConstString& text, bool copy = true) override;
+    // A null object removes the entry.
+    [[nodiscard]] bool setObject(const char* name, CmObject* object, Ownership ownership) override;
     // The object's state in a new nested set; false, nothing stored, when the object refuses.
-    bool storeObject(const char* name, const CmObject& object) override;
+    [[nodiscard]] bool storeObject(const char* name, const CmObject& object) override;
 
     // Reading. The integer forms take the low bits of the int64 form: an integer as is, a double
     // truncated toward zero (saturating; NaN gives 0), a text's first number. False, the value
@@ -109,11 +109,11 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     // Lists. An append onto a name that holds something else replaces it by a new list, except
     // that text and object lists refuse an append of the other ownership. Next-operations give the
     // item at the cursor and advance it; at the end they answer false (or null) and rewind.
-    bool appendInt(const char* name, std::int64_t value);
+    [[nodiscard]] bool appendInt(const char* name, std::int64_t value);
     [[nodiscard]] bool nextInt(const char* name, std::int64_t& value);
     [[nodiscard]] bool nextInt(const char* name, std::int32_t& value);
     [[nodiscard]] bool nextInt(const char* name, std::int16_t& value);
-    bool appendFloat(const char* name, double value);
+    [[nodiscard]] bool appendFloat(const char* name, double value);
     [[nodiscard]] bool nextFloat(const char* name, double& value);
     // Copy true: the list owns a copy; false: it borrows the text. False for a null text.
     [[nodiscard]] bool appendWideString(const char* name, const char16_t* text, bool copy);
@@ -125,7 +125,7 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     [[nodiscard]] bool appendObject(const char* name, CmObject* object, bool adopt) override;
     [[nodiscard]] IPtr<CmObject> nextObject(const char* name, const char* className) override;
     // Takes over the caller's reference to the set.
-    bool appendAttributes(const char* name, FAttributes* set);
+    [[nodiscard]] bool appendAttributes(const char* name, FAttributes* set);
     [[nodiscard]] IPtr<FAttributes> nextAttributes(const char* name);
     // The object's restoreAttributes from the next nested set; false at the end.
     [[nodiscard]] bool restoreNextObject(const char* name, CmObject& object);
@@ -155,7 +155,7 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     // The object's state in a new nested set appended to the name's sub-list; with selfContained
     // the set is made self-contained first. False, nothing appended, when the object (or one it
     // holds) refuses to store itself.
-    bool appendObjectState(const char* name, const CmObject& object, bool selfContained);
+    [[nodiscard]] bool appendObjectState(const char* name, const CmObject& object, bool selfContained);
     // Makes the set outlive what it points to: borrowed texts become copies, byte references
     // copies, and live objects (those in object lists and nested sets too) placeholders carrying
     // their state; an object met twice becomes one FXmlInstance and references to it. False at the
@@ -169,15 +169,15 @@ class FAttributes : public CmObject, public IAttributes2, public IAttributeSet {
     [[nodiscard]] bool getValueByPath(const char* path, AttributeVariant& value);
     // The named list's archived entries (integers, doubles, objects, texts borrowed: valid while
     // the list is unchanged) into a nested set under the name, replacing what was there; nothing
-    // changes when the list has no such entry.
-    bool storeList(const AttributeList& list, const char* name = nullptr);
+    // changes when the list has no such entry. False when the set cannot take the nested set.
+    [[nodiscard]] bool storeList(const AttributeList& list, const char* name = nullptr);
     // The nested set under the name back into the list: with keepExisting, names the list holds are
     // passed over; into an absent or empty list without it every entry is appended. False when the
     // name holds no nested set.
     [[nodiscard]] bool restoreList(AttributeList& list, const char* name = nullptr, bool keepExisting = false);
     // The same for numbered values: an id is stored under its four bytes as a name (least
     // significant first, up to the first zero byte), or as "IntID:<id>" when a byte is above 127.
-    bool storeIntIDList(const IntIDAttributeList& list, const char* name = nullptr);
+    [[nodiscard]] bool storeIntIDList(const IntIDAttributeList& list, const char* name = nullptr);
     [[nodiscard]] bool restoreIntIDList(
         IntIDAttributeList& list, const char* name = nullptr, bool keepExisting = false);
 

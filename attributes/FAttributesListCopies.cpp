@@ -93,9 +93,9 @@ bool copyStoredValue(FAttributeValue& entry, List& list, const Key& key, std::in
 }
 
 // Stores the list's storable entries as a nested set under the name, each added by addEntry;
-// stores nothing when none is storable.
+// stores nothing when none is storable. False when the set cannot take the nested set.
 template <typename List, typename AddEntry>
-void storeEntries(FAttributes& attributes, const char* name, const List& list, AddEntry addEntry)
+bool storeEntries(FAttributes& attributes, const char* name, const List& list, AddEntry addEntry)
 {
     IPtr<FAttributes> nested;
     for (std::int32_t index = 0; index < list.count(); ++index) {
@@ -106,8 +106,7 @@ void storeEntries(FAttributes& attributes, const char* name, const List& list, A
             nested = makeObject<FAttributes>();
         addEntry(nested->getList(), *entry);
     }
-    if (nested)
-        attributes.setObject(listName(name), nested.take(), static_cast<std::int16_t>(Ownership::Adopt));
+    return !nested || attributes.setObject(listName(name), nested.take(), Ownership::Adopt);
 }
 
 // Copies a stored set's entries into the list; keyFor gives the list's key for a stored name, or
@@ -160,9 +159,8 @@ bool idForName(const char* name, std::uint32_t& id)
 
 bool FAttributes::storeList(const AttributeList& list, const char* name)
 {
-    storeEntries(*this, name, list,
+    return storeEntries(*this, name, list,
         [](AttributeList& stored, FStringIDAttribute& entry) { addBorrowed(stored, entry.getName(), entry, false); });
-    return true;
 }
 
 bool FAttributes::restoreList(AttributeList& list, const char* name, bool keepExisting)
@@ -180,10 +178,9 @@ bool FAttributes::restoreList(AttributeList& list, const char* name, bool keepEx
 
 bool FAttributes::storeIntIDList(const IntIDAttributeList& list, const char* name)
 {
-    storeEntries(*this, name, list, [](AttributeList& stored, FIntIDAttribute& entry) {
+    return storeEntries(*this, name, list, [](AttributeList& stored, FIntIDAttribute& entry) {
         addBorrowed(stored, nameForId(entry.getID()).text8(), entry, true);
     });
-    return true;
 }
 
 bool FAttributes::restoreIntIDList(IntIDAttributeList& list, const char* name, bool keepExisting)

@@ -7,7 +7,6 @@ namespace {
 
 constexpr const char* kKeyName = "Key";
 constexpr const char* kValueName = "Obj";
-constexpr std::int16_t kSetShares = 2;
 
 CmObject* cloneOf(const CmObject* object)
 {
@@ -77,9 +76,8 @@ bool CmAssociation::writeTo(IObjectArchive& archive) const
 
 bool CmAssociation::storeAttributes(IAttributeSet& attributes) const
 {
-    attributes.setObject(kKeyName, m_key, kSetShares);
-    attributes.setObject(kValueName, m_value, kSetShares);
-    return true;
+    return attributes.setObject(kKeyName, m_key, Ownership::Share)
+        && attributes.setObject(kValueName, m_value, Ownership::Share);
 }
 
 bool CmAssociation::restoreAttributes(IAttributeSet& attributes)

@@ -80,8 +80,8 @@ bool CmContainer::readFrom(IObjectArchive& archive)
 
 bool CmContainer::storeAttributes(IAttributeSet& attributes) const
 {
-    if (m_ownership != Ownership::None)
-        attributes.setInt(kOwnershipName, static_cast<std::int16_t>(m_ownership), 0);
+    if (m_ownership != Ownership::None && !attributes.setInt(kOwnershipName, static_cast<std::int16_t>(m_ownership), 0))
+        return false;
     bool complete = true;
     walkElements(*this, [&](CmObject* element) {
         // The set's list holds a reference of its own, so it may outlive the container.

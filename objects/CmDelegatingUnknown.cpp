@@ -117,8 +117,7 @@ bool CmDelegatingUnknown::storeAttributes(IAttributeSet& attributes) const
     IPtr<CmObject> state;
     if (!saveInstance(classId, state) || !CmUID(classId).storeAttributes(attributes))
         return false;
-    attributes.setObject(kStateName, state.take(), static_cast<std::int16_t>(Ownership::Adopt));
-    return true;
+    return attributes.setObject(kStateName, state.take(), Ownership::Adopt);
 }
 
 bool CmDelegatingUnknown::restoreAttributes(IAttributeSet& attributes)

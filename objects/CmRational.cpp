@@ -93,9 +93,8 @@ std::int32_t CmRational::compare(const CmObject* other) const
 
 bool CmRational::storeAttributes(IAttributeSet& attributes) const
 {
-    attributes.setInt(kNumeratorAttribute, m_numerator, 0);
-    attributes.setInt(kDenominatorAttribute, m_denominator, 0);
-    return true;
+    return attributes.setInt(kNumeratorAttribute, m_numerator, 0)
+        && attributes.setInt(kDenominatorAttribute, m_denominator, 0);
 }
 
 bool CmRational::restoreAttributes(IAttributeSet& attributes)

@@ -71,9 +71,8 @@ bool CmRegularExpression::writeTo(IObjectArchive& archive) const
 
 bool CmRegularExpression::storeAttributes(IAttributeSet& attributes) const
 {
-    attributes.setText(kExpressionAttribute, ConstString(m_pattern.c_str(), std::int32_t(m_pattern.size())));
-    attributes.setInt(kCaseSensitiveAttribute, m_caseMode == CaseMode::Sensitive ? 1 : 0, 0);
-    return true;
+    return attributes.setText(kExpressionAttribute, ConstString(m_pattern.c_str(), std::int32_t(m_pattern.size())))
+        && attributes.setInt(kCaseSensitiveAttribute, m_caseMode == CaseMode::Sensitive ? 1 : 0, 0);
 }
 
 bool CmRegularExpression::restoreAttributes(IAttributeSet& attributes)

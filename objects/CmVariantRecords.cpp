@@ -119,24 +119,20 @@ AttributeVariant CmVariant::toNewTaggedValue() const
 
 bool CmVariant::storeAttributes(IAttributeSet& attributes) const
 {
-    attributes.setInt(kTypeName, m_type, 0);
+    if (!attributes.setInt(kTypeName, m_type, 0))
+        return false;
     switch (getKind()) {
     case kObject:
-        attributes.setObject(kObjectName, m_value.object, static_cast<std::int16_t>(Ownership::Share));
-        break;
+        return attributes.setObject(kObjectName, m_value.object, Ownership::Share);
     case kFloat:
-        attributes.setFloat(kFloatName, m_value.number);
-        break;
+        return attributes.setFloat(kFloatName, m_value.number);
     case kText8:
-        attributes.setText(kTextName, ConstString(m_value.text8));
-        break;
+        return attributes.setText(kTextName, ConstString(m_value.text8));
     case kText16:
-        attributes.setText(kTextName, ConstString(m_value.text16));
-        break;
+        return attributes.setText(kTextName, ConstString(m_value.text16));
     default:
-        attributes.setInt(kIntegerName, m_value.integer, 0);
+        return attributes.setInt(kIntegerName, m_value.integer, 0);
     }
-    return true;
 }
 
 bool CmVariant::restoreAttributes(IAttributeSet& attributes)

@@ -2,6 +2,7 @@
 
 #include "core/base/IPtr.h"
 #include "core/base/Result.h"
+#include "objects/Ownership.h"
 
 #include <cstdint>
 
@@ -22,27 +23,28 @@ public:
     static constexpr std::int32_t kAppend = 4;
 
     // Sets the named integer: an existing entry of that name is overwritten, or a new one appended
-    // (always appended with kAppend). True.
-    virtual bool setInt(const char* name, std::int64_t value, std::int32_t flags) = 0;
+    // (always appended with kAppend). False when the set cannot take a new entry.
+    [[nodiscard]] virtual bool setInt(const char* name, std::int64_t value, std::int32_t flags) = 0;
     // The named value as an integer (a double truncated, a text read as a number); false, the
     // value unchanged, when the name is absent.
     [[nodiscard]] virtual bool getInt(const char* name, std::int64_t& value) = 0;
-    // Sets the named double as setInt sets an integer. True.
-    virtual bool setFloat(const char* name, double value) = 0;
+    // Sets the named double as setInt sets an integer.
+    [[nodiscard]] virtual bool setFloat(const char* name, double value) = 0;
     // The named value as a double (an integer converted, a text read as a number); false, the value
     // unchanged, when the name is absent.
     [[nodiscard]] virtual bool getFloat(const char* name, double& value) = 0;
     // Sets the named text in its width, an existing entry of that name overwritten: with copy a
     // copy, without it the text itself (zero-terminated at its length; the caller keeps it alive
-    // while the set refers to it). True.
-    virtual bool setText(const char* name, const ConstString& text, bool copy = true) = 0;
+    // while the set refers to it). False when the set cannot take a new entry, and (the entry of
+    // that name removed) for a view without text taken without copy.
+    [[nodiscard]] virtual bool setText(const char* name, const ConstString& text, bool copy = true) = 0;
     // Copies the named text into the string, in the width it was stored in; false, the string
     // unchanged, when the name is absent or holds no text.
     [[nodiscard]] virtual bool getText(const char* name, String& text) = 0;
-    // Sets the named object with an ownership mode (CmContainer's: 0 refers to it, 1 adopts the
-    // caller's reference, 2 adds one of its own), replacing the entry of that name; a null object
-    // is not stored and removes the entry of that name. True.
-    virtual bool setObject(const char* name, CmObject* object, std::int16_t ownership) = 0;
+    // Sets the named object, held as the ownership says, replacing the entry of that name; a null
+    // object is not stored and removes the entry of that name. False when the set cannot take a
+    // new entry (an adopted object is then released).
+    [[nodiscard]] virtual bool setObject(const char* name, CmObject* object, Ownership ownership) = 0;
     // The named object with one reference for the caller; empty when the name is absent, holds no
     // object, or (with a class name) an object not of that class.
     [[nodiscard]] virtual IPtr<CmObject> getObject(const char* name, const char* className) = 0;
@@ -66,7 +68,7 @@ public:
     [[nodiscard]] virtual ResultCode getBinary(const char* name, void* destination, std::uint32_t sizeBytes) = 0;
     // Runs the object's storeAttributes into a new nested set and keeps that under the name; false,
     // nothing kept, when the object answers false.
-    virtual bool storeObject(const char* name, const CmObject& object) = 0;
+    [[nodiscard]] virtual bool storeObject(const char* name, const CmObject& object) = 0;
     // Runs the object's restoreAttributes with the nested set under the name and answers its
     // result; false when the name is absent or holds no nested set.
     [[nodiscard]] virtual bool restoreObject(const char* name, CmObject& object) = 0;

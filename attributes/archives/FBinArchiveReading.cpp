@@ -106,7 +106,8 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
             std::int64_t value = 0;
             if (!m_streamer.readInt64(value))
                 return false;
-            set.appendInt(name, value);
+            if (!set.appendInt(name, value))
+                return false;
         }
         return true;
     case kFloatList:
@@ -116,7 +117,8 @@ bool FBinArchive::readObject(FAttributes& set, const char* name, std::int32_t de
             double value = 0;
             if (!m_streamer.readDouble(value))
                 return false;
-            set.appendFloat(name, value);
+            if (!set.appendFloat(name, value))
+                return false;
         }
         return true;
     case kStringList:

@@ -211,8 +211,8 @@ IPtr<FAttributes> FDefaultPool::storeAutoSavers() const
     auto states = makeObject<FAttributes>();
     for (CmObject* saver : m_autoSavers) {
         auto state = makeObject<FAttributes>();
-        if (saver->storeAttributes(*state))
-            states->setObject(saver->getClassName(), state.take(), static_cast<std::int16_t>(Ownership::Adopt));
+        if (saver->storeAttributes(*state) && !states->setObject(saver->getClassName(), state.take(), Ownership::Adopt))
+            return {};
     }
     return states;
 }
@@ -228,9 +228,10 @@ bool FDefaultPool::storeAttributes(IAttributeSet& attributes) const
             if (!group->isEmpty() && !set->appendObjectState(kEntriesKey, *group, false))
                 return false;
     }
-    if (!m_autoSavers.empty())
-        set->setObject(kAutoSaversKey, storeAutoSavers().take(), static_cast<std::int16_t>(Ownership::Adopt));
-    return true;
+    if (m_autoSavers.empty())
+        return true;
+    IPtr<FAttributes> states = storeAutoSavers();
+    return states && set->setObject(kAutoSaversKey, states.take(), Ownership::Adopt);
 }
 
 bool FDefaultPool::restoreAttributes(IAttributeSet& attributes)

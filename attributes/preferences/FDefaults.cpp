@@ -151,9 +151,10 @@ bool FDefaults::storeAttributes(IAttributeSet& attributes) const
     auto* set = dynamic_cast<FAttributes*>(&attributes);
     if (!set)
         return false;
-    set->setText(kGroupKey, m_name, true);
-    if (m_version != 0)
-        set->setInt(kVersionKey, m_version);
+    if (!set->setText(kGroupKey, m_name, true))
+        return false;
+    if (m_version != 0 && !set->setInt(kVersionKey, m_version))
+        return false;
     return set->storeList(m_values, kValuesKey);
 }
 

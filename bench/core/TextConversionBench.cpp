@@ -1,3 +1,4 @@
+#include "core/text/ConstString.h"
 #include "core/text/String.h"
 #include "platform/TextCodec.h"
 
@@ -90,6 +91,40 @@ void utf8ToUtf16BesideIcu(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(bytes.size()));
 }
 BENCHMARK(utf8ToUtf16BesideIcu)->Arg(0)->Arg(1);
+
+// The public converters, ConstString::convert16To8 and convert8To16, on zero-terminated text into
+// a buffer of the caller's, beside ICU's converters given the length (goal: ratio within 1.2).
+void constStringUtf16ToUtf8BesideIcu(benchmark::State& state)
+{
+    const std::u16string units = messagesUtf16(state.range(0) != 0);
+    IcuFloor icu(units.size());
+    std::string bytes(units.size() * 3 + 1, '\0');
+    const auto capacity = std::int32_t(bytes.size());
+    runBesideFloor(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(ConstString::convert16To8(bytes.data(), units.c_str(), capacity, CodePage::UTF8));
+        },
+        [&] { icu.toUtf8(units); });
+    state.SetBytesProcessed(state.iterations() * std::int64_t(units.size() * sizeof(char16_t)));
+}
+BENCHMARK(constStringUtf16ToUtf8BesideIcu)->Arg(0)->Arg(1);
+
+void constStringUtf8ToUtf16BesideIcu(benchmark::State& state)
+{
+    const std::string bytes = messagesUtf8(state.range(0) != 0);
+    IcuFloor icu(bytes.size());
+    std::u16string units(bytes.size() + 1, u'\0');
+    const auto capacity = std::int32_t(units.size());
+    runBesideFloor(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(ConstString::convert8To16(units.data(), bytes.c_str(), capacity, CodePage::UTF8));
+        },
+        [&] { icu.toUtf16(bytes); });
+    state.SetBytesProcessed(state.iterations() * std::int64_t(bytes.size()));
+}
+BENCHMARK(constStringUtf8ToUtf16BesideIcu)->Arg(0)->Arg(1);
 
 // A message through String, UTF-8 to UTF-16 and back, beside ICU's two conversions (goal: ratio
 // within 1.5).

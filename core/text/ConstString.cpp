@@ -114,6 +114,20 @@ std::unique_ptr<Platform::PlatformString> ConstString::toCFString(
     return PlatformString::createWithBytes(text, narrowEncoding);
 }
 
+namespace {
+// Copies the units into the destination as far as its capacity (terminator included) allows,
+// never splitting a surrogate pair; the count written plus 1, or 0 when nothing fits.
+std::int32_t copyUnits(char16_t* destination, std::u16string_view units, std::int32_t capacity)
+{
+    std::size_t count = std::min(units.size(), std::size_t(capacity) - 1);
+    if (count < units.size() && count > 0 && units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF)
+        --count;
+    std::copy_n(units.begin(), count, destination);
+    destination[count] = 0;
+    return count == 0 ? 0 : static_cast<std::int32_t>(count) + 1;
+}
+} // namespace
+
 std::int32_t ConstString::convert8To16(
     char16_t* destination, const char* source, std::int32_t capacity, CodePage codePage)
 {
@@ -121,19 +135,27 @@ std::int32_t ConstString::convert8To16(
         destination[0] = 0;
     if (source == nullptr || source[0] == 0)
         return 0;
-    const auto units = Platform::decodeText(std::string_view(source, std::strlen(source)), toTextEncoding(codePage));
+    const std::string_view bytes(source, std::strlen(source));
+    const Platform::TextEncoding encoding = toTextEncoding(codePage);
+    if (destination && capacity <= 1)
+        return 0;
+    // UTF-8 goes through the same codec as String's: straight into the destination when every
+    // unit the bytes can give fits.
+    if (destination && encoding == Platform::TextEncoding::UTF8 && bytes.size() < std::size_t(capacity)) {
+        const auto written = Platform::decodeUtf8Into(bytes, destination);
+        if (!written || *written == 0 || *written >= std::size_t(INT32_MAX)) {
+            destination[0] = 0;
+            return 0;
+        }
+        destination[*written] = 0;
+        return static_cast<std::int32_t>(*written) + 1;
+    }
+    const auto units = Platform::decodeText(bytes, encoding);
     if (!units || units->empty() || units->size() >= std::size_t(INT32_MAX))
         return 0;
     if (destination == nullptr)
         return static_cast<std::int32_t>(units->size()) + 1;
-    if (capacity <= 1)
-        return 0;
-    std::size_t count = std::min(units->size(), std::size_t(capacity) - 1);
-    if (count < units->size() && (*units)[count - 1] >= 0xD800 && (*units)[count - 1] <= 0xDBFF)
-        --count; // never split a surrogate pair
-    std::copy_n(units->begin(), count, destination);
-    destination[count] = 0;
-    return count == 0 ? 0 : static_cast<std::int32_t>(count) + 1;
+    return copyUnits(destination, *units, capacity);
 }
 
 std::int32_t ConstString::convert16To8(
@@ -147,11 +169,19 @@ std::int32_t ConstString::convert16To8(
         return capacityOf(Platform::maxEncodedSize(units.size(), encoding));
     if (capacity <= 0)
         return 0;
-    const auto bytes
-        = Platform::encodeText(units, encoding, Platform::Unrepresentable::UseLossByte, std::size_t(capacity) - 1);
-    const std::size_t count = bytes ? bytes->size() : 0;
-    if (count > 0)
-        std::memcpy(destination, bytes->data(), count);
+    std::size_t count = 0;
+    if (encoding == Platform::TextEncoding::UTF8) {
+        // The codec under String, writing straight into the destination.
+        count = Platform::encodeUtf8Into(
+            units, destination, std::size_t(capacity) - 1, Platform::Unrepresentable::UseLossByte)
+                    .value_or(0);
+    } else {
+        const auto bytes
+            = Platform::encodeText(units, encoding, Platform::Unrepresentable::UseLossByte, std::size_t(capacity) - 1);
+        count = bytes ? bytes->size() : 0;
+        if (count > 0)
+            std::memcpy(destination, bytes->data(), count);
+    }
     destination[count] = 0;
     return count == 0 ? 0 : static_cast<std::int32_t>(count) + 1;
 }

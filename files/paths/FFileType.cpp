@@ -41,10 +41,9 @@ String textOfField(const char* field, std::size_t size)
     return String(field, CodePage::System, std::int32_t(strnlen(field, size)), false);
 }
 
-void storeTextIfGiven(IAttributeSet& attributes, const char* name, const String& text)
+bool storeTextIfGiven(IAttributeSet& attributes, const char* name, const String& text)
 {
-    if (!text.isEmpty())
-        attributes.setText(name, text);
+    return text.isEmpty() || attributes.setText(name, text);
 }
 
 } // namespace
@@ -187,12 +186,10 @@ bool FFileType::readFrom(IObjectArchive& archive)
 
 bool FFileType::storeAttributes(IAttributeSet& attributes) const
 {
-    if (m_macType != 0)
-        attributes.setInt("MacType", m_macType, 0);
-    storeTextIfGiven(attributes, "DosType", m_dosExtension);
-    storeTextIfGiven(attributes, "UnixType", m_unixExtension);
-    storeTextIfGiven(attributes, "Name", m_name);
-    return true;
+    if (m_macType != 0 && !attributes.setInt("MacType", m_macType, 0))
+        return false;
+    return storeTextIfGiven(attributes, "DosType", m_dosExtension)
+        && storeTextIfGiven(attributes, "UnixType", m_unixExtension) && storeTextIfGiven(attributes, "Name", m_name);
 }
 
 bool FFileType::restoreAttributes(IAttributeSet& attributes)

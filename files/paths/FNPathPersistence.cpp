@@ -56,16 +56,15 @@ bool FNPath::readFrom(IObjectArchive& archive)
 
 bool FNPath::storeAttributes(IAttributeSet& attributes) const
 {
-    if (!getName().isEmpty())
-        attributes.setText("Name", getName());
-    if (!getFolder().isEmpty())
-        attributes.setText("Path", getFolder());
-    if (getKind() != kFile)
-        attributes.setInt("Type", getKind(), 0);
-    if (!isFolder() && peekFileType().isSet())
-        attributes.storeObject("FileType", peekFileType());
-    attributes.setInt("PathType", kCurrentFormat, 0);
-    return true;
+    if (!getName().isEmpty() && !attributes.setText("Name", getName()))
+        return false;
+    if (!getFolder().isEmpty() && !attributes.setText("Path", getFolder()))
+        return false;
+    if (getKind() != kFile && !attributes.setInt("Type", getKind(), 0))
+        return false;
+    if (!isFolder() && peekFileType().isSet() && !attributes.storeObject("FileType", peekFileType()))
+        return false;
+    return attributes.setInt("PathType", kCurrentFormat, 0);
 }
 
 bool FNPath::restoreAttributes(IAttributeSet& attributes)

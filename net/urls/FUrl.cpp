@@ -361,14 +361,12 @@ bool FUrl::readFrom(IObjectArchive& archive)
 
 bool FUrl::storeAttributes(IAttributeSet& attributes) const
 {
-    attributes.setText("Protocol", stringOf(m_protocol));
-    attributes.setText("Host", stringOf(m_host));
-    attributes.setInt("Port", m_port, 0);
-    if (!m_file.empty())
-        attributes.setText("File", stringOf(m_file));
-    if (!m_user.empty())
-        attributes.setText("User", stringOf(m_user));
-    return true;
+    if (!attributes.setText("Protocol", stringOf(m_protocol)) || !attributes.setText("Host", stringOf(m_host))
+        || !attributes.setInt("Port", m_port, 0))
+        return false;
+    if (!m_file.empty() && !attributes.setText("File", stringOf(m_file)))
+        return false;
+    return m_user.empty() || attributes.setText("User", stringOf(m_user));
 }
 
 bool FUrl::restoreAttributes(IAttributeSet& attributes)

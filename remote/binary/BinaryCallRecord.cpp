@@ -199,7 +199,7 @@ bool Remote::BinaryCallRecord::writeReply(FStream& stream, DispatchMessage& mess
 {
     auto set = makeObject<FAttributes>();
     IPtr<CmObject> wire = Reference::marshal(&message.getReturnValue());
-    if (!wire || !set->setObject(kReturnValueName, wire.take(), static_cast<std::int16_t>(Ownership::Adopt)))
+    if (!wire || !set->setObject(kReturnValueName, wire.take(), Ownership::Adopt))
         return false;
     CmLinkedList byReference;
     for (std::int32_t index = 0; index < message.countArguments(); ++index)

@@ -47,10 +47,10 @@ bool Remote::JSRef::storeAttributes(IAttributeSet& attributes) const
 {
     if (!storeID(attributes, "nodeID", m_nodeID) || !storeID(attributes, "objectID", m_objectID))
         return false;
-    if (!m_name.empty())
-        attributes.setText("objectName", String(m_name.c_str()));
-    if (m_typeInfo)
-        attributes.setObject("typeInfo", m_typeInfo.get(), static_cast<std::int16_t>(Ownership::Share));
+    if (!m_name.empty() && !attributes.setText("objectName", String(m_name.c_str())))
+        return false;
+    if (m_typeInfo && !attributes.setObject("typeInfo", m_typeInfo.get(), Ownership::Share))
+        return false;
     return attributes.setText("_cID", String(getClassName()));
 }
 

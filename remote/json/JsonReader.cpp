@@ -153,10 +153,8 @@ bool Remote::JSON::AttributesHandler::addInt(std::int64_t value)
     if (!object)
         return true;
     if (arrayName().empty())
-        object->setInt(m_key.c_str(), value);
-    else
-        return addVariant(makeObject<CmVariant>(value));
-    return true;
+        return object->setInt(m_key.c_str(), value);
+    return addVariant(makeObject<CmVariant>(value));
 }
 
 bool Remote::JSON::AttributesHandler::Null()
@@ -195,10 +193,8 @@ bool Remote::JSON::AttributesHandler::Double(double value)
     if (!object)
         return true;
     if (arrayName().empty())
-        object->setFloat(m_key.c_str(), value);
-    else
-        return addVariant(makeObject<CmVariant>(value));
-    return true;
+        return object->setFloat(m_key.c_str(), value);
+    return addVariant(makeObject<CmVariant>(value));
 }
 
 bool Remote::JSON::AttributesHandler::RawNumber(const char* text, std::size_t length, bool)
@@ -231,10 +227,8 @@ bool Remote::JSON::AttributesHandler::String(const char* text, std::size_t lengt
     if (!object)
         return true;
     if (arrayName().empty())
-        object->setWideString(m_key.c_str(), wide.text16(), true);
-    else
-        return addVariant(makeObject<CmVariant>(wide.text16(), true));
-    return true;
+        return object->setWideString(m_key.c_str(), wide.text16(), true);
+    return addVariant(makeObject<CmVariant>(wide.text16(), true));
 }
 
 bool Remote::JSON::AttributesHandler::Key(const char* text, std::size_t length, bool)
@@ -260,7 +254,8 @@ bool Remote::JSON::AttributesHandler::StartObject()
             addVariant(std::move(element));
         } else {
             IPtr<Attributes> held = created;
-            object->setObject(m_key.c_str(), held.take(), static_cast<std::int16_t>(Ownership::Adopt));
+            if (!object->setObject(m_key.c_str(), held.take(), Ownership::Adopt))
+                return false;
         }
         m_key.clear();
     } else {

@@ -168,9 +168,8 @@ bool Remote::JSON::writeCmObject(const CmObject& object, Writer& writer, std::in
         if (!JSRef(remote->getReference()).storeAttributes(*state))
             return writer.Null(), true;
     } else {
-        if (!object.storeAttributes(*state))
+        if (!object.storeAttributes(*state) || !state->setString("_cID", object.getClassName(), true))
             return writer.Null(), true;
-        state->setString("_cID", object.getClassName(), true);
     }
     return detail::writeNested(*state, writer, depth + 1);
 }

@@ -98,7 +98,7 @@ bool Remote::Reference::storeAttributes(IAttributeSet& attributes) const
             return false;
     }
     if (m_typeInfo)
-        return attributes.setObject(kTypeInfoName, m_typeInfo.get(), static_cast<std::int16_t>(Ownership::Share));
+        return attributes.setObject(kTypeInfoName, m_typeInfo.get(), Ownership::Share);
     return true;
 }
 

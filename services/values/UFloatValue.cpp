@@ -243,8 +243,7 @@ void UFloatValue::fromString(const char16_t* text)
 
 bool UFloatValue::storeAttributes(IAttributeSet& attributes) const
 {
-    attributes.setFloat(Services::detail::ValueAttributes::kValue, m_value);
-    return true;
+    return attributes.setFloat(Services::detail::ValueAttributes::kValue, m_value);
 }
 
 bool UFloatValue::restoreAttributes(IAttributeSet& attributes)

@@ -35,9 +35,7 @@ void URecentStringListValue::setMaxRecent(std::int32_t maxRecent)
 
 bool URecentStringListValue::storeAttributes(IAttributeSet& attributes) const
 {
-    static_cast<void>(UStringListValue::storeAttributes(attributes)); // always true
-    attributes.setInt(kMaxRecentAttribute, m_maxRecent, 0);
-    return true;
+    return UStringListValue::storeAttributes(attributes) && attributes.setInt(kMaxRecentAttribute, m_maxRecent, 0);
 }
 
 bool URecentStringListValue::restoreAttributes(IAttributeSet& attributes)

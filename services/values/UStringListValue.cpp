@@ -191,11 +191,13 @@ void UStringListValue::fromString(const char16_t* text)
 
 bool UStringListValue::storeAttributes(IAttributeSet& attributes) const
 {
-    static_cast<void>(UValue::storeAttributes(attributes)); // always true
+    if (!UValue::storeAttributes(attributes))
+        return false;
     if (auto* set = dynamic_cast<FAttributes*>(&attributes)) {
         for (const String& text : m_texts) {
             String wide(text);
-            static_cast<void>(set->appendWideString(kStringsAttribute, wide.text16(), true)); // never null
+            if (!set->appendWideString(kStringsAttribute, wide.text16(), true))
+                return false;
         }
     }
     return true;

@@ -62,8 +62,7 @@ void UStringValue::assignFrom(UValue* other)
 
 bool UStringValue::storeAttributes(IAttributeSet& attributes) const
 {
-    attributes.setText(kStringAttribute, m_text);
-    return true;
+    return attributes.setText(kStringAttribute, m_text);
 }
 
 bool UStringValue::restoreAttributes(IAttributeSet& attributes)

@@ -9,10 +9,8 @@ using namespace Services::detail::ValueAttributes;
 
 bool UValue::storeAttributes(IAttributeSet& attributes) const
 {
-    attributes.setInt(kValue, getValue(), 0);
-    attributes.setInt(kMin, getMin(), 0);
-    attributes.setInt(kMax, getMax(), 0);
-    return true;
+    return attributes.setInt(kValue, getValue(), 0) && attributes.setInt(kMin, getMin(), 0)
+        && attributes.setInt(kMax, getMax(), 0);
 }
 
 bool UValue::restoreAttributes(IAttributeSet& attributes)

@@ -69,9 +69,9 @@ TEST(FAttributesConversions, PathsLeadThroughNestedSets)
     auto set = makeObject<FAttributes>();
     auto a = makeObject<FAttributes>();
     auto b = makeObject<FAttributes>();
-    b->setInt("v", 3);
-    a->setObject("b", b.take(), 1);
-    set->setObject("a", a.take(), 1);
+    EXPECT_TRUE(b->setInt("v", 3));
+    EXPECT_TRUE(a->setObject("b", b.take(), Ownership::Adopt));
+    EXPECT_TRUE(set->setObject("a", a.take(), Ownership::Adopt));
     ASSERT_NE(set->findAttributesByPath("a|b"), nullptr);
     AttributeVariant value;
     ASSERT_TRUE(set->getValueByPath("a|b|v", value));
@@ -80,8 +80,8 @@ TEST(FAttributesConversions, PathsLeadThroughNestedSets)
 
     auto sibling = makeObject<FAttributes>();
     auto lone = makeObject<FAttributes>();
-    sibling->setObject("a", makeObject<FAttributes>().take(), 1);
-    sibling->setObject("b", lone.get(), 2);
+    EXPECT_TRUE(sibling->setObject("a", makeObject<FAttributes>().take(), Ownership::Adopt));
+    EXPECT_TRUE(sibling->setObject("b", lone.get(), Ownership::Share));
     EXPECT_EQ(sibling->findAttributesByPath("a|b"), lone.get()) << "the path became b after a";
 }
 
@@ -89,9 +89,9 @@ TEST(FAttributesConversions, AnObjectMetTwiceBecomesOneInstanceAndAReference)
 {
     auto shared = makeObject<CmString>("state");
     auto set = makeObject<FAttributes>();
-    set->setObject("first", shared.get(), 2);
-    set->setObject("second", shared.get(), 2);
-    set->setString("borrowed", "text", false);
+    EXPECT_TRUE(set->setObject("first", shared.get(), Ownership::Share));
+    EXPECT_TRUE(set->setObject("second", shared.get(), Ownership::Share));
+    EXPECT_TRUE(set->setString("borrowed", "text", false));
     ASSERT_TRUE(set->makeSelfContained());
     auto first = set->getList().find("first")->getObject();
     auto second = set->getList().find("second")->getObject();

@@ -60,15 +60,18 @@ struct IntCase {
 TEST(FAttributes, IntegersReadFromEveryNumericKind)
 {
     const IntCase cases[] = {
-        { "integer", [](FAttributes& s) { s.setInt("v", -5); }, true, -5 },
-        { "2.9", [](FAttributes& s) { s.setFloat("v", 2.9); }, true, 2 },
-        { "-2.9", [](FAttributes& s) { s.setFloat("v", -2.9); }, true, -2 },
-        { "1e300", [](FAttributes& s) { s.setFloat("v", 1e300); }, true, std::numeric_limits<std::int64_t>::max() },
-        { "NaN", [](FAttributes& s) { s.setFloat("v", std::nan("")); }, true, 0 },
-        { "text abc 42", [](FAttributes& s) { s.setString("v", "abc 42", true); }, true, 42 },
-        { "wide text", [](FAttributes& s) { s.setWideString("v", u"-17", true); }, true, -17 },
-        { "text abc", [](FAttributes& s) { s.setString("v", "abc", true); }, false, 99 },
-        { "object", [](FAttributes& s) { s.setObject("v", makeObject<CmString>("1").take(), 1); }, false, 99 },
+        { "integer", [](FAttributes& s) { EXPECT_TRUE(s.setInt("v", -5)); }, true, -5 },
+        { "2.9", [](FAttributes& s) { EXPECT_TRUE(s.setFloat("v", 2.9)); }, true, 2 },
+        { "-2.9", [](FAttributes& s) { EXPECT_TRUE(s.setFloat("v", -2.9)); }, true, -2 },
+        { "1e300", [](FAttributes& s) { EXPECT_TRUE(s.setFloat("v", 1e300)); }, true,
+            std::numeric_limits<std::int64_t>::max() },
+        { "NaN", [](FAttributes& s) { EXPECT_TRUE(s.setFloat("v", std::nan(""))); }, true, 0 },
+        { "text abc 42", [](FAttributes& s) { EXPECT_TRUE(s.setString("v", "abc 42", true)); }, true, 42 },
+        { "wide text", [](FAttributes& s) { EXPECT_TRUE(s.setWideString("v", u"-17", true)); }, true, -17 },
+        { "text abc", [](FAttributes& s) { EXPECT_TRUE(s.setString("v", "abc", true)); }, false, 99 },
+        { "object",
+            [](FAttributes& s) { EXPECT_TRUE(s.setObject("v", makeObject<CmString>("1").take(), Ownership::Adopt)); },
+            false, 99 },
         { "absent", [](FAttributes&) {}, false, 99 },
     };
     for (const auto& testCase : cases) {
@@ -146,11 +149,11 @@ TEST(FAttributes, ObjectsAndNestedSets)
 {
     FAttributes set;
     auto string = makeObject<CmString>("s");
-    ASSERT_TRUE(set.setObject("o", string, 2));
+    ASSERT_TRUE(set.setObject("o", string, Ownership::Share));
     EXPECT_EQ(countOf(string), 2u);
     EXPECT_EQ(set.getObject("o", "CmString").get(), string.get());
     EXPECT_FALSE(set.getObject("o", "FAttributes"));
-    ASSERT_TRUE(set.setObject("o", nullptr, 2));
+    ASSERT_TRUE(set.setObject("o", nullptr, Ownership::Share));
     EXPECT_FALSE(set.contains("o"));
     EXPECT_EQ(countOf(string), 1u);
 
@@ -212,7 +215,7 @@ TEST(FAttributes, ClonesLeaveOutNotCopiedEntries)
     ASSERT_TRUE(set.setString("c", "three", true));
     auto nested = makeObject<FAttributes>();
     ASSERT_TRUE(nested->setInt("deep", 4));
-    ASSERT_TRUE(set.setObject("n", nested.take(), 1));
+    ASSERT_TRUE(set.setObject("n", nested.take(), Ownership::Adopt));
     const IPtr<CmObject> cloned = set.clone();
     auto* copy = castObject<FAttributes>(cloned);
     ASSERT_NE(copy, nullptr);
@@ -259,7 +262,7 @@ TEST(FAttributes, BinaryValuesCopyOrReferToTheirBytes)
 
     auto stream = makeObject<FMemoryStream>();
     ASSERT_EQ(stream->writeRaw("abcdef", 6), 6);
-    ASSERT_TRUE(set.setObject("stream", stream, 2));
+    ASSERT_TRUE(set.setObject("stream", stream, Ownership::Share));
     EXPECT_EQ(set.getBinarySize("stream"), 6);
     EXPECT_EQ(set.getBinarySize("absent"), 0);
 }
@@ -362,7 +365,7 @@ TEST(FAttributes, RewindingReachesNestedSetsAndSubLists)
     ASSERT_TRUE(nested->nextInt("l", value));
     FAttributes* inner = nested.get();
     ASSERT_TRUE(set.appendAttributes("subs", nested.take()));
-    ASSERT_TRUE(set.setObject("self", &set, 0));
+    ASSERT_TRUE(set.setObject("self", &set, Ownership::None));
     EXPECT_EQ(set.rewindAllLists(), kResultOk);
     ASSERT_TRUE(inner->nextInt("l", value));
     EXPECT_EQ(value, 1);

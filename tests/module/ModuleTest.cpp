@@ -160,16 +160,20 @@ TEST(PluginModule, ClassRegistrySeesEveryRecordAndProcedureTheLibrariesDeclare)
     EXPECT_EQ(hasClass("NoSuchClass"), 0);
 }
 
-// The same check on a module linked without the top layer's members: it must notice.
+// The same check on a module linked without the top layer's members: it must notice, in every kind
+// of record and procedure that layer declares, and find nothing else missing.
 TEST(PluginModule, TheCheckNoticesALinkThatDroppedALayer)
 {
+    using namespace TestSupport;
+    ASSERT_GT(kTopLayerClassNames + kTopLayerIds + kTopLayerInitProcedures + kTopLayerTermProcedures, 0)
+        << "the top layer declares something a link can lose";
     LoadedModule module(SHORT_TEST_MODULE_PATH);
     ASSERT_TRUE(module.isLoaded()) << dlerror();
     const Missing missing = missingFrom(module, false);
-    EXPECT_GT(missing.classNames, 0) << "named records of the top layer";
-    EXPECT_GT(missing.ids, 0) << "records by ID of the top layer";
-    EXPECT_GT(missing.initProcedures, 0) << "init procedures of the top layer";
-    EXPECT_GT(missing.termProcedures, 0) << "term procedures of the top layer";
+    EXPECT_EQ(missing.classNames > 0, kTopLayerClassNames > 0) << "named records of the top layer";
+    EXPECT_EQ(missing.ids > 0, kTopLayerIds > 0) << "records by ID of the top layer";
+    EXPECT_EQ(missing.initProcedures > 0, kTopLayerInitProcedures > 0) << "init procedures of the top layer";
+    EXPECT_EQ(missing.termProcedures > 0, kTopLayerTermProcedures > 0) << "term procedures of the top layer";
 }
 
 TEST(PluginModule, ComponentRegistrySeesEveryComponentTheLibrariesDefine)

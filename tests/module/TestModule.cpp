@@ -35,6 +35,9 @@
 #include "objects/CmObject.h"
 #include "objects/IMessage2.h"
 #include "objects/IMessenger.h"
+#include "remote/factory/RemoteFactory.h"
+#include "remote/node/LocalNode.h"
+#include "remote/stubs/StubFactory.h"
 #include "services/MainThreadPass.h"
 #include "services/messages/FMessage.h"
 #include "services/messages/FMessenger.h"
@@ -276,6 +279,17 @@ bool serverAndWebSocketRun()
     return upgraded;
 }
 
+// The process's node has an ID and publishes its remote factory, and the stub registry is filled.
+bool remoteNodeServes()
+{
+    Remote::LocalNode* node = Remote::LocalNode::instance();
+    if (!node || !node->getNodeID().isValid())
+        return false;
+    Remote::RemoteFactory* factory = node->getRemoteFactory();
+    const Remote::StubFactory::StubClassList* stubClasses = Remote::StubFactory::getStubClasses();
+    return factory && node->contains(factory) && stubClasses && !stubClasses->empty();
+}
+
 } // namespace
 #endif
 
@@ -293,9 +307,9 @@ TEST_MODULE_ENTRY int testModuleUse(const char* scratchFolder)
     const bool processObjects = !nativeFileSystem().fileExists(nullptr)
         && ApplicationEnvironment::instance().getAlertDialog() != nullptr
         && LanguageSettings::instance().getLanguage() >= 0;
-    const bool checks[]
-        = { singletons && processObjects, compressionRoundTrips(), preferencePoolKeepsAValue(scratchFolder),
-              translatorAnswers(), mainThreadPassDelivers(), urlSchemesAreKnown(), serverAndWebSocketRun() };
+    const bool checks[] = { singletons && processObjects, compressionRoundTrips(),
+        preferencePoolKeepsAValue(scratchFolder), translatorAnswers(), mainThreadPassDelivers(), urlSchemesAreKnown(),
+        serverAndWebSocketRun(), remoteNodeServes() };
     for (std::size_t i = 0; i < std::size(checks); ++i)
         if (!checks[i])
             return int(i) + 1;

@@ -195,7 +195,7 @@ TEST(CmContainerAttributes, RestoredModeIsOneOfTheModes)
 {
     const auto elements = numbers({ 1 });
     const auto attributes = makeObject<FAttributes>();
-    attributes->setInt("ownership", 7, 0);
+    EXPECT_TRUE(attributes->setInt("ownership", 7, 0));
     ASSERT_TRUE(attributes->appendObject("obj", elements[0], false));
 
     WalkList restored;
@@ -205,7 +205,7 @@ TEST(CmContainerAttributes, RestoredModeIsOneOfTheModes)
 
     WalkList sharing(Ownership::Share);
     addEach(sharing, numbers({ 5 }));
-    attributes->setInt("ownership", static_cast<std::int16_t>(Ownership::None), 0);
+    EXPECT_TRUE(attributes->setInt("ownership", static_cast<std::int16_t>(Ownership::None), 0));
     ASSERT_TRUE(sharing.restoreAttributes(*attributes));
     EXPECT_EQ(sharing.getOwnership(), Ownership::Share) << "a container holding elements keeps its mode";
     EXPECT_EQ(countOf(elements[0]), 2u);

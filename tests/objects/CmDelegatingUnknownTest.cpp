@@ -166,11 +166,11 @@ TEST(CmDelegatingUnknown, AttributeFormKeepsClassAndNestedState)
         EXPECT_EQ(held->level(), 7);
 
         const auto noState = makeObject<FAttributes>();
-        noState->setText("GUID", ConstString(u"11111111222222223333333344444444"));
+        EXPECT_TRUE(noState->setText("GUID", ConstString(u"11111111222222223333333344444444")));
         EXPECT_FALSE(restored.restoreAttributes(*noState)) << "no state to load";
         EXPECT_EQ(restored.getInstance(), static_cast<FUnknown*>(held.get()));
         const auto badId = makeObject<FAttributes>();
-        badId->setText("GUID", ConstString(u"1111"));
+        EXPECT_TRUE(badId->setText("GUID", ConstString(u"1111")));
         CmDelegatingUnknown kept(component, nullptr);
         EXPECT_FALSE(kept.restoreAttributes(*badId));
         EXPECT_EQ(kept.getInstance(), static_cast<FUnknown*>(component.get())) << "nothing changed";
@@ -196,10 +196,10 @@ TEST(CmDelegatingUnknown, RestoringAttributesMakesNoComponent)
     EXPECT_EQ(PlainComponent::living(), 0) << "no component was made";
 
     const auto otherClass = makeObject<FAttributes>();
-    otherClass->setText("GUID", ConstString(u"99999999999999999999999999999999"));
+    EXPECT_TRUE(otherClass->setText("GUID", ConstString(u"99999999999999999999999999999999")));
     const IPtr<CmObject> state = attributes->getObject("ObjData", CmDelegatingUnknown::kAttributesClassName);
     ASSERT_TRUE(state);
-    otherClass->setObject("ObjData", state.get(), static_cast<std::int16_t>(Ownership::Share));
+    EXPECT_TRUE(otherClass->setObject("ObjData", state.get(), Ownership::Share));
     const IPtr<PlainComponent> held = makeObject<PlainComponent>(3);
     CmDelegatingUnknown wrapper(held, nullptr);
     EXPECT_FALSE(wrapper.restoreAttributes(*otherClass)) << "the state of another class";

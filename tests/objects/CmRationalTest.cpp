@@ -234,13 +234,13 @@ TEST(CmRational, StoresAndRestoresItsFields)
     EXPECT_TRUE(restored.isEqual(&original));
 
     const auto numeratorOnly = makeObject<FAttributes>();
-    numeratorOnly->setInt("Numerator", 5, 0);
+    EXPECT_TRUE(numeratorOnly->setInt("Numerator", 5, 0));
     CmRational kept(1, 2);
     EXPECT_FALSE(kept.restoreAttributes(*numeratorOnly));
     EXPECT_EQ(kept.getNumerator(), 1);
     EXPECT_EQ(kept.getDenominator(), 2);
     const auto denominatorOnly = makeObject<FAttributes>();
-    denominatorOnly->setInt("Denominator", 5, 0);
+    EXPECT_TRUE(denominatorOnly->setInt("Denominator", 5, 0));
     EXPECT_FALSE(kept.restoreAttributes(*denominatorOnly));
 }
 

@@ -173,7 +173,7 @@ TEST(CmUID, AttributeFormIsStrict)
 
     for (const char* text : { "0123456789ABCDEFFEDCBA987654321", "0123456789ABCDEFFEDCBA98765432100", "not an id" }) {
         const auto bad = makeObject<FAttributes>();
-        bad->setText("GUID", ConstString(text));
+        EXPECT_TRUE(bad->setText("GUID", ConstString(text)));
         CmUID id = kSample;
         EXPECT_FALSE(id.restoreAttributes(*bad)) << text;
         EXPECT_EQ(id, kSample);

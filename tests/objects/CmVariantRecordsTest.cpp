@@ -237,8 +237,8 @@ TEST(CmVariantRecords, HostileAttributeFormsAreRefusedOrNormalised)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto attributes = makeObject<FAttributes>();
-        attributes->setInt("type", row.type, 0);
-        attributes->setInt("lValue", 0x4141414141414141, 0); // never a pointer
+        EXPECT_TRUE(attributes->setInt("type", row.type, 0));
+        EXPECT_TRUE(attributes->setInt("lValue", 0x4141414141414141, 0)); // never a pointer
         CmVariant variant("before", true);
         EXPECT_EQ(variant.restoreAttributes(*attributes), row.accepted);
         EXPECT_EQ(variant.getKind(), row.kind);
@@ -251,20 +251,20 @@ TEST(CmVariantRecords, HostileAttributeFormsAreRefusedOrNormalised)
     }
 
     const auto missingType = makeObject<FAttributes>();
-    missingType->setText("str", ConstString("x"));
+    EXPECT_TRUE(missingType->setText("str", ConstString("x")));
     CmVariant variant(std::int64_t(1));
     EXPECT_FALSE(variant.restoreAttributes(*missingType));
     EXPECT_TRUE(variant.isEmpty());
 
     const auto wrongWidth = makeObject<FAttributes>();
-    wrongWidth->setInt("type", CmVariant::kText16, 0);
-    wrongWidth->setText("str", ConstString("narrow"));
+    EXPECT_TRUE(wrongWidth->setInt("type", CmVariant::kText16, 0));
+    EXPECT_TRUE(wrongWidth->setText("str", ConstString("narrow")));
     ASSERT_TRUE(variant.restoreAttributes(*wrongWidth));
     EXPECT_EQ(std::u16string(variant.getWideString()), u"narrow") << "the type decides the width";
 
     const auto textAsNumber = makeObject<FAttributes>();
-    textAsNumber->setInt("type", CmVariant::kFloat, 0);
-    textAsNumber->setText("fValue", ConstString("1e5"));
+    EXPECT_TRUE(textAsNumber->setInt("type", CmVariant::kFloat, 0));
+    EXPECT_TRUE(textAsNumber->setText("fValue", ConstString("1e5")));
     ASSERT_TRUE(variant.restoreAttributes(*textAsNumber));
     EXPECT_EQ(variant.getKind(), CmVariant::kFloat);
 }

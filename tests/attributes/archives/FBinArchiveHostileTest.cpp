@@ -37,28 +37,28 @@ IPtr<FAttributes> mixedSet()
     auto shared = makeObject<CmString>("shared by five");
     for (int round = 0; round < 5; ++round) {
         const std::string suffix = std::to_string(round);
-        set->setInt(("int" + suffix).c_str(), -1234567890123LL * (round + 1));
-        set->setFloat(("float" + suffix).c_str(), 0.1 * round);
+        EXPECT_TRUE(set->setInt(("int" + suffix).c_str(), -1234567890123LL * (round + 1)));
+        EXPECT_TRUE(set->setFloat(("float" + suffix).c_str(), 0.1 * round));
         static_cast<void>(set->setString(("text" + suffix).c_str(), "eight-bit text", true));
         static_cast<void>(set->setWideString(("wide" + suffix).c_str(), u"\u00e9t\u00e9 \U0001F600", true));
         auto nested = makeObject<FAttributes>();
-        nested->setInt("depth", round);
-        static_cast<void>(nested->setObject("shared", shared, 2));
-        set->setObject(("nested" + suffix).c_str(), nested.take(), 1);
-        set->appendInt(("ints" + suffix).c_str(), round);
-        set->appendInt(("ints" + suffix).c_str(), -round);
-        set->appendFloat(("floats" + suffix).c_str(), 2.5);
+        EXPECT_TRUE(nested->setInt("depth", round));
+        static_cast<void>(nested->setObject("shared", shared, Ownership::Share));
+        EXPECT_TRUE(set->setObject(("nested" + suffix).c_str(), nested.take(), Ownership::Adopt));
+        EXPECT_TRUE(set->appendInt(("ints" + suffix).c_str(), round));
+        EXPECT_TRUE(set->appendInt(("ints" + suffix).c_str(), -round));
+        EXPECT_TRUE(set->appendFloat(("floats" + suffix).c_str(), 2.5));
         static_cast<void>(set->appendWideString(("texts" + suffix).c_str(), u"item", true));
         static_cast<void>(set->appendWideString(("texts" + suffix).c_str(), u"", true));
         auto item = makeObject<FAttributes>();
         static_cast<void>(item->setString("in", "a list", true));
-        set->appendAttributes(("sets" + suffix).c_str(), item.take());
+        EXPECT_TRUE(set->appendAttributes(("sets" + suffix).c_str(), item.take()));
         static_cast<void>(set->setBinary(("bytes" + suffix).c_str(), "\0\1\2\3\4\5\6\7", 8, true));
         shared->addRef();
         static_cast<void>(set->appendObject(("objects" + suffix).c_str(), shared.get(), true));
         static_cast<void>(
             set->appendObject(("objects" + suffix).c_str(), makeObject<CmString>(suffix.c_str()).take(), true));
-        static_cast<void>(set->setObject(("object" + suffix).c_str(), shared, 2));
+        static_cast<void>(set->setObject(("object" + suffix).c_str(), shared, Ownership::Share));
     }
     return set;
 }

@@ -31,26 +31,28 @@ struct Layout {
 // Each set's body, byte for byte, as the remote peers read it.
 const Layout kLayouts[] = {
     { "empty set", [](FAttributes&) {}, "00000000" },
-    { "int 7", [](FAttributes& set) { set.setInt("a", 7); }, "01000000 02000000 6100 0100 0700000000000000" },
+    { "int 7", [](FAttributes& set) { EXPECT_TRUE(set.setInt("a", 7)); },
+        "01000000 02000000 6100 0100 0700000000000000" },
     { "UTF-16 e-acute", [](FAttributes& set) { static_cast<void>(set.setWideString("t", u"\u00e9", true)); },
         "01000000 02000000 7400 0800 06000000 C3A9 00 EFBBBF" },
     { "8-bit text", [](FAttributes& set) { static_cast<void>(set.setString("t", "ab", true)); },
         "01000000 02000000 7400 0800 03000000 6162 00" },
-    { "double 0.5", [](FAttributes& set) { set.setFloat("d", 0.5); }, "01000000 02000000 6400 0400 000000000000E03F" },
+    { "double 0.5", [](FAttributes& set) { EXPECT_TRUE(set.setFloat("d", 0.5)); },
+        "01000000 02000000 6400 0400 000000000000E03F" },
     { "nested set",
         [](FAttributes& set) {
             auto nested = makeObject<FAttributes>();
-            nested->setInt("x", 1);
-            set.setObject("n", nested.take(), 1);
+            EXPECT_TRUE(nested->setInt("x", 1));
+            EXPECT_TRUE(set.setObject("n", nested.take(), Ownership::Adopt));
         },
         "01000000 02000000 6E00 0200 0600 01000000 02000000 7800 0100 0100000000000000" },
     { "int list",
         [](FAttributes& set) {
-            set.appendInt("l", 1);
-            set.appendInt("l", -1);
+            EXPECT_TRUE(set.appendInt("l", 1));
+            EXPECT_TRUE(set.appendInt("l", -1));
         },
         "01000000 02000000 6C00 0200 0200 02000000 0100000000000000 FFFFFFFFFFFFFFFF" },
-    { "float list", [](FAttributes& set) { set.appendFloat("f", 0.5); },
+    { "float list", [](FAttributes& set) { EXPECT_TRUE(set.appendFloat("f", 0.5)); },
         "01000000 02000000 6600 0200 0300 01000000 000000000000E03F" },
     { "string list: items are UTF-16, an empty one is the length 0 alone",
         [](FAttributes& set) {
@@ -61,8 +63,8 @@ const Layout kLayouts[] = {
     { "list of sets",
         [](FAttributes& set) {
             auto item = makeObject<FAttributes>();
-            item->setInt("x", 1);
-            set.appendAttributes("s", item.take());
+            EXPECT_TRUE(item->setInt("x", 1));
+            EXPECT_TRUE(set.appendAttributes("s", item.take()));
         },
         "01000000 02000000 7300 0200 0500 01000000 01000000 02000000 7800 0100 0100000000000000" },
     { "binary block", [](FAttributes& set) { static_cast<void>(set.setBinary("b", "\0\1\2", 3, true)); },
@@ -83,7 +85,7 @@ const Layout kLayouts[] = {
             auto entry = makeObject<FStringIDAttribute>("z");
             entry->setObject(nullptr, 0);
             set.getList().add(entry);
-            set.setInt("a", 7);
+            EXPECT_TRUE(set.setInt("a", 7));
         },
         "02000000 02000000 7A00 0200 1500 0000000000000000 02000000 6100 0100 0700000000000000" },
 };
@@ -111,7 +113,7 @@ TEST(FBinArchive, AStreamSetToBigEndianWritesItsNumbersThatWay)
     FMemoryStream stream;
     stream.setByteOrder(FStreamer::kBigEndian);
     FAttributes set;
-    set.setInt("a", 7);
+    EXPECT_TRUE(set.setInt("a", 7));
     ASSERT_TRUE(FBinArchive(stream).writeAttributes(set));
     EXPECT_EQ(contentOf(stream), fromHex("00000001 00000002 6100 0001 0000000000000007"));
 }

@@ -79,8 +79,8 @@ TEST(FBinArchive, AnObjectStoredTwiceIsOneRecordAndOneReference)
 {
     FAttributes set;
     auto shared = makeObject<CmString>("shared");
-    ASSERT_TRUE(set.setObject("first", shared, 2));
-    ASSERT_TRUE(set.setObject("second", shared, 2));
+    ASSERT_TRUE(set.setObject("first", shared, Ownership::Share));
+    ASSERT_TRUE(set.setObject("second", shared, Ownership::Share));
     const std::string expected = ArchiveBytes().int32(2).str() + text8("first")
         + ArchiveBytes().int16(2).int16(20).str() + stringRecord("shared", 1) + text8("second")
         + ArchiveBytes().int16(2).int16(21).str() + id64(1);
@@ -211,7 +211,7 @@ TEST(FAttributes, SetsHoldingObjectsGoThroughTheObjectArchive)
     FMemoryStream stream;
     {
         auto set = makeObject<FAttributes>();
-        ASSERT_TRUE(set->setObject("text", makeObject<CmString>("inside").take(), 1));
+        ASSERT_TRUE(set->setObject("text", makeObject<CmString>("inside").take(), Ownership::Adopt));
         ASSERT_TRUE(set->setInt("n", 4));
         FSimpleArchive writer(stream, FArchive::kWriting);
         ASSERT_TRUE(writer.writeObject(set));

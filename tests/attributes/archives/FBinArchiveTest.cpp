@@ -69,7 +69,7 @@ TEST(FBinArchive, EveryKindItKnowsRoundTrips)
     ASSERT_TRUE(set.setWideString("w", u"\u65e5", true));
     auto nested = makeObject<FAttributes>();
     ASSERT_TRUE(nested->setInt("deep", 1));
-    ASSERT_TRUE(set.setObject("n", nested.take(), 1));
+    ASSERT_TRUE(set.setObject("n", nested.take(), Ownership::Adopt));
     ASSERT_TRUE(set.appendInt("ints", 1));
     ASSERT_TRUE(set.appendInt("ints", 2));
     ASSERT_TRUE(set.appendFloat("floats", 1.5));
@@ -175,7 +175,7 @@ TEST(FBinArchive, MalformedBodiesFail)
 TEST(FBinArchive, AnObjectThatStoresNothingFailsTheWrite)
 {
     FAttributes set;
-    ASSERT_TRUE(set.setObject("o", makeObject<CmObject>().take(), 1));
+    ASSERT_TRUE(set.setObject("o", makeObject<CmObject>().take(), Ownership::Adopt));
     FMemoryStream stream;
     EXPECT_FALSE(FBinArchive(stream).writeAttributes(set));
 }

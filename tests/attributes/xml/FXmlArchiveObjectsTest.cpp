@@ -44,8 +44,8 @@ TEST(FXmlArchiveObjects, AnObjectIsWrittenOnceThenReferredTo)
 {
     auto set = makeObject<FAttributes>();
     auto shared = makeObject<CmString>("shared");
-    set->setObject("a", shared, 2);
-    set->setObject("b", shared, 2);
+    EXPECT_TRUE(set->setObject("a", shared, Ownership::Share));
+    EXPECT_TRUE(set->setObject("b", shared, Ownership::Share));
     shared->addRef();
     ASSERT_TRUE(set->appendObject("c", shared.get(), true));
     ASSERT_TRUE(set->appendObject("c", makeObject<CmString>("x&y").take(), true));
@@ -86,11 +86,11 @@ TEST(FXmlArchiveObjects, AnObjectMetDeepIsWrittenAfterTheSet)
     for (int depth = 1; depth < 8; ++depth) {
         auto nested = makeObject<FAttributes>();
         FAttributes* next = nested.get();
-        level->setObject("m", nested.take(), 1);
+        EXPECT_TRUE(level->setObject("m", nested.take(), Ownership::Adopt));
         level = next;
     }
-    level->setObject("deep", deep, 2);
-    set->setObject("z", deep, 2);
+    EXPECT_TRUE(level->setObject("deep", deep, Ownership::Share));
+    EXPECT_TRUE(set->setObject("z", deep, Ownership::Share));
     const std::string document = writeDocument(*set);
     EXPECT_NE(document.find(std::string(24, ' ') + "<obj name=\"deep\" ID=\"1\"/>\r"), std::string::npos);
     const std::string tail = "   </member>\r"

@@ -118,24 +118,24 @@ private:
         const char* key = entryName.c_str();
         switch (pick(depth > 0 ? 13 : 11)) {
         case 0:
-            set.setInt(key, integer());
+            EXPECT_TRUE(set.setInt(key, integer()));
             break;
         case 1:
-            set.setFloat(key, number());
+            EXPECT_TRUE(set.setFloat(key, number()));
             break;
         case 2:
-            set.setString(key, bytes(textLength()).c_str(), true);
+            EXPECT_TRUE(set.setString(key, bytes(textLength()).c_str(), true));
             break;
         case 3:
-            set.setWideString(key, wide(textLength()).c_str(), true);
+            EXPECT_TRUE(set.setWideString(key, wide(textLength()).c_str(), true));
             break;
         case 4:
             for (int i = 1 + pick(4); i > 0; --i)
-                set.appendInt(key, integer());
+                EXPECT_TRUE(set.appendInt(key, integer()));
             break;
         case 5:
             for (int i = 1 + pick(4); i > 0; --i)
-                set.appendFloat(key, number());
+                EXPECT_TRUE(set.appendFloat(key, number()));
             break;
         case 6:
             for (int i = 1 + pick(4); i > 0; --i)
@@ -147,10 +147,10 @@ private:
             break;
         }
         case 8:
-            set.setString(key, bytes(pick(10)).c_str(), true);
+            EXPECT_TRUE(set.setString(key, bytes(pick(10)).c_str(), true));
             break;
         case 9:
-            set.setObject(key, m_shared[std::size_t(pick(3))], 2);
+            EXPECT_TRUE(set.setObject(key, m_shared[std::size_t(pick(3))], Ownership::Share));
             break;
         case 10:
             for (int i = 1 + pick(4); i > 0; --i) {
@@ -160,11 +160,11 @@ private:
             }
             break;
         case 11:
-            set.setObject(key, make(depth - 1).take(), 1);
+            EXPECT_TRUE(set.setObject(key, make(depth - 1).take(), Ownership::Adopt));
             break;
         default:
             for (int i = 1 + pick(3); i > 0; --i)
-                set.appendAttributes(key, make(depth - 1).take());
+                EXPECT_TRUE(set.appendAttributes(key, make(depth - 1).take()));
             break;
         }
     }

@@ -41,9 +41,9 @@ IPtr<FAttributes> readDocument(const std::string& document, bool expectRead = tr
 TEST(FXmlArchive, WritesTheDocumentByteForByte)
 {
     auto set = makeObject<FAttributes>();
-    set->setInt("a", -5);
-    set->setFloat("b", 0.1);
-    set->setString("c", "x&y", true);
+    EXPECT_TRUE(set->setInt("a", -5));
+    EXPECT_TRUE(set->setFloat("b", 0.1));
+    EXPECT_TRUE(set->setString("c", "x&y", true));
     const std::string document = writeDocument(*set);
     EXPECT_EQ(document,
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r"
@@ -58,23 +58,23 @@ TEST(FXmlArchive, WritesTheDocumentByteForByte)
 TEST(FXmlArchive, WritesNestedSetsListsAndBytesByteForByte)
 {
     auto set = makeObject<FAttributes>();
-    set->setWideString("w", u"\u00E9<\U0001F3B9", true);
+    EXPECT_TRUE(set->setWideString("w", u"\u00E9<\U0001F3B9", true));
     auto nested = makeObject<FAttributes>();
-    nested->setInt("n", 1);
-    set->setObject("m", nested.take(), 1);
-    set->appendInt("i", 7);
-    set->appendInt("i", -8);
-    set->appendFloat("f", -0.0);
+    EXPECT_TRUE(nested->setInt("n", 1));
+    EXPECT_TRUE(set->setObject("m", nested.take(), Ownership::Adopt));
+    EXPECT_TRUE(set->appendInt("i", 7));
+    EXPECT_TRUE(set->appendInt("i", -8));
+    EXPECT_TRUE(set->appendFloat("f", -0.0));
     EXPECT_TRUE(set->appendWideString("s", u"a\"b", true));
     auto item = makeObject<FAttributes>();
-    item->setString("t", "u", true);
-    set->appendAttributes("l", item.take());
+    EXPECT_TRUE(item->setString("t", "u", true));
+    EXPECT_TRUE(set->appendAttributes("l", item.take()));
     std::vector<std::uint8_t> bytes(40);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 7);
     EXPECT_EQ(set->setBinary("b", bytes.data(), std::uint32_t(bytes.size()), true), kResultOk);
     auto emptyList = makeObject<FIntList>();
-    set->setObject("empty", emptyList.take(), 1);
+    EXPECT_TRUE(set->setObject("empty", emptyList.take(), Ownership::Adopt));
 
     const std::string document = writeDocument(*set);
     EXPECT_EQ(document,
@@ -120,17 +120,17 @@ TEST(FXmlArchive, WritesNestedSetsListsAndBytesByteForByte)
 TEST(FXmlArchive, NoCutDocumentReadsAsSuccess)
 {
     auto set = makeObject<FAttributes>();
-    set->setWideString("w", u"\u00E9<", true);
+    EXPECT_TRUE(set->setWideString("w", u"\u00E9<", true));
     auto nested = makeObject<FAttributes>();
-    nested->setInt("n", 1);
-    set->setObject("m", nested.take(), 1);
-    set->appendInt("i", 7);
-    set->appendFloat("f", 0.5);
+    EXPECT_TRUE(nested->setInt("n", 1));
+    EXPECT_TRUE(set->setObject("m", nested.take(), Ownership::Adopt));
+    EXPECT_TRUE(set->appendInt("i", 7));
+    EXPECT_TRUE(set->appendFloat("f", 0.5));
     EXPECT_TRUE(set->appendWideString("s", u"a", true));
     auto item = makeObject<FAttributes>();
     const std::string longText(3000, 't');
-    item->setString("t", longText.c_str(), true);
-    set->appendAttributes("l", item.take());
+    EXPECT_TRUE(item->setString("t", longText.c_str(), true));
+    EXPECT_TRUE(set->appendAttributes("l", item.take()));
     const std::uint8_t bytes[] = { 1, 2, 3 };
     EXPECT_EQ(set->setBinary("b", bytes, 3, true), kResultOk);
     const std::string document = writeDocument(*set);
@@ -165,7 +165,7 @@ TEST(FXmlArchive, TextsInlineUpToTheReadersLimitThenOnTheirOwnLine)
     for (const TextCase& textCase : cases) {
         SCOPED_TRACE(textCase.text.size());
         auto set = makeObject<FAttributes>();
-        set->setWideString("t", textCase.text.c_str(), true);
+        EXPECT_TRUE(set->setWideString("t", textCase.text.c_str(), true));
         const std::string document = writeDocument(*set);
         EXPECT_EQ(document.find("<string name=\"t\" value=") != std::string::npos, textCase.inlineValue);
         IPtr<FAttributes> read = readDocument(document);
@@ -176,7 +176,7 @@ TEST(FXmlArchive, TextsInlineUpToTheReadersLimitThenOnTheirOwnLine)
 
     auto set = makeObject<FAttributes>();
     const std::string eightBit = "  x\r\n" + std::string(3000, '$');
-    set->setString("e", eightBit.c_str(), true);
+    EXPECT_TRUE(set->setString("e", eightBit.c_str(), true));
     IPtr<FAttributes> read = readDocument(writeDocument(*set));
     const char* text = read->getString("e");
     ASSERT_NE(text, nullptr);
@@ -186,8 +186,8 @@ TEST(FXmlArchive, TextsInlineUpToTheReadersLimitThenOnTheirOwnLine)
 TEST(FXmlArchive, EightBitTextsComeBackAsAsciiOrAsTheSystemCodePage)
 {
     auto set = makeObject<FAttributes>();
-    set->setString("ascii", "plain", true);
-    set->setString("roman", "caf\x8E", true);
+    EXPECT_TRUE(set->setString("ascii", "plain", true));
+    EXPECT_TRUE(set->setString("roman", "caf\x8E", true));
     const std::string document = writeDocument(*set);
     EXPECT_NE(document.find("value=\"caf&#x8e;\""), std::string::npos);
     IPtr<FAttributes> read = readDocument(document);
@@ -247,7 +247,7 @@ TEST(FXmlArchive, WritingFailures)
 {
     // An object that stores nothing.
     auto withObject = makeObject<FAttributes>();
-    withObject->setObject("o", makeObject<CmObject>().get(), 2);
+    EXPECT_TRUE(withObject->setObject("o", makeObject<CmObject>().get(), Ownership::Share));
     auto stream = makeObject<FMemoryStream>();
     FXmlArchive archive(*stream);
     EXPECT_FALSE(archive.writeAttributes("Settings", *withObject));
@@ -267,10 +267,10 @@ TEST(FXmlArchive, WritingFailures)
         for (int i = 0; i < depth; ++i) {
             auto nested = makeObject<FAttributes>();
             FAttributes* next = nested.get();
-            level->setObject("m", nested.take(), 1);
+            EXPECT_TRUE(level->setObject("m", nested.take(), Ownership::Adopt));
             level = next;
         }
-        level->setInt("leaf", 1);
+        EXPECT_TRUE(level->setInt("leaf", 1));
         auto out = makeObject<FMemoryStream>();
         FXmlArchive deepArchive(*out);
         EXPECT_EQ(deepArchive.writeAttributes("Settings", *root), written) << depth;
@@ -287,7 +287,7 @@ TEST(FXmlArchive, WritingFailures)
     TestSupport::LimitedStream full;
     full.limitSizeTo(50);
     auto small = makeObject<FAttributes>();
-    small->setInt("a", 1);
+    EXPECT_TRUE(small->setInt("a", 1));
     FXmlArchive fullArchive(full);
     EXPECT_FALSE(fullArchive.writeAttributes("Settings", *small));
 }

@@ -20,7 +20,7 @@ class RefusingObject : public CmObject {
 public:
     [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override
     {
-        attributes.setInt("partial", 1, 0);
+        EXPECT_TRUE(attributes.setInt("partial", 1, 0));
         return false;
     }
 };
@@ -28,7 +28,7 @@ public:
 IPtr<FAttributes> setWith(std::int64_t value)
 {
     auto set = makeObject<FAttributes>();
-    set->setInt("value", value);
+    EXPECT_TRUE(set->setInt("value", value));
     return set;
 }
 
@@ -88,7 +88,7 @@ TEST_F(XmlFiles, AFileSizeLimitMakesTheSaveFailWithTheOldFileIntact)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         auto big = makeObject<FAttributes>();
         for (int i = 0; i < 2000; ++i)
-            big->appendInt("many", i);
+            EXPECT_TRUE(big->appendInt("many", i));
         const bool saved = FXmlArchive::saveAttributes(u"Defaults", "Root", *big, false);
         ::_exit(saved ? 1 : 0);
     }
@@ -109,9 +109,9 @@ TEST_F(XmlFiles, KillingRepeatedSavesNeverLeavesTheSettingsUnreadable)
         if (child == 0) {
             auto set = makeObject<FAttributes>();
             for (int i = 0; i < 300; ++i)
-                set->appendInt("padding", i);
+                EXPECT_TRUE(set->appendInt("padding", i));
             for (std::int64_t value = 1; value <= 100000; ++value) {
-                set->setInt("value", value);
+                EXPECT_TRUE(set->setInt("value", value));
                 static_cast<void>(FXmlArchive::saveAttributes(u"Defaults", "Root", *set, false));
             }
             ::_exit(0);

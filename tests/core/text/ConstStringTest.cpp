@@ -152,6 +152,18 @@ TEST(ConstString, Convert16To8LosesWhatTheCodePageCannotShow)
     EXPECT_EQ(ConstString::convert16To8(buffer.data(), u"\u65E5\u672C", 5, CodePage::UTF8), 4);
     EXPECT_STREQ(buffer.data(), "\xE6\x97\xA5");
 
+    // A lone surrogate is no character: it becomes the loss byte; a pair is written whole or not at all.
+    EXPECT_EQ(ConstString::convert16To8(buffer.data(),
+                  u"a\xDC00"
+                  u"b\xD800",
+                  16, CodePage::UTF8),
+        5);
+    EXPECT_STREQ(buffer.data(), "a?b?");
+    EXPECT_EQ(ConstString::convert16To8(buffer.data(), u"ab\U0001F600", 6, CodePage::UTF8), 3);
+    EXPECT_STREQ(buffer.data(), "ab");
+    EXPECT_EQ(ConstString::convert16To8(buffer.data(), u"ab\U0001F600", 7, CodePage::UTF8), 7);
+    EXPECT_STREQ(buffer.data(), "ab\xF0\x9F\x98\x80");
+
     EXPECT_EQ(ConstString::convert16To8(nullptr, u"\u65E5\u672C", 0, CodePage::UTF8), 6);
     EXPECT_EQ(ConstString::convert16To8(nullptr, u"abc", 0, CodePage::MacRoman), 3);
     EXPECT_EQ(ConstString::convert16To8(buffer.data(), nullptr, 16), 0);

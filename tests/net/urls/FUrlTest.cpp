@@ -360,10 +360,10 @@ TEST(FUrl, AttributeFormLeavesOutThePasswordAndEmptyParts)
 TEST(FUrl, RestoringTakesAStoredPasswordAndRefusesABadPort)
 {
     FAttributes attributes;
-    attributes.setText("Protocol", String("http"));
-    attributes.setText("Host", String("host2"));
-    attributes.setInt("Port", 8080, 0);
-    attributes.setText("Password", String("pw"));
+    EXPECT_TRUE(attributes.setText("Protocol", String("http")));
+    EXPECT_TRUE(attributes.setText("Host", String("host2")));
+    EXPECT_TRUE(attributes.setInt("Port", 8080, 0));
+    EXPECT_TRUE(attributes.setText("Password", String("pw")));
     FUrl url;
     ASSERT_TRUE(url.restoreAttributes(attributes));
     EXPECT_EQ(url.getPassword(), "pw");
@@ -371,7 +371,7 @@ TEST(FUrl, RestoringTakesAStoredPasswordAndRefusesABadPort)
 
     for (const std::int64_t badPort : { std::int64_t(-1), std::int64_t(65536) }) {
         SCOPED_TRACE(badPort);
-        attributes.setInt("Port", badPort, 0);
+        EXPECT_TRUE(attributes.setInt("Port", badPort, 0));
         EXPECT_FALSE(url.restoreAttributes(attributes));
         EXPECT_EQ(url.toText(), "http://host2:8080/") << "a refused set changes nothing";
     }

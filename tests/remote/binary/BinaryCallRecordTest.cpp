@@ -43,8 +43,7 @@ class RecordProbe : public CmObject {
     RecordProbe() { ++s_made; }
     [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override
     {
-        attributes.setInt("probe", 1, 0);
-        return true;
+        return attributes.setInt("probe", 1, 0);
     }
     [[nodiscard]] bool restoreAttributes(IAttributeSet& /*attributes*/) override { return true; }
     [[nodiscard]] IPtr<CmObject> clone() const override { return makeObject<RecordProbe>(); }
@@ -211,7 +210,7 @@ TEST_F(BinaryCallRecordTest, ArgumentsOfEveryAllowedKindReadBackEqual)
     classes->setOwnership(Ownership::Adopt);
     ASSERT_TRUE(classes->add(makeObject<CmUID>(Remote::IRemoteFactory::iid).take()));
     auto set = makeObject<FAttributes>();
-    set->setInt("level", -3);
+    EXPECT_TRUE(set->setInt("level", -3));
     static_cast<void>(set->setWideString("label", u"\u00e9t\u00e9", true));
     auto text8 = makeObject<CmVariant>();
     text8->setString("eight-bit", true);
@@ -358,7 +357,7 @@ TEST_F(BinaryCallRecordTest, AClassOffTheAllowListFailsTheCallAndIsNeverMade)
     const char* refused[] = { "BinaryRecordProbe", "DispatchMessage", "Object", "FA36374D30D84D048E455B892F1D3905" };
     for (const char* className : refused) {
         auto state = makeObject<FAttributes>();
-        state->setInt("probe", 1);
+        EXPECT_TRUE(state->setInt("probe", 1));
         auto placeholder = makeObject<FXmlInstance>(77, className, state, false);
         auto nested = makeObject<CmLinkedList>();
         nested->setOwnership(Ownership::Adopt);

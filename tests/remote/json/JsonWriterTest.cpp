@@ -41,7 +41,7 @@ std::string jsonOf(FAttributes& attributes)
 std::string jsonOfDouble(double value)
 {
     auto attributes = makeObject<FAttributes>();
-    attributes->setFloat("d", value);
+    EXPECT_TRUE(attributes->setFloat("d", value));
     return jsonOf(*attributes);
 }
 
@@ -87,13 +87,13 @@ public:
 TEST(RemoteJsonWriter, MembersInInsertionOrderWithoutSpaces)
 {
     auto attributes = makeObject<FAttributes>();
-    attributes->setInt("i", 5);
-    attributes->setFloat("d", 0.5);
-    attributes->setString("s", "abc", true);
+    EXPECT_TRUE(attributes->setInt("i", 5));
+    EXPECT_TRUE(attributes->setFloat("d", 0.5));
+    EXPECT_TRUE(attributes->setString("s", "abc", true));
     auto nested = makeObject<FAttributes>();
-    nested->setWideString("w", u"x\"y\\z\n\x01/", true);
-    attributes->setObject("n", nested.take(), static_cast<std::int16_t>(Ownership::Adopt));
-    attributes->setInt("neg", -12);
+    EXPECT_TRUE(nested->setWideString("w", u"x\"y\\z\n\x01/", true));
+    EXPECT_TRUE(attributes->setObject("n", nested.take(), Ownership::Adopt));
+    EXPECT_TRUE(attributes->setInt("neg", -12));
     EXPECT_EQ(jsonOf(*attributes), R"({"i":5,"d":0.5,"s":"abc","n":{"w":"x\"y\\z\n\u0001/"},"neg":-12})");
 }
 
@@ -126,13 +126,13 @@ TEST(RemoteJsonWriter, DoublesUseShortestDigitsAndTheFixedLayout)
 TEST(RemoteJsonWriter, ListsBecomeArraysAndBytesAreLeftOut)
 {
     auto attributes = makeObject<FAttributes>();
-    attributes->setInt("before", 1);
+    EXPECT_TRUE(attributes->setInt("before", 1));
     const char bytes[] = { 1, 2, 3 };
     ASSERT_EQ(attributes->setBinary("bytes", bytes, sizeof bytes, true), kResultOk);
     ASSERT_TRUE(attributes->appendObject("list", makeObject<CmVariant>(std::int64_t { 7 }).take(), true));
     ASSERT_TRUE(attributes->appendObject("list", makeObject<CmVariant>(u"t", true).take(), true));
     auto element = makeObject<FAttributes>();
-    element->setInt("e", 1);
+    EXPECT_TRUE(element->setInt("e", 1));
     ASSERT_TRUE(attributes->appendObject(
         "list", makeObject<CmVariant>(static_cast<FUnknown*>(static_cast<CmObject*>(element.get()))).take(), true));
     EXPECT_EQ(jsonOf(*attributes), R"({"before":1,"list":[7,"t",{"e":1}]})");
@@ -144,14 +144,14 @@ TEST(RemoteJsonWriter, ObjectsAreWrittenAsTheirAttributesWithClassTag)
 {
     auto attributes = makeObject<FAttributes>();
     auto id = makeObject<CmUID>(kInterface1);
-    attributes->setObject("id", id.get(), static_cast<std::int16_t>(Ownership::Share));
+    EXPECT_TRUE(attributes->setObject("id", id.get(), Ownership::Share));
     auto array = makeObject<CmArray>();
     array->setOwnership(Ownership::Adopt);
     ASSERT_TRUE(array->add(makeObject<CmVariant>(2.5).take()));
     ASSERT_TRUE(array->add(makeObject<CmUID>(kInterface2).take()));
-    attributes->setObject("array", array.get(), static_cast<std::int16_t>(Ownership::Share));
+    EXPECT_TRUE(attributes->setObject("array", array.get(), Ownership::Share));
     auto empty = makeObject<CmVariant>();
-    attributes->setObject("emptyVariant", empty.get(), static_cast<std::int16_t>(Ownership::Share));
+    EXPECT_TRUE(attributes->setObject("emptyVariant", empty.get(), Ownership::Share));
     EXPECT_EQ(jsonOf(*attributes),
         R"({"id":{"GUID":"0102030405060708090A0B0C0D0E0F10","_cID":"CmUID"},)"
         R"("array":[2.5,{"GUID":"F1F2F3F4E1E2E3E4D1D2D3D4C1C2C3C4","_cID":"CmUID"}],)"
@@ -168,19 +168,19 @@ TEST(RemoteJsonWriter, RemoteObjectsAndJSRefsEndWithTheJSRefTag)
         + R"(","objectName":"Mixer","typeInfo":)" + kTypeInfoJson + R"(,"_cID":"JSRef"}})";
 
     auto attributes = makeObject<FAttributes>();
-    attributes->setObject("o", object.get(), static_cast<std::int16_t>(Ownership::Share));
+    EXPECT_TRUE(attributes->setObject("o", object.get(), Ownership::Share));
     EXPECT_EQ(jsonOf(*attributes), expected);
 
     // A JSRef as a value is written the same way, tagged once.
     auto asValue = makeObject<FAttributes>();
     auto jsRef = makeObject<Remote::JSRef>(object->getReference());
-    asValue->setObject("o", jsRef.get(), static_cast<std::int16_t>(Ownership::Share));
+    EXPECT_TRUE(asValue->setObject("o", jsRef.get(), Ownership::Share));
     EXPECT_EQ(jsonOf(*asValue), expected);
 
     // Without a name and type info, those members are left out.
     auto bare = makeObject<FAttributes>();
     auto bareRef = makeObject<Remote::JSRef>(kNode, kObject, nullptr, nullptr);
-    bare->setObject("o", bareRef.get(), static_cast<std::int16_t>(Ownership::Share));
+    EXPECT_TRUE(bare->setObject("o", bareRef.get(), Ownership::Share));
     EXPECT_EQ(jsonOf(*bare),
         std::string(R"({"o":{"nodeID":")") + kNodeText + R"(","objectID":")" + kObjectText + R"(","_cID":"JSRef"}})");
 }
@@ -188,9 +188,9 @@ TEST(RemoteJsonWriter, RemoteObjectsAndJSRefsEndWithTheJSRefTag)
 TEST(RemoteJsonWriter, EnvelopesAndBatchesWrapTheObjects)
 {
     auto first = makeObject<FAttributes>();
-    first->setInt("Mid", 1);
+    EXPECT_TRUE(first->setInt("Mid", 1));
     auto second = makeObject<FAttributes>();
-    second->setInt("Mid", 2);
+    EXPECT_TRUE(second->setInt("Mid", 2));
 
     String text;
     ASSERT_TRUE(Remote::JSON::writeEnvelope(*first, "RP", text));
@@ -214,7 +214,7 @@ TEST(RemoteJsonWriter, CyclicOrTooDeepTreesAreNotWritten)
     for (int level = 0; level < 70; ++level) {
         auto next = makeObject<FAttributes>();
         FAttributes* raw = next.get();
-        current->setObject("a", next.take(), static_cast<std::int16_t>(Ownership::Adopt));
+        EXPECT_TRUE(current->setObject("a", next.take(), Ownership::Adopt));
         current = raw;
     }
     String text;
@@ -222,7 +222,7 @@ TEST(RemoteJsonWriter, CyclicOrTooDeepTreesAreNotWritten)
     EXPECT_STREQ(text.text8(), "");
 
     auto cyclic = makeObject<FAttributes>();
-    cyclic->setObject("self", cyclic.get(), static_cast<std::int16_t>(Ownership::None));
+    EXPECT_TRUE(cyclic->setObject("self", cyclic.get(), Ownership::None));
     EXPECT_FALSE(Remote::JSON::writeObject(*cyclic, text));
     cyclic->remove("self");
 }
@@ -230,9 +230,9 @@ TEST(RemoteJsonWriter, CyclicOrTooDeepTreesAreNotWritten)
 TEST(RemoteJsonCodec, WrittenTextReadsBackToTheSameValues)
 {
     auto attributes = makeObject<FAttributes>();
-    attributes->setInt("i", -3);
-    attributes->setFloat("d", 2.0);
-    attributes->setWideString("w", u"\u00e9\u4e2d", true);
+    EXPECT_TRUE(attributes->setInt("i", -3));
+    EXPECT_TRUE(attributes->setFloat("d", 2.0));
+    EXPECT_TRUE(attributes->setWideString("w", u"\u00e9\u4e2d", true));
     ASSERT_TRUE(attributes->appendObject("l", makeObject<CmVariant>(std::int64_t { 9 }).take(), true));
     const std::string json = jsonOf(*attributes);
     EXPECT_EQ(json, "{\"i\":-3,\"d\":2.0,\"w\":\"\xC3\xA9\xE4\xB8\xAD\",\"l\":[9]}");

@@ -145,7 +145,7 @@ TEST(RemoteReferenceAttributes, TypeInfoOfAnotherKindReadsAsEmpty)
     auto attributes = makeObject<FAttributes>();
     ASSERT_TRUE(attributes->storeObject("nodeID", kNode));
     ASSERT_TRUE(attributes->storeObject("objectID", kObject));
-    attributes->setInt("typeInfo", 7);
+    EXPECT_TRUE(attributes->setInt("typeInfo", 7));
     Reference read;
     ASSERT_TRUE(read.restoreAttributes(*attributes));
     ASSERT_NE(read.getTypeInfo(), nullptr);

@@ -134,8 +134,8 @@ TEST(ValuePersistence, AttributeSetsKeepEveryKind)
     EXPECT_EQ(attributes->getIntValue("Max"), 300);
 
     // Out-of-range integers saturate on the way in.
-    attributes->setInt("Max", std::int64_t(1) << 40);
-    attributes->setInt("Value", std::int64_t(1) << 40);
+    EXPECT_TRUE(attributes->setInt("Max", std::int64_t(1) << 40));
+    EXPECT_TRUE(attributes->setInt("Value", std::int64_t(1) << 40));
     EXPECT_TRUE(value->restoreAttributes(*attributes));
     EXPECT_EQ(value->getMax(), INT32_MAX);
     EXPECT_EQ(value->getValue(), INT32_MAX);
