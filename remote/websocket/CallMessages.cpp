@@ -29,8 +29,6 @@ constexpr const char* kReferenceArgumentName = "reference";
 constexpr const char* kReturnValueWritten = "ReturnValue";
 constexpr const char* kReturnValueRead = "returnValue";
 
-constexpr std::int16_t kAdopt = static_cast<std::int16_t>(Ownership::Adopt);
-
 // A text member of exactly 32 hexadecimal digits.
 bool readID(FAttributes& attributes, const char* name, CmUID& id)
 {
@@ -208,13 +206,12 @@ std::size_t lineEnd(std::string_view text, std::size_t from, std::size_t& next)
 
 } // namespace
 
-void Remote::makeHello(FAttributes& hello)
+bool Remote::makeHello(FAttributes& hello)
 {
     LocalNode* node = LocalNode::instance();
     char uid[FUID::kPlainTextSize] = {};
     idText(node ? FUID(node->getNodeID()) : FUID(), uid);
-    hello.setString("uid", uid, true);
-    hello.setString("name", node ? node->getName().c_str() : "", true);
+    return hello.setString("uid", uid, true) && hello.setString("name", node ? node->getName().c_str() : "", true);
 }
 
 bool Remote::readClientHello(const char* text, std::size_t size, ClientHello& hello)
@@ -373,16 +370,17 @@ IPtr<Remote::JSON::Attributes> Remote::makeCallRecord(
     std::int32_t messageID, const Reference& target, DispatchMessage& message)
 {
     auto record = makeObject<JSON::Attributes>();
-    record->setInt(kMessageIdName, messageID);
     LocalNode* node = LocalNode::instance();
     char sender[FUID::kPlainTextSize] = {};
     idText(node ? FUID(node->getNodeID()) : FUID(), sender);
-    record->setString(kSenderName, sender, true);
-    record->setObject(kReferenceName,
-        makeObject<JSRef>(target.getNodeID(), target.getObjectID(), target.getName().c_str(), nullptr).take(), kAdopt);
     auto messageSet = makeObject<JSON::Attributes>();
-    static_cast<void>(message.storeAttributes(*messageSet)); // fails only for a set that refuses entries
-    record->setObject(kMessageName, messageSet.take(), kAdopt);
+    if (!record->setInt(kMessageIdName, messageID) || !record->setString(kSenderName, sender, true)
+        || !record->setObject(kReferenceName,
+            makeObject<JSRef>(target.getNodeID(), target.getObjectID(), target.getName().c_str(), nullptr).take(),
+            Ownership::Adopt)
+        || !message.storeAttributes(*messageSet)
+        || !record->setObject(kMessageName, messageSet.take(), Ownership::Adopt))
+        return nullptr;
 
     auto arguments = makeObject<CmLinkedList>();
     arguments->setOwnership(Ownership::Adopt);
@@ -403,14 +401,18 @@ IPtr<Remote::JSON::Attributes> Remote::makeCallRecord(
             wire = IPtr<CmObject>(value);
         else
             wire = makeObject<CmVariant>();
-        if (arguments->add(wire.get()))
-            static_cast<void>(wire.take()); // the list adopted it
         auto flag = makeObject<CmVariant>(std::int64_t { message.isByReference(index) ? 1 : 0 });
-        if (byReference->add(flag.get()))
-            static_cast<void>(flag.take());
+        // A call that lost an argument on the way would run with the wrong ones: none is sent.
+        if (!arguments->add(wire.get()))
+            return nullptr;
+        static_cast<void>(wire.take()); // the list adopted it
+        if (!byReference->add(flag.get()))
+            return nullptr;
+        static_cast<void>(flag.take());
     }
-    record->setObject(kArgumentsName, arguments.take(), kAdopt);
-    record->setObject(kReferenceArgumentsName, byReference.take(), kAdopt);
+    if (!record->setObject(kArgumentsName, arguments.take(), Ownership::Adopt)
+        || !record->setObject(kReferenceArgumentsName, byReference.take(), Ownership::Adopt))
+        return nullptr;
     return record;
 }
 
@@ -418,12 +420,15 @@ IPtr<Remote::JSON::Attributes> Remote::makeReplyRecord(std::int32_t messageID, C
 {
     auto record = makeObject<JSON::Attributes>();
     if (auto* remote = castObject<Object>(returnValue.getObject())) {
-        record->setObject(kReturnValueWritten, makeObject<Reference>(remote->getReference()).take(), kAdopt);
+        if (!record->setObject(
+                kReturnValueWritten, makeObject<Reference>(remote->getReference()).take(), Ownership::Adopt))
+            return nullptr;
     } else if (!returnValue.isEmpty()) {
         AttributeVariant tagged = returnValue.toNewTaggedValue();
         static_cast<void>(record->setValue(kReturnValueWritten, tagged)); // a null object leaves it out
     }
-    record->setInt(kMessageIdName, messageID);
+    if (!record->setInt(kMessageIdName, messageID))
+        return nullptr;
     return record;
 }
 

@@ -54,8 +54,8 @@ namespace Remote {
 
 class Reference;
 
-// The server hello: "uid" and "name" of the local node.
-void makeHello(FAttributes& hello);
+// The server hello: "uid" and "name" of the local node; false when the set cannot take them.
+[[nodiscard]] bool makeHello(FAttributes& hello);
 
 struct ClientHello {
     CmUID nodeID;
@@ -129,11 +129,13 @@ private:
     std::atomic<std::uint32_t> m_count { 0 };
 };
 
-// A call to a client's object: the members above, "S" the local node's ID.
+// A call to a client's object: the members above, "S" the local node's ID. Null when the record
+// cannot take every member.
 [[nodiscard]] IPtr<JSON::Attributes> makeCallRecord(
     std::int32_t messageID, const Reference& target, DispatchMessage& message);
 
 // The reply to a client's call: its return value (empty: left out) and the call's message ID.
+// Null when the record cannot take them.
 [[nodiscard]] IPtr<JSON::Attributes> makeReplyRecord(std::int32_t messageID, CmVariant& returnValue);
 
 // A client's reply to a server call.

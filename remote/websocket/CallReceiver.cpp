@@ -138,6 +138,8 @@ void Remote::sendReply(
     ICallConnection& connection, std::int32_t messageID, CmVariant& returnValue, ReplyGroups* replies)
 {
     IPtr<JSON::Attributes> reply = makeReplyRecord(messageID, returnValue);
+    if (!reply)
+        return; // no memory for it: the client's wait ends at its time-out
     if (replies) {
         replies->add(std::move(reply));
         return;

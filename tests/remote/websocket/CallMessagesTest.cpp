@@ -111,7 +111,7 @@ TEST_F(RemoteCallMessages, ServerHelloNamesTheLocalNode)
 {
     localNode().setName("Stage Rack");
     auto hello = makeObject<FAttributes>();
-    Remote::makeHello(*hello);
+    ASSERT_TRUE(Remote::makeHello(*hello));
     EXPECT_EQ(jsonOf(*hello), R"({"uid":")" + hexOf(localNode().getNodeID()) + R"(","name":"Stage Rack"})");
 }
 
@@ -300,7 +300,7 @@ TEST_F(RemoteCallMessages, ClassTagsMakeOnlyAllowedValueClasses)
     EXPECT_EQ(Probe::s_made.load(), 0);
 
     auto text = makeObject<FAttributes>();
-    text->setString("s", "made", true);
+    ASSERT_TRUE(text->setString("s", "made", true));
     IPtr<CmObject> made = Remote::createTaggedObject("CmString", *text);
     ASSERT_TRUE(made);
     auto* string = castObject<CmString>(made.get());

@@ -75,6 +75,7 @@ TEST(RemoteCallReceiverConcurrency, TextsOfOneConnectionAtOnce)
                     numbered[static_cast<std::size_t>(writer)].push_back(id);
                     IPtr<Remote::JSON::Attributes> record
                         = Remote::makeCallRecord(id, recorder->getReference(), message);
+                    ASSERT_TRUE(record);
                     String text;
                     EXPECT_TRUE(Remote::JSON::writeEnvelope(*record, "RC", text));
                 }
