@@ -27,8 +27,9 @@ public:
         for (std::int32_t i = 0; i < count; ++i)
             event += std::string(" ") + names[i] + "=" + values[i];
         events.push_back(event + (isEmpty ? "/>" : ">") + (userData ? "+" : ""));
-        if (stopAt == name)
+        if (stopAt == name) {
             EXPECT_EQ(parser->stop(stopMode), 0);
+        }
         return true;
     }
     bool endElement(IXmlParser2* /*parser*/, const char* name, void* /*userData*/) override

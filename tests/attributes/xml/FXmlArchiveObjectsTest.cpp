@@ -292,8 +292,9 @@ TEST(FXmlArchiveObjects, NoCutOfTheRootObjectsFormReadsAsSuccess)
         FXmlArchive filtered(stream, kAllowed);
         const bool read = filtered.read("Doc", "other");
         EXPECT_EQ(read, length >= otherEnd) << "cut at byte " << length;
-        if (read)
+        if (read) {
             EXPECT_TRUE(filtered.getObjectRoot("other", "CmString"));
+        }
     }
 }
 
