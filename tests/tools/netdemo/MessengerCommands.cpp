@@ -103,8 +103,8 @@ int messengerSend(const Arguments& arguments)
         return 1;
     }
     const bool written = Net::detail::writeDelivery(*handler.getStream(), arguments[1], *message);
-    handler.closeStream();
-    if (!written) {
+    const bool closed = handler.closeStream();
+    if (!written || !closed) {
         std::fprintf(stderr, "netdemo: the peer took only part of the message\n");
         return 1;
     }
