@@ -10,6 +10,7 @@
 #include "net/websocket/RequestHandlerImpl.h"
 #include "objects/IMessage2.h"
 #include "remote/json/JsonWriter.h"
+#include "remote/node/LocalNode.h"
 #include "remote/node/NodeManager.h"
 #include "remote/websocket/CallMessages.h"
 #include "remote/websocket/WebSocketNode.h"
@@ -91,6 +92,9 @@ bool Remote::WebSocketBinding::start(IProtocolListener* listener)
     IPtr<HTTP::MultiThreadedServer> server = getServer();
     if (!server)
         return false;
+    // A web client's first calls go to the remote factory by its fixed object ID.
+    if (LocalNode* local = LocalNode::instance())
+        static_cast<void>(local->getRemoteFactory()); // made and published on first use
     m_stopped.store(false);
     IPtr<HTTP::WebSocket::RequestHandler> upgrade = HTTP::WebSocket::RequestHandlerImpl::instance();
     // The process's handler outlives the binding: its protocols are given once, version 13 first.
