@@ -137,9 +137,11 @@ void Remote::WebSocketBinding::stop()
     }
     NodeManager* manager = NodeManager::current();
     for (const IPtr<WebSocketNode>& node : nodes) {
-        if (IPtr<HTTP::WebSocket::Client> client = node->getClient())
-            static_cast<void>(client->close());
-        node->abandonWaitingCalls();
+        if (IPtr<HTTP::WebSocket::Client> client = node->getClient()) {
+            static_cast<void>(client->close()); // 0 either way
+            static_cast<void>(client->setAttribute(kNodeAttribute, nullptr)); // 1: detached already
+        }
+        node->detachClient();
         if (manager)
             static_cast<void>(manager->removeNode(node.get())); // false: removed already
     }

@@ -79,6 +79,15 @@ std::vector<std::string> linesOf(const std::string& output, const std::string& p
     return lines;
 }
 
+IPtr<DispatchMessage> clientCall(std::int32_t flags)
+{
+    auto message = makeObject<DispatchMessage>();
+    message->setInterfaceID(Remote::IRemoteFactory::iid);
+    message->setDispatchID(0);
+    message->setFlags(flags);
+    return message;
+}
+
 // One node of this process with the WebSocket binding, and the test's thread as its main thread.
 class RemoteWebSocketBindingConcurrency : public testing::Test {
 protected:
@@ -142,6 +151,18 @@ protected:
         // The closed connection's node goes on the main thread.
         static_cast<void>(runMainThreadUntil([&] { return m_manager->getNodes().empty(); }, 2s));
         return client.output();
+    }
+
+    // Runs the main thread until the client's node is in the manager: the node.
+    IPtr<Remote::Node> waitForNode(ChildProcess& client, const FUID& id)
+    {
+        IPtr<Remote::Node> node;
+        EXPECT_TRUE(runMainThreadUntil([&] {
+            static_cast<void>(client.output());
+            node = m_manager->findNode(id);
+            return bool(node);
+        })) << client.output();
+        return node;
     }
 
     [[nodiscard]] std::string hello(const FUID& id, const char* name = "Web Client") const
@@ -277,4 +298,105 @@ TEST_F(RemoteWebSocketBindingConcurrency, UnanswereredCallFailsAfterTheTimeOutOr
         ASSERT_EQ(messages.size(), 2U) << output;
         EXPECT_EQ(messages[1].rfind(R"({"RC":{"Mid":1,)", 0), 0U) << "the first call of the node: " << messages[1];
     }
+}
+
+TEST_F(RemoteWebSocketBindingConcurrency, RefusedTextsCloseTheConnectionAndRemoveTheNode)
+{
+    const std::string call = R"({"RC":{"Mid":5,"S":")" + textOf(RemoteTest::newNodeID()) + R"(","Ref":{"nodeID":")"
+        + textOf(m_localID) + R"(","objectID":")" + textOf(CmUID(Remote::RemoteFactory::kObjectID))
+        + R"("},"Message":{"iid":")" + textOf(Remote::IRemoteFactory::iid) + R"(","dispatchID":0,"flags":1}}})";
+    // A syntax error, a document that is no object, a reply nobody waits for, a hello again.
+    for (const std::string& refused : { std::string("{\"RC\":"), std::string("[1,2]"),
+             std::string(R"({"RP":{"Mid":77,"returnValue":1}})"), hello(RemoteTest::newNodeID()) }) {
+        SCOPED_TRACE(refused);
+        const auto began = std::chrono::steady_clock::now();
+        // The client would stay 20 s: only the server's close ends it sooner.
+        const std::string output = runClient({ hello(RemoteTest::newNodeID()), refused, call }, "duvevi", "20000");
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 15s) << output;
+        EXPECT_EQ(linesOf(output, "message ").size(), 1U) << "the server hello only: " << output;
+        EXPECT_EQ(linesOf(output, "closed ").size(), 1U) << output;
+        EXPECT_TRUE(m_manager->getNodes().empty());
+    }
+}
+
+TEST_F(RemoteWebSocketBindingConcurrency, OneWayCallsOfABatchLeaveAsOneText)
+{
+    const CmUID clientID = RemoteTest::newNodeID();
+    const std::string output = runClient({ hello(clientID) }, "duvevi", "1500", [&](ChildProcess& client) {
+        IPtr<Remote::Node> node = waitForNode(client, clientID);
+        ASSERT_TRUE(node);
+        const Reference target(clientID, RemoteTest::newNodeID(), "Client Object", nullptr);
+        std::vector<Remote::DispatchResult> results;
+        std::thread caller([&] {
+            node->collectCalls(true);
+            node->collectCalls(true);
+            for (int i = 0; i < 3; ++i)
+                results.push_back(node->invoke(target, *clientCall(0)));
+            node->collectCalls(false);
+            results.push_back(node->invoke(target, *clientCall(0))); // still in the outer batch
+            node->collectCalls(false);
+            // No batch open: at once.
+            results.push_back(node->invoke(target, *clientCall(0)));
+        });
+        caller.join();
+        EXPECT_EQ(results, std::vector<Remote::DispatchResult>(5, Remote::kDispatchOk));
+    });
+    const std::vector<std::string> messages = linesOf(output, "message ");
+    ASSERT_EQ(messages.size(), 3U) << output;
+    EXPECT_EQ(messages[1].rfind(R"({"RCs":[{"Mid":1,)", 0), 0U) << messages[1];
+    for (const char* mid : { R"("Mid":2,)", R"("Mid":3,)", R"("Mid":4,)" })
+        EXPECT_NE(messages[1].find(mid), std::string::npos) << messages[1];
+    EXPECT_EQ(messages[2].rfind(R"({"RC":{"Mid":5,)", 0), 0U) << messages[2];
+}
+
+TEST_F(RemoteWebSocketBindingConcurrency, SecondHelloOfAnIdReplacesTheOlderNode)
+{
+    const CmUID clientID = RemoteTest::newNodeID();
+    m_manager->setCallTimeout(20000);
+    Remote::DispatchResult result = Remote::kDispatchOk;
+    IPtr<Remote::Node> older;
+    IPtr<Remote::Node> newer;
+    const auto began = std::chrono::steady_clock::now();
+    const std::string output = runClient({ hello(clientID) }, "duvevi", "4000", [&](ChildProcess& client) {
+        older = waitForNode(client, clientID);
+        ASSERT_TRUE(older);
+        std::atomic<bool> done { false };
+        std::thread caller([&] {
+            result = older->invoke(Reference(clientID, RemoteTest::newNodeID(), "Client Object", nullptr),
+                *clientCall(DispatchMessage::kReplyWanted));
+            done = true;
+        });
+        ChildProcess second({ "env", "WS_STAY_MS=1000", "node", kPeers + "/node/remote-client.js", m_url,
+            hello(clientID, "Second Tab") });
+        EXPECT_TRUE(runMainThreadUntil([&] {
+            static_cast<void>(second.output());
+            newer = m_manager->findNode(clientID);
+            return newer && newer != older && done.load();
+        })) << second.output();
+        caller.join();
+        EXPECT_EQ(second.waitForExit(10s), 0) << second.output();
+    });
+    EXPECT_EQ(result, Remote::kDispatchFailed) << "the older node's waiting call ended";
+    ASSERT_TRUE(newer);
+    EXPECT_NE(newer, older);
+    EXPECT_EQ(newer->getName(), "Second Tab");
+    EXPECT_TRUE(older->isDisconnected());
+    // The older connection stayed open until its client closed it.
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 4s) << output;
+    EXPECT_EQ(linesOf(output, "closed "), std::vector<std::string> { "1000" }) << output;
+}
+
+TEST_F(RemoteWebSocketBindingConcurrency, StopClosesEveryClientAndRemovesItsNode)
+{
+    const CmUID clientID = RemoteTest::newNodeID();
+    const auto began = std::chrono::steady_clock::now();
+    const std::string output = runClient({ hello(clientID) }, "duvevi", "20000", [&](ChildProcess& client) {
+        IPtr<Remote::Node> node = waitForNode(client, clientID);
+        ASSERT_TRUE(node);
+        m_binding->stop();
+        EXPECT_FALSE(m_manager->findNode(clientID));
+        EXPECT_TRUE(node->isDisconnected());
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 15s) << output;
+    EXPECT_EQ(linesOf(output, "closed ").size(), 1U) << output;
 }
