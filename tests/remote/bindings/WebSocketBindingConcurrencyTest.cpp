@@ -16,6 +16,7 @@
 #include "tests/net/support/ChildProcess.h"
 #include "tests/net/support/IsolatedServers.h"
 #include "tests/remote/support/RemoteTestSupport.h"
+#include "tests/remote/websocket/WebSocketTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -399,4 +400,25 @@ TEST_F(RemoteWebSocketBindingConcurrency, StopClosesEveryClientAndRemovesItsNode
     });
     EXPECT_LT(std::chrono::steady_clock::now() - began, 15s) << output;
     EXPECT_EQ(linesOf(output, "closed ").size(), 1U) << output;
+}
+
+TEST_F(RemoteWebSocketBindingConcurrency, BatchWithAMainThreadCallRunsThereInOrderWithTheConnectionAsSender)
+{
+    auto recorder = makeObject<WebSocketTest::Recorder>();
+    ASSERT_TRUE(recorder->publish());
+    const FUID objectID = recorder->getReference().getObjectID();
+    using WebSocketTest::Recorder;
+    // "S" names another node: the sender is the connection's node all the same.
+    const std::string batch = R"({"RCs":[{"RC":)"
+        + WebSocketTest::callJson("1", m_localID, objectID, Recorder::kEcho, 1, "[1]") + R"(},{"RC":)"
+        + WebSocketTest::callJson("2", m_localID, objectID, Recorder::kOnMainThread, 1, "[2]") + R"(},{"RC":)"
+        + WebSocketTest::callJson("3", m_localID, objectID, Recorder::kEcho, 1, "[3]") + "}]}";
+    const CmUID clientID = RemoteTest::newNodeID();
+    const std::string output = runClient({ hello(clientID), batch }, "duvevi", "1000");
+    const std::vector<std::string> messages = linesOf(output, "message ");
+    ASSERT_EQ(messages.size(), 2U) << output;
+    EXPECT_EQ(messages[1],
+        R"({"RPs":[{"ReturnValue":1001,"Mid":1},{"ReturnValue":33,"Mid":2},{"ReturnValue":1003,"Mid":3}]})");
+    EXPECT_EQ(recorder->firstArguments(), (std::vector<std::int64_t> { 1, 2, 3 }));
+    EXPECT_EQ(recorder->senders(), std::vector<CmUID>(3, clientID));
 }
