@@ -130,21 +130,23 @@ void Remote::WebSocketBinding::stop()
             server->removeRequestHandler(upgrade.get());
         upgrade->removeListener(this);
     }
-    // Only this binding's clients: the upgrade handler serves the whole process.
+    for (const IPtr<WebSocketNode>& node : nodes) {
+        if (IPtr<HTTP::WebSocket::Client> client = node->getClient())
+            clients.push_back(client);
+        node->detachClient();
+    }
+    // Only this binding's clients: the upgrade handler serves the whole process. A client keeps
+    // the server that accepted it; let go of it here, so that the server ends on this thread and
+    // never on the input thread that removes the client later.
     for (const IPtr<HTTP::WebSocket::Client>& client : clients) {
         static_cast<void>(client->close()); // 0 either way
         static_cast<void>(client->setAttribute(kNodeAttribute, nullptr)); // 1: it had no node
+        static_cast<void>(client->setAttribute(HTTP::WebSocket::RequestHandlerImpl::kServerAttribute, nullptr));
     }
     NodeManager* manager = NodeManager::current();
-    for (const IPtr<WebSocketNode>& node : nodes) {
-        if (IPtr<HTTP::WebSocket::Client> client = node->getClient()) {
-            static_cast<void>(client->close()); // 0 either way
-            static_cast<void>(client->setAttribute(kNodeAttribute, nullptr)); // 1: detached already
-        }
-        node->detachClient();
+    for (const IPtr<WebSocketNode>& node : nodes)
         if (manager)
             static_cast<void>(manager->removeNode(node.get())); // false: removed already
-    }
     HttpBinding::stop();
 }
 
@@ -179,7 +181,11 @@ void Remote::WebSocketBinding::messageReceived(HTTP::WebSocket::Message* message
 {
     if (!message || m_stopped.load())
         return;
-    if (IPtr<HTTP::MultiThreadedServer> server = getServer()) {
+    // The server that accepted the client runs its work.
+    IPtr<HTTP::WebSocket::Client> client = message->getClient();
+    IPtr<FUnknown> accepted
+        = client ? client->getAttribute(HTTP::WebSocket::RequestHandlerImpl::kServerAttribute) : nullptr;
+    if (IPtr<HTTP::MultiThreadedServer> server(castObject<HTTP::MultiThreadedServer>(accepted.get())); server) {
         auto* work = new WebSocketMessageWork(message, this);
         if (server->addWork(work))
             return;
