@@ -5,7 +5,9 @@
 // default "duvevi"), prints "protocol NAME" once open, sends the first text, and each further text
 // once a message arrived. Prints every message as "message TEXT" and the end as "closed CODE".
 // After the last text it stays WS_STAY_MS milliseconds (default 1000) without answering anything,
-// then closes. Exits 0 when the connection opened; gives up after 30 s.
+// then closes. With WS_ANSWER set, every call that arrives as {"RC": ...} wanting a reply is answered
+// with {"RP": {"Mid": its Mid, "returnValue": WS_ANSWER as a number}}. Exits 0 when the connection
+// opened; gives up after 30 s.
 
 const WebSocket = require('ws');
 
@@ -35,8 +37,15 @@ socket.on('open', () => {
   console.log(`protocol ${socket.protocol}`);
   texts.length > 0 ? sendNext() : setTimeout(() => socket.close(1000), stayMs);
 });
+const answer = process.env.WS_ANSWER;
 socket.on('message', (data) => {
-  console.log(`message ${data.toString('utf8')}`);
+  const text = data.toString('utf8');
+  console.log(`message ${text}`);
+  if (answer !== undefined && text.startsWith('{"RC":')) {
+    const call = JSON.parse(text).RC;
+    if (call.Message.flags & 1)
+      socket.send(JSON.stringify({ RP: { Mid: call.Mid, returnValue: Number(answer) } }));
+  }
   sendNext();
 });
 socket.on('error', (error) => console.log(`error ${error.message}`));

@@ -134,8 +134,10 @@ protected:
     std::string runClient(const std::vector<std::string>& texts, const std::string& protocols = "duvevi",
         const std::string& stayMs = "300", const std::function<void(ChildProcess&)>& meanwhile = nullptr)
     {
-        std::vector<std::string> command { "env", "WS_PROTOCOLS=" + protocols, "WS_STAY_MS=" + stayMs, "node",
-            kPeers + "/node/remote-client.js", m_url };
+        std::vector<std::string> command { "env", "WS_PROTOCOLS=" + protocols, "WS_STAY_MS=" + stayMs };
+        if (!m_answer.empty())
+            command.push_back("WS_ANSWER=" + m_answer);
+        command.insert(command.end(), { "node", kPeers + "/node/remote-client.js", m_url });
         command.insert(command.end(), texts.begin(), texts.end());
         ChildProcess client(command);
         EXPECT_TRUE(client.isStarted());
@@ -176,6 +178,8 @@ protected:
     IPtr<WebSocketBinding> m_binding;
     CmUID m_localID;
     std::string m_url;
+    // What the client answers to calls; empty: it answers none.
+    std::string m_answer;
 };
 
 } // namespace
@@ -421,4 +425,34 @@ TEST_F(RemoteWebSocketBindingConcurrency, BatchWithAMainThreadCallRunsThereInOrd
         R"({"RPs":[{"ReturnValue":1001,"Mid":1},{"ReturnValue":33,"Mid":2},{"ReturnValue":1003,"Mid":3}]})");
     EXPECT_EQ(recorder->firstArguments(), (std::vector<std::int64_t> { 1, 2, 3 }));
     EXPECT_EQ(recorder->senders(), std::vector<CmUID>(3, clientID));
+}
+
+TEST_F(RemoteWebSocketBindingConcurrency, ClientsReplyAnswersTheWaitingCall)
+{
+    m_answer = "42";
+    m_manager->setCallTimeout(20000);
+    const CmUID clientID = RemoteTest::newNodeID();
+    std::vector<Remote::DispatchResult> results;
+    std::vector<std::int64_t> values;
+    const std::string output = runClient({ hello(clientID) }, "duvevi", "1500", [&](ChildProcess& client) {
+        IPtr<Remote::Node> node = waitForNode(client, clientID);
+        ASSERT_TRUE(node);
+        const Reference target(clientID, RemoteTest::newNodeID(), "Client Object", nullptr);
+        // Several threads at once: each reply finds its own call.
+        std::vector<std::thread> callers;
+        std::mutex lock;
+        for (int i = 0; i < 4; ++i)
+            callers.emplace_back([&] {
+                IPtr<DispatchMessage> message = clientCall(DispatchMessage::kReplyWanted);
+                const Remote::DispatchResult result = node->invoke(target, *message);
+                std::lock_guard locked(lock);
+                results.push_back(result);
+                values.push_back(message->getReturnValue().getInt());
+            });
+        for (std::thread& caller : callers)
+            caller.join();
+    });
+    EXPECT_EQ(results, std::vector<Remote::DispatchResult>(4, Remote::kDispatchOk)) << output;
+    EXPECT_EQ(values, std::vector<std::int64_t>(4, 42));
+    EXPECT_EQ(linesOf(output, "closed "), std::vector<std::string> { "1000" }) << "no reply was refused: " << output;
 }
