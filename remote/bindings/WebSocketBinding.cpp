@@ -225,7 +225,7 @@ void Remote::WebSocketBinding::readHello(HTTP::WebSocket::Client& client, const 
         IPtr<Node> existing = manager->findNode(hello.nodeID);
         if (auto* older = castObject<WebSocketNode>(static_cast<FObject*>(existing.get())))
             if (IPtr<HTTP::WebSocket::Client> olderClient = older->getClient())
-                clientClosed(olderClient.get());
+                detachNode(*olderClient, false);
     }
     const char* peer = client.getPeerAddress();
     IPtr<WebSocketNode> node;
@@ -242,21 +242,28 @@ void Remote::WebSocketBinding::readHello(HTTP::WebSocket::Client& client, const 
 
 void Remote::WebSocketBinding::clientClosed(HTTP::WebSocket::Client* client)
 {
-    if (!client || m_stopped.load())
+    if (client)
+        detachNode(*client, true);
+}
+
+void Remote::WebSocketBinding::detachNode(HTTP::WebSocket::Client& client, bool closed)
+{
+    if (m_stopped.load())
         return;
     IPtr<WebSocketNode> node;
     {
         std::lock_guard locked(m_nodesLock);
         if (m_stopped.load())
             return;
-        m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
-                            [&](const IPtr<HTTP::WebSocket::Client>& kept) { return kept.get() == client; }),
-            m_clients.end());
-        node = nodeOf(*client);
+        if (closed)
+            m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
+                                [&](const IPtr<HTTP::WebSocket::Client>& kept) { return kept.get() == &client; }),
+                m_clients.end());
+        node = nodeOf(client);
         if (!node)
             return;
         m_nodes.erase(std::remove(m_nodes.begin(), m_nodes.end(), node), m_nodes.end());
-        static_cast<void>(client->setAttribute(kNodeAttribute, nullptr)); // 0: removed
+        static_cast<void>(client.setAttribute(kNodeAttribute, nullptr)); // 0: removed
     }
     node->detachClient();
     post(this, kMsgConnectionClosed, node.get());

@@ -71,6 +71,9 @@ class WebSocketBinding : public HttpBinding, public HTTP::WebSocket::Listener, p
 
 private:
     void readHello(HTTP::WebSocket::Client& client, const char* text, std::size_t size);
+    // Takes the client's node out of the binding and posts its removal; a closed client is
+    // forgotten as well, a replaced one stays open and is closed by stop.
+    void detachNode(HTTP::WebSocket::Client& client, bool closed);
 
     mutable std::mutex m_nodesLock;
     IPtr<HTTP::WebSocket::RequestHandler> m_upgradeHandler;
