@@ -75,6 +75,7 @@ class NodeManager : public CmObject, public IProtocolListener, public INodeDirec
     [[nodiscard]] IPtr<ProtocolHandler> getBinding() const;
     // Borrowed; set once at initialize, before calls arrive.
     void setSendReceiveHook(ISendReceiveHook* hook) { m_hook.store(hook); }
+    [[nodiscard]] ISendReceiveHook* getSendReceiveHook() const { return m_hook.load(); }
     void setTimeOutCallback(IRemoteCallTimeOutCallback* callback);
     [[nodiscard]] IPtr<IRemoteCallTimeOutCallback> getTimeOutCallback() const;
     void setCallTimeout(std::int32_t timeoutMs) { m_callTimeoutMs.store(timeoutMs); }

@@ -2,7 +2,7 @@
 # fixed range (45000-45010), so the tests that start them run one at a time, however many jobs a
 # machine runs at once.
 foreach(test IN LISTS remote_tests_TESTS)
-  if(test MATCHES "^(RemoteHttpBindingConcurrency|RemoteNodeManager)")
+  if(test MATCHES "^(RemoteHttpBindingConcurrency|RemoteWebSocketBindingConcurrency|RemoteNodeManager)")
     set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK remote_binding_ports)
   endif()
 endforeach()
