@@ -286,7 +286,10 @@ bool Remote::WebSocketBinding::handleMessage(IMessage2& message)
     if (!client)
         return true;
     auto hello = makeObject<FAttributes>();
-    makeHello(*hello);
+    if (!makeHello(*hello)) {
+        static_cast<void>(client->close()); // a client that got no hello never becomes a node
+        return true;
+    }
     // Added whether or not the hello could be sent: a closed connection removes it again.
     static_cast<void>(JSON::sendObject(*hello, *client));
     static_cast<void>(manager->addNode(node));
