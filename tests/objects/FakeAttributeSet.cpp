@@ -212,10 +212,4 @@ std::u16string FakeAttributeSet::wideText(const char* name)
     return copy.text16();
 }
 
-FakeAttributeSet* FakeAttributeSet::nested(const char* name)
-{
-    Entry* entry = find(name, Kind::Nested);
-    return entry ? entry->set.get() : nullptr;
-}
-
 } // namespace TestSupport

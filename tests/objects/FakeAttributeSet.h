@@ -41,11 +41,10 @@ public:
     [[nodiscard]] bool restoreObject(const char* name, CmObject& object) override;
 
     // What tests look at: the number of entries, the name of one, a text entry in UTF-16 (empty
-    // when the name holds no text), the nested set under the name (null when there is none).
+    // when the name holds no text).
     [[nodiscard]] std::size_t count() const { return m_entries.size(); }
     [[nodiscard]] std::string nameAt(std::size_t index) const { return m_entries.at(index).name; }
     [[nodiscard]] std::u16string wideText(const char* name);
-    [[nodiscard]] FakeAttributeSet* nested(const char* name);
 
 private:
     enum class Kind { Integer, Float, Text, Object, List, Binary, Nested };
