@@ -1,7 +1,7 @@
 #include "objects/CmBTreeDictionary.h"
-#include "attributes/FAttributes.h"
 
 #include "tests/core/ReferenceCount.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/objects/ObjectRows.h"
 
@@ -42,11 +42,11 @@ TEST(CmAssociation, AttributeFormKeepsReferencesInTheSet)
 {
     const auto key = newNumber(1);
     const auto value = newNumber(2);
-    const auto attributes = makeObject<FAttributes>();
-    ASSERT_TRUE(CmAssociation(key, value).storeAttributes(*attributes));
+    TestSupport::FakeAttributeSet attributes;
+    ASSERT_TRUE(CmAssociation(key, value).storeAttributes(attributes));
     EXPECT_EQ(countOf(key), 2u);
     CmAssociation restored;
-    ASSERT_TRUE(restored.restoreAttributes(*attributes));
+    ASSERT_TRUE(restored.restoreAttributes(attributes));
     EXPECT_EQ(restored.getKey(), key.get());
     EXPECT_EQ(restored.getValue(), value.get());
     EXPECT_EQ(countOf(key), 2u);

@@ -1,7 +1,7 @@
-#include "attributes/FAttributes.h"
 #include "objects/CmContainer.h"
 
 #include "tests/core/ReferenceCount.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/objects/ObjectRows.h"
 #include "tests/objects/WalkList.h"
@@ -23,7 +23,7 @@ std::vector<std::uint8_t> recordHead(std::int16_t mode, std::int32_t count)
 }
 
 // The objects of the list under the name, in order (borrowed); the list is left rewound.
-std::vector<CmObject*> objectsIn(FAttributes& attributes, const char* name)
+std::vector<CmObject*> objectsIn(FakeAttributeSet& attributes, const char* name)
 {
     std::vector<CmObject*> objects;
     while (const IPtr<CmObject> object = attributes.nextObject(name, nullptr))
@@ -157,19 +157,19 @@ TEST(CmContainerAttributes, RoundTripsEachMode)
     for (Ownership mode : kModes) {
         SCOPED_TRACE(static_cast<int>(mode));
         const auto elements = numbers({ 1, 2 });
-        const auto attributes = makeObject<FAttributes>();
+        TestSupport::FakeAttributeSet attributes;
         {
             WalkList list(mode);
             addEach(list, elements);
-            ASSERT_TRUE(list.storeAttributes(*attributes));
+            ASSERT_TRUE(list.storeAttributes(attributes));
         }
         std::int64_t storedMode = -1;
-        EXPECT_EQ(attributes->getInt("ownership", storedMode), mode != Ownership::None) << "absent for mode 0";
-        EXPECT_EQ(objectsIn(*attributes, "obj"), (std::vector<CmObject*> { elements[0], elements[1] }));
+        EXPECT_EQ(attributes.getInt("ownership", storedMode), mode != Ownership::None) << "absent for mode 0";
+        EXPECT_EQ(objectsIn(attributes, "obj"), (std::vector<CmObject*> { elements[0], elements[1] }));
         EXPECT_EQ(countOf(elements[0]), 2u) << "the set holds its own reference, past the container's end";
 
         WalkList restored;
-        ASSERT_TRUE(restored.restoreAttributes(*attributes));
+        ASSERT_TRUE(restored.restoreAttributes(attributes));
         EXPECT_EQ(restored.getOwnership(), mode);
         EXPECT_EQ(rowOf(restored), "1.0 2.1");
         EXPECT_TRUE(restored.containsInstance(elements[1]));
@@ -182,31 +182,31 @@ TEST(CmContainerAttributes, StoringIntoAListThatOnlyRefersStops)
     const auto elements = numbers({ 1, 2 });
     WalkList list(Ownership::Share);
     addEach(list, elements);
-    const auto attributes = makeObject<FAttributes>();
+    TestSupport::FakeAttributeSet attributes;
     const IPtr<Number> other = newNumber(9);
-    ASSERT_TRUE(attributes->appendObject("obj", other, false));
+    ASSERT_TRUE(attributes.appendObject("obj", other, false));
 
-    EXPECT_FALSE(list.storeAttributes(*attributes));
-    EXPECT_EQ(objectsIn(*attributes, "obj"), std::vector<CmObject*> { other.get() });
+    EXPECT_FALSE(list.storeAttributes(attributes));
+    EXPECT_EQ(objectsIn(attributes, "obj"), std::vector<CmObject*> { other.get() });
     EXPECT_EQ(countOf(elements[0]), 2u) << "the reference meant for the set was given back";
 }
 
 TEST(CmContainerAttributes, RestoredModeIsOneOfTheModes)
 {
     const auto elements = numbers({ 1 });
-    const auto attributes = makeObject<FAttributes>();
-    EXPECT_TRUE(attributes->setInt("ownership", 7, 0));
-    ASSERT_TRUE(attributes->appendObject("obj", elements[0], false));
+    TestSupport::FakeAttributeSet attributes;
+    EXPECT_TRUE(attributes.setInt("ownership", 7, 0));
+    ASSERT_TRUE(attributes.appendObject("obj", elements[0], false));
 
     WalkList restored;
-    ASSERT_TRUE(restored.restoreAttributes(*attributes));
+    ASSERT_TRUE(restored.restoreAttributes(attributes));
     EXPECT_EQ(restored.getOwnership(), Ownership::None);
     EXPECT_EQ(countOf(elements[0]), 1u);
 
     WalkList sharing(Ownership::Share);
     addEach(sharing, numbers({ 5 }));
-    EXPECT_TRUE(attributes->setInt("ownership", static_cast<std::int16_t>(Ownership::None), 0));
-    ASSERT_TRUE(sharing.restoreAttributes(*attributes));
+    EXPECT_TRUE(attributes.setInt("ownership", static_cast<std::int16_t>(Ownership::None), 0));
+    ASSERT_TRUE(sharing.restoreAttributes(attributes));
     EXPECT_EQ(sharing.getOwnership(), Ownership::Share) << "a container holding elements keeps its mode";
     EXPECT_EQ(countOf(elements[0]), 2u);
 }

@@ -1,9 +1,9 @@
 #include "objects/CmDate.h"
-#include "attributes/FAttributes.h"
 
 #include "core/base/ClassFactory.h"
 #include "core/text/String.h"
 #include "tests/core/ReferenceCount.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/support/EnvironmentScope.h"
 
@@ -195,13 +195,13 @@ TEST(CmDate, PersistsItsDayNumber)
     EXPECT_FALSE(kept.readFrom(archive)) << "at the end";
     EXPECT_EQ(kept.getJulianDayNumber(), 5u);
 
-    const auto attributes = makeObject<FAttributes>();
-    ASSERT_TRUE(CmDate(1, 1, 2000).storeAttributes(*attributes));
+    TestSupport::FakeAttributeSet attributes;
+    ASSERT_TRUE(CmDate(1, 1, 2000).storeAttributes(attributes));
     CmDate restored;
-    ASSERT_TRUE(restored.restoreAttributes(*attributes));
+    ASSERT_TRUE(restored.restoreAttributes(attributes));
     EXPECT_EQ(restored.getJulianDayNumber(), 2451545u);
-    ASSERT_TRUE(attributes->setInt("Julian", -1, 0));
-    EXPECT_FALSE(restored.restoreAttributes(*attributes));
+    ASSERT_TRUE(attributes.setInt("Julian", -1, 0));
+    EXPECT_FALSE(restored.restoreAttributes(attributes));
     EXPECT_EQ(restored.getJulianDayNumber(), 2451545u);
 }
 

@@ -1,7 +1,7 @@
 #include "objects/CmILinkedList.h"
-#include "attributes/FAttributes.h"
 
 #include "tests/core/ReferenceCount.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/MemoryArchive.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +225,7 @@ TEST(CmILinkedList, AListReadInModeZeroHoldsItsLinksPastItsArchive)
 
 TEST(CmILinkedList, AListRestoredInModeZeroHoldsItsLinksPastItsAttributeSet)
 {
-    auto set = makeObject<FAttributes>();
+    auto set = std::make_unique<TestSupport::FakeAttributeSet>();
     for (int key : { 1, 2 })
         ASSERT_TRUE(set->appendObject("obj", new Entry(key), true));
     auto list = std::make_unique<CmILinkedList>();

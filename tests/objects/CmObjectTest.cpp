@@ -1,5 +1,4 @@
 #include "objects/CmObject.h"
-#include "attributes/FAttributes.h"
 
 #include "core/base/ClassFactory.h"
 #include "core/base/UpdateHandler.h"
@@ -8,6 +7,7 @@
 #include "core/structures/TreeSet.h"
 #include "tests/core/MemoryByteStream.h"
 #include "tests/core/ReferenceCount.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/objects/Number.h"
 
@@ -188,11 +188,11 @@ TEST(CmObject, PlainObjectsHaveNoStateToPersist)
     archive.rewind();
     EXPECT_TRUE(object->readFrom(archive));
 
-    const auto attributes = makeObject<FAttributes>();
-    EXPECT_FALSE(object->storeAttributes(*attributes)) << "false: nothing was stored";
-    EXPECT_TRUE(attributes->countAttributes() == 0);
-    EXPECT_TRUE(attributes->setInt("x", 1, 0));
-    EXPECT_FALSE(object->restoreAttributes(*attributes));
+    TestSupport::FakeAttributeSet attributes;
+    EXPECT_FALSE(object->storeAttributes(attributes)) << "false: nothing was stored";
+    EXPECT_TRUE(attributes.count() == 0u);
+    EXPECT_TRUE(attributes.setInt("x", 1, 0));
+    EXPECT_FALSE(object->restoreAttributes(attributes));
 }
 
 TEST(CmObject, RegistryRecordCreatesPlainObjects)

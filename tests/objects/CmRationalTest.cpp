@@ -1,9 +1,9 @@
 #include "objects/CmRational.h"
-#include "attributes/FAttributes.h"
 
 #include "core/base/ClassFactory.h"
 #include "core/text/String.h"
 #include "objects/RationalText.h"
+#include "tests/objects/FakeAttributeSet.h"
 
 #include <gtest/gtest.h>
 
@@ -227,21 +227,21 @@ TEST(CmRational, ReducesWidensAndFindsDivisors)
 TEST(CmRational, StoresAndRestoresItsFields)
 {
     const CmRational original(-3, 8);
-    const auto attributes = makeObject<FAttributes>();
-    ASSERT_TRUE(original.storeAttributes(*attributes));
+    TestSupport::FakeAttributeSet attributes;
+    ASSERT_TRUE(original.storeAttributes(attributes));
     CmRational restored;
-    ASSERT_TRUE(restored.restoreAttributes(*attributes));
+    ASSERT_TRUE(restored.restoreAttributes(attributes));
     EXPECT_TRUE(restored.isEqual(&original));
 
-    const auto numeratorOnly = makeObject<FAttributes>();
-    EXPECT_TRUE(numeratorOnly->setInt("Numerator", 5, 0));
+    TestSupport::FakeAttributeSet numeratorOnly;
+    EXPECT_TRUE(numeratorOnly.setInt("Numerator", 5, 0));
     CmRational kept(1, 2);
-    EXPECT_FALSE(kept.restoreAttributes(*numeratorOnly));
+    EXPECT_FALSE(kept.restoreAttributes(numeratorOnly));
     EXPECT_EQ(kept.getNumerator(), 1);
     EXPECT_EQ(kept.getDenominator(), 2);
-    const auto denominatorOnly = makeObject<FAttributes>();
-    EXPECT_TRUE(denominatorOnly->setInt("Denominator", 5, 0));
-    EXPECT_FALSE(kept.restoreAttributes(*denominatorOnly));
+    TestSupport::FakeAttributeSet denominatorOnly;
+    EXPECT_TRUE(denominatorOnly.setInt("Denominator", 5, 0));
+    EXPECT_FALSE(kept.restoreAttributes(denominatorOnly));
 }
 
 TEST(CmRational, IsMadeByNameAndByInterfaceAndCloned)

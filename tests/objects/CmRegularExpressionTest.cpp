@@ -1,8 +1,8 @@
 #include "objects/CmRegularExpression.h"
-#include "attributes/FAttributes.h"
 
 #include "core/base/ClassFactory.h"
 #include "objects/StringRecord.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/MemoryArchive.h"
 
 #include <gtest/gtest.h>
@@ -155,14 +155,14 @@ TEST(CmRegularExpression, RoundTripsThroughArchivesAndAttributeSets)
     EXPECT_EQ(read.getPattern(), original.getPattern());
     EXPECT_EQ(read.getCaseMode(), CaseMode::Insensitive);
 
-    const auto attributes = makeObject<FAttributes>();
-    ASSERT_TRUE(original.storeAttributes(*attributes));
-    EXPECT_EQ(std::u16string(attributes->getWideString("Expression")), u"*.\u00E9x?");
+    TestSupport::FakeAttributeSet attributes;
+    ASSERT_TRUE(original.storeAttributes(attributes));
+    EXPECT_EQ(attributes.wideText("Expression"), u"*.\u00E9x?");
     std::int64_t flag = -1;
-    ASSERT_TRUE(attributes->getInt("CaseSensitive", flag));
+    ASSERT_TRUE(attributes.getInt("CaseSensitive", flag));
     EXPECT_EQ(flag, 0);
     CmRegularExpression restored;
-    ASSERT_TRUE(restored.restoreAttributes(*attributes));
+    ASSERT_TRUE(restored.restoreAttributes(attributes));
     EXPECT_EQ(restored.getPattern(), original.getPattern());
     EXPECT_EQ(restored.getCaseMode(), CaseMode::Insensitive);
     EXPECT_TRUE(restored.matches(u"A.\u00C9X"));
@@ -182,8 +182,8 @@ TEST(CmRegularExpression, ReadingFailsOnlyWithoutAPatternAndAnAbsentFlagStays)
     EXPECT_EQ(expression.getPattern(), u"new");
     EXPECT_EQ(expression.getCaseMode(), CaseMode::Insensitive);
 
-    const auto attributes = makeObject<FAttributes>();
-    EXPECT_TRUE(expression.restoreAttributes(*attributes));
+    TestSupport::FakeAttributeSet attributes;
+    EXPECT_TRUE(expression.restoreAttributes(attributes));
     EXPECT_EQ(expression.getPattern(), u"");
     EXPECT_EQ(expression.getCaseMode(), CaseMode::Insensitive);
 }

@@ -1,9 +1,9 @@
 #include "objects/CmString.h"
-#include "attributes/FAttributes.h"
 
 #include "core/base/ClassFactory.h"
 #include "objects/CmArray.h"
 #include "tests/core/ReferenceCount.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/objects/Number.h"
 
@@ -107,15 +107,15 @@ TEST(CmString, PersistsInArchivesAndAttributeSetsWithItsWidth)
         EXPECT_TRUE(read.isEqual(original));
         EXPECT_EQ(read.isWide(), original->isWide());
 
-        const auto attributes = makeObject<FAttributes>();
-        ASSERT_TRUE(original->storeAttributes(*attributes));
+        TestSupport::FakeAttributeSet attributes;
+        ASSERT_TRUE(original->storeAttributes(attributes));
         CmString restored;
-        ASSERT_TRUE(restored.restoreAttributes(*attributes));
+        ASSERT_TRUE(restored.restoreAttributes(attributes));
         EXPECT_TRUE(restored.isEqual(original));
         EXPECT_EQ(restored.isWide(), original->isWide());
     }
-    const auto empty = makeObject<FAttributes>();
+    TestSupport::FakeAttributeSet empty;
     CmString kept("kept");
-    EXPECT_FALSE(kept.restoreAttributes(*empty));
+    EXPECT_FALSE(kept.restoreAttributes(empty));
     EXPECT_STREQ(kept.text8(), "kept");
 }

@@ -1,10 +1,10 @@
 #include "objects/CmTime.h"
-#include "attributes/FAttributes.h"
 
 #include "core/base/ClassFactory.h"
 #include "core/text/String.h"
 #include "objects/CmDate.h"
 #include "tests/core/ReferenceCount.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/support/EnvironmentScope.h"
 
@@ -213,13 +213,13 @@ TEST(CmTime, ComparesHashesAndPersistsItsSeconds)
     ASSERT_TRUE(read.readFrom(archive));
     EXPECT_EQ(read.getSeconds(), 3600u);
 
-    const auto attributes = makeObject<FAttributes>();
-    ASSERT_TRUE(time.storeAttributes(*attributes));
+    TestSupport::FakeAttributeSet attributes;
+    ASSERT_TRUE(time.storeAttributes(attributes));
     CmTime restored;
-    ASSERT_TRUE(restored.restoreAttributes(*attributes));
+    ASSERT_TRUE(restored.restoreAttributes(attributes));
     EXPECT_EQ(restored.getSeconds(), 3600u);
-    ASSERT_TRUE(attributes->setInt("Seconds", std::int64_t(1) << 32, 0));
-    EXPECT_FALSE(restored.restoreAttributes(*attributes));
+    ASSERT_TRUE(attributes.setInt("Seconds", std::int64_t(1) << 32, 0));
+    EXPECT_FALSE(restored.restoreAttributes(attributes));
     EXPECT_EQ(restored.getSeconds(), 3600u);
 }
 

@@ -1,8 +1,8 @@
 #include "objects/CmUID.h"
-#include "attributes/FAttributes.h"
 
 #include "core/text/String.h"
 #include "objects/CmOrderedArray.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/MemoryArchive.h"
 
 #include <gtest/gtest.h>
@@ -164,22 +164,22 @@ TEST(CmUID, EqualDistinctIDsAreFoundInOrderedAndHashedContainers)
 
 TEST(CmUID, AttributeFormIsStrict)
 {
-    const auto attributes = makeObject<FAttributes>();
-    ASSERT_TRUE(kSample.storeAttributes(*attributes));
-    EXPECT_EQ(std::u16string(attributes->getWideString("GUID")), u"0123456789ABCDEFFEDCBA9876543210");
+    TestSupport::FakeAttributeSet attributes;
+    ASSERT_TRUE(kSample.storeAttributes(attributes));
+    EXPECT_EQ(attributes.wideText("GUID"), u"0123456789ABCDEFFEDCBA9876543210");
     CmUID read;
-    ASSERT_TRUE(read.restoreAttributes(*attributes));
+    ASSERT_TRUE(read.restoreAttributes(attributes));
     EXPECT_EQ(read, kSample);
 
     for (const char* text : { "0123456789ABCDEFFEDCBA987654321", "0123456789ABCDEFFEDCBA98765432100", "not an id" }) {
-        const auto bad = makeObject<FAttributes>();
-        EXPECT_TRUE(bad->setText("GUID", ConstString(text)));
+        TestSupport::FakeAttributeSet bad;
+        EXPECT_TRUE(bad.setText("GUID", ConstString(text)));
         CmUID id = kSample;
-        EXPECT_FALSE(id.restoreAttributes(*bad)) << text;
+        EXPECT_FALSE(id.restoreAttributes(bad)) << text;
         EXPECT_EQ(id, kSample);
     }
-    const auto empty = makeObject<FAttributes>();
-    EXPECT_FALSE(read.restoreAttributes(*empty));
+    TestSupport::FakeAttributeSet empty;
+    EXPECT_FALSE(read.restoreAttributes(empty));
     const IPtr<CmObject> copy = kSample.clone();
     EXPECT_TRUE(copy->isEqual(&kSample));
     EXPECT_TRUE(copy->isTypeOf("CmObject"));

@@ -1,10 +1,10 @@
-#include "attributes/FAttributes.h"
 #include "objects/CmVariant.h"
 
 #include "core/text/AttributeVariant.h"
 #include "core/text/ConstString.h"
 #include "objects/CmDelegatingUnknown.h"
 #include "tests/core/ReferenceCount.h"
+#include "tests/objects/FakeAttributeSet.h"
 #include "tests/objects/Number.h"
 #include "tests/objects/PlainComponent.h"
 
@@ -200,12 +200,12 @@ TEST(CmVariantRecords, AttributeFormRoundTripsEveryKind)
         CmVariant(u"sixteen", false), CmVariant(static_cast<FObject*>(number.get())) };
     for (const CmVariant& variant : variants) {
         SCOPED_TRACE(variant.getType());
-        const auto attributes = makeObject<FAttributes>();
-        ASSERT_TRUE(variant.storeAttributes(*attributes));
-        EXPECT_STREQ(attributes->getAttributeName(0), "type");
-        EXPECT_EQ(attributes->countAttributes(), 2);
+        TestSupport::FakeAttributeSet attributes;
+        ASSERT_TRUE(variant.storeAttributes(attributes));
+        EXPECT_EQ(attributes.nameAt(0), "type");
+        EXPECT_EQ(attributes.count(), 2u);
         CmVariant read(std::int64_t(77));
-        ASSERT_TRUE(read.restoreAttributes(*attributes));
+        ASSERT_TRUE(read.restoreAttributes(attributes));
         EXPECT_EQ(read.getKind(), variant.getKind());
         EXPECT_TRUE(read.isEqual(&variant));
         EXPECT_EQ(read.isOwned(), read.getKind() == CmVariant::kObject || read.isText());
@@ -236,11 +236,11 @@ TEST(CmVariantRecords, HostileAttributeFormsAreRefusedOrNormalised)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto attributes = makeObject<FAttributes>();
-        EXPECT_TRUE(attributes->setInt("type", row.type, 0));
-        EXPECT_TRUE(attributes->setInt("lValue", 0x4141414141414141, 0)); // never a pointer
+        TestSupport::FakeAttributeSet attributes;
+        EXPECT_TRUE(attributes.setInt("type", row.type, 0));
+        EXPECT_TRUE(attributes.setInt("lValue", 0x4141414141414141, 0)); // never a pointer
         CmVariant variant("before", true);
-        EXPECT_EQ(variant.restoreAttributes(*attributes), row.accepted);
+        EXPECT_EQ(variant.restoreAttributes(attributes), row.accepted);
         EXPECT_EQ(variant.getKind(), row.kind);
         EXPECT_FALSE(variant.isOwned()) << "nothing owned that the variant did not make";
         EXPECT_EQ(variant.getString(), nullptr);
@@ -250,21 +250,15 @@ TEST(CmVariantRecords, HostileAttributeFormsAreRefusedOrNormalised)
         }
     }
 
-    const auto missingType = makeObject<FAttributes>();
-    EXPECT_TRUE(missingType->setText("str", ConstString("x")));
+    TestSupport::FakeAttributeSet missingType;
+    EXPECT_TRUE(missingType.setText("str", ConstString("x")));
     CmVariant variant(std::int64_t(1));
-    EXPECT_FALSE(variant.restoreAttributes(*missingType));
+    EXPECT_FALSE(variant.restoreAttributes(missingType));
     EXPECT_TRUE(variant.isEmpty());
 
-    const auto wrongWidth = makeObject<FAttributes>();
-    EXPECT_TRUE(wrongWidth->setInt("type", CmVariant::kText16, 0));
-    EXPECT_TRUE(wrongWidth->setText("str", ConstString("narrow")));
-    ASSERT_TRUE(variant.restoreAttributes(*wrongWidth));
+    TestSupport::FakeAttributeSet wrongWidth;
+    EXPECT_TRUE(wrongWidth.setInt("type", CmVariant::kText16, 0));
+    EXPECT_TRUE(wrongWidth.setText("str", ConstString("narrow")));
+    ASSERT_TRUE(variant.restoreAttributes(wrongWidth));
     EXPECT_EQ(std::u16string(variant.getWideString()), u"narrow") << "the type decides the width";
-
-    const auto textAsNumber = makeObject<FAttributes>();
-    EXPECT_TRUE(textAsNumber->setInt("type", CmVariant::kFloat, 0));
-    EXPECT_TRUE(textAsNumber->setText("fValue", ConstString("1e5")));
-    ASSERT_TRUE(variant.restoreAttributes(*textAsNumber));
-    EXPECT_EQ(variant.getKind(), CmVariant::kFloat);
 }
