@@ -2,7 +2,6 @@
 #include "core/text/ConstString.h"
 #include "objects/CmDelegatingUnknown.h"
 #include "objects/CmUID.h"
-#include "objects/IComponentSource.h"
 #include "objects/Ownership.h"
 #include "tests/objects/MemoryArchive.h"
 #include "tests/objects/PlainComponent.h"
@@ -17,33 +16,9 @@
 
 using namespace TestSupport;
 
-namespace {
-
-// Knows PlainComponent alone, by its class ID; installed for the test's lifetime.
-class ComponentSource : public IComponentSource {
-public:
-    ComponentSource() { installComponentSource(this); }
-    ~ComponentSource() { uninstallComponentSource(this); }
-    bool registerComponent(const char*, const char*, std::int32_t, CreateFunction, const FUID*) override
-    {
-        return false;
-    }
-    std::int32_t countComponents(const char*) override { return 0; }
-    bool getClassId(const char*, std::int32_t, FUID&) const override { return false; }
-    IPtr<FUnknown> createInstance(FUnknown*, const char*, std::int32_t) const override { return nullptr; }
-    IPtr<FUnknown> createInstanceByClassID(FUnknown*, const FUID&) const override { return nullptr; }
-    IPtr<FUnknown> createUnknownByClassID(const FUID& classId, bool wrapped) const override
-    {
-        return classId == PlainComponent::kClassId && !wrapped ? makeObject<PlainComponent>() : nullptr;
-    }
-    FUnknown* getPluginContext() const override { return nullptr; }
-};
-
-} // namespace
-
 TEST(CmDelegatingUnknown, BinaryRecordCarriesClassAndStateIntoAnInstanceOfThatClass)
 {
-    ComponentSource source;
+    PlainComponentSource source;
     {
         const IPtr<PlainComponent> component = makeObject<PlainComponent>(42);
         const CmDelegatingUnknown wrapper(component, nullptr);
@@ -69,7 +44,7 @@ TEST(CmDelegatingUnknown, BinaryRecordCarriesClassAndStateIntoAnInstanceOfThatCl
 // components installed, and reads the whole record so that what follows is read in step.
 TEST(CmDelegatingUnknown, ReadingMakesNoComponentAndStaysInStep)
 {
-    ComponentSource source;
+    PlainComponentSource source;
     MemoryArchive archive;
     {
         const IPtr<PlainComponent> component = adopt(new PlainComponent(5));
@@ -88,7 +63,7 @@ TEST(CmDelegatingUnknown, ReadingMakesNoComponentAndStaysInStep)
 
 TEST(CmDelegatingUnknown, AttributeFormKeepsClassAndNestedState)
 {
-    ComponentSource source;
+    PlainComponentSource source;
     {
         const IPtr<PlainComponent> component = makeObject<PlainComponent>(7);
         const auto attributes = makeObject<FAttributes>();
@@ -121,7 +96,7 @@ TEST(CmDelegatingUnknown, AttributeFormKeepsClassAndNestedState)
 // of components installed, and loads the state only into an instance of that class held already.
 TEST(CmDelegatingUnknown, RestoringAttributesMakesNoComponent)
 {
-    ComponentSource source;
+    PlainComponentSource source;
     const auto attributes = makeObject<FAttributes>();
     {
         const IPtr<PlainComponent> component = makeObject<PlainComponent>(9);

@@ -2,7 +2,6 @@
 
 #include "core/text/ConstString.h"
 #include "objects/CmUID.h"
-#include "objects/IComponentSource.h"
 #include "objects/IModuleUse.h"
 #include "objects/Ownership.h"
 #include "tests/objects/FakeAttributeSet.h"
@@ -20,26 +19,6 @@ public:
     std::int32_t addUse() override { return ++uses; }
     std::int32_t releaseUse() override { return --uses; }
     std::int32_t uses = 0;
-};
-
-// Knows PlainComponent alone, by its class ID; installed for the test's lifetime.
-class ComponentSource : public IComponentSource {
-public:
-    ComponentSource() { installComponentSource(this); }
-    ~ComponentSource() { uninstallComponentSource(this); }
-    bool registerComponent(const char*, const char*, std::int32_t, CreateFunction, const FUID*) override
-    {
-        return false;
-    }
-    std::int32_t countComponents(const char*) override { return 0; }
-    bool getClassId(const char*, std::int32_t, FUID&) const override { return false; }
-    IPtr<FUnknown> createInstance(FUnknown*, const char*, std::int32_t) const override { return nullptr; }
-    IPtr<FUnknown> createInstanceByClassID(FUnknown*, const FUID&) const override { return nullptr; }
-    IPtr<FUnknown> createUnknownByClassID(const FUID& classId, bool wrapped) const override
-    {
-        return classId == PlainComponent::kClassId && !wrapped ? makeObject<PlainComponent>() : nullptr;
-    }
-    FUnknown* getPluginContext() const override { return nullptr; }
 };
 
 PlainComponent* componentOf(const CmDelegatingUnknown& wrapper)
@@ -83,7 +62,7 @@ TEST(CmDelegatingUnknown, HoldsTheInstanceAndTheModuleUseForItsLifetime)
 
 TEST(CmDelegatingUnknown, UnknownClassesAndStatelessInstancesFail)
 {
-    ComponentSource source;
+    PlainComponentSource source;
     MemoryArchive archive;
     ASSERT_TRUE(CmUID(9, 9, 9, 9).writeTo(archive));
     archive.rewind();

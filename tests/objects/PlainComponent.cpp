@@ -54,4 +54,9 @@ ResultCode PlainComponent::loadState(IAttributes* attributes)
     return kResultOk;
 }
 
+IPtr<FUnknown> PlainComponentSource::createUnknownByClassID(const FUID& classId, bool wrapped) const
+{
+    return classId == PlainComponent::kClassId && !wrapped ? makeObject<PlainComponent>() : nullptr;
+}
+
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/IPersistentState.h"
+#include "objects/IComponentSource.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,26 @@ private:
     std::atomic<std::uint32_t> m_count { 1 };
     std::int64_t m_level;
     static inline int s_living = 0;
+};
+
+// Knows PlainComponent alone, by its class ID; installed as the component source for its lifetime.
+class PlainComponentSource final : public IComponentSource {
+public:
+    PlainComponentSource() { installComponentSource(this); }
+    ~PlainComponentSource() { uninstallComponentSource(this); }
+    PlainComponentSource(const PlainComponentSource&) = delete;
+    PlainComponentSource& operator=(const PlainComponentSource&) = delete;
+
+    bool registerComponent(const char*, const char*, std::int32_t, CreateFunction, const FUID*) override
+    {
+        return false;
+    }
+    std::int32_t countComponents(const char*) override { return 0; }
+    bool getClassId(const char*, std::int32_t, FUID&) const override { return false; }
+    IPtr<FUnknown> createInstance(FUnknown*, const char*, std::int32_t) const override { return nullptr; }
+    IPtr<FUnknown> createInstanceByClassID(FUnknown*, const FUID&) const override { return nullptr; }
+    IPtr<FUnknown> createUnknownByClassID(const FUID& classId, bool wrapped) const override;
+    FUnknown* getPluginContext() const override { return nullptr; }
 };
 
 } // namespace TestSupport
