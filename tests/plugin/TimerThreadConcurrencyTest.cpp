@@ -217,11 +217,12 @@ private:
 TEST_F(TimerThreadConcurrency, EveryTickRunsInsideOneBatchPerNode)
 {
     RecordingBatches batches(m_log, m_lock);
-    TimerThread::installNodeBatches(&batches);
     LoggingCallback first('a', m_log, m_lock);
     LoggingCallback second('b', m_log, m_lock);
+    // Both callbacks are in before the seam, so that every batched tick calls both.
     TimerThread::addCallback(&first);
     TimerThread::addCallback(&second);
+    TimerThread::installNodeBatches(&batches);
     ASSERT_TRUE(waitForLog("LOabSU", 4));
     TimerThread::uninstallNodeBatches(&batches);
     std::string log = takeLog();
