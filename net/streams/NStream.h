@@ -187,7 +187,9 @@ private:
     mutable std::mutex m_socketMutex;
     IPtr<NSocket> m_socket;
     std::atomic<bool> m_shutDown = false;
-    bool m_open = false;
+    // Closed by the worker that served a request and by the input observer that dropped the
+    // connection, perhaps at once.
+    std::atomic<bool> m_open = false;
     std::string m_remoteAddress;
     std::uint16_t m_remotePort = 0;
     std::string m_localAddress;
