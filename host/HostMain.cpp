@@ -159,7 +159,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     device->loadSettings(HostOperations::kDeviceSection);
     std::cout << "vux-host: device \"" << device->getDeviceTypeName() << "\" running; settings in "
               << settings->getPath() << std::endl;
-    std::cout << "vux-host: no server address yet: this build has no remote-call server" << std::endl;
+    std::cout << "vux-host: no server address yet: the device starts its server together with login" << std::endl;
     std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
 
     Console console;
