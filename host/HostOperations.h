@@ -1,9 +1,9 @@
 #pragma once
 
+#include "objects/IPluginBase.h"
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IHostInformation.h"
 #include "plugin/hostapi/IPlugDevice.h"
-#include "plugin/hostapi/IPluginBase.h"
 #include "plugin/hostapi/IUserInterfaceProvider.h"
 
 #include <cstddef>

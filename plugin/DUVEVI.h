@@ -2,8 +2,8 @@
 
 #include "core/base/FObject.h"
 #include "core/base/IPtr.h"
+#include "objects/IPluginBase.h"
 #include "plugin/hostapi/IPlugDevice.h"
-#include "plugin/hostapi/IPluginBase.h"
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,9 @@
 #include "host/HostContext.h"
 #include "host/HostOperations.h"
 #include "host/SettingsFile.h"
+#include "objects/IPluginBase.h"
 #include "platform/BundleLayout.h"
 #include "plugin/hostapi/IPlugDevice.h"
-#include "plugin/hostapi/IPluginBase.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
