@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,16 +68,42 @@ public:
     }
 
     // The response head up to its empty line; a head byte at a time, so no frame byte is taken.
-    bool upgrade()
+    bool upgrade(const std::string& path = "/ws", const std::string& protocol = {})
     {
-        if (!send("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"))
+        const std::string offer = protocol.empty() ? "" : "Sec-WebSocket-Protocol: " + protocol + "\r\n";
+        if (!send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                + offer + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"))
             return false;
         std::string head;
         char byte = 0;
         while (!head.ends_with("\r\n\r\n") && head.size() < 4096 && receive(&byte, 1))
             head += byte;
         return head.starts_with("HTTP/1.1 101 ") && head.ends_with("\r\n\r\n");
+    }
+
+    // One unmasked text frame of any length form: its payload; nothing when the connection ended
+    // or the frame is no text of at most 16 MiB.
+    std::optional<std::string> receiveText() const
+    {
+        unsigned char head[2] = {};
+        if (!receive(reinterpret_cast<char*>(head), 2) || head[0] != 0x81 || (head[1] & 0x80) != 0)
+            return std::nullopt;
+        std::uint64_t size = head[1] & 0x7F;
+        const int extra = size == 126 ? 2 : size == 127 ? 8 : 0;
+        if (extra > 0) {
+            unsigned char length[8] = {};
+            if (!receive(reinterpret_cast<char*>(length), static_cast<std::size_t>(extra)))
+                return std::nullopt;
+            size = 0;
+            for (int i = 0; i < extra; ++i)
+                size = (size << 8) | length[i];
+        }
+        if (size > (16U << 20))
+            return std::nullopt;
+        std::string payload(static_cast<std::size_t>(size), '\0');
+        if (!receive(payload.data(), payload.size()))
+            return std::nullopt;
+        return payload;
     }
 
 private:
@@ -121,11 +148,38 @@ std::string serverTextFrameHead(std::size_t size)
 
 std::optional<Figures> run(std::uint16_t port, int clients, std::size_t bytes, std::chrono::seconds duration)
 {
-    if (bytes > 65535)
-        return std::nullopt; // the frames here use the 7-bit and 16-bit length forms only
-    const std::string payload(bytes, 'x');
-    const std::string frame = maskedTextFrame(payload);
-    const std::string expected = serverTextFrameHead(bytes) + payload;
+    Exchange echo;
+    echo.request.assign(bytes, 'x');
+    echo.reply = echo.request;
+    return run(port, clients, echo, duration);
+}
+
+std::optional<std::string> replyTo(std::uint16_t port, const Exchange& exchange)
+{
+    Connection connection(port);
+    if (!connection.isOpen() || !connection.upgrade(exchange.path, exchange.protocol))
+        return std::nullopt;
+    if (exchange.opening && (!connection.send(maskedTextFrame(exchange.opening(0))) || !connection.receiveText()))
+        return std::nullopt;
+    if (!connection.send(maskedTextFrame(exchange.request)))
+        return std::nullopt;
+    return connection.receiveText();
+}
+
+std::optional<Figures> run(std::uint16_t port, int clients, const Exchange& exchange, std::chrono::seconds duration)
+{
+    // The frames here use the 7-bit and 16-bit length forms only.
+    std::vector<std::string> openings(static_cast<std::size_t>(clients));
+    for (int i = 0; i < clients && exchange.opening; ++i) {
+        const std::string text = exchange.opening(i);
+        if (text.size() > 65535)
+            return std::nullopt;
+        openings[static_cast<std::size_t>(i)] = maskedTextFrame(text);
+    }
+    if (exchange.request.size() > 65535 || exchange.reply.size() > 65535)
+        return std::nullopt;
+    const std::string frame = maskedTextFrame(exchange.request);
+    const std::string expected = serverTextFrameHead(exchange.reply.size()) + exchange.reply;
 
     std::vector<std::vector<std::uint32_t>> latencies(static_cast<std::size_t>(clients));
     std::atomic<bool> failed = false;
@@ -137,7 +191,9 @@ std::optional<Figures> run(std::uint16_t port, int clients, std::size_t bytes, s
         for (int i = 0; i < clients; ++i)
             threads.emplace_back([&, i] {
                 Connection connection(port);
-                const bool ready = connection.isOpen() && connection.upgrade();
+                const bool ready = connection.isOpen() && connection.upgrade(exchange.path, exchange.protocol)
+                    && (!exchange.opening
+                        || (connection.send(openings[static_cast<std::size_t>(i)]) && connection.receiveText()));
                 if (!ready)
                     failed = true;
                 connected.arrive_and_wait();

@@ -1,8 +1,10 @@
 #include "remote/bindings/WebSocketBinding.h"
 
+#include "core/text/String.h"
 #include "net/discovery/NNetworkServiceDescription.h"
 #include "net/http/MultiThreadedServer.h"
 #include "objects/CmUID.h"
+#include "objects/CmVariant.h"
 #include "platform/MainRunLoop.h"
 #include "remote/calls/RemoteCallManager.h"
 #include "remote/dispatch/DispatchMessage.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -61,6 +64,29 @@ bool nodeWsInstalled()
     static_cast<void>(
         ChildProcess::run({ "node", "-e", "require('" + kPeers + "/node/node_modules/ws')" }, 30s, &status));
     return status == 0;
+}
+
+bool chromiumInstalled()
+{
+    int status = -1;
+    static_cast<void>(
+        ChildProcess::run({ "node", "-e", "require('fs').accessSync('/usr/bin/chromium', 1)" }, 30s, &status));
+    return status == 0;
+}
+
+// Every line of the output.
+std::vector<std::string> allLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < output.size()) {
+        std::size_t end = output.find('\n', begin);
+        if (end == std::string::npos)
+            end = output.size();
+        lines.push_back(output.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
 }
 
 // The lines of the output that begin with the prefix, without it.
@@ -139,6 +165,13 @@ protected:
             command.push_back("WS_ANSWER=" + m_answer);
         command.insert(command.end(), { "node", kPeers + "/node/remote-client.js", m_url });
         command.insert(command.end(), texts.begin(), texts.end());
+        return runPeer(command, meanwhile);
+    }
+
+    // A peer program, with the main thread running until it ended: its output.
+    std::string runPeer(const std::vector<std::string>& command,
+        const std::function<void(ChildProcess&)>& meanwhile = nullptr, std::chrono::milliseconds bound = 40s)
+    {
         ChildProcess client(command);
         EXPECT_TRUE(client.isStarted());
         if (meanwhile)
@@ -149,7 +182,7 @@ protected:
                 status = client.waitForExit(0ms);
                 return status != -1;
             },
-            40s))
+            bound))
             << client.output();
         // The closed connection's node goes on the main thread.
         static_cast<void>(runMainThreadUntil([&] { return m_manager->getNodes().empty(); }, 2s));
@@ -166,6 +199,17 @@ protected:
             return bool(node);
         })) << client.output();
         return node;
+    }
+
+    // tests/peers/node/wsclient.js with the options and steps, against this node.
+    [[nodiscard]] std::vector<std::string> wsclient(
+        const std::vector<std::string>& options, const std::vector<std::string>& steps) const
+    {
+        std::vector<std::string> command { "node", kPeers + "/node/wsclient.js" };
+        command.insert(command.end(), options.begin(), options.end());
+        command.push_back(m_url);
+        command.insert(command.end(), steps.begin(), steps.end());
+        return command;
     }
 
     [[nodiscard]] std::string hello(const FUID& id, const char* name = "Web Client") const
@@ -221,7 +265,10 @@ TEST_F(RemoteWebSocketBindingConcurrency, OnlyTheDuveviProtocolOpens)
     for (const Case& test : { Case { "duvevi", true }, Case { "chat,duvevi", true }, Case { "DUVEVI", false },
              Case { "xduvevi", false } }) {
         SCOPED_TRACE(test.offer);
-        const std::string output = runClient({ hello(RemoteTest::newNodeID()) }, test.offer);
+        // A refused client would stay 20 s: only the server's close ends it sooner.
+        const auto began = std::chrono::steady_clock::now();
+        const std::string output
+            = runClient({ hello(RemoteTest::newNodeID()) }, test.offer, test.taken ? "300" : "20000");
         const std::vector<std::string> messages = linesOf(output, "message ");
         if (test.taken) {
             EXPECT_EQ(linesOf(output, "protocol "), std::vector<std::string> { "duvevi" });
@@ -229,6 +276,7 @@ TEST_F(RemoteWebSocketBindingConcurrency, OnlyTheDuveviProtocolOpens)
         } else {
             EXPECT_TRUE(messages.empty()) << output;
             EXPECT_EQ(linesOf(output, "closed ").size(), 1U) << output;
+            EXPECT_LT(std::chrono::steady_clock::now() - began, 15s) << output;
         }
     }
 }
@@ -455,4 +503,197 @@ TEST_F(RemoteWebSocketBindingConcurrency, ClientsReplyAnswersTheWaitingCall)
     EXPECT_EQ(results, std::vector<Remote::DispatchResult>(4, Remote::kDispatchOk)) << output;
     EXPECT_EQ(values, std::vector<std::int64_t>(4, 42));
     EXPECT_EQ(linesOf(output, "closed "), std::vector<std::string> { "1000" }) << "no reply was refused: " << output;
+}
+
+// Headless Chromium as the web client (tests/peers/node/chromium-websocket.js): a browser writes an
+// offer of two protocols as "chat, duvevi", and takes the connection only when the 101 names one it
+// offered.
+TEST_F(RemoteWebSocketBindingConcurrency, BrowserOffersOpenOnlyWithDuvevi)
+{
+    if (!chromiumInstalled())
+        GTEST_SKIP() << "headless Chromium is not installed (scripts/setup.sh installs it)";
+    struct Case {
+        const char* offer; // the page's protocol list, comma-separated
+        const char* header; // what the browser sends
+        bool taken;
+    };
+    for (const Case& test : { Case { "duvevi", "duvevi", true }, Case { "chat,duvevi", "chat, duvevi", true },
+             Case { "DUVEVI", "DUVEVI", false }, Case { "xduvevi", "xduvevi", false } }) {
+        SCOPED_TRACE(test.offer);
+        const CmUID clientID = RemoteTest::newNodeID();
+        IPtr<Remote::Node> seen;
+        const std::string output = runPeer(
+            { "node", kPeers + "/node/chromium-websocket.js", "/usr/bin/chromium", m_url, test.offer,
+                hello(clientID, "Browser") },
+            [&](ChildProcess& client) {
+                // The node lives from the hello to the page's close.
+                static_cast<void>(runMainThreadUntil(
+                    [&] {
+                        static_cast<void>(client.output());
+                        seen = m_manager->findNode(clientID);
+                        return bool(seen) || client.waitForExit(0ms) != -1;
+                    },
+                    60s));
+            },
+            90s);
+        const std::vector<std::string> lines = allLines(output);
+        ASSERT_GE(lines.size(), 2U) << output;
+        EXPECT_EQ(lines[0], std::string("offer ") + test.header);
+        if (test.taken) {
+            const std::string serverHello = R"({"uid":")" + textOf(m_localID) + R"(","name":"Test App @ testhost"})";
+            EXPECT_EQ(lines,
+                (std::vector<std::string> {
+                    lines[0], "answer 101 duvevi", "protocol duvevi", "message " + serverHello, "closed 1000" }));
+            ASSERT_TRUE(seen) << output;
+            EXPECT_EQ(seen->getName(), "Browser");
+        } else {
+            // The server closes at once, before any hello (the page's own close after 3 s is 4000).
+            EXPECT_TRUE(linesOf(output, "message ").empty()) << output;
+            EXPECT_EQ(linesOf(output, "closed ").size(), 1U) << output;
+            EXPECT_EQ(linesOf(output, "closed 4000").size(), 0U) << output;
+            EXPECT_FALSE(seen);
+        }
+        EXPECT_TRUE(m_manager->getNodes().empty());
+    }
+}
+
+// wsclient's calls and the objects it serves, both ways over one connection.
+TEST_F(RemoteWebSocketBindingConcurrency, WsclientCallsTheServerAndAnswersCallsOnItsObjects)
+{
+    auto recorder = makeObject<WebSocketTest::Recorder>();
+    ASSERT_TRUE(recorder->publish());
+    using WebSocketTest::Recorder;
+    const std::string target = textOf(recorder->getReference().getObjectID()) + "," + textOf(Recorder::kInterface);
+    const CmUID clientID = RemoteTest::newNodeID();
+    const CmUID served = RemoteTest::newNodeID();
+    const CmUID answering = RemoteTest::newNodeID();
+    m_manager->setCallTimeout(3000);
+    struct Call {
+        CmUID object;
+        std::int64_t argument;
+        Remote::DispatchResult result;
+        std::string returned; // the return value's text
+    };
+    std::vector<Call> calls { { served, 5, Remote::kDispatchFailed, "" }, { answering, 6, Remote::kDispatchFailed, "" },
+        { RemoteTest::newNodeID(), 7, Remote::kDispatchOk, "" } };
+    const std::string output = runPeer(
+        wsclient({ "--stay=6000" },
+            { "hello=" + textOf(clientID) + ",Tool", "serve=" + textOf(served),
+                "serve=" + textOf(answering) + ",\"fixed\"", "call=server," + target + ",0,[41]",
+                "post=server," + target + ",0,[42]" }),
+        [&](ChildProcess& client) {
+            IPtr<Remote::Node> node = waitForNode(client, clientID);
+            ASSERT_TRUE(node);
+            std::atomic<bool> done { false };
+            std::thread caller([&] {
+                for (Call& call : calls) {
+                    IPtr<DispatchMessage> message = clientCall(DispatchMessage::kReplyWanted);
+                    message->addArgument(makeObject<CmVariant>(call.argument).take(), false);
+                    call.result = node->invoke(Reference(clientID, call.object, "Client Object", nullptr), *message);
+                    String text;
+                    if (message->getReturnValue().toString(text))
+                        call.returned = text.text8();
+                }
+                done = true;
+            });
+            EXPECT_TRUE(runMainThreadUntil([&] { return done.load(); }, 20s));
+            caller.join();
+        });
+    // The echo of the first argument, the value served, no answer for an object not served.
+    EXPECT_EQ(calls[0].result, Remote::kDispatchOk);
+    EXPECT_EQ(calls[0].returned, "5");
+    EXPECT_EQ(calls[1].result, Remote::kDispatchOk);
+    EXPECT_EQ(calls[1].returned, "fixed");
+    EXPECT_EQ(calls[2].result, Remote::kDispatchFailed);
+    const std::vector<std::string> messages = linesOf(output, "message ");
+    ASSERT_GE(messages.size(), 2U) << output;
+    EXPECT_EQ(messages[1], R"({"RP":{"ReturnValue":1041,"Mid":1}})");
+    EXPECT_EQ(linesOf(output, "served "), (std::vector<std::string> { "1", "2" })) << output;
+    EXPECT_EQ(linesOf(output, "unserved "), std::vector<std::string> { "3" }) << output;
+    // The one-way call ran without a reply.
+    EXPECT_EQ(recorder->firstArguments(), (std::vector<std::int64_t> { 41, 42 }));
+    EXPECT_EQ(recorder->senders(), std::vector<CmUID>(2, clientID));
+}
+
+TEST_F(RemoteWebSocketBindingConcurrency, ABatchOf1300CallsIsAnsweredInTextsOf600_600And100)
+{
+    auto recorder = makeObject<WebSocketTest::Recorder>();
+    ASSERT_TRUE(recorder->publish());
+    using WebSocketTest::Recorder;
+    const std::string target = textOf(recorder->getReference().getObjectID()) + "," + textOf(Recorder::kInterface);
+    const std::string output
+        = runPeer(wsclient({ "--brief", "--stay=300" }, { "hello", "batch=1300,server," + target + ",0,[7]" }));
+    EXPECT_EQ(allLines(output),
+        (std::vector<std::string> {
+            "protocol duvevi", "hello", "RPs 600 1-600", "RPs 600 601-1200", "RPs 100 1201-1300", "closed 1000" }));
+    EXPECT_EQ(recorder->firstArguments(), std::vector<std::int64_t>(1300, 7));
+}
+
+// One client stops reading while the server sends it large one-way calls: its sends back up, the
+// send bound ends its connection and removes its node, and all the while another client gets every
+// call sent to it.
+TEST_F(RemoteWebSocketBindingConcurrency, AClientThatStopsReadingIsClosedAfterTheBoundWhileAnotherGetsItsCalls)
+{
+    const CmUID stalledID = RemoteTest::newNodeID();
+    const CmUID readingID = RemoteTest::newNodeID();
+    ChildProcess stalled(wsclient(
+        { "--brief", "--stay=30000", "--timeout=60000" }, { "hello=" + textOf(stalledID) + ",Stalled", "pause" }));
+    int sentToReader = 0;
+    int sentWhileStalled = 0;
+    std::chrono::steady_clock::duration stalledFor {};
+    const std::string readerOutput = runPeer(
+        wsclient({ "--brief", "--stay=3000" }, { "hello=" + textOf(readingID) + ",Reader", "wait=10000" }),
+        [&](ChildProcess& reader) {
+            IPtr<Remote::Node> stalledNode = waitForNode(stalled, stalledID);
+            IPtr<Remote::Node> readingNode = waitForNode(reader, readingID);
+            ASSERT_TRUE(stalledNode && readingNode);
+            // 256 KiB per call; at most 1000 calls (far more than the socket buffers hold).
+            const std::string large(256 * 1024, 'x');
+            std::atomic<bool> stalledDone { false };
+            std::atomic<bool> blocked { false };
+            std::chrono::steady_clock::time_point firstFailure {};
+            const auto began = std::chrono::steady_clock::now();
+            std::thread flooding([&] {
+                for (int i = 0; i < 1000 && !stalledNode->isDisconnected(); ++i) {
+                    IPtr<DispatchMessage> message = clientCall(0);
+                    message->addArgument(makeObject<CmVariant>(large.c_str(), true).take(), false);
+                    blocked = true;
+                    if (stalledNode->invoke(Reference(stalledID, RemoteTest::newNodeID(), "Sink", nullptr), *message)
+                        != Remote::kDispatchOk)
+                        break;
+                }
+                firstFailure = std::chrono::steady_clock::now();
+                stalledDone = true;
+            });
+            // Small calls to the reading client meanwhile, one every 20 ms.
+            std::thread calling([&] {
+                while (!stalledDone.load()) {
+                    if (readingNode->invoke(
+                            Reference(readingID, RemoteTest::newNodeID(), "Reader Object", nullptr), *clientCall(0))
+                        == Remote::kDispatchOk) {
+                        ++sentToReader;
+                        if (blocked.load())
+                            ++sentWhileStalled;
+                    }
+                    std::this_thread::sleep_for(20ms);
+                }
+            });
+            EXPECT_TRUE(runMainThreadUntil([&] { return stalledDone.load() && !m_manager->findNode(stalledID); }, 30s));
+            flooding.join();
+            calling.join();
+            stalledFor = firstFailure - began;
+            EXPECT_TRUE(stalledNode->isDisconnected());
+            EXPECT_FALSE(readingNode->isDisconnected());
+        },
+        60s);
+    // The send bound (5 s by default) ended the stalled connection, not the end of the flood.
+    EXPECT_GE(stalledFor, 4s);
+    EXPECT_LT(stalledFor, 20s);
+    EXPECT_GT(sentWhileStalled, 50) << "calls to the reader while the stalled client's sends waited";
+    // Each call sent to the reader arrived (no batch open: one text each).
+    std::size_t arrived = 0;
+    for (const std::string& line : allLines(readerOutput))
+        arrived += line.rfind("RC ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(arrived, static_cast<std::size_t>(sentToReader)) << readerOutput;
+    EXPECT_EQ(linesOf(readerOutput, "closed "), std::vector<std::string> { "1000" }) << readerOutput;
 }
