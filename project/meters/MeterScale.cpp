@@ -60,14 +60,23 @@ VDLoga* MeterScale::ownScale()
 }
 
 MeterReading::MeterReading(FUnknown* meterObject)
+    : MeterReading(meterObject, MeterScale::instance())
+{ }
+
+MeterReading::MeterReading(FUnknown* meterObject, MeterScale& scale)
+    : MeterReading(meterObject, &scale)
+{ }
+
+MeterReading::MeterReading(FUnknown* meterObject, MeterScale* scale)
+    : m_scale(scale)
 {
     if (meterObject) {
         void* answered = nullptr;
         if (meterObject->queryInterface(IHostMeterReading::iid, &answered) == kResultOk && answered)
             m_reading = IPtr<IHostMeterReading>::adopt(static_cast<IHostMeterReading*>(answered));
     }
-    if (MeterScale* scale = MeterScale::instance())
-        scale->choose(hostClasses());
+    if (m_scale)
+        m_scale->choose(hostClasses());
 }
 
 float MeterReading::position() const
@@ -75,8 +84,7 @@ float MeterReading::position() const
     if (!m_reading)
         return 0.0f;
     const float reading = m_reading->getNormalized();
-    MeterScale* scale = MeterScale::instance();
-    return static_cast<float>(scale ? scale->position(reading) : reading);
+    return static_cast<float>(m_scale ? m_scale->position(reading) : reading);
 }
 
 } // namespace RemoteVUX

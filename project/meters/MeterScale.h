@@ -48,13 +48,20 @@ class MeterReading {
 public:
     // The meter object is borrowed; null or one without the reading interface reads 0.
     explicit MeterReading(FUnknown* meterObject);
+    // The same on a scale of the caller's (borrowed; it outlives the reading), chosen through the
+    // host's class maker when it was not chosen yet.
+    MeterReading(FUnknown* meterObject, MeterScale& scale);
 
     [[nodiscard]] bool hasReading() const { return static_cast<bool>(m_reading); }
     // The reading's position on the meter scale, narrowed to float; 0 without a reading.
     [[nodiscard]] float position() const;
 
 private:
+    // Without a scale (after unload) the position is the reading itself.
+    MeterReading(FUnknown* meterObject, MeterScale* scale);
+
     IPtr<IHostMeterReading> m_reading;
+    MeterScale* m_scale = nullptr;
 };
 
 } // namespace RemoteVUX

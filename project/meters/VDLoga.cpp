@@ -86,6 +86,10 @@ double VDLoga::valueToPosition(double reading) const
 {
     if (std::isnan(reading))
         return m_positions[0];
+    // The top of the scale is index 999 exactly: the product of the maximum and its scale may
+    // round to just below 999.
+    if (reading >= m_maximum && m_maximum >= m_minimum)
+        return m_positions[kPositionCount - 1];
     reading = std::max(std::min(reading, m_maximum), m_minimum);
     const double index = std::trunc(reading * m_scale);
     // A minimum below 0 or above the maximum must not leave the table.

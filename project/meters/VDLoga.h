@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/FObject.h"
+#include "core/base/IPtr.h"
 
 #include <array>
 #include <cstdint>
