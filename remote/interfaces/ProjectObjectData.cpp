@@ -55,9 +55,10 @@ bool DirtyRange::storeAttributes(IAttributeSet& attributes) const
 
 bool DirtyRange::restoreAttributes(IAttributeSet& attributes)
 {
-    const bool readStart = attributes.getFloat("start", start);
-    const bool readEnd = attributes.getFloat("end", end);
-    return readStart && readEnd;
+    // A missing one keeps its value; the range is read all the same.
+    static_cast<void>(attributes.getFloat("start", start));
+    static_cast<void>(attributes.getFloat("end", end));
+    return true;
 }
 
 IPtr<CmObject> DirtyRange::clone() const

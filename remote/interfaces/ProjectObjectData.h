@@ -48,7 +48,7 @@ class DirtyRange : public CmObject {
     double end = 0.0;
 
     [[nodiscard]] bool storeAttributes(IAttributeSet& attributes) const override;
-    // Whether both were read; a missing one keeps its value.
+    // A missing one keeps its value; true.
     [[nodiscard]] bool restoreAttributes(IAttributeSet& attributes) override;
     [[nodiscard]] IPtr<CmObject> clone() const override;
 };
