@@ -1,6 +1,7 @@
 #include "host/HostContext.h"
 
 #include "host/HostOperations.h"
+#include "host/HostProjectObjects.h"
 
 HostContext::HostContext(SettingsFile* settings, HeadlessUserInterface::BundleFolderOf bundleFolderOf)
     : m_updateHandler(HostRef<HostUpdateHandler>::adopt(new HostUpdateHandler))
@@ -54,6 +55,8 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
     } else if (sameId(classId, IDefaultPool3::iid.bytes()) && m_settings) {
         m_settings->addRef();
         *object = static_cast<IDefaultPool3*>(m_settings.get());
+    } else if (m_offerMeterScale && sameId(classId, IHostMeterScale::kClassId.bytes())) {
+        *object = new HostMeterScale;
     }
     return *object ? kResultOk : kResultFalse;
 }

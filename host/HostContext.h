@@ -32,6 +32,8 @@ public:
     // Why the last user-interface provider made here could not load its skin; empty when it could.
     [[nodiscard]] std::string getSkinError() const;
     [[nodiscard]] HostUpdateHandler& getUpdateHandler() { return *m_updateHandler.get(); }
+    // Whether createInstance makes the host's meter scale (HostMeterScale); off at first.
+    void offerMeterScale(bool offer) { m_offerMeterScale = offer; }
 
 private:
     ~HostContext();
@@ -41,4 +43,5 @@ private:
     HostRef<HostUpdateHandler> m_updateHandler;
     HeadlessUserInterface::BundleFolderOf m_bundleFolderOf;
     HostRef<HeadlessUserInterface> m_lastUserInterface;
+    bool m_offerMeterScale = false;
 };

@@ -19,6 +19,7 @@ namespace HostOperations {
 // - IUserInterfaceProvider::kClassId: a new headless user-interface provider (HeadlessUserInterface);
 // - IUpdateHandler::iid: the host's one update handler (HostUpdateHandler), a reference added;
 // - IDefaultPool3::iid: the host's one settings store (SettingsFile), a reference added.
+// - IHostMeterScale::kClassId, when offered (HostContext::offerMeterScale): a new HostMeterScale.
 // Any other class ID: kResultFalse and null.
 
 // IApplicationInfo's texts, and the one of IHostInformation.

@@ -3,6 +3,7 @@
 #include "core/base/FUnknown.h"
 #include "objects/CmContainer.h"
 #include "objects/CmString.h"
+#include "remote/interfaces/ProjectObjectData.h"
 #include "remote/stubs/RemoteInterface.h"
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 // commands, project, project objects, devices and change updates. Each group enters its proxies
 // in the stub registry in the order listed here.
 //
-// The login and value interfaces are declared whole, with their tables. An interface of the
-// X-lists below has its ID, its name and a proxy that serves queries and carries messages
+// The login, value and project-object interfaces are declared whole, with their tables (the
+// project-object list below only gives the order in which its proxies enter). An interface of the
+// other X-lists below has its ID, its name and a proxy that serves queries and carries messages
 // (InterfaceStub::invoke); its typed methods and table join it with the host bridge that serves it.
 //
 // X(interface, word1, word2, word3, word4)
@@ -46,7 +48,6 @@
     REMOTE_VUX_TRANSPORT_GROUP(X)                                                                                      \
     REMOTE_VUX_ARRANGER_GROUP(X)                                                                                       \
     REMOTE_VUX_PROJECT_EDIT_GROUP(X)                                                                                   \
-    REMOTE_VUX_PROJECT_OBJECT_GROUP(X)                                                                                 \
     REMOTE_VUX_VALUE_UPDATE_HANDLER(X)
 
 namespace RemoteVUX {
@@ -144,6 +145,206 @@ protected:
     ~IRemoteValueUpdate() = default;
 };
 
+class IDevice2;
+class IProjectContext;
+class IProjectIterator;
+class IPlaybackObject;
+class IPlaybackIterator;
+
+// Any object of a host project: a track, a part, an event, a marker, a folder, a channel. Texts,
+// containers, snapshots and interfaces carry one reference for the caller. The setters answer an
+// int32 result; a context is an IProjectContext this node handed out.
+class IProjectObject : public FUnknown {
+public:
+    static constexpr FUID iid { 0x7A6F999F, 0xBDBC4BCC, 0xAC403DAB, 0xACE8A171 };
+    static constexpr const char* kInterfaceName = "IProjectObject";
+
+    virtual bool isOfKind(CmString* kind) = 0;
+    virtual std::int32_t getChangeFlags() = 0;
+    virtual IProjectObject* getObject(std::int32_t index) = 0;
+    virtual CmString* getTitle() = 0;
+    virtual std::int32_t setTitle(IProjectContext* context, CmString* title, IProjectEdit* edit) = 0;
+    virtual bool isSelected() = 0;
+    virtual std::int32_t setSelected(IProjectContext* context, bool state) = 0;
+    virtual bool isMuted() = 0;
+    virtual std::int32_t setMuted(IProjectContext* context, bool state, IProjectEdit* edit) = 0;
+    virtual std::int32_t getPriority() = 0;
+    virtual std::int32_t setPriority(IProjectContext* context, std::int32_t priority, IProjectEdit* edit) = 0;
+    virtual std::int32_t getVertical() = 0;
+    virtual std::int32_t setVertical(IProjectContext* context, std::int32_t value, IProjectEdit* edit) = 0;
+    virtual double getStartPos(IProjectContext* context) = 0;
+    virtual std::int32_t setStartPos(IProjectContext* context, double value, IProjectEdit* edit) = 0;
+    virtual double getDuration(IProjectContext* context) = 0;
+    virtual std::int32_t setDuration(IProjectContext* context, double value, IProjectEdit* edit) = 0;
+    virtual double getEndPos(IProjectContext* context) = 0;
+    virtual std::int32_t setEndPos(IProjectContext* context, double value, IProjectEdit* edit) = 0;
+    virtual double getDataOffset(IProjectContext* context) = 0;
+    virtual std::int32_t setDataOffset(IProjectContext* context, double value, IProjectEdit* edit) = 0;
+    virtual IProjectIterator* getChildIterator() = 0;
+    virtual IProjectObject* getParent() = 0;
+    virtual CmString* getColor(IProjectContext* context) = 0;
+    virtual std::int32_t setColor(IProjectContext* context, CmString* colour, IProjectEdit* edit) = 0;
+    virtual CmString* getKind() = 0;
+    // The children's project objects in a CmArray.
+    virtual CmContainer* getChildren() = 0;
+    virtual std::int32_t getChildCount() = 0;
+    virtual ProjectObjectInfo* getInfo(IProjectContext* context) = 0;
+
+protected:
+    ~IProjectObject() = default;
+};
+
+// A track of a project.
+class ITrack : public FUnknown {
+public:
+    static constexpr FUID iid { 0x2FC820EB, 0xDC93441B, 0x9851EF4F, 0x3212B068 };
+    static constexpr const char* kInterfaceName = "ITrack";
+
+    virtual IValue2* getValue(CmString* name) = 0;
+    virtual std::int32_t getTrackFlags() = 0;
+    virtual std::int32_t setTrackFlags(IProjectContext* context, std::int32_t value, IProjectEdit* edit) = 0;
+    virtual DirtyRange* getDirtyRange() = 0;
+    virtual IPlaybackIterator* getPlaybackIterator() = 0;
+    virtual std::int32_t setFlag(CmString* name, bool state) = 0;
+    virtual std::int32_t getFlag(CmString* name) = 0;
+    virtual IDevice2* getChannelDevice() = 0;
+
+protected:
+    ~ITrack() = default;
+};
+
+// A tempo event.
+class ITempoObject : public FUnknown {
+public:
+    static constexpr FUID iid { 0x744BA1A4, 0x81F44B37, 0xB0702929, 0xFB512527 };
+    static constexpr const char* kInterfaceName = "ITempoObject";
+
+    virtual float getTempo() = 0;
+    virtual void setTempo(IProjectContext* context, float tempo, IProjectEdit* edit) = 0;
+    virtual std::int32_t getType() = 0;
+    virtual void setType(IProjectContext* context, std::int32_t type, IProjectEdit* edit) = 0;
+
+protected:
+    ~ITempoObject() = default;
+};
+
+// The tempo track of a project.
+class ITempoTrack : public FUnknown {
+public:
+    static constexpr FUID iid { 0xA79EB43F, 0x710B473B, 0x88D6F52A, 0xD0DE45BC };
+    static constexpr const char* kInterfaceName = "ITempoTrack";
+
+    virtual float getTempoAtTime(double position) = 0;
+    virtual float getTempoAtBeat(double position) = 0;
+    virtual double timeToBeats(double position) = 0;
+    virtual double beatsToTime(double position) = 0;
+    virtual void setStaticTempo(float tempo) = 0;
+    virtual float getStaticTempo() = 0;
+    virtual void setTempoTrackActive(bool state) = 0;
+    virtual bool isTempoTrackActive() = 0;
+    virtual bool hasTempoChanged() = 0;
+
+protected:
+    ~ITempoTrack() = default;
+};
+
+// A marker.
+class IMarkerObject : public FUnknown {
+public:
+    static constexpr FUID iid { 0x88B40F9D, 0x54B94B1D, 0xBDFAC646, 0x1F3F12E1 };
+    static constexpr const char* kInterfaceName = "IMarkerObject";
+
+    virtual std::int32_t getMarkerID() = 0;
+    virtual void setMarkerID(IProjectContext* context, std::int32_t id, IProjectEdit* edit) = 0;
+
+protected:
+    ~IMarkerObject() = default;
+};
+
+// The marker track of a project. The positions come back through the by-reference doubles.
+class IMarkerTrack : public FUnknown {
+public:
+    static constexpr FUID iid { 0xB0B25C64, 0x79AF4A23, 0xB0136441, 0xE4D71DE8 };
+    static constexpr const char* kInterfaceName = "IMarkerTrack";
+
+    virtual std::int32_t getMarkerCount() = 0;
+    virtual void addMarker(double position, std::int32_t id) = 0;
+    virtual bool getMarkerPosition(std::int32_t index, double* position) = 0;
+    virtual bool getMarkerPositionByID(std::int32_t id, double* position) = 0;
+    virtual std::int32_t getRangeCount() = 0;
+    virtual void addRange(double start, double end, std::int32_t id) = 0;
+    virtual bool getRange(std::int32_t index, double* start, double* end) = 0;
+    virtual IProjectObject* findMarker(double start, double end) = 0;
+
+protected:
+    ~IMarkerTrack() = default;
+};
+
+// The frame in which the host gives positions and relations of project objects.
+class IProjectContext : public FUnknown {
+public:
+    static constexpr FUID iid { 0x506DDF3C, 0x719D4A51, 0x838C6843, 0x002C2BEC };
+    static constexpr const char* kInterfaceName = "IProjectContext";
+
+    virtual IProjectContext* getContextFor(FUnknown* object) = 0;
+    virtual IProjectContext* getParentContext() = 0;
+    virtual IProjectObject* getObject() = 0;
+    virtual double toParentPosition(double position) = 0;
+    virtual double fromParentPosition(double position) = 0;
+
+protected:
+    ~IProjectContext() = default;
+};
+
+// Walks the children of one project object.
+class IProjectIterator : public FUnknown {
+public:
+    static constexpr FUID iid { 0xC89D44AF, 0x5B7D4DA6, 0xAA89C5D7, 0x869EA86B };
+    static constexpr const char* kInterfaceName = "IProjectIterator";
+
+    virtual IProjectObject* next() = 0;
+    virtual bool isDone() = 0;
+    virtual void toFirst() = 0;
+    virtual void toLast() = 0;
+    virtual std::int32_t getCount() = 0;
+    virtual IProjectObject* getAt(std::int32_t index) = 0;
+
+protected:
+    ~IProjectIterator() = default;
+};
+
+// Playback objects: clients may hold proxies of them, but no object of this node answers them.
+class IPlaybackObject : public FUnknown {
+public:
+    static constexpr FUID iid { 0x88AB30A8, 0x31784413, 0x8EA2586B, 0xF7AA320B };
+    static constexpr const char* kInterfaceName = "IPlaybackObject";
+
+    virtual IProjectObject* getProjectObject() = 0;
+    virtual IPlaybackObject* getPlaybackObject(IProjectObject* object) = 0;
+    virtual double getStartTime() = 0;
+    virtual double getEndTime() = 0;
+    virtual double getStartPosition() = 0;
+    virtual double getEndPosition() = 0;
+    virtual std::int32_t getState(std::int32_t value) = 0;
+
+protected:
+    ~IPlaybackObject() = default;
+};
+
+class IPlaybackIterator : public FUnknown {
+public:
+    static constexpr FUID iid { 0x4357880D, 0xE7EE45F6, 0x94789378, 0x511F92BC };
+    static constexpr const char* kInterfaceName = "IPlaybackIterator";
+
+    virtual IPlaybackObject* next() = 0;
+    virtual bool isDone() = 0;
+    virtual void reset() = 0;
+    virtual IPlaybackObject* getAt(double position) = 0;
+
+protected:
+    ~IPlaybackIterator() = default;
+};
+
 class IProject;
 
 // Implemented by clients: told when projects come, go, or become active.
@@ -216,8 +417,6 @@ public:
 protected:
     ~IActionManager() = default;
 };
-
-class IDevice2;
 
 // The host's devices.
 class IDeviceList : public FUnknown {
@@ -376,6 +575,265 @@ template <> struct Remote::InterfaceTable<RemoteVUX::IProject> {
         RemoteMethod<&I::readInteger, 5>, RemoteMethod<&I::getContext, 6>, RemoteMethod<&I::getTempoTrack, 7>,
         RemoteMethod<&I::getMarkerTrack, 8>, RemoteMethod<&I::convert, 9>>;
 };
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IProjectObject> {
+    using I = RemoteVUX::IProjectObject;
+    using Methods = MethodList<RemoteMethod<&I::isOfKind, 0>, RemoteMethod<&I::getChangeFlags, 1>,
+        RemoteMethod<&I::getObject, 2>, RemoteMethod<&I::getTitle, 3>, RemoteMethod<&I::setTitle, 4>,
+        RemoteMethod<&I::isSelected, 5>, RemoteMethod<&I::setSelected, 6>, RemoteMethod<&I::isMuted, 7>,
+        RemoteMethod<&I::setMuted, 8>, RemoteMethod<&I::getPriority, 9>, RemoteMethod<&I::setPriority, 10>,
+        RemoteMethod<&I::getVertical, 11>, RemoteMethod<&I::setVertical, 12>, RemoteMethod<&I::getStartPos, 13>,
+        RemoteMethod<&I::setStartPos, 14>, RemoteMethod<&I::getDuration, 15>, RemoteMethod<&I::setDuration, 16>,
+        RemoteMethod<&I::getEndPos, 17>, RemoteMethod<&I::setEndPos, 18>, RemoteMethod<&I::getDataOffset, 19>,
+        RemoteMethod<&I::setDataOffset, 20>, RemoteMethod<&I::getChildIterator, 21>, RemoteMethod<&I::getParent, 22>,
+        RemoteMethod<&I::getColor, 23>, RemoteMethod<&I::setColor, 24>, RemoteMethod<&I::getKind, 25>,
+        RemoteMethod<&I::getChildren, 26>, RemoteMethod<&I::getChildCount, 27>, RemoteMethod<&I::getInfo, 28>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::ITrack> {
+    using I = RemoteVUX::ITrack;
+    using Methods = MethodList<RemoteMethod<&I::getValue, 0>, RemoteMethod<&I::getTrackFlags, 1>,
+        RemoteMethod<&I::setTrackFlags, 2>, RemoteMethod<&I::getDirtyRange, 3>,
+        RemoteMethod<&I::getPlaybackIterator, 4>, RemoteMethod<&I::setFlag, 5>, RemoteMethod<&I::getFlag, 6>,
+        RemoteMethod<&I::getChannelDevice, 7>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::ITempoObject> {
+    using I = RemoteVUX::ITempoObject;
+    using Methods = MethodList<RemoteMethod<&I::getTempo, 0>, RemoteMethod<&I::setTempo, 1, kOneWay>,
+        RemoteMethod<&I::getType, 2>, RemoteMethod<&I::setType, 3, kOneWay>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::ITempoTrack> {
+    using I = RemoteVUX::ITempoTrack;
+    using Methods = MethodList<RemoteMethod<&I::getTempoAtTime, 0>, RemoteMethod<&I::getTempoAtBeat, 1>,
+        RemoteMethod<&I::timeToBeats, 2>, RemoteMethod<&I::beatsToTime, 3>,
+        RemoteMethod<&I::setStaticTempo, 4, kOneWay>, RemoteMethod<&I::getStaticTempo, 5>,
+        RemoteMethod<&I::setTempoTrackActive, 6, kOneWay>, RemoteMethod<&I::isTempoTrackActive, 7>,
+        RemoteMethod<&I::hasTempoChanged, 8>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IMarkerObject> {
+    using I = RemoteVUX::IMarkerObject;
+    using Methods = MethodList<RemoteMethod<&I::getMarkerID, 0>, RemoteMethod<&I::setMarkerID, 1, kOneWay>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IMarkerTrack> {
+    using I = RemoteVUX::IMarkerTrack;
+    using Methods = MethodList<RemoteMethod<&I::getMarkerCount, 0>, RemoteMethod<&I::addMarker, 1, kOneWay>,
+        RemoteMethod<&I::getMarkerPosition, 2>, RemoteMethod<&I::getMarkerPositionByID, 3>,
+        RemoteMethod<&I::getRangeCount, 4>, RemoteMethod<&I::addRange, 5, kOneWay>, RemoteMethod<&I::getRange, 6>,
+        RemoteMethod<&I::findMarker, 7>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IProjectContext> {
+    using I = RemoteVUX::IProjectContext;
+    using Methods = MethodList<RemoteMethod<&I::getContextFor, 0>, RemoteMethod<&I::getParentContext, 1>,
+        RemoteMethod<&I::getObject, 2>, RemoteMethod<&I::toParentPosition, 3>, RemoteMethod<&I::fromParentPosition, 4>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IProjectIterator> {
+    using I = RemoteVUX::IProjectIterator;
+    using Methods
+        = MethodList<RemoteMethod<&I::next, 0>, RemoteMethod<&I::isDone, 1>, RemoteMethod<&I::toFirst, 2, kOneWay>,
+            RemoteMethod<&I::toLast, 3, kOneWay>, RemoteMethod<&I::getCount, 4>, RemoteMethod<&I::getAt, 5>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IPlaybackObject> {
+    using I = RemoteVUX::IPlaybackObject;
+    using Methods = MethodList<RemoteMethod<&I::getProjectObject, 0>, RemoteMethod<&I::getPlaybackObject, 1>,
+        RemoteMethod<&I::getStartTime, 2>, RemoteMethod<&I::getEndTime, 3>, RemoteMethod<&I::getStartPosition, 4>,
+        RemoteMethod<&I::getEndPosition, 5>, RemoteMethod<&I::getState, 6>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IPlaybackIterator> {
+    using I = RemoteVUX::IPlaybackIterator;
+    using Methods = MethodList<RemoteMethod<&I::next, 0>, RemoteMethod<&I::isDone, 1>,
+        RemoteMethod<&I::reset, 2, kOneWay>, RemoteMethod<&I::getAt, 3>>;
+};
+
+namespace RemoteVUX {
+
+class IProjectObjectStub : public Remote::InterfaceStubOf<IProjectObject> {
+public:
+    bool isOfKind(CmString* kind) override { return call<&IProjectObject::isOfKind>(kind); }
+    std::int32_t getChangeFlags() override { return call<&IProjectObject::getChangeFlags>(); }
+    IProjectObject* getObject(std::int32_t index) override { return call<&IProjectObject::getObject>(index); }
+    CmString* getTitle() override { return call<&IProjectObject::getTitle>(); }
+    std::int32_t setTitle(IProjectContext* context, CmString* title, IProjectEdit* edit) override
+    {
+        return call<&IProjectObject::setTitle>(context, title, edit);
+    }
+    bool isSelected() override { return call<&IProjectObject::isSelected>(); }
+    std::int32_t setSelected(IProjectContext* context, bool state) override
+    {
+        return call<&IProjectObject::setSelected>(context, state);
+    }
+    bool isMuted() override { return call<&IProjectObject::isMuted>(); }
+    std::int32_t setMuted(IProjectContext* context, bool state, IProjectEdit* edit) override
+    {
+        return call<&IProjectObject::setMuted>(context, state, edit);
+    }
+    std::int32_t getPriority() override { return call<&IProjectObject::getPriority>(); }
+    std::int32_t setPriority(IProjectContext* context, std::int32_t priority, IProjectEdit* edit) override
+    {
+        return call<&IProjectObject::setPriority>(context, priority, edit);
+    }
+    std::int32_t getVertical() override { return call<&IProjectObject::getVertical>(); }
+    std::int32_t setVertical(IProjectContext* context, std::int32_t value, IProjectEdit* edit) override
+    {
+        return call<&IProjectObject::setVertical>(context, value, edit);
+    }
+    double getStartPos(IProjectContext* context) override { return call<&IProjectObject::getStartPos>(context); }
+    std::int32_t setStartPos(IProjectContext* context, double value, IProjectEdit* edit) override
+    {
+        return call<&IProjectObject::setStartPos>(context, value, edit);
+    }
+    double getDuration(IProjectContext* context) override { return call<&IProjectObject::getDuration>(context); }
+    std::int32_t setDuration(IProjectContext* context, double value, IProjectEdit* edit) override
+    {
+        return call<&IProjectObject::setDuration>(context, value, edit);
+    }
+    double getEndPos(IProjectContext* context) override { return call<&IProjectObject::getEndPos>(context); }
+    std::int32_t setEndPos(IProjectContext* context, double value, IProjectEdit* edit) override
+    {
+        return call<&IProjectObject::setEndPos>(context, value, edit);
+    }
+    double getDataOffset(IProjectContext* context) override { return call<&IProjectObject::getDataOffset>(context); }
+    std::int32_t setDataOffset(IProjectContext* context, double value, IProjectEdit* edit) override
+    {
+        return call<&IProjectObject::setDataOffset>(context, value, edit);
+    }
+    IProjectIterator* getChildIterator() override { return call<&IProjectObject::getChildIterator>(); }
+    IProjectObject* getParent() override { return call<&IProjectObject::getParent>(); }
+    CmString* getColor(IProjectContext* context) override { return call<&IProjectObject::getColor>(context); }
+    std::int32_t setColor(IProjectContext* context, CmString* colour, IProjectEdit* edit) override
+    {
+        return call<&IProjectObject::setColor>(context, colour, edit);
+    }
+    CmString* getKind() override { return call<&IProjectObject::getKind>(); }
+    CmContainer* getChildren() override { return call<&IProjectObject::getChildren>(); }
+    std::int32_t getChildCount() override { return call<&IProjectObject::getChildCount>(); }
+    ProjectObjectInfo* getInfo(IProjectContext* context) override { return call<&IProjectObject::getInfo>(context); }
+};
+
+class ITrackStub : public Remote::InterfaceStubOf<ITrack> {
+public:
+    IValue2* getValue(CmString* name) override { return call<&ITrack::getValue>(name); }
+    std::int32_t getTrackFlags() override { return call<&ITrack::getTrackFlags>(); }
+    std::int32_t setTrackFlags(IProjectContext* context, std::int32_t value, IProjectEdit* edit) override
+    {
+        return call<&ITrack::setTrackFlags>(context, value, edit);
+    }
+    DirtyRange* getDirtyRange() override { return call<&ITrack::getDirtyRange>(); }
+    IPlaybackIterator* getPlaybackIterator() override { return call<&ITrack::getPlaybackIterator>(); }
+    std::int32_t setFlag(CmString* name, bool state) override { return call<&ITrack::setFlag>(name, state); }
+    std::int32_t getFlag(CmString* name) override { return call<&ITrack::getFlag>(name); }
+    IDevice2* getChannelDevice() override { return call<&ITrack::getChannelDevice>(); }
+};
+
+class ITempoObjectStub : public Remote::InterfaceStubOf<ITempoObject> {
+public:
+    float getTempo() override { return call<&ITempoObject::getTempo>(); }
+    void setTempo(IProjectContext* context, float tempo, IProjectEdit* edit) override
+    {
+        call<&ITempoObject::setTempo>(context, tempo, edit);
+    }
+    std::int32_t getType() override { return call<&ITempoObject::getType>(); }
+    void setType(IProjectContext* context, std::int32_t type, IProjectEdit* edit) override
+    {
+        call<&ITempoObject::setType>(context, type, edit);
+    }
+};
+
+class ITempoTrackStub : public Remote::InterfaceStubOf<ITempoTrack> {
+public:
+    float getTempoAtTime(double position) override { return call<&ITempoTrack::getTempoAtTime>(position); }
+    float getTempoAtBeat(double position) override { return call<&ITempoTrack::getTempoAtBeat>(position); }
+    double timeToBeats(double position) override { return call<&ITempoTrack::timeToBeats>(position); }
+    double beatsToTime(double position) override { return call<&ITempoTrack::beatsToTime>(position); }
+    void setStaticTempo(float tempo) override { call<&ITempoTrack::setStaticTempo>(tempo); }
+    float getStaticTempo() override { return call<&ITempoTrack::getStaticTempo>(); }
+    void setTempoTrackActive(bool state) override { call<&ITempoTrack::setTempoTrackActive>(state); }
+    bool isTempoTrackActive() override { return call<&ITempoTrack::isTempoTrackActive>(); }
+    bool hasTempoChanged() override { return call<&ITempoTrack::hasTempoChanged>(); }
+};
+
+class IMarkerObjectStub : public Remote::InterfaceStubOf<IMarkerObject> {
+public:
+    std::int32_t getMarkerID() override { return call<&IMarkerObject::getMarkerID>(); }
+    void setMarkerID(IProjectContext* context, std::int32_t id, IProjectEdit* edit) override
+    {
+        call<&IMarkerObject::setMarkerID>(context, id, edit);
+    }
+};
+
+class IMarkerTrackStub : public Remote::InterfaceStubOf<IMarkerTrack> {
+public:
+    std::int32_t getMarkerCount() override { return call<&IMarkerTrack::getMarkerCount>(); }
+    void addMarker(double position, std::int32_t id) override { call<&IMarkerTrack::addMarker>(position, id); }
+    bool getMarkerPosition(std::int32_t index, double* position) override
+    {
+        return call<&IMarkerTrack::getMarkerPosition>(index, position);
+    }
+    bool getMarkerPositionByID(std::int32_t id, double* position) override
+    {
+        return call<&IMarkerTrack::getMarkerPositionByID>(id, position);
+    }
+    std::int32_t getRangeCount() override { return call<&IMarkerTrack::getRangeCount>(); }
+    void addRange(double start, double end, std::int32_t id) override { call<&IMarkerTrack::addRange>(start, end, id); }
+    bool getRange(std::int32_t index, double* start, double* end) override
+    {
+        return call<&IMarkerTrack::getRange>(index, start, end);
+    }
+    IProjectObject* findMarker(double start, double end) override
+    {
+        return call<&IMarkerTrack::findMarker>(start, end);
+    }
+};
+
+class IProjectContextStub : public Remote::InterfaceStubOf<IProjectContext> {
+public:
+    IProjectContext* getContextFor(FUnknown* object) override { return call<&IProjectContext::getContextFor>(object); }
+    IProjectContext* getParentContext() override { return call<&IProjectContext::getParentContext>(); }
+    IProjectObject* getObject() override { return call<&IProjectContext::getObject>(); }
+    double toParentPosition(double position) override { return call<&IProjectContext::toParentPosition>(position); }
+    double fromParentPosition(double position) override { return call<&IProjectContext::fromParentPosition>(position); }
+};
+
+class IProjectIteratorStub : public Remote::InterfaceStubOf<IProjectIterator> {
+public:
+    IProjectObject* next() override { return call<&IProjectIterator::next>(); }
+    bool isDone() override { return call<&IProjectIterator::isDone>(); }
+    void toFirst() override { call<&IProjectIterator::toFirst>(); }
+    void toLast() override { call<&IProjectIterator::toLast>(); }
+    std::int32_t getCount() override { return call<&IProjectIterator::getCount>(); }
+    IProjectObject* getAt(std::int32_t index) override { return call<&IProjectIterator::getAt>(index); }
+};
+
+class IPlaybackObjectStub : public Remote::InterfaceStubOf<IPlaybackObject> {
+public:
+    IProjectObject* getProjectObject() override { return call<&IPlaybackObject::getProjectObject>(); }
+    IPlaybackObject* getPlaybackObject(IProjectObject* object) override
+    {
+        return call<&IPlaybackObject::getPlaybackObject>(object);
+    }
+    double getStartTime() override { return call<&IPlaybackObject::getStartTime>(); }
+    double getEndTime() override { return call<&IPlaybackObject::getEndTime>(); }
+    double getStartPosition() override { return call<&IPlaybackObject::getStartPosition>(); }
+    double getEndPosition() override { return call<&IPlaybackObject::getEndPosition>(); }
+    std::int32_t getState(std::int32_t value) override { return call<&IPlaybackObject::getState>(value); }
+};
+
+class IPlaybackIteratorStub : public Remote::InterfaceStubOf<IPlaybackIterator> {
+public:
+    IPlaybackObject* next() override { return call<&IPlaybackIterator::next>(); }
+    bool isDone() override { return call<&IPlaybackIterator::isDone>(); }
+    void reset() override { call<&IPlaybackIterator::reset>(); }
+    IPlaybackObject* getAt(double position) override { return call<&IPlaybackIterator::getAt>(position); }
+};
+
+} // namespace RemoteVUX
 
 namespace RemoteVUX {
 
