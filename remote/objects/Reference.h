@@ -60,9 +60,9 @@ class Reference : public CmObject {
     // feed (the reader would end the name there).
     [[nodiscard]] bool writeToStream(FStreamer& stream) const;
     // False for another magic and for a record cut short (the name's zero byte included); the
-    // reference is then unchanged. The name ends at a zero byte or a line feed, or after
-    // kMaxStreamNameBytes - 1 bytes: the rest of a longer name stays unread in the stream. The type
-    // info is not part of the record and stays as it is.
+    // reference is then unchanged. The name ends at a zero byte or a line feed; a longer one than
+    // kMaxStreamNameBytes - 1 bytes is cut there (one byte more is taken, and the rest of it stays
+    // unread in the stream). The type info is not part of the record and stays as it is.
     [[nodiscard]] bool readFromStream(FStreamer& stream);
 
     // The object that represents the value on the wire, one reference for the caller: a value
