@@ -219,6 +219,8 @@ void Remote::StreamServerInternal::poll()
     for (const std::unique_ptr<OpeningRead>& read : m_reads)
         if (!read->isFinished() && read->isOverdue())
             read->cut();
+    // Usually the posted message came first; without a messenger this is the only way.
+    finishOpeningReads();
 }
 
 void Remote::StreamServerInternal::pair()

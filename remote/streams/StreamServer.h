@@ -53,7 +53,8 @@ class OpeningRead;
 // to make room). A pair's opening record is read on a thread of its own, bounded by
 // openingRecordTimeoutMs: a peer that sends nothing never holds the main thread, and its pair is
 // closed when the bound passes. At most kMaxOpeningReads records are read at once; a pair beyond
-// that is closed. Once read, the listener hears connectionOpened in a later main-thread pass.
+// that is closed. Once read, the listener hears connectionOpened in the next main-thread pass (or
+// poll).
 //
 // Threads: everything on the main thread, except the record reads.
 class StreamServerInternal : public CmObject {
@@ -81,7 +82,8 @@ class StreamServerInternal : public CmObject {
     // Closes both listeners, every waiting stream and every pair still being read; the listener
     // hears nothing more.
     void stop();
-    // One accept-and-pair round: at most one connection per listener.
+    // One accept-and-pair round: at most one connection per listener; then the pairs whose record
+    // was read go to the listener, and those past their bound are closed.
     void poll();
 
     [[nodiscard]] IStreamServerListener* getListener() const { return m_listener; }

@@ -416,6 +416,25 @@ TEST_F(RemoteStreamPairConcurrency, UnpairedConnectionsKeepTheQueueAtItsCap)
         EXPECT_FALSE(peers[index]->closedWithin(20ms)) << "still waiting: " << index;
 }
 
+TEST_F(RemoteStreamPairConcurrency, RecordsReadAtOnceAreCapped)
+{
+    StreamServerInternal::openingRecordTimeoutMs = 30000;
+    ASSERT_EQ(m_binding->startStreamServer(&m_listener), 0);
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (std::size_t index = 0; index <= StreamServerInternal::kMaxOpeningReads; ++index) {
+        peers.push_back(std::make_unique<Peer>(server().getReceivePort()));
+        peers.push_back(std::make_unique<Peer>(server().getSendPort()));
+        ASSERT_TRUE(peers[peers.size() - 2]->isConnected() && peers.back()->isConnected()) << index;
+        if (index < StreamServerInternal::kMaxOpeningReads)
+            ASSERT_TRUE(pollUntil([&] { return server().getOpeningReadCount() == index + 1; }, 3000ms)) << index;
+    }
+    // The pair beyond the cap is closed at once; the silent ones before it still wait.
+    ASSERT_TRUE(pollUntil([&] { return peers.back()->closedWithin(5ms); }, 3000ms));
+    EXPECT_TRUE(peers[peers.size() - 2]->closedWithin(1000ms));
+    EXPECT_EQ(server().getOpeningReadCount(), StreamServerInternal::kMaxOpeningReads);
+    EXPECT_FALSE(peers.front()->closedWithin(20ms));
+}
+
 TEST_F(RemoteStreamPairConcurrency, PollTimerLivesFromTheFirstServerToTheLast)
 {
     RecordingListener second;
