@@ -49,6 +49,12 @@ IPtr<NStream> NServer::accept()
     return makeObject<NStream>(accepted);
 }
 
+bool NServer::isConnectionWaiting()
+{
+    return m_socket && m_state.load() == State::Listening
+        && m_socket->waitReady(NSocket::WaitKind::Readable, NSocket::kDoNotWait);
+}
+
 std::uint16_t NServer::getPort()
 {
     std::uint16_t port = 0;

@@ -29,6 +29,8 @@ class NServer : public CmObject {
     // Waits for the next connection: a new open stream (peer address recorded), or empty when the
     // accept failed or the server was closed.
     [[nodiscard]] IPtr<NStream> accept();
+    // Whether a connection waits to be accepted now; never waits itself. False once closed.
+    [[nodiscard]] bool isConnectionWaiting();
     // The port listened on (the actual one when 0 was asked); 0 when it cannot be read.
     [[nodiscard]] std::uint16_t getPort();
     // The dotted local address and the host name found by reverse look-up of it; empty while the

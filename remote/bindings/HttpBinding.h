@@ -3,7 +3,7 @@
 #include "core/base/IPtr.h"
 #include "net/discovery/INetworkServiceListener.h"
 #include "net/http/IRequestHandler.h"
-#include "remote/bindings/ProtocolHandler.h"
+#include "remote/bindings/NetworkProtocolHandler.h"
 
 #include <atomic>
 #include <cstdint>

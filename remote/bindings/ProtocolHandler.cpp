@@ -2,12 +2,11 @@
 
 #include "core/base/ClassFactory.h"
 #include "remote/bindings/HttpBinding.h"
+#include "remote/streams/Connection.h"
 
 const MetaClass Remote::ProtocolPort::kMetaClass("ProtocolPort", nullptr, nullptr, &CmObject::kMetaClass);
 const MetaClass Remote::ProtocolHandler::kMetaClass(
     "ProtocolHandler", &createCmObject<Remote::ProtocolHandler>, nullptr, &CmObject::kMetaClass);
-const MetaClass Remote::NetworkProtocolHandler::kMetaClass("NetworkProtocolHandler",
-    &createCmObject<Remote::NetworkProtocolHandler>, nullptr, &Remote::ProtocolHandler::kMetaClass);
 
 void Remote::TextAttributes::set(const char* name, std::string value)
 {
@@ -63,16 +62,15 @@ void Remote::ProtocolHandler::abortCall(ProtocolPort* port)
         port->close();
 }
 
+IPtr<Remote::Connection> Remote::ProtocolHandler::openConnection(
+    Object* /*object*/, ConnectionDescription* /*description*/)
+{
+    return {};
+}
+
 IPtr<CmObject> Remote::ProtocolHandler::clone() const
 {
     auto copy = makeObject<ProtocolHandler>();
-    copy->setListener(getListener());
-    return copy;
-}
-
-IPtr<CmObject> Remote::NetworkProtocolHandler::clone() const
-{
-    auto copy = makeObject<NetworkProtocolHandler>();
     copy->setListener(getListener());
     return copy;
 }

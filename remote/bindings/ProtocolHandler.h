@@ -13,6 +13,10 @@ class FStream;
 
 namespace Remote {
 
+class Connection;
+class ConnectionDescription;
+class IStreamServerListener;
+class Object;
 class ProtocolPort;
 
 // A few named 8-bit texts: what a binding learns of a peer ("name", "uniqueID", "address") and
@@ -96,9 +100,14 @@ class ProtocolHandler : public CmObject {
     virtual void stop();
     // Abandons the call now running on the port: its connection is cut, so the call returns.
     virtual void abortCall(ProtocolPort* port);
-    // TCP stream pairs: not offered by this system's bindings.
-    [[nodiscard]] virtual std::int32_t startStreamServer(FUnknown* /*listener*/) { return kNotImplemented; }
-    virtual void stopStreamServer(FUnknown* /*listener*/) { }
+    // TCP stream pairs (see NetworkProtocolHandler); this base offers none: kNotImplemented, and
+    // no connection.
+    [[nodiscard]] virtual std::int32_t startStreamServer(IStreamServerListener* /*listener*/)
+    {
+        return kNotImplemented;
+    }
+    virtual void stopStreamServer(IStreamServerListener* /*listener*/) { }
+    [[nodiscard]] virtual IPtr<Connection> openConnection(Object* object, ConnectionDescription* description);
 
     [[nodiscard]] IProtocolListener* getListener() const { return m_listener.load(); }
     [[nodiscard]] IPtr<CmObject> clone() const override;
@@ -108,13 +117,6 @@ protected:
 
 private:
     std::atomic<IProtocolListener*> m_listener { nullptr };
-};
-
-// The base of the network bindings.
-class NetworkProtocolHandler : public ProtocolHandler {
-    DECLARE_CMOBJECT_CLASS(NetworkProtocolHandler, ProtocolHandler, "NetworkProtocolHandler")
-
-    [[nodiscard]] IPtr<CmObject> clone() const override;
 };
 
 } // namespace Remote

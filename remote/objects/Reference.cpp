@@ -154,16 +154,16 @@ bool Remote::Reference::readFromStream(FStreamer& stream)
     FUID objectID;
     if (!readId(stream, nodeID) || !readId(stream, objectID))
         return false;
-    // The name ends at its zero byte; a peer that ends it with a line feed is understood too.
+    // The name ends at its zero byte; a peer that ends it with a line feed is understood too. A
+    // longer name is cut: it keeps its first kMaxStreamNameBytes - 1 bytes, the byte after them
+    // (the end of a name of just that length) is taken too, and the rest stays in the stream.
     std::string name;
     for (;;) {
         char byte = 0;
         if (stream.readRaw(&byte, 1) != 1)
             return false;
-        if (byte == '\0' || byte == '\n')
+        if (byte == '\0' || byte == '\n' || static_cast<std::int32_t>(name.size()) + 1 >= kMaxStreamNameBytes)
             break;
-        if (static_cast<std::int32_t>(name.size()) + 1 >= kMaxStreamNameBytes)
-            return false;
         name.push_back(byte);
     }
     m_nodeID.assign(nodeID);

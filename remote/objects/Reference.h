@@ -28,7 +28,7 @@ class Reference : public CmObject {
     DECLARE_CMOBJECT_CLASS(Reference, CmObject, "Reference")
 
     static constexpr std::int32_t kStreamMagic = 0x52526566;
-    // The longest name a stream record may carry, its zero byte included.
+    // The room a stream record's name is read into, its end included: longer names are cut.
     static constexpr std::int32_t kMaxStreamNameBytes = 1024;
 
     Reference() = default;
@@ -59,9 +59,10 @@ class Reference : public CmObject {
     // False at the first short write, and without writing anything for a name that holds a line
     // feed (the reader would end the name there).
     [[nodiscard]] bool writeToStream(FStreamer& stream) const;
-    // False for another magic, for a record cut short (the name's zero byte included) and for a
-    // name longer than kMaxStreamNameBytes; the reference is then unchanged. The type info is not
-    // part of the record and stays as it is.
+    // False for another magic and for a record cut short (the name's zero byte included); the
+    // reference is then unchanged. The name ends at a zero byte or a line feed; a longer one than
+    // kMaxStreamNameBytes - 1 bytes is cut there (one byte more is taken, and the rest of it stays
+    // unread in the stream). The type info is not part of the record and stays as it is.
     [[nodiscard]] bool readFromStream(FStreamer& stream);
 
     // The object that represents the value on the wire, one reference for the caller: a value

@@ -216,14 +216,29 @@ TEST(RemoteReferenceStream, NameWithLineFeedIsRefusedWhenWritten)
     EXPECT_EQ(stream.getSize(), 0);
 }
 
-TEST(RemoteReferenceStream, OverlongNameFails)
+TEST(RemoteReferenceStream, OverlongNameIsCutAndTheRestStaysInTheStream)
 {
-    std::vector<std::uint8_t> record = recordOf(Reference(kNode, kObject, nullptr, nullptr));
-    record.pop_back();
-    record.insert(record.end(), Reference::kMaxStreamNameBytes, 'n');
-    record.push_back(0);
-    Reference read;
-    EXPECT_FALSE(readRecord(read, record));
+    struct Case {
+        std::size_t nameBytes;
+        std::size_t nameRead;
+    };
+    for (const Case& c : { Case { 1022, 1022 }, Case { 1023, 1023 }, Case { 1024, 1023 }, Case { 2000, 1023 } }) {
+        std::vector<std::uint8_t> record = recordOf(Reference(kNode, kObject, nullptr, nullptr));
+        record.pop_back();
+        for (std::size_t index = 0; index < c.nameBytes; ++index)
+            record.push_back(static_cast<std::uint8_t>('a' + index % 26));
+        record.push_back(0);
+        FMemoryStream stream(record.data(), static_cast<std::int32_t>(record.size()));
+        Reference read;
+        ASSERT_TRUE(read.readFromStream(stream)) << c.nameBytes;
+        EXPECT_EQ(read.getName().size(), c.nameRead) << c.nameBytes;
+        EXPECT_EQ(read.getName().back(), static_cast<char>('a' + (c.nameRead - 1) % 26)) << c.nameBytes;
+        EXPECT_EQ(read.getNodeID(), kNode);
+        // A cut name leaves what follows its 1024th byte, its zero byte included; a name that fits
+        // leaves nothing.
+        const std::size_t left = c.nameBytes > c.nameRead ? c.nameBytes - 1024 + 1 : 0;
+        EXPECT_EQ(static_cast<std::size_t>(stream.getSize() - stream.tell()), left) << c.nameBytes;
+    }
 }
 
 using RemoteReferenceWire = FreshLocalNode;
