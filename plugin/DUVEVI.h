@@ -99,8 +99,8 @@ class DUVEVI final : public FObject,
     // --- Remote::ISendReceiveHook: with login off every call; otherwise a call of an admitted
     // sender, or a call of the local remote factory's listing or creation, or of a login object.
     // The target is matched by what it is, never by the name it was published under.
-    [[nodiscard]] bool acceptCall(Remote::Object* target, Remote::DispatchMessage& message,
-        const FUID& senderNodeID) override;
+    [[nodiscard]] bool acceptCall(
+        Remote::Object* target, Remote::DispatchMessage& message, const FUID& senderNodeID) override;
 
     // --- Remote::INodeListener: the node table follows; a node that goes loses its admissions;
     // calls to nodes other than web clients queue only from the main thread; the push thread

@@ -60,7 +60,7 @@ TEST(PluginBundleConcurrency, TwentyLivesLeaveNoThreadAndNoModule)
     const std::string binary = Platform::bundleExecutablePath(PLUGIN_BUNDLE_FOLDER);
     // The first thread of the process starts the runtime's own helpers (ThreadSanitizer's
     // background thread): counted before the lives, not against them.
-    std::thread([] { }).join();
+    std::thread([] {}).join();
     const int threadsBefore = threadCount();
     for (int life = 0; life < 20; ++life) {
         SCOPED_TRACE(life);

@@ -1,6 +1,7 @@
 #include "plugin/DUVEVI.h"
 
 #include "core/base/IUpdateHandler.h"
+#include "core/base/UpdateHandler.h"
 #include "plugin/HostServices.h"
 #include "plugin/LoginState.h"
 #include "plugin/PluginClass.h"
@@ -10,11 +11,10 @@
 #include "plugin/login/VUXNodeContainer.h"
 #include "remote/dispatch/DispatchMessage.h"
 #include "remote/factory/RemoteFactory.h"
+#include "remote/node/LocalNode.h"
 #include "remote/node/Node.h"
 #include "remote/objects/TypeInfo.h"
-#include "core/base/UpdateHandler.h"
 #include "services/MainThreadPass.h"
-#include "remote/node/LocalNode.h"
 #include "services/components/IPluginFactory.h"
 #include "tests/plugin/support/FakeHost.h"
 
@@ -273,8 +273,8 @@ TEST_F(DUVEVITest, BeforeLoginOnlyTheFactorysListingAndCreationAndLoginObjectsAr
         { "login object login", login.get(), IDuvEVI::iid, 2, true, true, true },
         { "another object", value.get(), IValue2::iid, 2, true, false, true },
         { "an object named RemoteFactory", namedLikeTheFactory.get(), factoryIid, 0, true, false, true },
-        { "an object whose type info lists the login interface", claimsTheLoginInterface.get(), IDuvEVI::iid, 1,
-            true, false, true },
+        { "an object whose type info lists the login interface", claimsTheLoginInterface.get(), IDuvEVI::iid, 1, true,
+            false, true },
         { "no target", nullptr, factoryIid, 0, true, false, false },
     };
     LoginState::setPasswordDigest(LoginState::computePasswordDigest(u"secret"));
