@@ -9,6 +9,7 @@
 #include "plugin/FHostClassWrapper.h"
 #include "plugin/HostServices.h"
 #include "plugin/LoginState.h"
+#include "plugin/NodeBatches.h"
 #include "plugin/TimerThread.h"
 #include "plugin/Updater.h"
 #include "plugin/detail/ModuleState.h"
@@ -174,6 +175,10 @@ ResultCode DUVEVI::initialize(FUnknown* context)
         manager->setCallTimeout(kCallTimeoutMs);
         manager->addNodeListener(this);
         m_listening = true;
+        // The timer's ticks reach the nodes in one batch of one-way calls each.
+        if (!m_nodeBatches)
+            m_nodeBatches = std::make_unique<NodeBatches>();
+        TimerThread::installNodeBatches(m_nodeBatches.get());
     }
 
     // Still to come with the web apps and the project information: the web apps start (their
@@ -204,6 +209,8 @@ ResultCode DUVEVI::terminate()
     // Every node goes (this device hears of each), the binding and its server stop, and the
     // manager, the local node with its objects and the stub-class list are deleted; the next
     // initialize starts afresh.
+    if (m_nodeBatches)
+        TimerThread::uninstallNodeBatches(m_nodeBatches.get());
     if (m_listening)
         if (Remote::NodeManager* manager = Remote::NodeManager::current())
             manager->setSendReceiveHook(nullptr);

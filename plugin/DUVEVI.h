@@ -7,6 +7,7 @@
 #include "remote/node/NodeManager.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class IHostClasses;
@@ -14,6 +15,8 @@ class IUpdateHandler;
 class IUserInterfaceProvider;
 
 namespace RemoteVUX {
+
+class NodeBatches;
 
 // The device object the host makes from the plug-in's factory: to the host a device that is
 // initialized with the host's context, keeps its settings and opens a setup view; inside, the
@@ -126,6 +129,8 @@ private:
     // Handed to the node manager (which counts it), so that the manager never keeps the device.
     IPtr<Remote::IRemoteCallTimeOutCallback> m_timeOutCallback;
     bool m_listening = false;
+    // Installed in the timer thread while the node manager runs.
+    std::unique_ptr<NodeBatches> m_nodeBatches;
 };
 
 } // namespace RemoteVUX
