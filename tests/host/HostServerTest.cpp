@@ -1,5 +1,6 @@
 // Where the host's plug-in serves, as the host reports it.
 #include "tests/host/support/HostProcess.h"
+#include "tests/net/support/PrivateAvahiDaemon.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -97,20 +98,27 @@ TEST(HostServer, WithEveryPortBusyTheFailureIsPrintedAndTheConsoleAnswers)
 
 TEST(HostServer, TheServiceIsAnnouncedOverDnsSd)
 {
-    const std::string daemon = commandOutput("avahi-browse --all --terminate --parsable");
-    if (daemon.find("Daemon not running") != std::string::npos || daemon.find("not found") != std::string::npos)
-        GTEST_SKIP() << "needs a running avahi-daemon and avahi-browse: " << daemon;
+    // An mDNS daemon of the test's own, on the tests' private bus (where the host announces too).
+    NetTestSupport::PrivateAvahiDaemon daemon;
+    std::string failure;
+    bool refused = false;
+    if (!daemon.start(failure, refused)) {
+        if (refused)
+            GTEST_SKIP() << failure;
+        FAIL() << failure;
+    }
     TestSupport::TemporaryFolder folder;
     HostProcess host({ "--settings", (folder.path() / "settings.txt").string(), kBundle });
     ASSERT_TRUE(host.waitForOutput("type \"quit\"", 30s)) << host.output();
     const int port = servedPort(host.output());
     ASSERT_NE(port, 0) << host.output();
+    const std::string portField = ";" + std::to_string(port) + ";";
     std::string found;
-    for (int attempt = 0; attempt < 10 && found.find(";" + std::to_string(port) + ";") == std::string::npos; ++attempt)
+    for (int attempt = 0; attempt < 10 && found.find(portField) == std::string::npos; ++attempt)
         found = commandOutput("avahi-browse --resolve --terminate --parsable _qadrot._tcp");
     host.write("quit\n");
     EXPECT_EQ(host.wait(30s), 0) << host.output();
-    EXPECT_NE(found.find(";" + std::to_string(port) + ";"), std::string::npos) << found;
+    EXPECT_NE(found.find(portField), std::string::npos) << found;
     for (const char* key : { "\"UID=", "\"Protocol Version=1.0\"", "\"WebSocketSupport=true\"" })
         EXPECT_NE(found.find(key), std::string::npos) << key << " in " << found;
 }
