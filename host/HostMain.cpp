@@ -4,12 +4,14 @@
 #include "host/HostContext.h"
 #include "host/HostOperations.h"
 #include "host/PluginBundle.h"
+#include "host/ServerAddresses.h"
 #include "host/SettingsFile.h"
 #include "platform/MainRunLoop.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -124,6 +127,25 @@ private:
     std::string m_line;
 };
 
+// The device's server listens once initialize returned; a moment is allowed for it all the same.
+void printServerAddress()
+{
+    auto& loop = Platform::MainRunLoop::instance();
+    std::vector<std::uint16_t> ports = ServerAddresses::listeningPorts();
+    for (int wait = 0; ports.empty() && wait < 20 && !g_signalled.load(); ++wait) {
+        static_cast<void>(loop.runUntil([] { return g_signalled.load(); }, 100ms));
+        ports = ServerAddresses::listeningPorts();
+    }
+    if (ports.empty()) {
+        std::cout << "vux-host: the device's server is not listening (its ports may all be busy); the console "
+                     "still answers"
+                  << std::endl;
+        return;
+    }
+    for (const std::uint16_t port : ports)
+        std::cout << "vux-host: serving at " << ServerAddresses::addressText(port) << std::endl;
+}
+
 int runDevice(PluginBundle& bundle, SettingsFile* settings)
 {
     auto* context = new HostContext(settings,
@@ -159,7 +181,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     device->loadSettings(HostOperations::kDeviceSection);
     std::cout << "vux-host: device \"" << device->getDeviceTypeName() << "\" running; settings in "
               << settings->getPath() << std::endl;
-    std::cout << "vux-host: no server address yet: the device starts its server together with login" << std::endl;
+    printServerAddress();
     std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
 
     Console console;

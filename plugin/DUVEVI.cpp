@@ -9,11 +9,18 @@
 #include "plugin/FHostClassWrapper.h"
 #include "plugin/HostServices.h"
 #include "plugin/LoginState.h"
+#include "plugin/NodeBatches.h"
 #include "plugin/TimerThread.h"
 #include "plugin/Updater.h"
 #include "plugin/detail/ModuleState.h"
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IUserInterfaceProvider.h"
+#include "plugin/login/AuthenticatedNodes.h"
+#include "plugin/login/ConnectedNodes.h"
+#include "plugin/login/IDuvEVIImpl.h"
+#include "plugin/login/VUXNodeContainer.h"
+#include "remote/calls/RemoteCallManager.h"
+#include "remote/dispatch/DispatchMessage.h"
 #include "remote/factory/RemoteFactory.h"
 #include "remote/interfaces/HostInterfaces.h"
 #include "remote/node/LocalNode.h"
@@ -59,6 +66,30 @@ std::string utf8Of(const char16_t* text)
     if (!converted.convertTo8Bit(CodePage::UTF8))
         return {};
     return std::string(converted.text8());
+}
+
+// Queued calls to clients wait until they are answered or their node goes: never abandoned.
+class KeepWaiting final : public FObject, public Remote::IRemoteCallTimeOutCallback {
+    DECLARE_FOBJECT_CLASS(KeepWaiting, FObject, "KeepWaiting")
+    DECLARE_FOBJECT_REFCOUNT(FObject)
+
+    [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (answerQuery<Remote::IRemoteCallTimeOutCallback>(this, iid, object))
+            return kResultOk;
+        return FObject::queryInterface(iid, object);
+    }
+    bool onTimeOutInCallingThread(const std::atomic<bool>*) override { return false; }
+    bool onTimeOut(const std::atomic<bool>*) override { return false; }
+};
+
+// The remote factory's methods a node reaches before it logged in: the class list and creation.
+bool isFactoryListingOrCreation(const Remote::DispatchMessage& message)
+{
+    constexpr std::int32_t kGetClasses = 0;
+    constexpr std::int32_t kCreateInstance = 1;
+    return message.getInterfaceID() == Remote::IRemoteFactory::iid
+        && (message.getDispatchID() == kGetClasses || message.getDispatchID() == kCreateInstance);
 }
 
 } // namespace
@@ -124,8 +155,9 @@ ResultCode DUVEVI::initialize(FUnknown* context)
     if (const ResultCode named = buildDisplayName(m_displayName); named != kResultOk)
         return named;
 
-    // Still to come with the value bridge and the call manager: the value adapters' main-thread
-    // method set is switched on, then this thread is recorded as the main thread.
+    // Still to come with the value bridge: the value adapters' main-thread method set is switched
+    // on.
+    Remote::DefaultMainThreadDetector::setMainThread();
 
     readStoredNodeId();
     if (Remote::LocalNode* node = Remote::LocalNode::instance())
@@ -134,11 +166,24 @@ ResultCode DUVEVI::initialize(FUnknown* context)
         for (const FUID& classId : kRootClasses)
             factory->addClass(&DUVEVI::createRootObject, classId);
 
-    // Still to come with the node manager and its bindings: the node manager is made and started
-    // with the WebSocket binding (chosen by the web-app host), and this device is installed as its
-    // call filter, its time-out callback (a queued call is never abandoned), a call time-out of
-    // 2000 ms and its node listener, in that order; then the web apps start (their failure runs
-    // terminate and answers kNoHostClasses), and the shared project information is made.
+    Remote::NodeManager::setBindingClassName(kBindingClassName);
+    if (Remote::NodeManager* manager = Remote::NodeManager::instance()) {
+        manager->setSendReceiveHook(this);
+        if (!m_timeOutCallback)
+            m_timeOutCallback = adopt(static_cast<Remote::IRemoteCallTimeOutCallback*>(new KeepWaiting));
+        manager->setTimeOutCallback(m_timeOutCallback.get());
+        manager->setCallTimeout(kCallTimeoutMs);
+        manager->addNodeListener(this);
+        m_listening = true;
+        // The timer's ticks reach the nodes in one batch of one-way calls each.
+        if (!m_nodeBatches)
+            m_nodeBatches = std::make_unique<NodeBatches>();
+        TimerThread::installNodeBatches(m_nodeBatches.get());
+    }
+
+    // Still to come with the web apps and the project information: the web apps start (their
+    // failure runs terminate and answers kNoHostClasses), and the shared project information is
+    // made.
     return kResultOk;
 }
 
@@ -161,11 +206,19 @@ ResultCode DUVEVI::terminate()
     m_contextOffered = false;
     m_hostContext = nullptr;
 
-    // Still to come with the node manager: its terminate removes every node (telling the
-    // listeners), stops the binding and its server, and deletes itself and the stub-class list.
-    // Until then the local node (and the remote factory it holds) goes here; the next initialize
-    // makes a new one.
-    Remote::LocalNode::deleteInstance();
+    // Every node goes (this device hears of each), the binding and its server stop, and the
+    // manager, the local node with its objects and the stub-class list are deleted; the next
+    // initialize starts afresh.
+    if (m_nodeBatches)
+        TimerThread::uninstallNodeBatches(m_nodeBatches.get());
+    if (m_listening)
+        if (Remote::NodeManager* manager = Remote::NodeManager::current())
+            manager->setSendReceiveHook(nullptr);
+    Remote::NodeManager::terminate();
+    m_listening = false;
+    AuthenticatedNodes::clear();
+    if (ConnectedNodes* nodes = ConnectedNodes::instance())
+        nodes->clear();
     // Still to come with the project information: the shared adapter is deleted here.
 
     if (m_hostUpdateHandler) {
@@ -239,15 +292,55 @@ ResultCode DUVEVI::createSetupView(FUnknown*, void*)
     return kNotImplemented;
 }
 
+bool DUVEVI::acceptCall(Remote::Object* target, Remote::DispatchMessage& message, const FUID& senderNodeID)
+{
+    if (!LoginState::isLoginRequired())
+        return true;
+    if (!target)
+        return false;
+    if (senderNodeID.isValid() && AuthenticatedNodes::isAdmitted(senderNodeID))
+        return true;
+    if (target == Remote::RemoteFactory::instance())
+        return isFactoryListingOrCreation(message);
+    return dynamic_cast<IDuvEVIImpl*>(target) != nullptr;
+}
+
+void DUVEVI::nodeConnected(Remote::Node* node)
+{
+    if (!node)
+        return;
+    if (VUXNodeContainer* table = VUXNodeContainer::instance())
+        table->setNode(node->getNodeID(), node->getName());
+    if (!node->isTypeOf("WebSocketNode"))
+        node->setQueuesCalls(false);
+}
+
+void DUVEVI::nodeDisconnected(Remote::Node* node)
+{
+    if (!node)
+        return;
+    const FUID nodeID = node->getNodeID();
+    // A later connection with the same node ID logs in afresh.
+    AuthenticatedNodes::forgetNode(nodeID);
+    if (ConnectedNodes* nodes = ConnectedNodes::instance())
+        static_cast<void>(nodes->remove(nodeID)); // listed or not, it is gone now
+    VUXNodeContainer* table = VUXNodeContainer::instance();
+    if (table)
+        static_cast<void>(table->removeNode(nodeID)); // entered or not, it is gone now
+    if (!table || table->count() == 0)
+        TimerThread::stopAll();
+}
+
 FUnknown* DUVEVI::createRootObject(const FUID& classId)
 {
     if (!theDevice())
         return nullptr;
-    // Still to come, each with its adapter (made with hostClasses unless noted): the login object,
-    // the transport device, the value, the arranger device, the command list, the shared project
-    // information (with a reference added; null before initialize made it), the device list and
-    // the update handler (made without the host's classes).
-    static_cast<void>(classId);
+    if (classId == IDuvEVI::iid)
+        return static_cast<FObject*>(new IDuvEVIImpl(hostClasses()));
+    // Still to come, each with its adapter (made with hostClasses unless noted): the transport
+    // device, the value, the arranger device, the command list, the shared project information
+    // (with a reference added; null before initialize made it), the device list and the update
+    // handler (made without the host's classes).
     return nullptr;
 }
 

@@ -4,8 +4,10 @@
 #include "core/base/IPtr.h"
 #include "objects/IPluginBase.h"
 #include "plugin/hostapi/IPlugDevice.h"
+#include "remote/node/NodeManager.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class IHostClasses;
@@ -14,15 +16,27 @@ class IUserInterfaceProvider;
 
 namespace RemoteVUX {
 
+class NodeBatches;
+
 // The device object the host makes from the plug-in's factory: to the host a device that is
 // initialized with the host's context, keeps its settings and opens a setup view; inside, the
 // starter of everything remote clients need (host services, the local node's identity, the root
 // classes, the node manager with its binding, the web apps), which terminate takes down again.
 //
+// Toward the remote clients it is the node manager's call filter (while login is required a node
+// that has not logged in reaches only the remote factory's listing and creation and the login
+// objects) and its node listener (the node table follows the connected nodes). Its time-out
+// callback, a small object of its own, never abandons a queued call.
+//
 // One live device per process (the factory refuses a second one while this one lives).
 //
-// Threads: every host call on the host's main thread.
-class DUVEVI final : public FObject, public IPluginBase, public IPlugDevice {
+// Threads: every host call and node notice on the host's main thread; acceptCall on the
+// binding's workers (it only reads the login state).
+class DUVEVI final : public FObject,
+                     public IPluginBase,
+                     public IPlugDevice,
+                     public Remote::ISendReceiveHook,
+                     public Remote::INodeListener {
     DECLARE_FOBJECT_CLASS(DUVEVI, FObject, "DUVEVI")
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
@@ -40,6 +54,9 @@ class DUVEVI final : public FObject, public IPluginBase, public IPlugDevice {
     static constexpr const char* kNeedsAuthenticationKey = "Needs Authentication";
     static constexpr const char* kPasswordKey = "Password";
     static constexpr const char* kPasswordDigestKey = "PasswordDigest";
+    // The binding the node manager starts: HTTP calls and web clients on one server.
+    static constexpr const char* kBindingClassName = "WebSocketBinding";
+    static constexpr std::int32_t kCallTimeoutMs = 2000;
 
     DUVEVI();
     ~DUVEVI() override;
@@ -82,6 +99,18 @@ class DUVEVI final : public FObject, public IPluginBase, public IPlugDevice {
     // The display name initialize built; empty before.
     [[nodiscard]] const std::string& getDisplayName() const { return m_displayName; }
 
+    // --- Remote::ISendReceiveHook: with login off every call; otherwise a call of an admitted
+    // sender, or a call of the local remote factory's listing or creation, or of a login object.
+    // The target is matched by what it is, never by the name it was published under.
+    [[nodiscard]] bool acceptCall(
+        Remote::Object* target, Remote::DispatchMessage& message, const FUID& senderNodeID) override;
+
+    // --- Remote::INodeListener: the node table follows; a node that goes loses its admissions;
+    // calls to nodes other than web clients queue only from the main thread; the push thread
+    // stops with the last node.
+    void nodeConnected(Remote::Node* node) override;
+    void nodeDisconnected(Remote::Node* node) override;
+
     // The create function of the root classes: a new object for a root class ID with one reference
     // for the caller, or null (no live device, or an unknown class).
     [[nodiscard]] static FUnknown* createRootObject(const FUID& classId);
@@ -97,6 +126,11 @@ private:
     IPtr<IUpdateHandler> m_hostUpdateHandler;
     IPtr<IUserInterfaceProvider> m_userInterface;
     std::string m_displayName;
+    // Handed to the node manager (which counts it), so that the manager never keeps the device.
+    IPtr<Remote::IRemoteCallTimeOutCallback> m_timeOutCallback;
+    bool m_listening = false;
+    // Installed in the timer thread while the node manager runs.
+    std::unique_ptr<NodeBatches> m_nodeBatches;
 };
 
 } // namespace RemoteVUX

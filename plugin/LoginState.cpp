@@ -79,9 +79,29 @@ Md5Digest computePasswordDigest(const char16_t* password)
     IDuvEVI::iid.toString(salt);
     String text(salt);
     text.append(password ? password : u"");
-    if (!text.convertTo8Bit(CodePage::UTF8))
+    if (!text.convertTo8Bit(CodePage::UTF8) || !text.text8())
         return {};
     return computeMd5(text.text8(), std::strlen(text.text8()));
+}
+
+Md5Digest digestOfText(const char16_t* text)
+{
+    String converted(text ? text : u"");
+    if (!converted.convertTo8Bit(CodePage::UTF8) || !converted.text8())
+        return {};
+    return computeMd5(converted.text8(), std::strlen(converted.text8()));
+}
+
+bool matchesPassword(const Md5Digest& credential)
+{
+    const Md5Digest password = getPasswordDigest();
+    std::uint8_t difference = 0;
+    std::uint8_t anySet = 0;
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        difference = std::uint8_t(difference | (password[i] ^ credential[i]));
+        anySet = std::uint8_t(anySet | password[i]);
+    }
+    return anySet != 0 && difference == 0;
 }
 
 std::string digestToHex(const Md5Digest& digest)

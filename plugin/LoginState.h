@@ -23,6 +23,11 @@ void setLoginRequired(bool required);
 void setPasswordDigest(const Md5Digest& digest);
 
 [[nodiscard]] Md5Digest computePasswordDigest(const char16_t* password);
+// The MD5 of the text's UTF-8 bytes: what a login with the salted text is compared by.
+[[nodiscard]] Md5Digest digestOfText(const char16_t* text);
+// Whether the credential's digest is the password's: never while no password is set (the digest
+// is all zero); compared in constant time.
+[[nodiscard]] bool matchesPassword(const Md5Digest& credential);
 [[nodiscard]] std::string digestToHex(const Md5Digest& digest);
 // Exactly 32 hexadecimal digits of either case; false, the digest unchanged, otherwise.
 [[nodiscard]] bool digestFromHex(const char* text, Md5Digest& digest);

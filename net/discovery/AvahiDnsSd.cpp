@@ -1,5 +1,6 @@
 #include "net/discovery/AvahiDnsSd.h"
 
+#include <dlfcn.h>
 #include <dns_sd.h>
 #include <poll.h>
 
@@ -85,6 +86,11 @@ AvahiDnsSd::AvahiDnsSd()
 {
     // The compatibility library warns on every use unless told that the program knows.
     ::setenv("AVAHI_COMPAT_NOWARN", "1", 0);
+    // The message-bus library under the daemon's client library keeps process-wide state that it
+    // never frees and cannot be unloaded safely: once used it stays loaded, also after the module
+    // that brought it in is unloaded.
+    if (void* bus = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        ::dlclose(bus);
 }
 
 std::int32_t AvahiDnsSd::registerService(

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -57,6 +58,9 @@ TEST(PluginBundleConcurrency, TwentyLivesLeaveNoThreadAndNoModule)
     TestSupport::TemporaryFolder folder;
     const std::string settings = (folder.path() / "settings.txt").string();
     const std::string binary = Platform::bundleExecutablePath(PLUGIN_BUNDLE_FOLDER);
+    // The first thread of the process starts the runtime's own helpers (ThreadSanitizer's
+    // background thread): counted before the lives, not against them.
+    std::thread([] {}).join();
     const int threadsBefore = threadCount();
     for (int life = 0; life < 20; ++life) {
         SCOPED_TRACE(life);

@@ -1,10 +1,20 @@
 #include "plugin/DUVEVI.h"
 
 #include "core/base/IUpdateHandler.h"
+#include "core/base/UpdateHandler.h"
 #include "plugin/HostServices.h"
 #include "plugin/LoginState.h"
 #include "plugin/PluginClass.h"
+#include "plugin/login/AuthenticatedNodes.h"
+#include "plugin/login/ConnectedNodes.h"
+#include "plugin/login/IDuvEVIImpl.h"
+#include "plugin/login/VUXNodeContainer.h"
+#include "remote/dispatch/DispatchMessage.h"
+#include "remote/factory/RemoteFactory.h"
 #include "remote/node/LocalNode.h"
+#include "remote/node/Node.h"
+#include "remote/objects/TypeInfo.h"
+#include "services/MainThreadPass.h"
 #include "services/components/IPluginFactory.h"
 #include "tests/plugin/support/FakeHost.h"
 
@@ -210,3 +220,149 @@ TEST_F(DUVEVITest, TheDeviceAnswersTheHostsFixedQuestions)
 }
 
 } // namespace
+
+namespace {
+
+const FUID kCaller { 0x0A0A0A0A, 0x0B0B0B0B, 0x0C0C0C0C, 0x0D0D0D0D };
+
+// An object published under a name, with the type info it is given.
+class Impostor : public Remote::Object {
+public:
+    explicit Impostor(const char* name)
+        : Object(name)
+    { }
+};
+
+IPtr<Remote::DispatchMessage> messageFor(const FUID& iid, std::int32_t dispatchID)
+{
+    auto message = makeObject<Remote::DispatchMessage>();
+    message->setInterfaceID(iid);
+    message->setDispatchID(dispatchID);
+    message->setSenderNodeID(kCaller);
+    return message;
+}
+
+} // namespace
+
+TEST_F(DUVEVITest, BeforeLoginOnlyTheFactorysListingAndCreationAndLoginObjectsAreReached)
+{
+    DUVEVI& device = *DUVEVI::theDevice();
+    Remote::Object* factory = Remote::RemoteFactory::instance();
+    ASSERT_NE(factory, nullptr);
+    IPtr<Remote::Object> login = adopt(static_cast<Remote::Object*>(new IDuvEVIImpl(nullptr)));
+    // Named like the factory, and claiming the login interface: neither makes it either.
+    IPtr<Remote::Object> namedLikeTheFactory = adopt(static_cast<Remote::Object*>(new Impostor("RemoteFactory")));
+    IPtr<Remote::Object> claimsTheLoginInterface = adopt(static_cast<Remote::Object*>(new Impostor("DUVEVI")));
+    claimsTheLoginInterface->getReference().setTypeInfo(makeObject<Remote::TypeInfo>().get());
+    claimsTheLoginInterface->getReference().getTypeInfo()->addInterface(IDuvEVI::iid);
+    IPtr<Remote::Object> value = adopt(static_cast<Remote::Object*>(new Impostor("value")));
+
+    const FUID factoryIid = Remote::IRemoteFactory::iid;
+    struct Case {
+        const char* what;
+        Remote::Object* target;
+        FUID iid;
+        std::int32_t dispatchID;
+        bool loginOff, beforeLogin, afterLogin;
+    };
+    const Case cases[] = {
+        { "factory getClasses", factory, factoryIid, 0, true, true, true },
+        { "factory createInstance", factory, factoryIid, 1, true, true, true },
+        { "factory releaseInstance", factory, factoryIid, 2, true, false, true },
+        { "login object isLoginNeeded", login.get(), IDuvEVI::iid, 1, true, true, true },
+        { "login object login", login.get(), IDuvEVI::iid, 2, true, true, true },
+        { "another object", value.get(), IValue2::iid, 2, true, false, true },
+        { "an object named RemoteFactory", namedLikeTheFactory.get(), factoryIid, 0, true, false, true },
+        { "an object whose type info lists the login interface", claimsTheLoginInterface.get(), IDuvEVI::iid, 1, true,
+            false, true },
+        { "no target", nullptr, factoryIid, 0, true, false, false },
+    };
+    LoginState::setPasswordDigest(LoginState::computePasswordDigest(u"secret"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IPtr<Remote::DispatchMessage> message = messageFor(c.iid, c.dispatchID);
+        LoginState::setLoginRequired(false);
+        EXPECT_EQ(device.acceptCall(c.target, *message, kCaller), c.loginOff || !c.target);
+        LoginState::setLoginRequired(true);
+        EXPECT_EQ(device.acceptCall(c.target, *message, kCaller), c.beforeLogin);
+        AuthenticatedNodes::admit(kCaller, login.get());
+        EXPECT_EQ(device.acceptCall(c.target, *message, kCaller), c.afterLogin);
+        // Another node's admission does not count for this caller.
+        EXPECT_EQ(device.acceptCall(c.target, *message, FUID(1, 2, 3, 4)), c.beforeLogin);
+        static_cast<void>(AuthenticatedNodes::withdrawAdmission(login.get()));
+    }
+    LoginState::setLoginRequired(false);
+    LoginState::setPasswordDigest({});
+}
+
+TEST_F(DUVEVITest, TheNodeTableFollowsTheConnectedNodes)
+{
+    DUVEVI& device = *DUVEVI::theDevice();
+    VUXNodeContainer& table = *VUXNodeContainer::instance();
+    struct Counter : public FObject {
+        void update(FUnknown*, std::int32_t message) override { messages.push_back(message); }
+        std::vector<std::int32_t> messages;
+    };
+    ASSERT_TRUE(UpdateHandler::instance(true)); // keeps the dependents and the queued changes
+    auto counter = makeObject<Counter>();
+    table.addDependent(counter.get());
+
+    const FUID later { 0xF0000000, 0, 0, 1 };
+    const FUID earlier { 0x10000000, 0, 0, 1 };
+    auto first = makeObject<Remote::Node>();
+    first->setNodeID(later);
+    first->setName("Tablet \xC3\xA9");
+    auto second = makeObject<Remote::Node>();
+    second->setNodeID(earlier);
+    second->setName("Phone");
+    // Each change is told once the main thread passes (changes before a pass are told together).
+    const auto toldAfterPass = [&] {
+        const std::size_t before = counter->messages.size();
+        Services::runMainThreadPass();
+        return counter->messages.size() - before;
+    };
+    device.nodeConnected(first.get());
+    device.nodeConnected(second.get());
+    EXPECT_EQ(toldAfterPass(), 1u);
+    EXPECT_EQ(first->getFlags() & Remote::Node::kQueuesCalls, 0) << "a node that is no web client queues no calls";
+    ASSERT_EQ(table.count(), 2u);
+    // Rows in the order of the IDs' bytes.
+    EXPECT_EQ(table.rowAt(0)->second, "Phone");
+    EXPECT_EQ(table.rowAt(1)->second, "Tablet \xC3\xA9");
+    EXPECT_FALSE(table.rowAt(2).has_value());
+
+    // The same ID again replaces the name.
+    auto again = makeObject<Remote::Node>();
+    again->setNodeID(later);
+    again->setName("Tablet, second tab");
+    device.nodeConnected(again.get());
+    EXPECT_EQ(toldAfterPass(), 1u);
+    EXPECT_EQ(table.count(), 2u);
+    EXPECT_EQ(table.nameOf(later), "Tablet, second tab");
+
+    // A node that goes leaves the table and loses its admissions.
+    int loginObject = 0;
+    AuthenticatedNodes::admit(later, &loginObject);
+    static_cast<void>(ConnectedNodes::instance()->add(later));
+    device.nodeDisconnected(again.get());
+    EXPECT_EQ(toldAfterPass(), 1u);
+    EXPECT_FALSE(table.nameOf(later).has_value());
+    EXPECT_FALSE(AuthenticatedNodes::isAdmitted(later));
+    EXPECT_FALSE(ConnectedNodes::instance()->contains(later));
+    // A node the table does not hold changes nothing.
+    device.nodeDisconnected(again.get());
+    EXPECT_EQ(toldAfterPass(), 0u);
+    device.nodeDisconnected(second.get());
+    EXPECT_EQ(toldAfterPass(), 1u);
+    EXPECT_EQ(table.count(), 0u);
+    table.removeDependent(counter.get());
+}
+
+TEST_F(DUVEVITest, TheLoginInterfaceMakesALoginObjectAndAnUnknownClassNothing)
+{
+    IPtr<FUnknown> login = adopt(DUVEVI::createRootObject(IDuvEVI::iid));
+    ASSERT_TRUE(login);
+    EXPECT_NE(castObject<IDuvEVIImpl>(login.get()), nullptr);
+    EXPECT_EQ(DUVEVI::createRootObject(FUID(1, 2, 3, 4)), nullptr);
+    EXPECT_EQ(DUVEVI::createRootObject(kDeviceClassId), nullptr);
+}
