@@ -14,9 +14,11 @@
 #include "plugin/detail/ModuleState.h"
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IUserInterfaceProvider.h"
+#include "plugin/webapps/WebSocketDUVEVI.h"
 #include "remote/factory/RemoteFactory.h"
 #include "remote/interfaces/HostInterfaces.h"
 #include "remote/node/LocalNode.h"
+#include "remote/node/NodeManager.h"
 #include "services/MainThreadPass.h"
 #include "services/components/StandardPluginContext.h"
 
@@ -67,7 +69,8 @@ DUVEVI::DUVEVI()
 {
     if (ModuleState* state = moduleState())
         state->device = this;
-    // The web-app host joins here (it is made with the device and owned by it).
+    // Before the node manager is first used: it chooses the binding the manager starts.
+    m_webApps = makeObject<WebSocketDUVEVI>();
 }
 
 DUVEVI::~DUVEVI()
@@ -137,8 +140,15 @@ ResultCode DUVEVI::initialize(FUnknown* context)
     // Still to come with the node manager and its bindings: the node manager is made and started
     // with the WebSocket binding (chosen by the web-app host), and this device is installed as its
     // call filter, its time-out callback (a queued call is never abandoned), a call time-out of
-    // 2000 ms and its node listener, in that order; then the web apps start (their failure runs
-    // terminate and answers kNoHostClasses), and the shared project information is made.
+    // 2000 ms and its node listener, in that order.
+
+    // The web apps join the running node manager's server; a binding that cannot take them stops
+    // the device.
+    if (Remote::NodeManager::current() && !m_webApps->startWebApps()) {
+        terminate();
+        return kNoHostClasses;
+    }
+    // Still to come with the project information: the shared adapter is made here.
     return kResultOk;
 }
 

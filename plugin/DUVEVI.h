@@ -14,6 +14,8 @@ class IUserInterfaceProvider;
 
 namespace RemoteVUX {
 
+class WebSocketDUVEVI;
+
 // The device object the host makes from the plug-in's factory: to the host a device that is
 // initialized with the host's context, keeps its settings and opens a setup view; inside, the
 // starter of everything remote clients need (host services, the local node's identity, the root
@@ -96,6 +98,8 @@ private:
     IPtr<IHostClasses> m_hostClasses;
     IPtr<IUpdateHandler> m_hostUpdateHandler;
     IPtr<IUserInterfaceProvider> m_userInterface;
+    // The web-app host, made with the device.
+    IPtr<WebSocketDUVEVI> m_webApps;
     std::string m_displayName;
 };
 
