@@ -240,7 +240,7 @@ void WebAppCatalog::find()
         const std::u16string root = std::u16string(kScheme) + u"://" + name16;
         app.root = makeObject<FNPath>(root.c_str(), FPath::kFolder);
         // A key mounted already would keep its own archive and serve that under this app's name.
-        if (manager->isMounted(app.root.get())) {
+        if (manager->hasKeyInText(String((root + u"/").c_str()))) {
             leaveOut(file, "the name \"" + app.name + "\" is mounted already");
             continue;
         }
