@@ -23,6 +23,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -282,4 +283,56 @@ TEST_F(WebAppHostingConcurrency, WithoutAppsTheRootIsNotFoundAndClientsStillConn
     ASSERT_TRUE(client.isStarted());
     EXPECT_TRUE(runMainThreadUntil([&] { return client.waitForExit(0ms) != -1; }, 40s)) << client.output();
     EXPECT_NE(client.output().find("message {\"uid\":"), std::string::npos) << client.output();
+}
+
+// The bundle's own web app, as the build packed it: served with its types, and in a real browser
+// it says hello over WebSocket and lists the factory's classes (here the system information only:
+// no device registered its root classes).
+TEST_F(WebAppHostingConcurrency, BundledRemoteAppLoadsAndTalksToTheServer)
+{
+    if (!curlInstalled())
+        GTEST_SKIP() << "curl is not installed (scripts/setup.sh installs it)";
+    start(std::filesystem::path(PLUGIN_BUNDLE_FOLDER) / "Contents" / "Resources");
+    ASSERT_EQ(m_catalog->apps().size(), 1u) << "the build packs the app into the bundle";
+    EXPECT_TRUE(m_catalog->messages().empty());
+
+    EXPECT_EQ(get("/remote").field("Location"), m_base + "/remote/index.html");
+    const struct {
+        const char* target;
+        const char* type;
+        const char* content;
+    } files[] = {
+        { "/remote/index.html", "text/html", "<script src=\"remote.js\"></script>" },
+        { "/remote/remote.js", "application/javascript", "new WebSocket(url, 'duvevi')" },
+        { "/remote/md5.js", "application/javascript", "function md5Hex(text)" },
+        { "/remote/style.css", "text/css", "#slider" },
+        { "/remote/icon.png", "image/png", "PNG" },
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.target);
+        const Answer answer = get(file.target);
+        EXPECT_EQ(answer.statusLine, "HTTP/1.1 200 OK");
+        EXPECT_EQ(answer.field("Content-Type"), file.type);
+        EXPECT_NE(answer.body.find(file.content), std::string::npos);
+    }
+    EXPECT_NE(get("/").body.find("<img src=\"/remote/icon.png\" />"), std::string::npos);
+
+    int status = -1;
+    static_cast<void>(ChildProcess::run(
+        { "node", "-e", "require('" + kPeers + "/node/node_modules/ws'); require('fs').accessSync('/usr/bin/chromium', 1)" },
+        30s, &status));
+    if (status != 0)
+        GTEST_SKIP() << "headless Chromium or Node's ws is not installed (scripts/setup.sh installs them)";
+    ChildProcess browser({ "node", kPeers + "/node/chromium-page.js", "/usr/bin/chromium",
+        m_base + "/remote/index.html?check=classes" });
+    ASSERT_TRUE(browser.isStarted());
+    int exit = -1;
+    EXPECT_TRUE(runMainThreadUntil(
+        [&] {
+            exit = browser.waitForExit(0ms);
+            return exit != -1;
+        },
+        90s));
+    EXPECT_EQ(exit, 0) << browser.output();
+    EXPECT_EQ(browser.output(), "hello Test App @ testhost; no login object; classes 1\nclosed 1000\n");
 }
