@@ -319,7 +319,8 @@ TEST_F(WebAppHostingConcurrency, BundledRemoteAppLoadsAndTalksToTheServer)
 
     int status = -1;
     static_cast<void>(ChildProcess::run(
-        { "node", "-e", "require('" + kPeers + "/node/node_modules/ws'); require('fs').accessSync('/usr/bin/chromium', 1)" },
+        { "node", "-e",
+            "require('" + kPeers + "/node/node_modules/ws'); require('fs').accessSync('/usr/bin/chromium', 1)" },
         30s, &status));
     if (status != 0)
         GTEST_SKIP() << "headless Chromium or Node's ws is not installed (scripts/setup.sh installs them)";
