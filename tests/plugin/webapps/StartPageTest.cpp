@@ -35,7 +35,14 @@ protected:
         Services::registerLibrary();
         ASSERT_TRUE(runInitProcedures(RemoteVUX::kInitPriorityLimit));
     }
-    void TearDown() override { static_cast<void>(runTermProcedures()); }
+    void TearDown() override
+    {
+        // No manager or binding choice is left for the tests that follow.
+        Remote::NodeManager::terminate();
+        Remote::NodeManager::setBindingClassName(nullptr);
+        Remote::HttpBinding::workerThreadCount = 2;
+        static_cast<void>(runTermProcedures());
+    }
 
     IPtr<StartPageRequestHandler> handler()
     {
@@ -181,7 +188,4 @@ TEST_F(StartPageTest, HostChoosesTheWebSocketBindingAndNeedsItsServer)
     Remote::NodeManager::setBindingClassName("ProtocolHandler");
     ASSERT_NE(Remote::NodeManager::instance(), nullptr);
     EXPECT_FALSE(host->startWebApps());
-    Remote::NodeManager::terminate();
-    Remote::NodeManager::setBindingClassName(nullptr);
-    Remote::HttpBinding::workerThreadCount = 2;
 }
