@@ -190,6 +190,12 @@ class Connection {
   }
 }
 
+// Ends a headless check that cannot get further (#result says why).
+function giveUp(connection) {
+  if (options.has('check'))
+    connection.socket.close(1000);
+}
+
 // Closes the socket when the headless check is this one: whether it did.
 function finish(connection, check) {
   if (options.get('check') !== check)
@@ -247,6 +253,7 @@ async function followValue(connection) {
   const value = await connection.createInstance(VALUE_IID);
   if (!value || !idOf(value.objectID)) {
     show('value', 'no value');
+    show('result', `${element('result').textContent}; no value`);
     return false;
   }
   const wanted = options.get('value');
@@ -281,10 +288,11 @@ function start() {
       show('result', `hello ${hello.name}; ${element('login').textContent}; classes ${count}`);
       if (finish(connection, 'classes'))
         return;
-      if (loggedIn)
-        await followValue(connection);
+      if (!loggedIn || !(await followValue(connection)))
+        giveUp(connection);
     } catch (error) {
       show('result', `${element('result').textContent}; failed: ${error.message}`);
+      giveUp(connection);
     }
   };
 }
