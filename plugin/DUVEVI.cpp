@@ -21,9 +21,11 @@
 #include "plugin/login/VUXNodeContainer.h"
 #include "remote/calls/RemoteCallManager.h"
 #include "remote/dispatch/DispatchMessage.h"
+#include "plugin/webapps/WebSocketDUVEVI.h"
 #include "remote/factory/RemoteFactory.h"
 #include "remote/interfaces/HostInterfaces.h"
 #include "remote/node/LocalNode.h"
+#include "remote/node/NodeManager.h"
 #include "services/MainThreadPass.h"
 #include "services/components/StandardPluginContext.h"
 
@@ -98,7 +100,8 @@ DUVEVI::DUVEVI()
 {
     if (ModuleState* state = moduleState())
         state->device = this;
-    // The web-app host joins here (it is made with the device and owned by it).
+    // Before the node manager is first used: it chooses the binding the manager starts.
+    m_webApps = makeObject<WebSocketDUVEVI>();
 }
 
 DUVEVI::~DUVEVI()
@@ -166,7 +169,7 @@ ResultCode DUVEVI::initialize(FUnknown* context)
         for (const FUID& classId : kRootClasses)
             factory->addClass(&DUVEVI::createRootObject, classId);
 
-    Remote::NodeManager::setBindingClassName(kBindingClassName);
+    // The node manager starts with the binding the web-app host chose when the device was made.
     if (Remote::NodeManager* manager = Remote::NodeManager::instance()) {
         manager->setSendReceiveHook(this);
         if (!m_timeOutCallback)
@@ -181,9 +184,13 @@ ResultCode DUVEVI::initialize(FUnknown* context)
         TimerThread::installNodeBatches(m_nodeBatches.get());
     }
 
-    // Still to come with the web apps and the project information: the web apps start (their
-    // failure runs terminate and answers kNoHostClasses), and the shared project information is
-    // made.
+    // The web apps join the running node manager's server; a binding that cannot take them stops
+    // the device.
+    if (!m_webApps->startWebApps()) {
+        terminate();
+        return kNoHostClasses;
+    }
+    // Still to come with the project information: the shared adapter is made here.
     return kResultOk;
 }
 

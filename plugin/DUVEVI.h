@@ -17,6 +17,7 @@ class IUserInterfaceProvider;
 namespace RemoteVUX {
 
 class NodeBatches;
+class WebSocketDUVEVI;
 
 // The device object the host makes from the plug-in's factory: to the host a device that is
 // initialized with the host's context, keeps its settings and opens a setup view; inside, the
@@ -54,8 +55,6 @@ class DUVEVI final : public FObject,
     static constexpr const char* kNeedsAuthenticationKey = "Needs Authentication";
     static constexpr const char* kPasswordKey = "Password";
     static constexpr const char* kPasswordDigestKey = "PasswordDigest";
-    // The binding the node manager starts: HTTP calls and web clients on one server.
-    static constexpr const char* kBindingClassName = "WebSocketBinding";
     static constexpr std::int32_t kCallTimeoutMs = 2000;
 
     DUVEVI();
@@ -125,6 +124,8 @@ private:
     IPtr<IHostClasses> m_hostClasses;
     IPtr<IUpdateHandler> m_hostUpdateHandler;
     IPtr<IUserInterfaceProvider> m_userInterface;
+    // The web-app host, made with the device.
+    IPtr<WebSocketDUVEVI> m_webApps;
     std::string m_displayName;
     // Handed to the node manager (which counts it), so that the manager never keeps the device.
     IPtr<Remote::IRemoteCallTimeOutCallback> m_timeOutCallback;
