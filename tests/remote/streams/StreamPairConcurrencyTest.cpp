@@ -361,8 +361,9 @@ TEST_F(RemoteStreamPairConcurrency, OpeningRecordsNameTheStreamClient)
         ASSERT_TRUE(pollUntil([&] { return !m_listener.opened.empty(); })) << c.what;
         const RecordingListener::Opened& opened = m_listener.opened[0];
         EXPECT_EQ(opened.client != nullptr, c.client) << c.what;
-        if (c.client)
+        if (c.client) {
             EXPECT_EQ(opened.client.get(), static_cast<Remote::IStreamClient*>(sink.get())) << c.what;
+        }
         ASSERT_NE(opened.connection, nullptr) << c.what;
         if (c.what != std::string("wrong magic")) {
             const std::string expected = c.rest + "after";
@@ -425,8 +426,9 @@ TEST_F(RemoteStreamPairConcurrency, RecordsReadAtOnceAreCapped)
         peers.push_back(std::make_unique<Peer>(server().getReceivePort()));
         peers.push_back(std::make_unique<Peer>(server().getSendPort()));
         ASSERT_TRUE(peers[peers.size() - 2]->isConnected() && peers.back()->isConnected()) << index;
-        if (index < StreamServerInternal::kMaxOpeningReads)
+        if (index < StreamServerInternal::kMaxOpeningReads) {
             ASSERT_TRUE(pollUntil([&] { return server().getOpeningReadCount() == index + 1; }, 3000ms)) << index;
+        }
     }
     // The pair beyond the cap is closed at once; the silent ones before it still wait.
     ASSERT_TRUE(pollUntil([&] { return peers.back()->closedWithin(5ms); }, 3000ms));
