@@ -14,6 +14,7 @@
 #include "plugin/detail/ModuleState.h"
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IUserInterfaceProvider.h"
+#include "plugin/values/IValue2Impl.h"
 #include "remote/factory/RemoteFactory.h"
 #include "remote/interfaces/HostInterfaces.h"
 #include "remote/node/LocalNode.h"
@@ -124,8 +125,8 @@ ResultCode DUVEVI::initialize(FUnknown* context)
     if (const ResultCode named = buildDisplayName(m_displayName); named != kResultOk)
         return named;
 
-    // Still to come with the value bridge and the call manager: the value adapters' main-thread
-    // method set is switched on, then this thread is recorded as the main thread.
+    IValue2Impl::setMainThreadMethodsEnabled(true);
+    // Still to come with the call manager: this thread is recorded as the main thread.
 
     readStoredNodeId();
     if (Remote::LocalNode* node = Remote::LocalNode::instance())
@@ -247,7 +248,8 @@ FUnknown* DUVEVI::createRootObject(const FUID& classId)
     // the transport device, the value, the arranger device, the command list, the shared project
     // information (with a reference added; null before initialize made it), the device list and
     // the update handler (made without the host's classes).
-    static_cast<void>(classId);
+    if (classId == IValue2::iid)
+        return static_cast<CmObject*>(new IValue2Impl(hostClasses()));
     return nullptr;
 }
 
