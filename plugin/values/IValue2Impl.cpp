@@ -198,8 +198,8 @@ void IValue2Impl::targetGoes(FUnknown* changed, ::IParameter* changedValue)
         std::lock_guard locked(m_valueLock);
         hostValueGoes = changedValue && changedValue == m_hostValue.get();
         target = m_updateTarget;
-        targetGoesAway = !hostValueGoes && target && m_targetObject
-            && FObject::fromUnknown(changed) == m_targetObject.get();
+        targetGoesAway
+            = !hostValueGoes && target && m_targetObject && FObject::fromUnknown(changed) == m_targetObject.get();
     }
     if (hostValueGoes && target) {
         target->valueRemoved(static_cast<IValue2*>(this));
