@@ -2,6 +2,7 @@
 
 #include "core/base/IDependent.h"
 #include "core/base/IHostClasses.h"
+#include "core/base/UpdateHandler.h"
 #include "core/text/String.h"
 #include "core/threads/SystemTime.h"
 #include "objects/CmString.h"
@@ -301,8 +302,9 @@ void IValue2Impl::setUpdateTarget(FUnknown* target)
     RemoteValueUpdater::removeUser(uncounted);
     if (!newTarget)
         return;
-    // Its going away clears it.
-    if (newObject)
+    // Its going away clears it: the process's update handler carries that notice, so it is made
+    // now if nothing made it yet.
+    if (newObject && UpdateHandler::instance(true))
         newObject->addDependent(this);
     IPtr<::IParameter> held = heldValue();
     if (!held)

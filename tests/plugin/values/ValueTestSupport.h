@@ -63,9 +63,11 @@ inline std::string describe(const CmVariant* value)
 }
 
 // A call of the remote value interface on a published object, written as a binary call record
-// and read back as the node reads what arrives: the message the adapter then runs.
+// and read back as the node reads what arrives: the message the adapter then runs. The sender is a
+// new node unless given (references of the sender's objects resolve to its proxies).
 inline IPtr<Remote::DispatchMessage> wireCall(Remote::Object& target, std::int32_t method,
-    std::vector<IPtr<CmVariant>> arguments, bool reply = true, const FUID& iid = RemoteVUX::IValue2::iid)
+    std::vector<IPtr<CmVariant>> arguments, bool reply = true, const FUID& iid = RemoteVUX::IValue2::iid,
+    const FUID& senderNode = FUID())
 {
     auto message = makeObject<Remote::DispatchMessage>();
     message->setInterfaceID(iid);
@@ -74,8 +76,9 @@ inline IPtr<Remote::DispatchMessage> wireCall(Remote::Object& target, std::int32
         message->addArgument(argument.take(), false);
     message->setFlags(reply ? Remote::DispatchMessage::kReplyWanted : 0);
     auto stream = makeObject<FMemoryStream>();
-    CmUID sender;
-    EXPECT_TRUE(sender.generate());
+    CmUID sender(senderNode);
+    if (!sender.isValid())
+        EXPECT_TRUE(sender.generate());
     EXPECT_TRUE(Remote::BinaryCallRecord::writeCall(*stream, sender, target.getReference(), *message));
     Remote::BinaryCallRecord::IncomingCall call;
     EXPECT_EQ(Remote::BinaryCallRecord::readCall(*stream, call), Remote::kDispatchOk);
