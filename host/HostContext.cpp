@@ -54,6 +54,8 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
     } else if (sameId(classId, IDefaultPool3::iid.bytes()) && m_settings) {
         m_settings->addRef();
         *object = static_cast<IDefaultPool3*>(m_settings.get());
+    } else if (sameId(classId, IValue2::iid.bytes())) {
+        *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     }
     return *object ? kResultOk : kResultFalse;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/IHostClasses.h"
+#include "host/FreeValue.h"
 #include "host/HeadlessUserInterface.h"
 #include "host/HostUpdateHandler.h"
 #include "host/RefCounted.h"
@@ -8,6 +9,7 @@
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IHostInformation.h"
 
+#include <memory>
 #include <string>
 
 // The context the host hands to the device's initialize: its class maker (IHostClasses) and both
@@ -32,6 +34,8 @@ public:
     // Why the last user-interface provider made here could not load its skin; empty when it could.
     [[nodiscard]] std::string getSkinError() const;
     [[nodiscard]] HostUpdateHandler& getUpdateHandler() { return *m_updateHandler.get(); }
+    // The free values made here for the device's clients.
+    [[nodiscard]] HostValues& getValues() { return *m_values; }
 
 private:
     ~HostContext();
@@ -41,4 +45,5 @@ private:
     HostRef<HostUpdateHandler> m_updateHandler;
     HeadlessUserInterface::BundleFolderOf m_bundleFolderOf;
     HostRef<HeadlessUserInterface> m_lastUserInterface;
+    std::shared_ptr<HostValues> m_values = std::make_shared<HostValues>();
 };
