@@ -4,8 +4,10 @@
 #include "plugin/DUVEVI.h"
 #include "plugin/PluginClass.h"
 #include "remote/factory/RemoteFactory.h"
+#include "remote/websocket/CallReceiver.h"
 #include "services/components/IPluginFactory.h"
 #include "tests/plugin/values/ValueTestSupport.h"
+#include "tests/remote/websocket/WebSocketTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -282,4 +284,50 @@ TEST_F(IValue2ImplTest, TheRootClassIsANewHostValueFromTheHostsClassMaker)
     created = nullptr;
     EXPECT_EQ(device->terminate(), kResultOk);
     device->release();
+}
+
+namespace {
+
+// A web client's call of the value's method, as its text carries it.
+std::string webCall(
+    Remote::Object& value, std::int32_t mid, std::int32_t method, std::int32_t flags, const std::string& args)
+{
+    const Remote::Reference& reference = value.getReference();
+    return R"({"RC":{"Mid":)" + std::to_string(mid) + R"(,"S":"0123456789ABCDEF0123456789ABCDEF","Ref":{"nodeID":")"
+        + WebSocketTest::hexOf(reference.getNodeID()) + R"(","objectID":")"
+        + WebSocketTest::hexOf(reference.getObjectID()) + R"("},"Message":{"iid":")"
+        + WebSocketTest::hexOf(RemoteVUX::IValue2::iid) + R"(","dispatchID":)" + std::to_string(method) + R"(,"flags":)"
+        + std::to_string(flags) + R"(},"Args":)" + args + "}}";
+}
+
+} // namespace
+
+// Over WebSocket the setters wait for the main thread once initialize switched that on; getters
+// are answered at once. A call of method 13 with three arguments is refused without a host call.
+TEST_F(IValue2ImplTest, WebClientsSettersRunOnTheMainThreadOnceSwitchedOn)
+{
+    IPtr<FakeHostValue> value;
+    IPtr<IValue2Impl> adapter = adapterOf(Kind::Full, &value);
+    WebSocketTest::FakeConnection connection { CmUID(Remote::LocalNode::instance()->getNodeID()) };
+    auto receive = [&](const std::string& text) { return Remote::receiveText(connection, text.c_str(), text.size()); };
+
+    ASSERT_TRUE(receive(webCall(*adapter, 1, 23, 0, "[0.5,1]")));
+    EXPECT_EQ(value->log(), std::vector<std::string> { "setNormalized(0.5,1)" }) << "before the switch: at once";
+    EXPECT_TRUE(connection.posted.empty());
+
+    IValue2Impl::setMainThreadMethodsEnabled(true);
+    value->clearLog();
+    ASSERT_TRUE(receive(webCall(*adapter, 2, 23, 0, "[0.75,0]")));
+    EXPECT_TRUE(value->log().empty());
+    ASSERT_EQ(connection.posted.size(), 1u);
+    ASSERT_TRUE(receive(webCall(*adapter, 3, 22, 1, "[]")));
+    EXPECT_EQ(connection.sent, std::vector<std::string> { R"({"RP":{"ReturnValue":0.5,"Mid":3}})" });
+    Remote::runMainThreadCalls(connection, connection.posted[0]);
+    EXPECT_EQ(value->log(), std::vector<std::string> { "setNormalized(0.75,0)" });
+
+    value->clearLog();
+    ASSERT_TRUE(receive(webCall(*adapter, 4, 13, 0, "[1,1,1]"))) << "taken, to run on the main thread";
+    ASSERT_EQ(connection.posted.size(), 2u);
+    Remote::runMainThreadCalls(connection, connection.posted[1]);
+    EXPECT_TRUE(value->log().empty());
 }
