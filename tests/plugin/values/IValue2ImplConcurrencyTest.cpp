@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -245,4 +246,46 @@ TEST_F(IValue2ImplConcurrency, AValueMadeForAClientFollowsItsHostValueOnceItHasA
     EXPECT_EQ(pushCount(), 2u);
     EXPECT_FALSE(globalMessenger()->hasPending(adapter.get(), IValue2Impl::kUpdateMessage));
     static_cast<void>(Remote::LocalNode::instance()->removeObject(adapter.get()));
+}
+
+// Targets named and cleared on two threads while the host changes the values and the push thread
+// pushes them: every push reaches the target, no lock waits on another in a circle (the updater is
+// let go outside the values' locks), and the last clearing ends the updater.
+TEST_F(IValue2ImplConcurrency, TargetsComingAndGoingWhilePushingEndCleanly)
+{
+    constexpr int kValues = 4;
+    constexpr int kRounds = 150;
+    std::vector<IPtr<FakeHostValue>> values(kValues);
+    std::vector<IPtr<IValue2Impl>> adapters;
+    for (int i = 0; i < kValues; ++i)
+        adapters.push_back(adapterOf(Kind::Full, &values[static_cast<std::size_t>(i)]));
+    std::atomic<int> running { 2 };
+    auto toggle = [&](int first) {
+        for (int round = 0; round < kRounds; ++round)
+            for (int i = first; i < kValues; i += 2) {
+                adapters[static_cast<std::size_t>(i)]->setUpdateTarget(
+                    round % 2 == 0 ? static_cast<CmObject*>(m_proxy.get()) : nullptr);
+                std::this_thread::yield();
+            }
+        adapters[static_cast<std::size_t>(first)]->setUpdateTarget(nullptr);
+        --running;
+    };
+    std::thread even(toggle, 0);
+    std::thread odd(toggle, 1);
+    float next = 0.0f;
+    while (running.load() > 0) {
+        for (IPtr<FakeHostValue>& value : values)
+            hostChanges(*value, next);
+        next = next >= 9.0f ? 0.0f : next + 1.0f;
+        pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    even.join();
+    odd.join();
+    for (IPtr<IValue2Impl>& adapter : adapters)
+        adapter->setUpdateTarget(nullptr);
+    EXPECT_FALSE(RemoteValueUpdater::exists());
+    EXPECT_EQ(RemoteValueUpdater::users(), 0);
+    EXPECT_GT(pushCount(), 0u);
+    EXPECT_EQ(static_cast<std::size_t>(m_peer->callCount()), pushCount()) << "every push arrived whole";
 }
