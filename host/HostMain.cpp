@@ -185,6 +185,9 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     context->getValues().setListener({});
     device->saveSettings(HostOperations::kDeviceSection);
     base->terminate();
+    // The changes of free values told later are told now (nobody follows them any more), so that
+    // none waits in the loop after the device went.
+    loop.runFor(10ms);
     device->release();
     base->release();
     return kExitOk;
