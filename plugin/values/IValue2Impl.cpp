@@ -311,20 +311,24 @@ void IValue2Impl::setUpdateTarget(FUnknown* target)
         return;
     const std::uint64_t counted = RemoteValueUpdater::addUser();
     bool replaced = false;
+    bool full = false;
     {
         std::lock_guard locked(m_valueLock);
         replaced = m_updateTarget.get() != newTarget.get() || m_countedUpdater != 0;
         if (!replaced) {
             m_countedUpdater = counted;
-            // The current state at once.
-            if (RemoteValueUpdater::queue(this) == RemoteValueUpdater::Queued::Yes)
-                m_pushPending = true;
+            // The current state at once; with the ring full, as soon as there is room.
+            const RemoteValueUpdater::Queued queued = RemoteValueUpdater::queue(this);
+            m_pushPending = queued == RemoteValueUpdater::Queued::Yes;
+            full = queued == RemoteValueUpdater::Queued::Full;
         }
     }
     if (replaced) {
         RemoteValueUpdater::removeUser(counted); // another call set its own target meanwhile
         return;
     }
+    if (full)
+        postUpdateMessage();
     // A value made for a client follows its host value from now on, so host changes are pushed.
     attachToHost(held.get());
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,4 +289,40 @@ TEST_F(IValue2ImplConcurrency, TargetsComingAndGoingWhilePushingEndCleanly)
     EXPECT_EQ(RemoteValueUpdater::users(), 0);
     EXPECT_GT(pushCount(), 0u);
     EXPECT_EQ(static_cast<std::size_t>(m_peer->callCount()), pushCount()) << "every push arrived whole";
+}
+
+// While the push thread is held in a push, the ring fills (999 values wait); a target named then
+// still gets its first state, and a host change made then is still pushed, once there is room.
+TEST_F(IValue2ImplConcurrency, AFullRingLosesNoPush)
+{
+    m_target->hold();
+    std::vector<IPtr<FakeHostValue>> values;
+    std::vector<IPtr<IValue2Impl>> adapters;
+    auto add = [&] {
+        values.emplace_back();
+        adapters.push_back(adapterOf(Kind::Full, &values.back()));
+        adapters.back()->setUpdateTarget(static_cast<CmObject*>(m_proxy.get()));
+    };
+    add();
+    ASSERT_TRUE(m_target->waitUntilHeld()) << "the first push holds the push thread";
+    constexpr std::size_t kWaiting = RemoteValueUpdater::kCapacity - 1;
+    for (std::size_t i = 0; i < kWaiting + 1; ++i)
+        add(); // the last finds the ring full
+    EXPECT_EQ(RemoteValueUpdater::queue(adapters.front().get()), RemoteValueUpdater::Queued::Full);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40)); // past the quiet time of the first
+    hostChanges(*values.front(), 9.0f); // its push is done with; the ring is full
+    m_target->letGo();
+    ASSERT_TRUE(eventually([&] {
+        pass();
+        return pushCount() == adapters.size() + 1;
+    })) << pushCount()
+        << " pushes";
+    std::set<void*> reached;
+    for (const Push& push : m_target->pushes())
+        reached.insert(push.value);
+    EXPECT_EQ(reached.size(), adapters.size()) << "every value's first state";
+    EXPECT_EQ(m_target->pushes().back().text, "9.00");
+    for (IPtr<IValue2Impl>& adapter : adapters)
+        adapter->setUpdateTarget(nullptr);
+    EXPECT_FALSE(RemoteValueUpdater::exists());
 }

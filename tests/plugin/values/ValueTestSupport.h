@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -115,7 +117,11 @@ class UpdateTarget : public Remote::Object, public Remote::SkeletonOf<RemoteVUX:
     void valueChanged(
         FUnknown* value, double normalized, CmString* text, std::int64_t enabled, std::int64_t editing) override
     {
-        std::lock_guard locked(m_lock);
+        std::unique_lock locked(m_lock);
+        // A held push keeps the push thread here until the test lets it go.
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(locked, [&] { return !m_holding; });
         m_pushes.push_back(Push { identity(value), normalized, narrow(text), enabled, editing });
     }
     void valueRemoved(FUnknown* value) override
@@ -146,12 +152,34 @@ class UpdateTarget : public Remote::Object, public Remote::SkeletonOf<RemoteVUX:
         std::lock_guard locked(m_lock);
         return m_removed;
     }
+    // Pushes wait in valueChanged from now until letGo.
+    void hold()
+    {
+        std::lock_guard locked(m_lock);
+        m_holding = true;
+        m_entered = false;
+    }
+    // Waits until a push is held (at most ten seconds); whether one is.
+    [[nodiscard]] bool waitUntilHeld()
+    {
+        std::unique_lock locked(m_lock);
+        return m_changed.wait_for(locked, std::chrono::seconds(10), [&] { return m_entered; });
+    }
+    void letGo()
+    {
+        std::lock_guard locked(m_lock);
+        m_holding = false;
+        m_changed.notify_all();
+    }
 
 private:
     // The FObject behind an interface pointer, for comparing with the adapter.
     static void* identity(FUnknown* value) { return FObject::fromUnknown(value); }
 
     mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_entered = false;
     std::vector<Push> m_pushes;
     std::vector<void*> m_removed;
 };
