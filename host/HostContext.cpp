@@ -57,6 +57,8 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         *object = static_cast<IDefaultPool3*>(m_settings.get());
     } else if (m_offerMeterScale && sameId(classId, IHostMeterScale::kClassId.bytes())) {
         *object = new HostMeterScale;
+    } else if (sameId(classId, IValue2::iid.bytes())) {
+        *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     }
     return *object ? kResultOk : kResultFalse;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/IHostClasses.h"
+#include "host/FreeValue.h"
 #include "host/HeadlessUserInterface.h"
 #include "host/HostUpdateHandler.h"
 #include "host/RefCounted.h"
@@ -8,6 +9,7 @@
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IHostInformation.h"
 
+#include <memory>
 #include <string>
 
 // The context the host hands to the device's initialize: its class maker (IHostClasses) and both
@@ -34,6 +36,8 @@ public:
     [[nodiscard]] HostUpdateHandler& getUpdateHandler() { return *m_updateHandler.get(); }
     // Whether createInstance makes the host's meter scale (HostMeterScale); off at first.
     void offerMeterScale(bool offer) { m_offerMeterScale = offer; }
+    // The free values made here for the device's clients.
+    [[nodiscard]] HostValues& getValues() { return *m_values; }
 
 private:
     ~HostContext();
@@ -44,4 +48,5 @@ private:
     HeadlessUserInterface::BundleFolderOf m_bundleFolderOf;
     HostRef<HeadlessUserInterface> m_lastUserInterface;
     bool m_offerMeterScale = false;
+    std::shared_ptr<HostValues> m_values = std::make_shared<HostValues>();
 };

@@ -6,6 +6,7 @@
 #include "host/PluginBundle.h"
 #include "host/ServerAddresses.h"
 #include "host/SettingsFile.h"
+#include "host/ValueCommands.h"
 #include "platform/MainRunLoop.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -73,6 +75,10 @@ class Console {
 public:
     static constexpr std::size_t kMaxLineBytes = 1024;
 
+    explicit Console(HostValues& values)
+        : m_values(values)
+    { }
+
     // Reads what is there; true when a "quit" came.
     bool poll(IPlugDevice* device)
     {
@@ -113,16 +119,19 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, help" << std::endl;
+            std::cout << "commands: quit, device, value, value set X, value N set X, help" << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
                       << ", setup view " << device->hasSetupView() << std::endl;
+        else if (std::optional<std::string> printed = ValueCommands::run(m_values, line))
+            std::cout << *printed << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
         return false;
     }
 
+    HostValues& m_values;
     bool m_open = true;
     std::string m_line;
 };
@@ -184,7 +193,9 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     printServerAddress();
     std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
 
-    Console console;
+    Console console(context->getValues());
+    context->getValues().setListener(
+        [](FreeValue& value) { std::cout << ValueCommands::clientChange(value) << std::flush; });
     bool quit = false;
     auto& loop = Platform::MainRunLoop::instance();
     const auto consoleTimer = loop.startTimer(50ms, [&] { quit = quit || console.poll(device); });
@@ -193,8 +204,12 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     static_cast<void>(loop.stopTimer(consoleTimer)); // on the main thread: gone at once
 
     std::cout << "vux-host: ending" << std::endl;
+    context->getValues().setListener({});
     device->saveSettings(HostOperations::kDeviceSection);
     base->terminate();
+    // The changes of free values told later are told now (nobody follows them any more), so that
+    // none waits in the loop after the device went.
+    loop.runFor(10ms);
     device->release();
     base->release();
     return kExitOk;

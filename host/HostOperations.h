@@ -18,7 +18,11 @@ namespace HostOperations {
 // IHostInformation. IHostClasses::createInstance makes, by class ID:
 // - IUserInterfaceProvider::kClassId: a new headless user-interface provider (HeadlessUserInterface);
 // - IUpdateHandler::iid: the host's one update handler (HostUpdateHandler), a reference added;
-// - IDefaultPool3::iid: the host's one settings store (SettingsFile), a reference added.
+// - IDefaultPool3::iid: the host's one settings store (SettingsFile), a reference added;
+// - IValue2::iid (the host value interface's ID as class ID): a new free value (FreeValue), a float
+//   from 0 to 1 holding 0, whose text is the value with two decimals ("0.50"). Values are numbered
+//   from 1 in the order made; each change is told to its dependents through the update handler on
+//   the main run loop;
 // - IHostMeterScale::kClassId, when offered (HostContext::offerMeterScale): a new HostMeterScale.
 // Any other class ID: kResultFalse and null.
 
@@ -58,6 +62,9 @@ inline constexpr std::size_t kMaxSkinBytes = 1024 * 1024;
 // The console (standard input): "quit" ends the host cleanly (settings saved, device terminated,
 // bundle unloaded), as do Ctrl-C and SIGTERM; at the end of input the console stops listening and
 // the host runs on. "help" lists the commands; "device" prints
-// the device's answers.
+// the device's answers. "value" lists the living free values ("value 1: 0.50"); "value set X" sets
+// every one of them to X and "value N set X" value N alone (X a number, kept inside the value's
+// range; each set value is printed). A change a client makes is printed as it is told to the
+// value's dependents: "value 1 changed by a client: 0.75".
 
 } // namespace HostOperations

@@ -19,9 +19,10 @@
 #include "plugin/login/ConnectedNodes.h"
 #include "plugin/login/IDuvEVIImpl.h"
 #include "plugin/login/VUXNodeContainer.h"
+#include "plugin/values/IValue2Impl.h"
+#include "plugin/webapps/WebSocketDUVEVI.h"
 #include "remote/calls/RemoteCallManager.h"
 #include "remote/dispatch/DispatchMessage.h"
-#include "plugin/webapps/WebSocketDUVEVI.h"
 #include "remote/factory/RemoteFactory.h"
 #include "remote/interfaces/HostInterfaces.h"
 #include "remote/node/LocalNode.h"
@@ -158,8 +159,7 @@ ResultCode DUVEVI::initialize(FUnknown* context)
     if (const ResultCode named = buildDisplayName(m_displayName); named != kResultOk)
         return named;
 
-    // Still to come with the value bridge: the value adapters' main-thread method set is switched
-    // on.
+    IValue2Impl::setMainThreadMethodsEnabled(true);
     Remote::DefaultMainThreadDetector::setMainThread();
 
     readStoredNodeId();
@@ -344,10 +344,12 @@ FUnknown* DUVEVI::createRootObject(const FUID& classId)
         return nullptr;
     if (classId == IDuvEVI::iid)
         return static_cast<FObject*>(new IDuvEVIImpl(hostClasses()));
+    if (classId == IValue2::iid)
+        return static_cast<CmObject*>(new IValue2Impl(hostClasses()));
     // Still to come, each with its adapter (made with hostClasses unless noted): the transport
-    // device, the value, the arranger device, the command list, the shared project information
-    // (with a reference added; null before initialize made it), the device list and the update
-    // handler (made without the host's classes).
+    // device, the arranger device, the command list, the shared project information (with a
+    // reference added; null before initialize made it), the device list and the update handler
+    // (made without the host's classes).
     return nullptr;
 }
 

@@ -157,6 +157,8 @@ FakeHost::~FakeHost()
 {
     m_updateHandler->release();
     m_settings->release();
+    if (m_lastValue)
+        m_lastValue->release();
 }
 
 ResultCode FakeHost::queryInterface(const TUID& iid, void** object)
@@ -187,6 +189,13 @@ ResultCode FakeHost::createInstance(const TUID& classId, FUnknown** object)
     } else if (same(classId, IDefaultPool3::iid) && offersSettings) {
         m_settings->addRef();
         *object = static_cast<IDefaultPool3*>(m_settings);
+    } else if (same(classId, IValue2::iid)) {
+        auto* value = new FakeHostValue;
+        value->addRef();
+        if (m_lastValue)
+            m_lastValue->release();
+        m_lastValue = value;
+        *object = static_cast<IValue2*>(value);
     }
     return *object ? kResultOk : kResultFalse;
 }

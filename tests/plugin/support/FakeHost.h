@@ -6,6 +6,7 @@
 #include "files/settings/IDefaultPool3.h"
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IUserInterfaceProvider.h"
+#include "tests/plugin/support/FakeHostValue.h"
 
 #include <atomic>
 #include <map>
@@ -93,6 +94,8 @@ public:
 
     [[nodiscard]] FakeUpdateHandler& updateHandler() { return *m_updateHandler; }
     [[nodiscard]] FakeSettings& settings() { return *m_settings; }
+    // The last value made for the host value's class ID (a new one each time), or null.
+    [[nodiscard]] FakeHostValue* lastValue() const { return m_lastValue; }
     // References the device holds on this object (its own count minus the test's).
     [[nodiscard]] std::uint32_t referencesHeld() const { return m_count.load() - 1; }
 
@@ -100,6 +103,7 @@ private:
     std::atomic<std::uint32_t> m_count { 1 };
     FakeUpdateHandler* m_updateHandler;
     FakeSettings* m_settings;
+    FakeHostValue* m_lastValue = nullptr; // one reference held
 };
 
 } // namespace PluginTest

@@ -1,0 +1,456 @@
+#include "host/FreeValue.h"
+
+#include "core/base/IDependent.h"
+#include "core/base/IUpdateHandler.h"
+#include "objects/IValueChangeReceiver.h"
+#include "platform/MainRunLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+std::u16string wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// A text that is a decimal number and nothing else (blanks around allowed); false otherwise.
+bool numberOf(const char16_t* text, float& value)
+{
+    if (!text)
+        return false;
+    std::string ascii;
+    for (; *text; ++text) {
+        if (*text >= 0x80 || ascii.size() > 64)
+            return false;
+        ascii += static_cast<char>(*text);
+    }
+    char* end = nullptr;
+    const double parsed = std::strtod(ascii.c_str(), &end);
+    if (end == ascii.c_str())
+        return false;
+    while (*end == ' ')
+        ++end;
+    if (*end != '\0' || std::isnan(parsed))
+        return false;
+    value = static_cast<float>(std::clamp(parsed, -static_cast<double>(std::numeric_limits<float>::max()),
+        static_cast<double>(std::numeric_limits<float>::max())));
+    return true;
+}
+
+} // namespace
+
+FreeValue::FreeValue(std::shared_ptr<HostValues> values, IUpdateHandler* updateHandler, std::int32_t number)
+    : m_values(std::move(values))
+    , m_updateHandler(updateHandler)
+    , m_number(number)
+{
+    if (m_updateHandler)
+        m_updateHandler->addRef();
+}
+
+FreeValue::~FreeValue()
+{
+    if (m_updateHandler)
+        m_updateHandler->release();
+}
+
+ResultCode FreeValue::queryInterface(const TUID& iid, void** object)
+{
+    if (sameId(iid, FUnknown::iid.bytes()) || sameId(iid, IParameter::iid.bytes()) || sameId(iid, IValue::iid.bytes())
+        || sameId(iid, IValue2::iid.bytes())) {
+        addRef();
+        *object = static_cast<IValue2*>(this);
+        return kResultOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+}
+
+std::uint32_t FreeValue::release()
+{
+    {
+        // The count reaches 0 under the list's lock, so the list never hands out a dying value.
+        std::lock_guard locked(m_values->m_lock);
+        if (!m_refs.release())
+            return m_refs.count();
+        m_values->forget(this);
+    }
+    delete this;
+    return 0;
+}
+
+std::string FreeValue::textLocked() const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(m_value));
+    return text;
+}
+
+std::string FreeValue::describe()
+{
+    std::lock_guard locked(m_lock);
+    return textLocked();
+}
+
+void FreeValue::store(float value, bool notifyReceiver, Source source)
+{
+    if (std::isnan(value))
+        return;
+    IValueChangeReceiver* receiver = nullptr;
+    std::int32_t tag = 0;
+    {
+        std::lock_guard locked(m_lock);
+        if (m_minimum <= m_maximum)
+            value = std::clamp(value, m_minimum, m_maximum);
+        else
+            value = m_value;
+        if (value == m_value)
+            return;
+        m_value = value;
+        if (notifyReceiver) {
+            receiver = m_receiver;
+            tag = m_tag;
+        }
+    }
+    if (receiver)
+        receiver->valueChanged(this, tag);
+    tellLater(source);
+}
+
+void FreeValue::tellLater(Source source)
+{
+    bool notify = false;
+    {
+        std::lock_guard locked(m_lock);
+        notify = m_notifications;
+    }
+    addRef();
+    Platform::MainRunLoop::instance().post([this, notify, source] {
+        if (notify && m_updateHandler)
+            static_cast<void>(m_updateHandler->triggerUpdates(
+                static_cast<IValue2*>(this), IDependent::kMessageChanged)); // kResultFalse: nobody follows it
+        if (source == Source::Client)
+            m_values->tellListener(*this);
+        release();
+    });
+}
+
+void FreeValue::setByHost(float value)
+{
+    store(value, true, Source::Host);
+}
+
+void FreeValue::getText(char16_t* text)
+{
+    if (!text)
+        return;
+    std::lock_guard locked(m_lock);
+    const std::u16string whole = wide(textLocked());
+    const std::size_t units = std::min<std::size_t>(whole.size(), kTextUnits - 1);
+    std::copy_n(whole.begin(), units, text);
+    text[units] = 0;
+}
+
+void FreeValue::setText(const char16_t* text)
+{
+    float value = 0.0f;
+    if (numberOf(text, value))
+        store(value, true, Source::Client);
+}
+
+std::int32_t FreeValue::getValue()
+{
+    std::lock_guard locked(m_lock);
+    return static_cast<std::int32_t>(std::lround(m_value));
+}
+
+void FreeValue::setValue(std::int32_t value)
+{
+    store(static_cast<float>(value), true, Source::Client);
+}
+
+std::int32_t FreeValue::getMin()
+{
+    std::lock_guard locked(m_lock);
+    return static_cast<std::int32_t>(std::lround(m_minimum));
+}
+
+std::int32_t FreeValue::getMax()
+{
+    std::lock_guard locked(m_lock);
+    return static_cast<std::int32_t>(std::lround(m_maximum));
+}
+
+void FreeValue::setTarget(IValueChangeReceiver* receiver, std::int32_t tag)
+{
+    std::lock_guard locked(m_lock);
+    m_receiver = receiver;
+    m_tag = tag;
+}
+
+std::int32_t FreeValue::getTag()
+{
+    std::lock_guard locked(m_lock);
+    return m_tag;
+}
+
+void FreeValue::enableNotifications(bool enable)
+{
+    std::lock_guard locked(m_lock);
+    m_notifications = enable;
+}
+
+void FreeValue::setStateFlag(bool state)
+{
+    {
+        std::lock_guard locked(m_lock);
+        if (m_enabled == state)
+            return;
+        m_enabled = state;
+    }
+    tellLater(Source::Client);
+}
+
+bool FreeValue::getStateFlag()
+{
+    std::lock_guard locked(m_lock);
+    return m_enabled;
+}
+
+void FreeValue::edit(bool begin)
+{
+    std::lock_guard locked(m_lock);
+    m_editing = begin;
+}
+
+bool FreeValue::isEditing()
+{
+    std::lock_guard locked(m_lock);
+    return m_editing;
+}
+
+void FreeValue::getTextBuffer(char16_t* buffer, std::int32_t* size)
+{
+    std::lock_guard locked(m_lock);
+    const std::u16string whole = wide(textLocked());
+    if (!buffer) {
+        if (size)
+            *size = static_cast<std::int32_t>(whole.size()) + 1;
+        return;
+    }
+    if (!size) {
+        std::copy(whole.begin(), whole.end(), buffer);
+        buffer[whole.size()] = 0;
+        return;
+    }
+    if (*size < 1)
+        return;
+    const std::size_t units = std::min<std::size_t>(whole.size(), static_cast<std::size_t>(*size) - 1);
+    std::copy_n(whole.begin(), units, buffer);
+    buffer[units] = 0;
+}
+
+void FreeValue::setTextEx(const char16_t* text, bool notifyTarget)
+{
+    float value = 0.0f;
+    if (numberOf(text, value))
+        store(value, notifyTarget, Source::Client);
+}
+
+void FreeValue::setValueEx(std::int32_t value, bool notify)
+{
+    store(static_cast<float>(value), notify, Source::Client);
+}
+
+void FreeValue::setMin(std::int32_t minimum)
+{
+    setMinFloat(static_cast<float>(minimum));
+}
+
+void FreeValue::setMax(std::int32_t maximum)
+{
+    setMaxFloat(static_cast<float>(maximum));
+}
+
+float FreeValue::getValueFloat()
+{
+    std::lock_guard locked(m_lock);
+    return m_value;
+}
+
+void FreeValue::setValueFloat(float value, bool notify)
+{
+    store(value, notify, Source::Client);
+}
+
+float FreeValue::getMinFloat()
+{
+    std::lock_guard locked(m_lock);
+    return m_minimum;
+}
+
+float FreeValue::getMaxFloat()
+{
+    std::lock_guard locked(m_lock);
+    return m_maximum;
+}
+
+void FreeValue::setMinFloat(float minimum)
+{
+    if (std::isnan(minimum))
+        return;
+    float value = 0.0f;
+    {
+        std::lock_guard locked(m_lock);
+        m_minimum = minimum;
+        value = m_value;
+    }
+    store(value, true, Source::Client); // kept inside the new range
+}
+
+void FreeValue::setMaxFloat(float maximum)
+{
+    if (std::isnan(maximum))
+        return;
+    float value = 0.0f;
+    {
+        std::lock_guard locked(m_lock);
+        m_maximum = maximum;
+        value = m_value;
+    }
+    store(value, true, Source::Client);
+}
+
+float FreeValue::getNormalized()
+{
+    std::lock_guard locked(m_lock);
+    const float range = m_maximum - m_minimum;
+    if (!(range > 0.0f) || !std::isfinite(range))
+        return 0.0f;
+    return std::clamp((m_value - m_minimum) / range, 0.0f, 1.0f);
+}
+
+void FreeValue::setNormalized(float normalized, bool notify)
+{
+    if (std::isnan(normalized))
+        return;
+    float value = 0.0f;
+    {
+        std::lock_guard locked(m_lock);
+        const float position = std::clamp(normalized, 0.0f, 1.0f);
+        value = m_minimum + position * (m_maximum - m_minimum);
+    }
+    store(value, notify, Source::Client);
+}
+
+FUnknown* FreeValue::getTarget()
+{
+    std::lock_guard locked(m_lock);
+    return m_receiver;
+}
+
+bool FreeValue::resetToDefault()
+{
+    float value = 0.0f;
+    {
+        std::lock_guard locked(m_lock);
+        if (!m_hasDefault)
+            return false;
+        value = m_default;
+    }
+    store(value, true, Source::Client);
+    return true;
+}
+
+void FreeValue::setDefaultFloat(float value)
+{
+    if (std::isnan(value))
+        return;
+    std::lock_guard locked(m_lock);
+    m_hasDefault = true;
+    m_default = value;
+}
+
+bool FreeValue::getDefaultFloat(float* value)
+{
+    std::lock_guard locked(m_lock);
+    if (!m_hasDefault || !value)
+        return false;
+    *value = m_default;
+    return true;
+}
+
+bool FreeValue::getOption(std::int32_t kind)
+{
+    std::lock_guard locked(m_lock);
+    return kind > 0 && (m_options & kind) == kind;
+}
+
+void FreeValue::setOption(std::int32_t kind, bool on)
+{
+    if (kind != kEditNotifications && kind != kOption2 && kind != kWrapAround)
+        return;
+    std::lock_guard locked(m_lock);
+    m_options = on ? (m_options | kind) : (m_options & ~kind);
+}
+
+FreeValue* HostValues::make(const std::shared_ptr<HostValues>& values, IUpdateHandler* updateHandler)
+{
+    if (!values)
+        return nullptr;
+    std::lock_guard locked(values->m_lock);
+    auto* value = new FreeValue(values, updateHandler, ++values->m_lastNumber);
+    values->m_values.push_back(value);
+    return value;
+}
+
+std::vector<HostRef<FreeValue>> HostValues::living()
+{
+    std::vector<FreeValue*> counted;
+    {
+        std::lock_guard locked(m_lock);
+        counted = m_values;
+        for (FreeValue* value : counted)
+            value->m_refs.addRef(); // alive: its count reaches 0 only under this lock
+    }
+    // Adopted outside the lock: a reference given back takes it.
+    std::vector<HostRef<FreeValue>> result;
+    for (FreeValue* value : counted)
+        result.push_back(HostRef<FreeValue>::adopt(value));
+    return result;
+}
+
+HostRef<FreeValue> HostValues::find(std::int32_t number)
+{
+    for (HostRef<FreeValue>& value : living())
+        if (value->getNumber() == number)
+            return value;
+    return {};
+}
+
+void HostValues::setListener(Listener listener)
+{
+    std::lock_guard locked(m_lock);
+    m_listener = std::move(listener);
+}
+
+void HostValues::forget(FreeValue* value)
+{
+    m_values.erase(std::remove(m_values.begin(), m_values.end(), value), m_values.end());
+}
+
+void HostValues::tellListener(FreeValue& value)
+{
+    Listener listener;
+    {
+        std::lock_guard locked(m_lock);
+        listener = m_listener;
+    }
+    if (listener)
+        listener(value);
+}
