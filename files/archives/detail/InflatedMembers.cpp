@@ -18,6 +18,8 @@ public:
     { }
 
     std::int64_t writeRaw(const void*, std::int32_t) override { return 0; }
+    // Like every member stream: not copied.
+    [[nodiscard]] IPtr<CmObject> clone() const override { return {}; }
 
 private:
     std::shared_ptr<const std::string> m_bytes;
