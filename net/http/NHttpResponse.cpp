@@ -125,9 +125,11 @@ std::int32_t NHttpResponse::send()
     appendFields(head);
     head.append("\r\n");
     // A head announcing a body goes out with the body's first write, in one system call; the
-    // server sends it at the latest when the request has been answered.
+    // server sends it at the latest when the request has been answered. An interim answer (such as
+    // the switch to another protocol) goes at once.
     std::uint64_t bodyLength = 0;
-    if (getContentLength(bodyLength) == 0 && bodyLength > 0 && m_stream->isTypeOf(NStream::kClassName)) {
+    if (m_status >= 200 && getContentLength(bodyLength) == 0 && bodyLength > 0
+        && m_stream->isTypeOf(NStream::kClassName)) {
         static_cast<NStream&>(*m_stream).deferOutput(head.data(), static_cast<std::int32_t>(head.size()));
         m_sent = true;
         return kOk;

@@ -129,8 +129,9 @@ std::int32_t NHttpServerCore::handleConnection(
     // A body left unread would be taken for the next request.
     if (!takenOver && request->getUnreadBodyBytes() > 0)
         close = true;
-    // A reply's head kept for a body that never came (a HEAD request) goes now.
-    if (stream.isTypeOf(NStream::kClassName) && !static_cast<NStream&>(stream).flushOutput()) {
+    // A reply's head kept for a body that never came (a HEAD request) goes now. A connection taken
+    // over belongs to its new owner, whose first write sends anything kept.
+    if (!takenOver && stream.isTypeOf(NStream::kClassName) && !static_cast<NStream&>(stream).flushOutput()) {
         close = true;
         result = IRequestHandler::kNotMine;
     }
