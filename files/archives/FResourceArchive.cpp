@@ -172,6 +172,7 @@ bool FResourceArchive::registerFileType()
 
 bool FResourceArchive::open()
 {
+    m_inflated.clear();
     if (!FFileArchive::open())
         return false;
     getStream()->setByteOrder(FStreamer::kLittleEndian);
@@ -232,6 +233,7 @@ void FResourceArchive::alertMissingEngine()
 
 bool FResourceArchive::close()
 {
+    m_inflated.clear();
     m_engine = nullptr;
     return FFileArchive::close();
 }
@@ -264,11 +266,24 @@ FStream* FResourceArchive::openStream(FPath* path, std::int32_t mode, std::int32
         return FFileArchive::openStream(path, mode, error);
     if (entry->getOffset() < 0 || entry->getStoredSize() <= 0)
         return nullptr;
-    IPtr<FStream> window = openNodeStream(*entry);
-    if (!window)
-        return nullptr;
-    auto member = makeObject<FCompressionStream>(window.get(), m_engine.get());
-    if (!member->openForReading(entry->getUncompressedSize()))
-        return nullptr;
+    // A small member is inflated once and then read from memory by every reader.
+    if (IPtr<FStream> kept = m_inflated.open(entry->getOffset(), entry->getStoredSize()))
+        return kept.take();
+    const auto openMember = [&]() -> IPtr<FStream> {
+        IPtr<FStream> window = openNodeStream(*entry);
+        if (!window)
+            return {};
+        auto member = makeObject<FCompressionStream>(window.get(), m_engine.get());
+        if (!member->openForReading(entry->getUncompressedSize()))
+            return {};
+        return member;
+    };
+    IPtr<FStream> member = openMember();
+    if (member && static_cast<std::uint64_t>(entry->getUncompressedSize()) <= Files::detail::InflatedMembers::kMaxMemberBytes) {
+        if (IPtr<FStream> kept
+            = m_inflated.keep(entry->getOffset(), entry->getStoredSize(), *member, entry->getUncompressedSize()))
+            return kept.take();
+        member = openMember(); // one that inflates short is read as it comes, as before
+    }
     return member.take();
 }

@@ -3,6 +3,7 @@
 #include "core/base/FUID.h"
 #include "files/archives/FFileArchive.h"
 #include "files/archives/FResourceEntry.h"
+#include "files/archives/detail/InflatedMembers.h"
 #include "files/compression/FCompressionEngine.h"
 #include "files/paths/FFileType.h"
 
@@ -188,4 +189,6 @@ private:
     IPtr<FCompressionEngine> m_engine;
     ResourceArchiveFilter* m_filter = nullptr;
     std::vector<std::string> m_leftOut;
+    // Small compressed members once inflated; forgotten whenever the container opens or closes.
+    Files::detail::InflatedMembers m_inflated;
 };

@@ -288,8 +288,12 @@ void MultiThreadedServer::setWriteTimeoutMs(std::int32_t timeoutMs)
 
 void MultiThreadedServer::connectionEstablished(NStream& stream)
 {
-    if (IPtr<NSocket> socket = stream.getSocket())
+    if (IPtr<NSocket> socket = stream.getSocket()) {
         static_cast<void>(socket->setNoDelay(true)); // only latency suffers without it
+        // Every wait of the stream is bounded by its own time-outs, so no call needs to block
+        // (a file sent from disk would otherwise switch the mode for each answer).
+        static_cast<void>(socket->setNonBlocking(true, NSocket::WithoutSocket::Fail)); // blocking works as well
+    }
     stream.setReadTimeoutMs(m_readTimeoutMs.load());
     stream.setWriteTimeoutMs(m_writeTimeoutMs.load());
     if (!m_running)
@@ -350,10 +354,14 @@ void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> 
         const std::size_t limit
             = wait->headBytes > 0 ? wait->headBytes + wait->bodyBytes : Net::detail::kMaxHeadBytes + 1;
         for (;;) {
+            const std::size_t room
+                = std::min(limit - std::min(limit, stream.getHeldInput().size()), NStream::kGatherChunkBytes);
             const std::int32_t gathered = stream.gatherInput(limit);
             if (gathered == NStream::kGatherEnded || gathered == NStream::kGatherFailed)
                 ended = true;
-            if (gathered <= 0)
+            // A receive that did not fill its room took all there was: asking again would only
+            // learn that (a peer's end meanwhile is reported by the observer).
+            if (gathered <= 0 || static_cast<std::size_t>(gathered) < room)
                 break;
         }
         const std::string_view held = stream.getHeldInput();

@@ -63,17 +63,21 @@ std::int32_t NHttpRequest::read()
         return kNoStream;
     m_bodyLength = 0;
     std::string head;
-    if (m_stream->isTypeOf(NStream::kClassName)) {
+    Net::detail::RequestHead parsed;
+    if (m_stream->isTypeOf(NStream::kClassName) && readHeldHead(static_cast<NStream&>(*m_stream), parsed)) {
+        // Parsed where the bytes lie.
+    } else if (m_stream->isTypeOf(NStream::kClassName)) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_readTimeoutMs);
         Net::detail::ConnectionHeadInput input(static_cast<NStream&>(*m_stream), deadline);
         m_fault = Net::detail::readHead(input, head);
+        if (m_fault == HeadFault::None)
+            m_fault = Net::detail::parseRequestHead(head, parsed);
     } else {
         Net::detail::StreamHeadInput input(*m_stream);
         m_fault = Net::detail::readHead(input, head);
+        if (m_fault == HeadFault::None)
+            m_fault = Net::detail::parseRequestHead(head, parsed);
     }
-    Net::detail::RequestHead parsed;
-    if (m_fault == HeadFault::None)
-        m_fault = Net::detail::parseRequestHead(head, parsed);
     if (m_fault != HeadFault::None)
         return kMalformed;
     m_method = std::move(parsed.method);
@@ -84,6 +88,29 @@ std::int32_t NHttpRequest::read()
     m_bodyLength = parsed.contentLength;
     m_bodyStart = m_stream->tell();
     return kOk;
+}
+
+bool NHttpRequest::readHeldHead(NStream& stream, Net::detail::RequestHead& parsed)
+{
+    // The server gathers a head before a worker reads it: it is parsed where it lies and taken,
+    // and whatever follows it (a body, the next request, a protocol's first frames) stays held.
+    const std::string_view held = stream.getHeldInput();
+    if (held.empty())
+        return false;
+    Net::detail::HeadScanner scanner;
+    const std::size_t headBytes = scanner.feed(held);
+    switch (scanner.getState()) {
+    case Net::detail::HeadScanner::State::NeedMore:
+        return false; // the rest is read from the connection
+    case Net::detail::HeadScanner::State::Refused:
+        m_fault = scanner.getFault();
+        return true;
+    case Net::detail::HeadScanner::State::Complete:
+        break;
+    }
+    m_fault = Net::detail::parseRequestHead(held.substr(0, headBytes), parsed);
+    static_cast<void>(stream.takeHeldInput(headBytes)); // all of them are held
+    return true;
 }
 
 std::uint64_t NHttpRequest::getUnreadBodyBytes() const

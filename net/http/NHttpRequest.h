@@ -10,6 +10,7 @@
 #include <string>
 
 class FStream;
+class NStream;
 
 namespace HTTP {
 
@@ -47,6 +48,10 @@ class NHttpRequest : public FObject, public NHttpHeader, public IRequest {
     [[nodiscard]] std::uint64_t getUnreadBodyBytes() const;
 
 private:
+    // Parses a head that the connection holds whole already, and takes it; false when the held
+    // bytes are no whole head (nothing is taken then).
+    [[nodiscard]] bool readHeldHead(NStream& stream, Net::detail::RequestHead& parsed);
+
     std::string m_method;
     std::string m_version;
     std::string m_path;

@@ -31,10 +31,10 @@ namespace HTTP {
 
 namespace {
 
-// Now, in UTC, as the Date field writes it; empty when the clock cannot be read.
-std::string currentHttpDate()
+// Now, in UTC, as the Date field writes it; empty when the clock cannot be read. Each thread
+// formats it once a second.
+std::string formatCurrentHttpDate(std::time_t now)
 {
-    const std::time_t now = std::time(nullptr);
     std::tm utc {};
     if (gmtime_r(&now, &utc) == nullptr)
         return {};
@@ -43,6 +43,18 @@ std::string currentHttpDate()
             CmDate(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900), CmTime(utc.tm_hour, utc.tm_min, utc.tm_sec), text))
         return {};
     return text.text8();
+}
+
+const std::string& currentHttpDate()
+{
+    thread_local std::time_t formattedAt = -1;
+    thread_local std::string formatted;
+    const std::time_t now = std::time(nullptr);
+    if (now != formattedAt || formatted.empty()) {
+        formatted = formatCurrentHttpDate(now);
+        formattedAt = now;
+    }
+    return formatted;
 }
 
 } // namespace
@@ -106,9 +118,22 @@ std::int32_t NHttpResponse::send()
     if (m_sent || !m_stream || !fitsStatusLine(m_version) || !fitsStatusLine(m_reason))
         return kRefused;
     static_cast<void>(setField("Date", currentHttpDate().c_str())); // a Date set earlier stays
-    std::string head = m_version + ' ' + std::to_string(m_status) + ' ' + m_reason + "\r\n";
+    std::string head;
+    head.reserve(256);
+    head.append(m_version).append(1, ' ').append(std::to_string(m_status)).append(1, ' ').append(m_reason);
+    head.append("\r\n");
     appendFields(head);
     head.append("\r\n");
+    // A head announcing a body goes out with the body's first write, in one system call; the
+    // server sends it at the latest when the request has been answered. An interim answer (such as
+    // the switch to another protocol) goes at once.
+    std::uint64_t bodyLength = 0;
+    if (m_status >= 200 && getContentLength(bodyLength) == 0 && bodyLength > 0
+        && m_stream->isTypeOf(NStream::kClassName)) {
+        static_cast<NStream&>(*m_stream).deferOutput(head.data(), static_cast<std::int32_t>(head.size()));
+        m_sent = true;
+        return kOk;
+    }
     if (m_stream->writeRaw(head.data(), static_cast<std::int32_t>(head.size()))
         != static_cast<std::int64_t>(head.size()))
         return kRefused;

@@ -5,6 +5,7 @@
 #include "net/http/IRequestHandler.h"
 #include "net/http/NHttpResponse.h"
 #include "net/http/detail/HeadParser.h"
+#include "net/streams/NStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,6 +129,12 @@ std::int32_t NHttpServerCore::handleConnection(
     // A body left unread would be taken for the next request.
     if (!takenOver && request->getUnreadBodyBytes() > 0)
         close = true;
+    // A reply's head kept for a body that never came (a HEAD request) goes now. A connection taken
+    // over belongs to its new owner, whose first write sends anything kept.
+    if (!takenOver && stream.isTypeOf(NStream::kClassName) && !static_cast<NStream&>(stream).flushOutput()) {
+        close = true;
+        result = IRequestHandler::kNotMine;
+    }
     return result;
 }
 

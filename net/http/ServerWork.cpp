@@ -15,7 +15,9 @@ ServerWork::ServerWork(MultiThreadedServer& server, IServer& core, NStream& stre
 void ServerWork::doWork(void*)
 {
     std::int32_t waiting = 0;
-    if (m_close || m_stream->bytesAvailable(&waiting) != 0 || waiting < 1) {
+    // A gathered head is held already; only a connection that holds nothing is asked the kernel.
+    if (m_close
+        || (m_stream->getHeldInput().empty() && (m_stream->bytesAvailable(&waiting) != 0 || waiting < 1))) {
         m_close = true; // the peer ended the connection (or it failed)
         return;
     }

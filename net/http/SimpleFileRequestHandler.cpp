@@ -2,12 +2,15 @@
 
 #include "files/filesystem/FNFileSystem.h"
 #include "files/paths/FNPath.h"
+#include "files/streams/FFileStream.h"
+#include "files/streams/FMemoryStream.h"
 #include "files/streams/FStream.h"
 #include "net/http/IHeader.h"
 #include "net/http/IRequest.h"
 #include "net/http/IResponse.h"
 #include "net/http/detail/FileAnswers.h"
 #include "net/http/detail/RequestPath.h"
+#include "net/streams/NStream.h"
 #include "net/urls/detail/Utf8Text.h"
 
 #include <cstring>
@@ -135,7 +138,11 @@ std::int32_t SimpleFileRequestHandler::sendFile(
     if (const std::string type = getContentType(path); !type.empty())
         static_cast<void>(header.setField("Content-Type", type.c_str())); // a refused type is left out
     header.setContentLength(static_cast<std::uint64_t>(size));
-    if (const std::string modified = Net::detail::lastModifiedOf(m_fileSystem, *served); !modified.empty())
+    const int descriptor
+        = stream->isTypeOf(FFileStream::kClassName) ? static_cast<FFileStream*>(stream)->getDescriptor() : -1;
+    const std::string modified = descriptor >= 0 ? Net::detail::lastModifiedOfOpenFile(descriptor)
+                                                 : Net::detail::lastModifiedOf(m_fileSystem, *served);
+    if (!modified.empty())
         static_cast<void>(header.setField("Last-Modified", modified.c_str())); // formatted here
     response.setVersion(request.getVersion());
     response.setStatus(200);
@@ -144,8 +151,19 @@ std::int32_t SimpleFileRequestHandler::sendFile(
     if (sent != IResponse::kOk || headOnly)
         return sent;
 
-    std::vector<char> chunk(kChunkBytes);
     FStream& out = *response.getStream();
+    // A file on disk goes to a connection without passing through this process.
+    if (descriptor >= 0 && out.isTypeOf(NStream::kClassName))
+        return static_cast<NStream&>(out).sendFile(descriptor, 0, size) == size ? kHandled : kNotMine;
+    // A member held in memory (inflated from an archive) goes out as it lies, with the head.
+    if (stream->isTypeOf(FMemoryStream::kClassName)) {
+        auto& memory = static_cast<FMemoryStream&>(*stream);
+        if (memory.getSize() == size && size <= INT32_MAX && memory.tell() == 0) {
+            const auto length = static_cast<std::int32_t>(size);
+            return out.writeRaw(memory.getData(), length) == length ? kHandled : kNotMine;
+        }
+    }
+    std::vector<char> chunk(kChunkBytes);
     for (std::int64_t left = size; left > 0;) {
         const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(left, kChunkBytes));
         const std::int64_t read = stream->readRaw(chunk.data(), count);

@@ -6,7 +6,7 @@
 #include "net/observer/IPStreamInputHandler.h"
 #include "net/streams/NStream.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <unordered_map>
 
 namespace {
 
@@ -48,11 +47,24 @@ SelectNStreamInputObserver::SelectNStreamInputObserver(std::size_t maxStreams)
     : m_maxStreams(maxStreams)
     , m_lock("SelectNStreamInputObserver")
     , m_wakeDescriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{ }
+    , m_epollDescriptor(::epoll_create1(EPOLL_CLOEXEC))
+{
+    // The wake-up has the id 0, which no stream gets; it stays armed.
+    epoll_event wakeEvent {};
+    wakeEvent.events = EPOLLIN;
+    wakeEvent.data.u64 = 0;
+    if (m_wakeDescriptor != -1 && m_epollDescriptor != -1
+        && ::epoll_ctl(m_epollDescriptor, EPOLL_CTL_ADD, m_wakeDescriptor, &wakeEvent) != 0) {
+        ::close(m_epollDescriptor);
+        m_epollDescriptor = -1;
+    }
+}
 
 SelectNStreamInputObserver::~SelectNStreamInputObserver()
 {
     stopThread();
+    if (m_epollDescriptor != -1)
+        ::close(m_epollDescriptor);
     if (m_wakeDescriptor != -1)
         ::close(m_wakeDescriptor);
 }
@@ -81,14 +93,34 @@ std::int16_t SelectNStreamInputObserver::addStream(
     if (descriptor < 0)
         return kNotAStream;
     std::lock_guard<FLock> guard(m_lock);
-    if (m_entries.size() >= m_maxStreams || m_wakeDescriptor == -1)
+    if (m_entries.size() >= m_maxStreams || m_wakeDescriptor == -1 || m_epollDescriptor == -1)
         return kFull;
     Entry entry { IPtr<IPStream>(stream), handler, static_cast<int>(descriptor), context, std::nullopt, m_nextId++ };
-    if (idleTimeoutMs > 0)
+    // A descriptor watched before keeps its disarmed registration: re-arming it is one call. One
+    // closed meanwhile left the set by itself, and its number may be a new socket's now.
+    epoll_event armed {};
+    armed.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+    armed.data.u64 = entry.id;
+    if (::epoll_ctl(m_epollDescriptor, EPOLL_CTL_MOD, entry.descriptor, &armed) != 0
+        && (errno != ENOENT || ::epoll_ctl(m_epollDescriptor, EPOLL_CTL_ADD, entry.descriptor, &armed) != 0))
+        return kNotAStream;
+    const bool wasEmpty = m_entries.empty();
+    if (idleTimeoutMs > 0) {
         entry.deadline = Clock::now() + std::chrono::milliseconds(idleTimeoutMs);
-    m_entries.push_back(std::move(entry));
+        // The thread waits no longer than the nearest deadline it knew of: an earlier one wakes it.
+        if (m_deadlines.empty() || *entry.deadline < m_deadlines.begin()->first) {
+            m_deadlines.emplace(*entry.deadline, entry.id);
+            m_entries.emplace(entry.id, std::move(entry));
+            ensureThreadLocked();
+            wake();
+            return kAdded;
+        }
+        m_deadlines.emplace(*entry.deadline, entry.id);
+    }
+    m_entries.emplace(entry.id, std::move(entry));
     ensureThreadLocked();
-    wake();
+    if (wasEmpty)
+        wake(); // a thread about to end on an empty set learns of this one
     return kAdded;
 }
 
@@ -99,8 +131,13 @@ std::int16_t SelectNStreamInputObserver::removeHandler(IPStreamInputHandler* han
     std::lock_guard<FLock> guard(m_lock);
     std::vector<Entry> removed;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->handler == handler) {
-            removed.push_back(std::move(*it));
+        if (it->second.handler == handler) {
+            // Disarmed, so that no report comes for a stream its owner has back.
+            epoll_event disarmed {};
+            static_cast<void>(::epoll_ctl(m_epollDescriptor, EPOLL_CTL_MOD, it->second.descriptor, &disarmed));
+            if (it->second.deadline)
+                m_deadlines.erase({ *it->second.deadline, it->first });
+            removed.push_back(std::move(it->second));
             it = m_entries.erase(it);
         } else {
             ++it;
@@ -180,10 +217,18 @@ std::int32_t SelectNStreamInputObserver::run()
     return 0;
 }
 
+void SelectNStreamInputObserver::takeOut(std::unordered_map<std::uint64_t, Entry>::iterator entry, Outcome outcome)
+{
+    if (entry->second.deadline)
+        m_deadlines.erase({ *entry->second.deadline, entry->first });
+    m_dispatching.push_back(Ready { std::move(entry->second), outcome });
+    m_entries.erase(entry);
+}
+
 bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
 {
-    std::vector<pollfd> descriptors { pollfd { m_wakeDescriptor, POLLIN, 0 } };
-    std::vector<std::uint64_t> ids;
+    static constexpr int kMaxEvents = 256;
+    epoll_event events[kMaxEvents];
     std::int32_t timeoutMs = kIdleExitMs;
     {
         std::lock_guard<FLock> guard(m_lock);
@@ -194,41 +239,37 @@ bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
             m_threadEnding = true;
             return false;
         }
-        for (const Entry& entry : m_entries) {
-            descriptors.push_back(pollfd { entry.descriptor, POLLIN, 0 });
-            ids.push_back(entry.id);
-            if (entry.deadline) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*entry.deadline - now).count();
-                timeoutMs = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, timeoutMs));
-            }
+        if (!m_deadlines.empty()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadlines.begin()->first - now).count();
+            timeoutMs = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, timeoutMs));
         }
     }
-    const int count = ::poll(descriptors.data(), descriptors.size(), timeoutMs);
+    const int count = ::epoll_wait(m_epollDescriptor, events, kMaxEvents, timeoutMs);
     if (count < 0 && errno != EINTR)
-        FThread::sleep(1); // a descriptor closed under us: the owner removes it soon
-    if (descriptors[0].revents != 0)
-        drainWake();
-
-    std::unordered_map<std::uint64_t, short> events;
-    for (std::size_t i = 1; i < descriptors.size(); ++i)
-        if (descriptors[i].revents != 0)
-            events.emplace(ids[i - 1], descriptors[i].revents);
+        FThread::sleep(1);
 
     std::lock_guard<FLock> guard(m_lock);
-    const Clock::time_point now = Clock::now();
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        const auto found = events.find(it->id);
-        std::optional<Outcome> outcome;
-        if (found != events.end())
-            outcome = (found->second & (POLLERR | POLLNVAL)) != 0 ? Outcome::Failed : Outcome::Input;
-        else if (it->deadline && *it->deadline <= now)
-            outcome = Outcome::TimedOut;
-        if (outcome) {
-            m_dispatching.push_back(Ready { std::move(*it), *outcome });
-            it = m_entries.erase(it);
-        } else {
-            ++it;
+    for (int i = 0; i < count; ++i) {
+        if (events[i].data.u64 == 0) {
+            drainWake();
+            continue;
         }
+        // A report for a stream removed meanwhile finds nothing.
+        const auto found = m_entries.find(events[i].data.u64);
+        if (found != m_entries.end())
+            takeOut(found, (events[i].events & EPOLLERR) != 0 ? Outcome::Failed : Outcome::Input);
+    }
+    const Clock::time_point now = Clock::now();
+    while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
+        const auto found = m_entries.find(m_deadlines.begin()->second);
+        if (found == m_entries.end()) {
+            m_deadlines.erase(m_deadlines.begin());
+            continue;
+        }
+        // Disarmed, so that a late report does not reach the stream's next watch.
+        epoll_event disarmed {};
+        static_cast<void>(::epoll_ctl(m_epollDescriptor, EPOLL_CTL_MOD, found->second.descriptor, &disarmed));
+        takeOut(found, Outcome::TimedOut);
     }
     // A handler may remove handlers meanwhile, which takes their entries out of this list too.
     while (!m_dispatching.empty()) {

@@ -9,18 +9,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <memory>
 #include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class IPStream;
 class IPStreamInputHandler;
 
-// The input observer: one thread ("SelectNStreamInputObserver", priority 4) waits with poll() on
-// every parked stream, so idle connections hold no thread each and descriptors of any number
-// work. A stream added is watched at once (the thread is woken); the thread ends a second after
-// the last stream left and starts again with the next one.
+// The input observer: one thread ("SelectNStreamInputObserver", priority 4) waits with epoll on
+// every parked stream, so idle connections hold no thread each, descriptors of any number work,
+// and a wait costs the same for ten streams as for ten thousand. Each stream is armed for one
+// report: adding it arms its descriptor (the thread needs no wake-up for that), a report or a
+// time-out takes it out. The thread ends a second after the last stream left and starts again
+// with the next one.
 //
 // Handlers run on that thread, one after another, with the observer's recursive lock held (see
 // IPStreamInputHandler); a handler may add streams or remove handlers from inside its call.
@@ -70,6 +74,8 @@ private:
     // One pass: waits for input, then takes the ready entries out and tells their handlers.
     // False when the thread is to end.
     bool runPass(Clock::time_point& emptySince);
+    // Takes the entry out with its deadline (lock held) and queues it for its handler.
+    void takeOut(std::unordered_map<std::uint64_t, Entry>::iterator entry, Outcome outcome);
     void ensureThreadLocked();
     void stopThread();
     void wake();
@@ -77,7 +83,9 @@ private:
 
     const std::size_t m_maxStreams;
     mutable FLock m_lock;
-    std::list<Entry> m_entries;
+    std::unordered_map<std::uint64_t, Entry> m_entries;
+    // The entries with a deadline, nearest first.
+    std::set<std::pair<Clock::time_point, std::uint64_t>> m_deadlines;
     // The entries taken out in the current pass whose handlers were not told yet.
     std::deque<Ready> m_dispatching;
     std::unique_ptr<Thread> m_thread;
@@ -85,4 +93,5 @@ private:
     bool m_threadEnding = false;
     std::uint64_t m_nextId = 1;
     int m_wakeDescriptor = -1;
+    int m_epollDescriptor = -1;
 };

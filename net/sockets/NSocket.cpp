@@ -8,7 +8,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -339,6 +341,28 @@ std::int64_t NSocket::sendNow(const void* data, std::int32_t length)
     const auto size = static_cast<std::size_t>(length);
     return transferOnce(
         [&](int descriptor) { return ::send(descriptor, data, size, MSG_NOSIGNAL | MSG_DONTWAIT); }, Waiting::Never);
+}
+
+std::int64_t NSocket::sendPairNow(
+    const void* first, std::size_t firstLength, const void* second, std::size_t secondLength)
+{
+    iovec pieces[2] = { { const_cast<void*>(first), firstLength }, { const_cast<void*>(second), secondLength } };
+    msghdr message {};
+    message.msg_iov = pieces;
+    message.msg_iovlen = secondLength > 0 ? 2 : 1;
+    return transferOnce(
+        [&](int descriptor) { return ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT); }, Waiting::Never);
+}
+
+std::int64_t NSocket::sendFileNow(int fileDescriptor, std::int64_t& offset, std::size_t count)
+{
+    if (fileDescriptor < 0 || offset < 0)
+        return -1;
+    off_t position = static_cast<off_t>(offset);
+    const std::int64_t sent = transferOnce(
+        [&](int descriptor) { return ::sendfile(descriptor, fileDescriptor, &position, count); }, Waiting::Never);
+    offset = static_cast<std::int64_t>(position);
+    return sent;
 }
 
 std::int64_t NSocket::receiveFrom(

@@ -129,6 +129,7 @@ bool NStream::open(const char* host, std::uint16_t port, std::int32_t protocol)
 {
     if (!isNetworkReady())
         return false;
+    m_deferred.clear(); // kept for the connection before
     auto socket = createSocket(SOCK_STREAM, protocol);
     if (!socket)
         return false;
@@ -240,7 +241,7 @@ std::int32_t NStream::gatherInput(std::size_t limit)
     }
     if (m_held.size() >= limit)
         return kGatherNothing;
-    const std::size_t room = std::min<std::size_t>(limit - m_held.size(), 16 * 1024);
+    const std::size_t room = std::min<std::size_t>(limit - m_held.size(), kGatherChunkBytes);
     const std::size_t before = m_held.size();
     m_held.resize(before + room);
     const std::int64_t received = socket->receiveNow(m_held.data() + before, static_cast<std::int32_t>(room));
@@ -257,6 +258,68 @@ std::int32_t NStream::gatherInput(std::size_t limit)
 std::string_view NStream::getHeldInput() const
 {
     return std::string_view(m_held).substr(m_heldOffset);
+}
+
+std::size_t NStream::takeHeldInput(std::size_t count)
+{
+    const std::string_view held = getHeldInput();
+    count = std::min(count, held.size());
+    if (count == 0)
+        return 0;
+    tellMonitor(held.data(), static_cast<std::int32_t>(count), IStreamDataMonitor::Direction::Received);
+    countReceived(static_cast<std::int32_t>(count));
+    m_heldOffset += count;
+    if (m_heldOffset == m_held.size()) {
+        m_held.clear();
+        m_heldOffset = 0;
+    }
+    return count;
+}
+
+void NStream::deferOutput(const void* data, std::int32_t length)
+{
+    if (data != nullptr && length > 0)
+        m_deferred.append(static_cast<const char*>(data), static_cast<std::size_t>(length));
+}
+
+bool NStream::flushOutput()
+{
+    if (m_deferred.empty())
+        return true;
+    bool keptAll = false;
+    static_cast<void>(transmit(nullptr, 0, keptAll)); // nothing of its own to send
+    return keptAll;
+}
+
+std::int64_t NStream::sendFile(int fileDescriptor, std::int64_t offset, std::int64_t count)
+{
+    auto socket = getSocket();
+    if (!isNetworkReady() || !socket || fileDescriptor < 0 || offset < 0 || count <= 0 || !flushOutput())
+        return 0;
+    // A blocking sendfile would wait for a client that stopped reading without any bound.
+    const bool wasBlocking = !socket->isNonBlocking();
+    if (wasBlocking && socket->setNonBlocking(true, NSocket::WithoutSocket::Fail) != 0)
+        return 0;
+    std::int64_t total = 0;
+    while (total < count) {
+        std::int64_t position = offset + total;
+        const std::int64_t sent
+            = socket->sendFileNow(fileDescriptor, position, static_cast<std::size_t>(count - total));
+        if (sent == NSocket::kWouldWait) {
+            if (!socket->waitReady(NSocket::WaitKind::Writable, m_writeTimeoutMs)) {
+                if (!socket->isClosed())
+                    timeOut();
+                break;
+            }
+            continue;
+        }
+        if (sent <= 0)
+            break; // an error, or the file ended early
+        total += sent;
+    }
+    if (wasBlocking)
+        static_cast<void>(socket->setNonBlocking(false, NSocket::WithoutSocket::Fail)); // closed meanwhile: no matter
+    return total;
 }
 
 std::int32_t NStream::peekInput(char* buffer, std::int32_t length, std::int32_t timeoutMs)
@@ -279,6 +342,9 @@ std::int32_t NStream::read(void* buffer, std::int32_t length)
 {
     auto socket = getSocket();
     if (!isNetworkReady() || !socket || buffer == nullptr || length <= 0)
+        return 0;
+    // A reply kept for the next write goes out before this end waits for an answer to it.
+    if (!m_deferred.empty() && !flushOutput())
         return 0;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     std::int32_t total = 0;
@@ -310,13 +376,31 @@ std::int32_t NStream::read(void* buffer, std::int32_t length)
 
 std::int32_t NStream::write(const void* data, std::int32_t length)
 {
+    if (data == nullptr || length <= 0)
+        return 0;
+    bool keptAll = false;
+    const std::int32_t total = transmit(data, length, keptAll);
+    return keptAll ? total : 0;
+}
+
+std::int32_t NStream::transmit(const void* data, std::int32_t length, bool& keptAll)
+{
     auto socket = getSocket();
-    if (!isNetworkReady() || !socket || data == nullptr || length <= 0)
+    const bool flushing = !m_deferred.empty();
+    keptAll = !flushing;
+    if (!isNetworkReady() || !socket)
         return 0;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    // The kept bytes go first, in the same sendmsg as the data; they count for the monitor as
+    // sent, but not in the answer.
+    std::size_t keptSent = 0;
     std::int32_t total = 0;
-    while (total < length) {
-        const std::int64_t sent = socket->sendNow(bytes + total, length - total);
+    while (keptSent < m_deferred.size() || total < length) {
+        const std::size_t keptLeft = m_deferred.size() - keptSent;
+        const std::int64_t sent = keptLeft > 0
+            ? socket->sendPairNow(m_deferred.data() + keptSent, keptLeft, bytes + total,
+                static_cast<std::size_t>(length - total))
+            : socket->sendNow(bytes + total, length - total);
         if (sent == NSocket::kWouldWait) {
             if (!socket->waitReady(NSocket::WaitKind::Writable, m_writeTimeoutMs)) {
                 if (!socket->isClosed())
@@ -327,7 +411,15 @@ std::int32_t NStream::write(const void* data, std::int32_t length)
         }
         if (sent <= 0)
             break;
-        total += static_cast<std::int32_t>(sent);
+        const auto fromKept = std::min<std::size_t>(keptLeft, static_cast<std::size_t>(sent));
+        keptSent += fromKept;
+        total += static_cast<std::int32_t>(static_cast<std::size_t>(sent) - fromKept);
+    }
+    if (flushing) {
+        tellMonitor(m_deferred.data(), static_cast<std::int32_t>(keptSent), IStreamDataMonitor::Direction::Sent);
+        // Whatever did not go is dropped: the connection failed, and the caller sees a short write.
+        keptAll = keptSent == m_deferred.size();
+        m_deferred.clear();
     }
     tellMonitor(data, total, IStreamDataMonitor::Direction::Sent);
     return total;

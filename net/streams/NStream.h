@@ -43,6 +43,8 @@ class NStream : public FStream, public IPStream {
     static constexpr std::int32_t kGatherEnded = 0;
     static constexpr std::int32_t kGatherNothing = -1;
     static constexpr std::int32_t kGatherFailed = -2;
+    // The most gatherInput takes in one call.
+    static constexpr std::size_t kGatherChunkBytes = 16 * 1024;
 
     explicit NStream(RecordAddresses record = RecordAddresses::Yes);
     // Adopts an accepted connection: open, with the peer's address and port recorded.
@@ -98,6 +100,20 @@ class NStream : public FStream, public IPStream {
     [[nodiscard]] std::int32_t gatherInput(std::size_t limit);
     // The bytes held ahead of their reader.
     [[nodiscard]] std::string_view getHeldInput() const;
+    // Takes the first count held bytes as read (a reader that parsed them where they lie); fewer
+    // when fewer are held. The count taken.
+    std::size_t takeHeldInput(std::size_t count);
+
+    // Keeps the bytes to go out in front of the next write, in the same system call (a reply's
+    // head before its body). They are sent by that write, by flushOutput, or before the next read
+    // or sendFile; a stream that closes first drops them.
+    void deferOutput(const void* data, std::int32_t length);
+    // Sends what deferOutput kept: true when it all went (or nothing was kept).
+    [[nodiscard]] bool flushOutput();
+    [[nodiscard]] bool hasDeferredOutput() const { return !m_deferred.empty(); }
+    // Sends count bytes of the open file from the offset without copying them through the
+    // process, bounded by the write time-out like write: the bytes sent.
+    [[nodiscard]] std::int64_t sendFile(int fileDescriptor, std::int64_t offset, std::int64_t count);
     // Copies up to length bytes without taking them: held bytes first, else what the socket has
     // once it is readable within timeoutMs. The count; 0 at the peer's end; negative on failure or
     // when the wait ran out.
@@ -181,6 +197,9 @@ protected:
     }
     // Ends the connection after a wait that ran out, so that the caller learns why.
     void timeOut();
+    // Sends the kept bytes, then length bytes of data (none when null), bounded as write: the
+    // bytes of data sent; keptAll tells whether every kept byte went.
+    std::int32_t transmit(const void* data, std::int32_t length, bool& keptAll);
 
 private:
     // Guards the socket pointer against a shutdown or close from another thread.
@@ -206,6 +225,8 @@ private:
     // Bytes taken from the socket that no reader has had yet, from m_heldOffset on.
     std::string m_held;
     std::size_t m_heldOffset = 0;
+    // Bytes kept by deferOutput for the next write.
+    std::string m_deferred;
 
     static inline std::atomic<bool> s_networkReady = false;
     static inline std::atomic<bool> s_reverseLookupAllowed = true;

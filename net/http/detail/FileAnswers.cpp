@@ -18,8 +18,13 @@
 #include "objects/HttpDate.h"
 #include "platform/LocalTimeZone.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <optional>
+#include <unordered_map>
 
 namespace Net::detail {
 
@@ -98,7 +103,28 @@ std::string mimeTypeOf(FPath& path)
     return type ? utf8Of(type->getMimeType()) : std::string();
 }
 
-std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path)
+namespace {
+
+// The time as the Date and Last-Modified fields write it; empty when it cannot be formatted. The
+// last one formatted on each thread is kept.
+std::string httpDateOfUnixTime(std::time_t moment)
+{
+    thread_local std::time_t lastMoment = -1;
+    thread_local std::string lastText;
+    if (moment == lastMoment && !lastText.empty())
+        return lastText;
+    std::tm utc {};
+    String text;
+    if (!gmtime_r(&moment, &utc)
+        || !formatHttpDate(
+            CmDate(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900), CmTime(utc.tm_hour, utc.tm_min, utc.tm_sec), text))
+        return {};
+    lastMoment = moment;
+    lastText = text.text8();
+    return lastText;
+}
+
+std::string readLastModified(FFileSystem& fileSystem, FPath& path)
 {
     CmTime modified;
     CmTime created;
@@ -109,14 +135,42 @@ std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path)
     // Placed through the platform's time zone, which every thread reads under one lock.
     const std::optional<std::int64_t> placed = Platform::getUnixTimeOfLocal({ date.getYear(), date.getMonth(),
         date.getDay(), modified.getHour(), modified.getMinute(), modified.getSecond() });
-    const std::time_t moment = placed ? static_cast<std::time_t>(*placed) : std::time_t(-1);
-    std::tm utc {};
-    String text;
-    if (!placed || !gmtime_r(&moment, &utc)
-        || !formatHttpDate(
-            CmDate(utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900), CmTime(utc.tm_hour, utc.tm_min, utc.tm_sec), text))
+    return placed ? httpDateOfUnixTime(static_cast<std::time_t>(*placed)) : std::string();
+}
+
+} // namespace
+
+std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path)
+{
+    // Reading a file's times goes through the local time zone, which costs more than the rest of
+    // a small answer: each thread keeps what it read for a second.
+    using Clock = std::chrono::steady_clock;
+    struct Known {
+        std::string text;
+        Clock::time_point readAt;
+    };
+    static constexpr std::size_t kMaxKnown = 256;
+    thread_local std::unordered_map<std::string, Known> known;
+    String fullPath;
+    path.getFullPath(fullPath);
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&fileSystem)) + '|' + fullPath.text8();
+    const Clock::time_point now = Clock::now();
+    if (const auto found = known.find(key);
+        found != known.end() && now - found->second.readAt < std::chrono::seconds(1))
+        return found->second.text;
+    std::string text = readLastModified(fileSystem, path);
+    if (known.size() >= kMaxKnown)
+        known.clear();
+    known.insert_or_assign(std::move(key), Known { text, now });
+    return text;
+}
+
+std::string lastModifiedOfOpenFile(int descriptor)
+{
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
         return {};
-    return text.text8();
+    return httpDateOfUnixTime(status.st_mtime);
 }
 
 std::optional<std::string> listingPage(FFileSystem& fileSystem, FPath& folder, const std::string& urlPath,

@@ -28,6 +28,8 @@ std::int32_t answerNow(HTTP::IRequest& request, HTTP::IResponse& response, std::
 
 // The modification time as an HTTP date in UTC; empty when the file system cannot tell.
 [[nodiscard]] std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path);
+// The same for a file open on disk, from its descriptor; empty when it cannot be read.
+[[nodiscard]] std::string lastModifiedOfOpenFile(int descriptor);
 
 // The HTML listing of the folder, names escaped; nothing when the folder cannot be read.
 [[nodiscard]] std::optional<std::string> listingPage(FFileSystem& fileSystem, FPath& folder, const std::string& urlPath,

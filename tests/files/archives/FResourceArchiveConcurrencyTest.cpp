@@ -16,7 +16,8 @@ using namespace TestSupport;
 namespace {
 
 // Eight threads read eight different members, compressed and plain, at once; each member stream
-// has its own handle on the container, so no thread disturbs another's position.
+// has its own handle on the container (or, for a compressed one, bytes inflated once for all), so
+// no thread disturbs another's position.
 TEST(FResourceArchiveConcurrency, EightThreadsReadDifferentMembers)
 {
     TemporaryFolder folder;
@@ -35,7 +36,9 @@ TEST(FResourceArchiveConcurrency, EightThreadsReadDifferentMembers)
     ASSERT_TRUE(archive);
     archive->setFlags(archive->getFlags() | FFileArchive::kOwnHandlePerEntry);
     {
-        auto probe = openMember(*archive, u"/m/0");
+        // A plain member (random bytes do not shrink): a compressed one, once inflated, is read
+        // from memory and holds no handle.
+        auto probe = openMember(*archive, u"/m/1");
         ASSERT_TRUE(probe);
         EXPECT_EQ(archive->countOpenEntryStreams(), 1);
     }

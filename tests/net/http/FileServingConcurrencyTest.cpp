@@ -28,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -247,4 +248,45 @@ TEST_F(FileServingConcurrency, ArchiveAndDiskFilesUnderLoadArriveWholeAndExact)
     for (int c = 0; c < kConnections; ++c)
         EXPECT_EQ(faults[c], "") << "connection " << c;
     EXPECT_EQ(answered.load(), kConnections * kRequests);
+}
+
+// Clients that ask for a large file from disk and never read it hold a worker no longer than the
+// write time-out: with more of them than the server has workers, a fresh request is still answered,
+// and each of them is dropped before its file went out (the file is sent by the kernel, which a
+// blocking connection would let wait for ever).
+TEST_F(FileServingConcurrency, NonReadersOfALargeDiskFileAreDroppedAtTheWriteTimeOut)
+{
+#if defined(__SANITIZE_THREAD__)
+    constexpr auto kWriteTimeout = 2000ms;
+#else
+    constexpr auto kWriteTimeout = 500ms;
+#endif
+    constexpr std::size_t kFileBytes = 48 * 1024 * 1024;
+    {
+        std::ofstream big(m_folder.path() / "site" / "big.bin", std::ios::binary);
+        const std::string block(1024 * 1024, 'z');
+        for (std::size_t written = 0; written < kFileBytes; written += block.size())
+            big << block;
+    }
+    m_server->setWriteTimeoutMs(static_cast<std::int32_t>(kWriteTimeout.count()));
+    std::vector<std::unique_ptr<RawClient>> nonReaders;
+    for (int i = 0; i < 6; ++i) { // the fixture's server has four workers
+        nonReaders.push_back(std::make_unique<RawClient>(m_port));
+        ASSERT_TRUE(nonReaders.back()->send("GET /app/big.bin HTTP/1.1\r\n\r\n"));
+    }
+    std::this_thread::sleep_for(200ms); // the workers take them first
+    const auto start = std::chrono::steady_clock::now();
+    RawClient fresh(m_port);
+    ASSERT_TRUE(fresh.send("GET /app/logo.png HTTP/1.1\r\n\r\n"));
+    const std::string head = fresh.receiveHead(kWriteTimeout * 4 + 2s);
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 200 ")) << head;
+    EXPECT_EQ(fresh.receive(kPng.size(), 2s), kPng);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWriteTimeout * 4 + 2s);
+    for (auto& client : nonReaders) {
+        std::string received;
+        // What the system buffered is read first: the bound tells a dropped connection from a
+        // reply still going out.
+        EXPECT_TRUE(client->closedWithin(20s, &received));
+        EXPECT_LT(received.size(), kFileBytes) << "the whole file went out: the write never stalled";
+    }
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -257,3 +258,52 @@ TEST(SelectNStreamInputObserverConcurrency, TheClassRegistryHandsOutTheOneObserv
 }
 
 } // namespace
+
+// Each report arms a stream once. A stream removed, timed out or reported and then parked again,
+// and a new connection that got the number of a closed one, are each told of their own input
+// exactly once, and a stream no longer watched is told of nothing.
+TEST(SelectNStreamInputObserverConcurrency, EveryWatchReportsOnceWhateverTheDescriptorWatchedBefore)
+{
+    auto observer = makeObject<SelectNStreamInputObserver>();
+    auto first = makeObject<RecordingHandler>();
+    Connection c = Connection::make();
+    // Removed before any input: the input that comes later reaches nobody.
+    ASSERT_EQ(observer->addStream(c.stream.get(), first.get(), 0), 0);
+    ASSERT_EQ(observer->removeHandler(first.get()), 0);
+    c.send("a");
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(first->waitFor(0).size(), 1u);
+    EXPECT_EQ(first->waitFor(0)[0].kind, Heard::Removed);
+
+    // Timed out with input still unread: parked again, the waiting byte is reported once.
+    auto second = makeObject<RecordingHandler>();
+    Connection idle = Connection::make();
+    ASSERT_EQ(observer->addStream(idle.stream.get(), second.get(), 0, 50), 0);
+    ASSERT_EQ(second->waitFor(1).size(), 1u);
+    EXPECT_EQ(second->waitFor(1)[0].code, IPStreamInputHandler::kIdleTimeout);
+    ASSERT_EQ(observer->addStream(c.stream.get(), second.get(), 0), 0);
+    const std::vector<Event> heard = second->waitFor(2);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].kind, Heard::Input);
+    EXPECT_EQ(heard[1].stream, c.stream.get());
+
+    // The connection closes and a new one may take its number: the new one is watched as new.
+    const std::int64_t oldNumber = c.stream->getSocket()->getDescriptor();
+    static_cast<void>(c.stream->close()); // always true
+    Connection next = Connection::make();
+    auto third = makeObject<RecordingHandler>();
+    ASSERT_EQ(observer->addStream(next.stream.get(), third.get(), 0), 0);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(third->waitFor(0).size(), 0u) << "no input yet: nothing to report";
+    next.send("b");
+    const std::vector<Event> fresh = third->waitFor(1);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].kind, Heard::Input);
+    EXPECT_EQ(fresh[0].stream, next.stream.get());
+    std::printf("the new connection's descriptor %s the closed one's\n",
+        next.stream->getSocket()->getDescriptor() == oldNumber ? "reused" : "differs from");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(second->waitFor(0).size(), 2u) << "nothing more for the closed stream";
+    EXPECT_EQ(third->waitFor(0).size(), 1u) << "one report per watch";
+    EXPECT_EQ(observer->countStreams(), 0u);
+}

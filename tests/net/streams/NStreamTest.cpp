@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -418,4 +423,155 @@ TEST(NStreamDeadlines, HeldInputIsReadFirstAndCounted)
     client->close();
     ASSERT_TRUE(stream->waitInput(1000));
     EXPECT_EQ(stream->gatherInput(100), NStream::kGatherEnded);
+}
+
+namespace {
+
+// Everything the socket receives until the peer ends or nothing comes for the time.
+std::string receiveAll(NSocket& socket, std::chrono::milliseconds quiet = 2000ms)
+{
+    std::string received;
+    char buffer[65536];
+    while (socket.waitReady(NSocket::WaitKind::Readable, static_cast<std::int32_t>(quiet.count()))) {
+        const std::int64_t n = socket.receive(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    return received;
+}
+
+} // namespace
+
+// Bytes kept for the next write leave before it, in order, and the monitor and the count see
+// them where they belong: the kept bytes are not part of what write answers.
+TEST(NStreamOutput, KeptBytesGoOutAheadOfTheNextWriteFlushOrRead)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NStream&)> then;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        { "write", [](NStream& s) { EXPECT_EQ(s.write("body", 4), 4); }, "head|body" },
+        { "flush", [](NStream& s) { EXPECT_TRUE(s.flushOutput()); }, "head|" },
+        { "read",
+            [](NStream& s) {
+                char byte = 0;
+                s.setReadTimeoutMs(200);
+                EXPECT_EQ(s.read(&byte, 1), 0); // nothing comes, but the kept bytes went first
+            },
+            "head|" },
+        { "nothing", [](NStream&) {}, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [client, server] = connectedPair();
+        ASSERT_TRUE(client && server);
+        auto monitor = makeObject<RecordingMonitor>();
+        auto stream = makeObject<NStream>(server);
+        stream->setMonitor(monitor.get());
+        stream->deferOutput("head|", 5);
+        EXPECT_TRUE(stream->hasDeferredOutput());
+        c.then(*stream);
+        EXPECT_EQ(stream->hasDeferredOutput(), c.expected.empty());
+        stream->close();
+        EXPECT_EQ(receiveAll(*client), c.expected);
+        EXPECT_EQ(monitor->sent, c.expected);
+    }
+}
+
+TEST(NStreamOutput, KeptBytesToAGonePeerMakeTheWriteFail)
+{
+    auto [client, server] = connectedPair();
+    ASSERT_TRUE(client && server);
+    auto stream = makeObject<NStream>(server);
+    client->close();
+    stream->deferOutput("head", 4);
+    // The first sends may still be taken by the kernel; the peer's reset fails a later one.
+    bool failed = false;
+    const std::string chunk(64 * 1024, 'x');
+    for (int i = 0; i < 50 && !failed; ++i) {
+        failed = stream->write(chunk.data(), static_cast<std::int32_t>(chunk.size())) == 0;
+        stream->deferOutput("head", 4);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(stream->flushOutput());
+    EXPECT_FALSE(stream->hasDeferredOutput()) << "what could not go is dropped, not sent later";
+}
+
+// A file goes out whole and exact from its offset, behind bytes kept for it.
+TEST(NStreamOutput, SendFileSendsThePartOfTheFileAfterTheKeptHead)
+{
+    char name[] = "/tmp/nstream-file-XXXXXX";
+    const int descriptor = ::mkstemp(name);
+    ASSERT_GE(descriptor, 0);
+    ::unlink(name);
+    std::string content;
+    for (int i = 0; content.size() < 3 * 1024 * 1024; ++i)
+        content += std::to_string(i) + ',';
+    ASSERT_EQ(::write(descriptor, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    auto [client, server] = connectedPair();
+    ASSERT_TRUE(client && server);
+    auto stream = makeObject<NStream>(server);
+    stream->deferOutput("head|", 5);
+    std::string received;
+    std::thread reader([&, socket = client] { received = receiveAll(*socket); });
+    const std::int64_t count = static_cast<std::int64_t>(content.size()) - 100;
+    EXPECT_EQ(stream->sendFile(descriptor, 100, count), count);
+    EXPECT_FALSE(server->isNonBlocking()) << "a blocking connection is blocking again after the file";
+    stream->close();
+    reader.join();
+    ::close(descriptor);
+    EXPECT_EQ(received.size(), content.size() - 100 + 5);
+    EXPECT_TRUE(received == "head|" + content.substr(100)) << "the bytes differ";
+}
+
+// A peer that stops reading holds a sendfile no longer than the write time-out, whether the
+// connection blocks or not.
+TEST(NStreamDeadlines, ASendFileThePeerDoesNotTakeEndsAtTheBound)
+{
+    char name[] = "/tmp/nstream-file-XXXXXX";
+    const int descriptor = ::mkstemp(name);
+    ASSERT_GE(descriptor, 0);
+    ::unlink(name);
+    ASSERT_EQ(::ftruncate(descriptor, 64 * 1024 * 1024), 0);
+    for (const bool nonBlocking : { false, true }) {
+        SCOPED_TRACE(nonBlocking ? "non-blocking" : "blocking");
+        auto [client, server] = connectedPair();
+        ASSERT_TRUE(client && server);
+        ASSERT_EQ(server->setNonBlocking(nonBlocking, NSocket::WithoutSocket::Fail), 0);
+        auto stream = makeObject<NStream>(server);
+        stream->setWriteTimeoutMs(300);
+        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t sent = stream->sendFile(descriptor, 0, 64 * 1024 * 1024);
+        EXPECT_LT(sent, 64 * 1024 * 1024);
+        EXPECT_TRUE(stream->hasTimedOut());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
+    }
+    ::close(descriptor);
+}
+
+// A reader that parsed held bytes where they lie takes them as read: counted, told to the monitor,
+// and what follows stays held for the next reader.
+TEST(NStreamDeadlines, TakingHeldInputCountsItAndLeavesTheRest)
+{
+    auto [client, server] = connectedPair();
+    ASSERT_TRUE(client && server);
+    ASSERT_EQ(client->send("HEAD\r\n\r\nrest", 12), 12);
+    auto monitor = makeObject<RecordingMonitor>();
+    auto stream = makeObject<NStream>(server);
+    stream->setMonitor(monitor.get());
+    ASSERT_TRUE(stream->waitInput(1000));
+    for (int i = 0; i < 10 && stream->getHeldInput().size() < 12; ++i)
+        if (stream->gatherInput(100) <= 0)
+            std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(stream->getHeldInput(), "HEAD\r\n\r\nrest");
+    EXPECT_EQ(stream->takeHeldInput(8), 8u);
+    EXPECT_EQ(stream->tell(), 8);
+    EXPECT_EQ(monitor->received, "HEAD\r\n\r\n");
+    EXPECT_EQ(stream->getHeldInput(), "rest");
+    EXPECT_EQ(stream->takeHeldInput(100), 4u) << "no more than is held";
+    EXPECT_TRUE(stream->getHeldInput().empty());
+    EXPECT_EQ(stream->tell(), 12);
 }
