@@ -258,8 +258,13 @@ void DUVEVI::loadSettings(const char* section)
     if (!store || !section)
         return;
     std::int32_t needsAuthentication = 0;
-    if (store->getInt(section, kNeedsAuthenticationKey, &needsAuthentication))
+    if (store->getInt(section, kNeedsAuthenticationKey, &needsAuthentication)) {
+        // The server runs from initialize on, before the host hands over the settings: a client
+        // that asked in between was let in under a login state the user never chose.
+        if (needsAuthentication > 0 && !LoginState::isLoginRequired())
+            AuthenticatedNodes::clear();
         LoginState::setLoginRequired(needsAuthentication > 0);
+    }
     // A password set by hand in the settings is replaced by its digest; it is cleared only once
     // the digest is stored, so a failed write loses no password.
     const char16_t* password = store->getWideString(section, kPasswordKey);

@@ -204,6 +204,38 @@ TEST_F(DUVEVITest, TheLoginSettingsAreReadAndAPasswordBecomesItsDigest)
     LoginState::setPasswordDigest({});
 }
 
+// The server answers from initialize on, while the login state is still the default (off) until
+// the host hands over the settings: a node admitted in between must not stay admitted once the
+// settings turn login on.
+TEST_F(DUVEVITest, AdmissionsMadeBeforeTheSettingsTurnedLoginOnAreDropped)
+{
+    ASSERT_EQ(initialize(), kResultOk);
+    const std::string section = "Device Section";
+    FUID early;
+    ASSERT_TRUE(early.generate());
+    int loginObject = 0;
+    AuthenticatedNodes::admit(early, &loginObject);
+    ASSERT_TRUE(AuthenticatedNodes::isAdmitted(early));
+
+    m_host.settings().texts[{ section, "Needs Authentication" }] = "0";
+    m_device->loadSettings(section.c_str());
+    EXPECT_TRUE(AuthenticatedNodes::isAdmitted(early)) << "login stays off: nothing to undo";
+
+    m_host.settings().texts[{ section, "Needs Authentication" }] = "1";
+    m_device->loadSettings(section.c_str());
+    EXPECT_TRUE(LoginState::isLoginRequired());
+    EXPECT_FALSE(AuthenticatedNodes::isAdmitted(early));
+
+    // Admissions made while login is on survive a later read of the same settings.
+    AuthenticatedNodes::admit(early, &loginObject);
+    m_device->loadSettings(section.c_str());
+    EXPECT_TRUE(AuthenticatedNodes::isAdmitted(early));
+
+    static_cast<void>(AuthenticatedNodes::withdrawAdmission(&loginObject));
+    EXPECT_EQ(m_base->terminate(), kResultOk);
+    LoginState::setLoginRequired(false);
+}
+
 TEST_F(DUVEVITest, TheDeviceAnswersTheHostsFixedQuestions)
 {
     EXPECT_STREQ(m_device->getDeviceTypeName(), "Remote Devices");
@@ -271,7 +303,7 @@ TEST_F(DUVEVITest, BeforeLoginOnlyTheFactorysListingAndCreationAndLoginObjectsAr
         { "factory releaseInstance", factory, factoryIid, 2, true, false, true },
         { "login object isLoginNeeded", login.get(), IDuvEVI::iid, 1, true, true, true },
         { "login object login", login.get(), IDuvEVI::iid, 2, true, true, true },
-        { "another object", value.get(), IValue2::iid, 2, true, false, true },
+        { "another object", value.get(), RemoteVUX::IValue2::iid, 2, true, false, true },
         { "an object named RemoteFactory", namedLikeTheFactory.get(), factoryIid, 0, true, false, true },
         { "an object whose type info lists the login interface", claimsTheLoginInterface.get(), IDuvEVI::iid, 1, true,
             false, true },

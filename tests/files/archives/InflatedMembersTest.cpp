@@ -70,8 +70,9 @@ TEST(InflatedMembers, KeepsWhatFitsAndDropsTheLeastRecentlyRead)
                 stream = cache.open(step.offset, 7);
             }
             ASSERT_EQ(stream != nullptr, step.kept);
-            if (stream)
+            if (stream) {
                 EXPECT_EQ(readAll(*stream), content);
+            }
         }
         std::vector<std::int64_t> kept;
         std::size_t bytes = 0;

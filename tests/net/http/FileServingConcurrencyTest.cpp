@@ -282,6 +282,10 @@ TEST_F(FileServingConcurrency, NonReadersOfALargeDiskFileAreDroppedAtTheWriteTim
     EXPECT_TRUE(head.starts_with("HTTP/1.1 200 ")) << head;
     EXPECT_EQ(fresh.receive(kPng.size(), 2s), kPng);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kWriteTimeout * 4 + 2s);
+    // The last non-readers were taken by workers before the fresh request, so their stall may have
+    // begun only just now: reading them any earlier would let their files go out. Three time-outs
+    // leave each one's stall time to end.
+    std::this_thread::sleep_for(kWriteTimeout * 3);
     for (auto& client : nonReaders) {
         std::string received;
         // What the system buffered is read first: the bound tells a dropped connection from a

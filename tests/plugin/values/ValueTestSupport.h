@@ -79,8 +79,9 @@ inline IPtr<Remote::DispatchMessage> wireCall(Remote::Object& target, std::int32
     message->setFlags(reply ? Remote::DispatchMessage::kReplyWanted : 0);
     auto stream = makeObject<FMemoryStream>();
     CmUID sender(senderNode);
-    if (!sender.isValid())
+    if (!sender.isValid()) {
         EXPECT_TRUE(sender.generate());
+    }
     EXPECT_TRUE(Remote::BinaryCallRecord::writeCall(*stream, sender, target.getReference(), *message));
     Remote::BinaryCallRecord::IncomingCall call;
     EXPECT_EQ(Remote::BinaryCallRecord::readCall(*stream, call), Remote::kDispatchOk);
