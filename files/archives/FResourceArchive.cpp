@@ -279,7 +279,9 @@ FStream* FResourceArchive::openStream(FPath* path, std::int32_t mode, std::int32
         return member;
     };
     IPtr<FStream> member = openMember();
-    if (member && static_cast<std::uint64_t>(entry->getUncompressedSize()) <= Files::detail::InflatedMembers::kMaxMemberBytes) {
+    if (member
+        && static_cast<std::uint64_t>(entry->getUncompressedSize())
+            <= Files::detail::InflatedMembers::kMaxMemberBytes) {
         if (IPtr<FStream> kept
             = m_inflated.keep(entry->getOffset(), entry->getStoredSize(), *member, entry->getUncompressedSize()))
             return kept.take();

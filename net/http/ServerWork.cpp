@@ -16,8 +16,7 @@ void ServerWork::doWork(void*)
 {
     std::int32_t waiting = 0;
     // A gathered head is held already; only a connection that holds nothing is asked the kernel.
-    if (m_close
-        || (m_stream->getHeldInput().empty() && (m_stream->bytesAvailable(&waiting) != 0 || waiting < 1))) {
+    if (m_close || (m_stream->getHeldInput().empty() && (m_stream->bytesAvailable(&waiting) != 0 || waiting < 1))) {
         m_close = true; // the peer ended the connection (or it failed)
         return;
     }

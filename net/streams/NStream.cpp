@@ -397,10 +397,9 @@ std::int32_t NStream::transmit(const void* data, std::int32_t length, bool& kept
     std::int32_t total = 0;
     while (keptSent < m_deferred.size() || total < length) {
         const std::size_t keptLeft = m_deferred.size() - keptSent;
-        const std::int64_t sent = keptLeft > 0
-            ? socket->sendPairNow(m_deferred.data() + keptSent, keptLeft, bytes + total,
-                static_cast<std::size_t>(length - total))
-            : socket->sendNow(bytes + total, length - total);
+        const std::int64_t sent = keptLeft > 0 ? socket->sendPairNow(m_deferred.data() + keptSent, keptLeft,
+                                      bytes + total, static_cast<std::size_t>(length - total))
+                                               : socket->sendNow(bytes + total, length - total);
         if (sent == NSocket::kWouldWait) {
             if (!socket->waitReady(NSocket::WaitKind::Writable, m_writeTimeoutMs)) {
                 if (!socket->isClosed())

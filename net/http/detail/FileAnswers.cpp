@@ -167,7 +167,7 @@ std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path)
 
 std::string lastModifiedOfOpenFile(int descriptor)
 {
-    struct stat status {};
+    struct stat status { };
     if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
         return {};
     return httpDateOfUnixTime(status.st_mtime);
