@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace HTTP::WebSocket {
@@ -66,6 +68,26 @@ private:
     Client* m_client;
     Listener* m_listener;
 };
+
+} // namespace
+
+namespace {
+
+// The peer calls a close clean only once our close frame answers its own, so a send in progress
+// (usually a moment) is waited for that long before the answer is dropped; the input thread serves
+// every other connection meanwhile, so a peer that has stopped reading cannot hold it longer.
+constexpr std::chrono::milliseconds kCloseAnswerWait { 50 };
+
+bool tryLockFor(FLock& lock, std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!lock.tryLock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -156,7 +178,7 @@ void HYBI_17::writeFromReader(FStream* stream, Client* client, HYBI_ConnectionSt
         return;
     }
     FLock& sendLock = connection->getSendLock();
-    if (!sendLock.tryLock()) {
+    if (!tryLockFor(sendLock, opcode == Opcode::Close ? kCloseAnswerWait : std::chrono::milliseconds(0))) {
         if (opcode == Opcode::Pong)
             state.setPendingPong(payload, length);
         return;

@@ -39,7 +39,7 @@ public:
 
 private:
     // Writes a frame from the input thread, unless a sender holds the connection right now: then
-    // a pong waits for that sender, anything else is dropped.
+    // a pong waits for that sender, a close answer waits a moment for it, anything else is dropped.
     void writeFromReader(FStream* stream, Client* client, HYBI_ConnectionState& state, Net::detail::Opcode opcode,
         const std::uint8_t* payload, std::size_t length);
     static void writePendingPong(FStream* stream, Client* client);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -217,6 +218,49 @@ TEST(HYBI_17Concurrency, PongWaitsForTheSenderThatHoldsTheConnection)
     sender.join();
     ASSERT_EQ(connection.client->sendText("x"), 0);
     EXPECT_EQ(connection.stream->written(), std::string("\x8A\x02hi\x81\x01x", 7));
+}
+
+// The peer calls its close clean only when our close frame answers it: a send in progress when the
+// close arrives is waited for a moment, while a connection held for longer does not hold the reader.
+TEST(HYBI_17Concurrency, ACloseIsAnsweredAfterTheSendInProgress)
+{
+    Connection connection;
+    std::atomic<bool> held = false;
+    std::atomic<bool> release = false;
+    std::thread sender([&] {
+        std::lock_guard lock(connection.client->getSendLock());
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+        // The reader meets the connection held, however fast this thread runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    while (!held)
+        std::this_thread::yield();
+    release = true;
+    EXPECT_EQ(connection.receive(std::string("\x88\x02\x03\xE8", 4)), 1);
+    sender.join();
+    EXPECT_EQ(connection.stream->written(), std::string("\x88\x02\x03\xE8", 4));
+}
+
+TEST(HYBI_17Concurrency, ACloseDoesNotWaitForAConnectionHeldLonger)
+{
+    Connection connection;
+    std::atomic<bool> held = false;
+    std::atomic<bool> release = false;
+    std::thread sender([&] {
+        std::lock_guard lock(connection.client->getSendLock());
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    // Returns although the sender never lets go until it has.
+    EXPECT_EQ(connection.receive(std::string("\x88\x02\x03\xE8", 4)), 1);
+    release = true;
+    sender.join();
+    EXPECT_EQ(connection.stream->written(), "");
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 extern "C" IPluginFactory* GetPluginFactory();
@@ -123,8 +124,7 @@ TEST_P(DeviceWebAppsConcurrency, BrowserLogsInEditsTheValueAndSeesItsPush)
     Remote::NodeManager* manager = Remote::NodeManager::current();
     IPtr<Remote::ProtocolHandler> binding = manager ? manager->getBinding() : nullptr;
     auto* webSocketBinding = binding ? castObject<Remote::WebSocketBinding>(binding.get()) : nullptr;
-    if (!webSocketBinding)
-        GTEST_SKIP() << "the device does not start the node manager with its binding yet";
+    ASSERT_NE(webSocketBinding, nullptr) << "the device starts the node manager with the WebSocket binding";
     std::uint16_t port = 0;
     ASSERT_TRUE(runMainThreadUntil([&] {
         IPtr<HTTP::MultiThreadedServer> server = webSocketBinding->getServer();
@@ -147,12 +147,11 @@ TEST_P(DeviceWebAppsConcurrency, BrowserLogsInEditsTheValueAndSeesItsPush)
         },
         90s));
     const std::string output = browser.output();
-    if (output.find("no login object") != std::string::npos || output.find("no value") != std::string::npos)
-        GTEST_SKIP() << "the server offers no login or value objects yet: " << output;
     EXPECT_EQ(exit, 0) << output;
-    EXPECT_NE(
-        output.find(std::string("; ") + login.loginShown + "; classes 9; pushed 0.5\nclosed 1000\n"), std::string::npos)
-        << output;
+    // The value's first state and the push of the page's own edit may both come before the page
+    // closes: either way every push shows the edited value.
+    const std::regex expected("; " + std::string(login.loginShown) + "; classes 9(; pushed 0\\.5)+\nclosed 1000\n");
+    EXPECT_TRUE(std::regex_search(output, expected)) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Login, DeviceWebAppsConcurrency,
