@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -213,10 +214,26 @@ protected:
     std::int32_t m_savedTimeoutMs = 0;
 };
 
+// The stream ports lie in the kernel's range for client sockets: a test running beside may hold one
+// of them for a moment as the local end of a connection.
+bool waitUntilFree(std::initializer_list<std::uint16_t> ports)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+        bool free = true;
+        for (const std::uint16_t port : ports)
+            free = free && makeObject<NServer>(port)->listen(1);
+        if (free || std::chrono::steady_clock::now() >= deadline)
+            return free;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 } // namespace
 
 TEST_F(RemoteStreamPairConcurrency, HeldPortsAreSkippedAndTheAddressesNameThisNode)
 {
+    ASSERT_TRUE(waitUntilFree({ 50000, 50001, 50002, 50003 })) << "ports 50000 to 50003 must be free for this test";
     auto held0 = makeObject<NServer>(std::uint16_t { 50000 });
     auto held1 = makeObject<NServer>(std::uint16_t { 50001 });
     ASSERT_TRUE(held0->listen(1) && held1->listen(1)) << "ports 50000 and 50001 must be free for this test";
