@@ -3,6 +3,7 @@
 #include "core/base/IDependent.h"
 #include "core/base/IUpdateHandler.h"
 #include "objects/IValueChangeReceiver.h"
+#include "objects/ValueTextBuffer.h"
 #include "platform/MainRunLoop.h"
 
 #include <algorithm>
@@ -237,22 +238,7 @@ bool FreeValue::isEditing()
 void FreeValue::getTextBuffer(char16_t* buffer, std::int32_t* size)
 {
     std::lock_guard locked(m_lock);
-    const std::u16string whole = wide(textLocked());
-    if (!buffer) {
-        if (size)
-            *size = static_cast<std::int32_t>(whole.size()) + 1;
-        return;
-    }
-    if (!size) {
-        std::copy(whole.begin(), whole.end(), buffer);
-        buffer[whole.size()] = 0;
-        return;
-    }
-    if (*size < 1)
-        return;
-    const std::size_t units = std::min<std::size_t>(whole.size(), static_cast<std::size_t>(*size) - 1);
-    std::copy_n(whole.begin(), units, buffer);
-    buffer[units] = 0;
+    answerTextBuffer(wide(textLocked()), buffer, size);
 }
 
 void FreeValue::setTextEx(const char16_t* text, bool notifyTarget)

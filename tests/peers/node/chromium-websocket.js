@@ -14,64 +14,10 @@
 // Exits 0 when the page's socket closed, 1 otherwise (after 60 s at most). Chromium runs with a
 // fresh profile that is removed afterwards.
 
-const { spawn } = require('child_process');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const WebSocket = require('ws');
+const { driveChromium } = require('./headless-chromium');
 
 const [chromiumPath, socketUrl, protocols, text] = process.argv.slice(2);
 const pageUrl = `${socketUrl.replace(/^ws:/, 'http:').replace(/\/[^/]*$/, '')}/websocket-client-page.html`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'chromium-websocket-'));
-const flags = [
-  '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--remote-debugging-address=127.0.0.1',
-  '--remote-debugging-port=0', `--user-data-dir=${profile}`,
-  // The made-up page has no address of its own, so the browser would take it for a public one
-  // and keep it from loopback.
-  '--disable-features=LocalNetworkAccessChecks,LocalNetworkAccessChecksWebSockets', 'about:blank',
-];
-if (process.getuid() === 0)
-  flags.unshift('--no-sandbox'); // the sandbox refuses to run as root
-// Its temporary files go into the profile too; its own process group ends its helpers with it.
-const browser = spawn(chromiumPath, flags, {
-  stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, TMPDIR: profile }, detached: true,
-});
-
-function finish(status) {
-  try {
-    process.kill(-browser.pid, 'SIGKILL');
-  } catch (error) {
-    // The group is gone already.
-  }
-  browser.on('exit', () => {
-    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
-    process.exit(status);
-  });
-  if (browser.exitCode !== null || browser.signalCode !== null)
-    browser.emit('exit');
-}
-
-setTimeout(() => {
-  console.log('timed out');
-  finish(1);
-}, 60000).unref();
-
-browser.on('error', (error) => {
-  console.log(`cannot start chromium: ${error.message}`);
-  process.exit(1);
-});
-
-let errors = '';
-browser.stderr.on('data', (chunk) => {
-  errors += chunk.toString();
-  const match = errors.match(/DevTools listening on (ws:\/\/\S+)/);
-  if (match) {
-    browser.stderr.removeAllListeners('data');
-    browser.stderr.resume();
-    drive(match[1]);
-  }
-});
 
 function header(headers, name) {
   const key = Object.keys(headers || {}).find((candidate) => candidate.toLowerCase() === name.toLowerCase());
@@ -101,19 +47,14 @@ function pageScript(url, offered, first) {
   });
 }
 
-function drive(endpoint) {
-  const devtools = new WebSocket(endpoint, { perMessageDeflate: false });
-  let nextId = 0;
-  const pending = new Map();
-  const call = (method, params = {}, sessionId = undefined) =>
-    new Promise((resolve, reject) => {
-      const id = ++nextId;
-      pending.set(id, { resolve, reject });
-      devtools.send(JSON.stringify({ id, method, params, sessionId }));
-    });
-  const handshake = [];
-  devtools.on('message', (data) => {
-    const message = JSON.parse(data.toString());
+const handshake = [];
+
+driveChromium(chromiumPath, {
+  profilePrefix: 'chromium-websocket-',
+  // The made-up page has no address of its own, so the browser would take it for a public one
+  // and keep it from loopback.
+  extraFlags: ['--disable-features=LocalNetworkAccessChecks,LocalNetworkAccessChecksWebSockets'],
+  onEvent: (message, call) => {
     if (message.method === 'Fetch.requestPaused') {
       // The page, as if the server had sent it.
       call('Fetch.fulfillRequest', {
@@ -122,60 +63,41 @@ function drive(endpoint) {
         responseHeaders: [{ name: 'Content-Type', value: 'text/html; charset=utf-8' }],
         body: Buffer.from('<!DOCTYPE html><title>WebSocket client</title>').toString('base64'),
       }, message.sessionId).catch((error) => console.log(`devtools: ${error.message}`));
-      return;
-    }
-    if (message.method === 'Network.webSocketWillSendHandshakeRequest')
+    } else if (message.method === 'Network.webSocketWillSendHandshakeRequest') {
       handshake.push(`offer ${header(message.params.request.headers, 'Sec-WebSocket-Protocol')}`);
-    if (message.method === 'Network.webSocketHandshakeResponseReceived') {
+    } else if (message.method === 'Network.webSocketHandshakeResponseReceived') {
       const { response } = message.params;
       handshake.push(`answer ${response.status} ${header(response.headers, 'Sec-WebSocket-Protocol')}`);
     }
-    const waiting = pending.get(message.id);
-    if (!waiting)
-      return;
-    pending.delete(message.id);
-    if (message.error)
-      waiting.reject(new Error(message.error.message));
-    else
-      waiting.resolve(message.result);
-  });
-  devtools.on('error', (error) => {
-    console.log(`devtools: ${error.message}`);
-    finish(1);
-  });
-  devtools.on('open', async () => {
-    try {
-      const { targetId } = await call('Target.createTarget', { url: 'about:blank' });
-      const { sessionId } = await call('Target.attachToTarget', { targetId, flatten: true });
-      await call('Fetch.enable', { patterns: [{ urlPattern: pageUrl, requestStage: 'Request' }] }, sessionId);
-      await call('Network.enable', {}, sessionId);
-      await call('Page.navigate', { url: pageUrl }, sessionId);
-      for (;;) {
-        const { result } = await call('Runtime.evaluate', {
-          expression: `location.href === ${JSON.stringify(pageUrl)} && document.readyState === 'complete'`,
-          returnByValue: true,
-        }, sessionId);
-        if (result.value)
-          break;
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
-      const offered = protocols.split(',').map((name) => name.trim()).filter((name) => name);
-      const { result, exceptionDetails } = await call('Runtime.evaluate', {
-        expression: `(${pageScript.toString()})(${JSON.stringify(socketUrl)}, ${JSON.stringify(offered)}, ${
-          JSON.stringify(text)})`,
-        awaitPromise: true,
+  },
+  run: async (call, finish) => {
+    const { targetId } = await call('Target.createTarget', { url: 'about:blank' });
+    const { sessionId } = await call('Target.attachToTarget', { targetId, flatten: true });
+    await call('Fetch.enable', { patterns: [{ urlPattern: pageUrl, requestStage: 'Request' }] }, sessionId);
+    await call('Network.enable', {}, sessionId);
+    await call('Page.navigate', { url: pageUrl }, sessionId);
+    for (;;) {
+      const { result } = await call('Runtime.evaluate', {
+        expression: `location.href === ${JSON.stringify(pageUrl)} && document.readyState === 'complete'`,
         returnByValue: true,
       }, sessionId);
-      if (exceptionDetails) {
-        console.log(`page: ${exceptionDetails.exception ? exceptionDetails.exception.description : exceptionDetails.text}`);
-        finish(1);
-        return;
-      }
-      console.log([...handshake, result.value].join('\n'));
-      finish(0);
-    } catch (error) {
-      console.log(`devtools: ${error.message}`);
-      finish(1);
+      if (result.value)
+        break;
+      await new Promise((resolve) => setTimeout(resolve, 50));
     }
-  });
-}
+    const offered = protocols.split(',').map((name) => name.trim()).filter((name) => name);
+    const { result, exceptionDetails } = await call('Runtime.evaluate', {
+      expression: `(${pageScript.toString()})(${JSON.stringify(socketUrl)}, ${JSON.stringify(offered)}, ${
+        JSON.stringify(text)})`,
+      awaitPromise: true,
+      returnByValue: true,
+    }, sessionId);
+    if (exceptionDetails) {
+      console.log(`page: ${exceptionDetails.exception ? exceptionDetails.exception.description : exceptionDetails.text}`);
+      finish(1);
+      return;
+    }
+    console.log([...handshake, result.value].join('\n'));
+    finish(0);
+  },
+});

@@ -1,5 +1,7 @@
 #include "tests/plugin/support/FakeHostValue.h"
 
+#include "objects/ValueTextBuffer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -173,22 +175,7 @@ bool FakeHostValue::isEditing()
 void FakeHostValue::getTextBuffer(char16_t* buffer, std::int32_t* size)
 {
     std::lock_guard locked(m_lock);
-    const std::u16string whole = textLocked();
-    if (!buffer) {
-        if (size)
-            *size = static_cast<std::int32_t>(whole.size()) + 1;
-        return;
-    }
-    if (!size) {
-        std::copy(whole.begin(), whole.end(), buffer);
-        buffer[whole.size()] = 0;
-        return;
-    }
-    if (*size < 1)
-        return;
-    const std::size_t units = std::min<std::size_t>(whole.size(), static_cast<std::size_t>(*size) - 1);
-    std::copy_n(whole.begin(), units, buffer);
-    buffer[units] = 0;
+    answerTextBuffer(textLocked(), buffer, size);
 }
 
 void FakeHostValue::setTextEx(const char16_t* text, bool notifyTarget)

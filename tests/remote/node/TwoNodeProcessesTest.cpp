@@ -3,8 +3,7 @@
 // which has nothing but its loopback interface.
 
 #include "tests/net/support/ChildProcess.h"
-#include "tests/net/support/PrivateAvahiDaemon.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/remote/support/NodeProcesses.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -20,20 +19,11 @@
 #include <vector>
 
 using NetTestSupport::ChildProcess;
+using RemoteTest::contains;
+using RemoteTest::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // The ID the node printed first.
 std::string betaID(ChildProcess& process)
@@ -42,44 +32,13 @@ std::string betaID(ChildProcess& process)
     return output.rfind("id ", 0) == 0 ? output.substr(3, 32) : std::string();
 }
 
-bool contains(ChildProcess& process, const std::string& text)
-{
-    return process.output().find(text) != std::string::npos;
-}
-
-class RemoteTwoNodeProcesses : public testing::Test {
+class RemoteTwoNodeProcesses : public RemoteTest::NodesInAvahiNamespace {
 protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root for network namespaces";
-        std::string failure;
-        bool refused = false;
-        if (!m_daemon.start(failure, refused)) {
-            if (refused)
-                GTEST_SKIP() << failure;
-            FAIL() << failure;
-        }
-        // The daemon names services by this machine's host name in ".local": the nodes' name
-        // look-ups find it at the namespace's loopback address.
-        char host[256] = {};
-        ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-        m_hosts = (m_folder.path() / "hosts").string();
-        std::ofstream(m_hosts) << "127.0.0.1 localhost\n127.0.0.1 " << host << ".local " << host << ".local.\n";
-    }
-
-    // A node inside the daemon's network namespace, with the hosts file above.
     std::unique_ptr<ChildProcess> startNode(const std::string& name)
     {
-        const std::string script = "mount --bind " + m_hosts + " /etc/hosts && exec " + REMOTE_TEST_NODE_PATH
-            + " --name " + name + " --call-peers --call-timeout 5000";
-        return std::make_unique<ChildProcess>(std::vector<std::string> {
-            "nsenter", "-t", std::to_string(m_daemon.daemonPid()), "-n", "--", "unshare", "-m", "sh", "-c", script });
+        return NodesInAvahiNamespace::startNode(
+            REMOTE_TEST_NODE_PATH, "--name " + name + " --call-peers --call-timeout 5000");
     }
-
-    TestSupport::TemporaryFolder m_folder;
-    NetTestSupport::PrivateAvahiDaemon m_daemon;
-    std::string m_hosts;
 };
 
 } // namespace

@@ -2,8 +2,8 @@
 // pipe: a silent peer must not hold its main loop, and two nodes that found each other open a pair.
 
 #include "tests/net/support/ChildProcess.h"
-#include "tests/net/support/PrivateAvahiDaemon.h"
 #include "tests/net/support/RawClient.h"
+#include "tests/remote/support/NodeProcesses.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <signal.h>
@@ -23,25 +23,11 @@
 
 using NetTestSupport::ChildProcess;
 using NetTestSupport::RawClient;
+using RemoteTest::contains;
+using RemoteTest::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-bool contains(ChildProcess& process, const std::string& text)
-{
-    return process.output().find(text) != std::string::npos;
-}
 
 // The first match's groups (the whole match first) of the pattern in the node's output; empty when
 // there is none.
@@ -112,37 +98,14 @@ TEST(RemoteStreamPairProcesses, SilentPeerLeavesTheConsoleAnsweringAndIsDroppedA
 
 namespace {
 
-class RemoteStreamPairProcessesFound : public testing::Test {
+class RemoteStreamPairProcessesFound : public RemoteTest::NodesInAvahiNamespace {
 protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root for network namespaces";
-        std::string failure;
-        bool refused = false;
-        if (!m_daemon.start(failure, refused)) {
-            if (refused)
-                GTEST_SKIP() << failure;
-            FAIL() << failure;
-        }
-        char host[256] = {};
-        ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-        m_hosts = (m_folder.path() / "hosts").string();
-        std::ofstream(m_hosts) << "127.0.0.1 localhost\n127.0.0.1 " << host << ".local " << host << ".local.\n";
-    }
-
-    // A node with the HTTP binding inside the daemon's network namespace, driven through its pipe.
+    // A node with the HTTP binding, driven through its pipe.
     std::unique_ptr<ChildProcess> startNode(const std::string& name, const ConsolePipe& console)
     {
-        const std::string script = "mount --bind " + m_hosts + " /etc/hosts && exec " + REMOTE_TEST_NODE_PATH
-            + " --name " + name + " --console " + console.path();
-        return std::make_unique<ChildProcess>(std::vector<std::string> {
-            "nsenter", "-t", std::to_string(m_daemon.daemonPid()), "-n", "--", "unshare", "-m", "sh", "-c", script });
+        return NodesInAvahiNamespace::startNode(
+            REMOTE_TEST_NODE_PATH, "--name " + name + " --console " + console.path());
     }
-
-    TestSupport::TemporaryFolder m_folder;
-    NetTestSupport::PrivateAvahiDaemon m_daemon;
-    std::string m_hosts;
 };
 
 } // namespace
