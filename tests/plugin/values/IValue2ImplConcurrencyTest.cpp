@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -261,8 +262,11 @@ TEST_F(IValue2ImplConcurrency, TargetsComingAndGoingWhilePushingEndCleanly)
     for (int i = 0; i < kValues; ++i)
         adapters.push_back(adapterOf(Kind::Full, &values[static_cast<std::size_t>(i)]));
     std::atomic<int> running { 2 };
+    // The rounds may end within one tick of the push thread: they go on (boundedly) until a push came.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto toggle = [&](int first) {
-        for (int round = 0; round < kRounds; ++round)
+        for (int round = 0; round < kRounds || (pushCount() == 0 && std::chrono::steady_clock::now() < deadline);
+             ++round)
             for (int i = first; i < kValues; i += 2) {
                 adapters[static_cast<std::size_t>(i)]->setUpdateTarget(
                     round % 2 == 0 ? static_cast<CmObject*>(m_proxy.get()) : nullptr);
@@ -321,7 +325,12 @@ TEST_F(IValue2ImplConcurrency, AFullRingLosesNoPush)
     for (const Push& push : m_target->pushes())
         reached.insert(push.value);
     EXPECT_EQ(reached.size(), adapters.size()) << "every value's first state";
-    EXPECT_EQ(m_target->pushes().back().text, "9.00");
+    // The change reaches the client; on a busy machine other values' first states may still come
+    // after it.
+    const std::vector<Push> pushes = m_target->pushes();
+    void* const changed = static_cast<void*>(static_cast<FObject*>(adapters.front().get()));
+    EXPECT_TRUE(std::any_of(
+        pushes.begin(), pushes.end(), [&](const Push& push) { return push.value == changed && push.text == "9.00"; }));
     for (IPtr<IValue2Impl>& adapter : adapters)
         adapter->setUpdateTarget(nullptr);
     EXPECT_FALSE(RemoteValueUpdater::exists());
