@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -215,41 +214,46 @@ protected:
 };
 
 // The stream ports lie in the kernel's range for client sockets: a test running beside may hold one
-// of them for a moment as the local end of a connection.
-bool waitUntilFree(std::initializer_list<std::uint16_t> ports)
+// of them as the local end of a connection. The first ports from `from` that nobody holds, held
+// here when `hold` is given.
+std::vector<std::uint16_t> freePortsFrom(std::uint16_t from, std::size_t count, std::vector<IPtr<NServer>>* hold)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    for (;;) {
-        bool free = true;
-        for (const std::uint16_t port : ports)
-            free = free && makeObject<NServer>(port)->listen(1);
-        if (free || std::chrono::steady_clock::now() >= deadline)
-            return free;
-        std::this_thread::sleep_for(50ms);
+    std::vector<std::uint16_t> ports;
+    for (std::uint32_t port = from; port <= 60000 && ports.size() < count; ++port) {
+        auto server = makeObject<NServer>(static_cast<std::uint16_t>(port));
+        if (!server->listen(1))
+            continue;
+        ports.push_back(static_cast<std::uint16_t>(port));
+        if (hold)
+            hold->push_back(server);
     }
+    return ports;
 }
 
 } // namespace
 
 TEST_F(RemoteStreamPairConcurrency, HeldPortsAreSkippedAndTheAddressesNameThisNode)
 {
-    ASSERT_TRUE(waitUntilFree({ 50000, 50001, 50002, 50003 })) << "ports 50000 to 50003 must be free for this test";
-    auto held0 = makeObject<NServer>(std::uint16_t { 50000 });
-    auto held1 = makeObject<NServer>(std::uint16_t { 50001 });
-    ASSERT_TRUE(held0->listen(1) && held1->listen(1)) << "ports 50000 and 50001 must be free for this test";
+    // On a quiet machine 50000 and 50001 are held here and the servers take 50002 and 50003.
+    std::vector<IPtr<NServer>> held;
+    const std::vector<std::uint16_t> heldPorts = freePortsFrom(50000, 2, &held);
+    ASSERT_EQ(heldPorts.size(), 2u);
+    const std::vector<std::uint16_t> expected = freePortsFrom(50000, 2, nullptr);
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_GT(expected[0], heldPorts[1]);
 
     ASSERT_EQ(m_binding->startStreamServer(&m_listener), 0);
-    EXPECT_EQ(server().getReceivePort(), 50002);
-    EXPECT_EQ(server().getSendPort(), 50003);
+    EXPECT_EQ(server().getReceivePort(), expected[0]);
+    EXPECT_EQ(server().getSendPort(), expected[1]);
     const std::string id = textOf(localNode().getNodeID());
     ASSERT_EQ(m_listener.started.size(), 1u);
-    EXPECT_EQ(m_listener.started[0].first, "qadrtp://" + id + ":50002");
-    EXPECT_EQ(m_listener.started[0].second, "qadrtp://" + id + ":50003");
+    EXPECT_EQ(m_listener.started[0].first, "qadrtp://" + id + ":" + std::to_string(expected[0]));
+    EXPECT_EQ(m_listener.started[0].second, "qadrtp://" + id + ":" + std::to_string(expected[1]));
     EXPECT_EQ(m_listener.byteOrders[0], 0);
 
     // Stopped, both ports are free again.
     m_binding->stopStreamServer(&m_listener);
-    for (const std::uint16_t port : { 50002, 50003 }) {
+    for (const std::uint16_t port : expected) {
         auto again = makeObject<NServer>(port);
         EXPECT_TRUE(again->listen(1)) << port;
     }
