@@ -8,6 +8,7 @@
 #include "files/settings/IDefaultPool3.h"
 #include "plugin/FHostClassWrapper.h"
 #include "plugin/HostServices.h"
+#include "plugin/IProjectModel.h"
 #include "plugin/LoginState.h"
 #include "plugin/NodeBatches.h"
 #include "plugin/TimerThread.h"
@@ -351,10 +352,12 @@ FUnknown* DUVEVI::createRootObject(const FUID& classId)
         return static_cast<FObject*>(new IDuvEVIImpl(hostClasses()));
     if (classId == IValue2::iid)
         return static_cast<CmObject*>(new IValue2Impl(hostClasses()));
-    // Still to come, each with its adapter (made with hostClasses unless noted): the transport
-    // device, the arranger device, the command list, the shared project information (with a
-    // reference added; null before initialize made it), the device list and the update handler
-    // (made without the host's classes).
+    // Still to come, each with its adapter made with hostClasses: the transport device, the
+    // arranger device, the command list.
+    // The project model's classes: the shared project information (with a reference added; null
+    // before initialize made it), the device list and the update handler.
+    if (IProjectModel* model = projectModel())
+        return model->createRootObject(classId, hostClasses());
     return nullptr;
 }
 
