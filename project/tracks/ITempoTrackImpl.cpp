@@ -50,12 +50,12 @@ void ITempoTrackImpl::detachFromHost()
 {
     if (!hostObject())
         return;
-    if (hasHostParent()) {
+    if (hasHostParent())
         IProjectObjectImpl::detachFromHost();
-        return;
-    }
-    if (IPtr<IProjectObjectImpl> project = projectWithTempoTrack(m_tempoTrack.peek()))
+    else if (IPtr<IProjectObjectImpl> project = projectWithTempoTrack(m_tempoTrack.peek()))
         detachThrough(*project, *this);
+    // Registered directly while it had no parent, it leaves the host's update handler whatever
+    // the host says of its parent now: no registration outlives the adapter.
     FHostClassWrapper::detachFromHost();
 }
 

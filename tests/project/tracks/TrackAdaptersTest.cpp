@@ -531,3 +531,28 @@ TEST_F(TrackAdapters, TracksWithoutParentAreMatchedByTheirProjectsOwnTracks)
     EXPECT_TRUE(other->attached.empty());
     looseAdapter->removeHostDependent(follower.get());
 }
+
+TEST_F(TrackAdapters, TempoTrackThatGainedAParentStillLeavesTheHostsUpdateHandler)
+{
+    auto tempoTrack = made(new HostTempoTrack);
+    auto* host = static_cast<IHostProjectObject*>(tempoTrack.get());
+    IPtr<IProjectObjectImpl> adapter = IProjectObjectImpl::createAdapter(host);
+    auto follower = makeObject<RemoteTest::MessageLog>();
+    adapter->addHostDependent(follower.get());
+    ASSERT_TRUE(adapter->isAttached()) << "no parent, no project: registered directly";
+
+    // The host moves the track into a project that a project adapter wraps.
+    auto project = hostObject();
+    project->isProject = true;
+    project->addChild(tempoTrack.get());
+    auto projectAdapter = makeObject<TrackProjectStandIn>();
+    ASSERT_TRUE(projectAdapter->setHostObject(project.get()));
+
+    adapter->removeHostDependent(follower.get());
+    ASSERT_TRUE(adapter->withdraw());
+    adapter = nullptr;
+    EXPECT_EQ(m_handler->countDependents(), 0u) << "no registration outlives the adapter";
+    EXPECT_EQ(RemoteVUX::FHostClassWrapper::attachedCount(), 0u);
+    // A registration left behind would be told here, after its adapter was freed.
+    static_cast<void>(m_handler->triggerUpdates(host, IDependent::kMessageChanged));
+}
