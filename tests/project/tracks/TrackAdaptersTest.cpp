@@ -556,3 +556,31 @@ TEST_F(TrackAdapters, TempoTrackThatGainedAParentStillLeavesTheHostsUpdateHandle
     // A registration left behind would be told here, after its adapter was freed.
     static_cast<void>(m_handler->triggerUpdates(host, IDependent::kMessageChanged));
 }
+
+TEST_F(TrackAdapters, ContextsLeadToNewAdaptersAndToTypedObjects)
+{
+    auto project = hostObject();
+    project->isProject = true;
+    auto track = made(new HostTrack);
+    project->addChild(track.get());
+    auto outer = hostContext(project.get(), 0.0);
+    auto inner = made(new HostProjectContext(track.get(), outer.get(), 2.0));
+    auto context = RemoteVUX::IProjectContextImpl::create(inner.get());
+    const FUID& iid = RemoteVUX::IProjectContext::iid;
+
+    // Each parent call makes a new adapter, and the outermost context has no parent.
+    auto* first = returned<RemoteVUX::IProjectContextImpl>(*run(*context, iid, 1));
+    auto* second = returned<RemoteVUX::IProjectContextImpl>(*run(*context, iid, 1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->getReference().getObjectID(), second->getReference().getObjectID());
+    EXPECT_EQ(first->getHostContext(), static_cast<IHostProjectContext*>(outer.get()));
+    EXPECT_EQ(run(*first, iid, 1)->getReturnValue().getObject(), nullptr);
+
+    // The context's object comes through the factory: a track context gives a track adapter.
+    auto* owner = returned<IProjectObjectImpl>(*run(*context, iid, 2));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_STREQ(owner->getClassName(), "ITrackImpl");
+    EXPECT_EQ(owner->getHostObject(), static_cast<FUnknown*>(static_cast<IHostProjectObject*>(track.get())));
+}
