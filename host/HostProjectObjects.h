@@ -51,9 +51,7 @@ public:
     std::int32_t selectResult = 0;
     // Answers the host project ID as well.
     bool isProject = false;
-    // Further host IDs the object answers with its project-object interface. The typed IDs (track,
-    // tempo track, marker track, marker, tempo event) are never answered so: the factory calls
-    // their operations, which only the typed objects of HostTracks.h have.
+    // Further host IDs the object answers (track, marker, ...), as the adapters' factory asks.
     std::vector<FUID> alsoAnswers;
     // Without children the object gives no child iterator.
     bool hasChildren = false;
