@@ -29,7 +29,9 @@ FUnknown* identityOf(FUnknown* sink)
 
 ClientNotices::Round ClientNotices::makeRound(std::function<void()> closing)
 {
-    return std::make_shared<RoundState>(RoundState { std::move(closing) });
+    auto state = std::make_shared<RoundState>(); // made in place: a copy would close the round early
+    state->closing = std::move(closing);
+    return state;
 }
 
 ClientNotices::~ClientNotices()

@@ -48,13 +48,6 @@ protected:
     ~HostTempoChangeQuery() = default;
 };
 
-// Whether a clock reading has passed a moment: the difference read as signed 32 bits, so the
-// comparison holds across the clock's wrap.
-bool hasPassed(std::uint32_t now, std::uint32_t moment)
-{
-    return static_cast<std::int32_t>(now - moment) > 0;
-}
-
 } // namespace
 
 IProjectImpl::IProjectImpl(IHostProject* hostProject, IHostClasses* hostClasses)

@@ -51,6 +51,13 @@ class IProjectImpl : public IProjectObjectImpl, public Remote::SkeletonOf<IProje
     // of the end, the host objects are let go, and the adapter is withdrawn on the main thread.
     void prepareRemoval();
 
+    // Whether a clock reading has passed a moment: their difference read as signed 32 bits, so the
+    // comparison holds across the clock's wrap.
+    [[nodiscard]] static bool hasPassed(std::uint32_t now, std::uint32_t moment)
+    {
+        return static_cast<std::int32_t>(now - moment) > 0;
+    }
+
     // How many project-object adapters are attached, and whether the push is registered.
     [[nodiscard]] std::size_t attachedCount() const;
     [[nodiscard]] bool isTimerRegistered() const;
