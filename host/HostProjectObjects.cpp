@@ -12,6 +12,16 @@ template <typename Object> ResultCode answer(Object* object, FUnknown* answered,
     return kResultOk;
 }
 
+// The IDs of the typed faces, which a plain project object never answers.
+bool isTypedId(const TUID& iid)
+{
+    for (const FUID& typed : { HostProjectIds::kTempoTrack, HostProjectIds::kMarkerTrack, HostProjectIds::kTrack,
+             HostProjectIds::kMarker, HostProjectIds::kTempoEvent })
+        if (sameId(iid, typed.bytes()))
+            return true;
+    return false;
+}
+
 } // namespace
 
 HostProjectObject::~HostProjectObject()
@@ -33,7 +43,7 @@ ResultCode HostProjectObject::queryInterface(const TUID& iid, void** object)
         answered = static_cast<IHostProjectObject*>(this);
     else
         for (const FUID& also : alsoAnswers)
-            if (sameId(iid, also.bytes()))
+            if (sameId(iid, also.bytes()) && !isTypedId(iid))
                 answered = static_cast<IHostProjectObject*>(this);
     return answer(this, answered, object);
 }
@@ -148,7 +158,7 @@ IHostObjectIterator* HostProjectObject::createChildIterator()
     if (!hasChildren)
         return nullptr;
     const auto count = childCount.value_or(static_cast<std::int32_t>(m_children.size()));
-    return new HostObjectIterator(m_children, count);
+    return new HostObjectIterator(m_children, count, m_askedIndices);
 }
 
 FUnknown* HostProjectObject::getParent()
@@ -167,9 +177,17 @@ std::int32_t HostProjectObject::getColor(IHostProjectContext* context, std::uint
     return 0;
 }
 
-HostObjectIterator::HostObjectIterator(std::vector<HostRef<HostProjectObject>> children, std::int32_t count)
+std::vector<std::int32_t> HostProjectObject::indicesAsked() const
+{
+    std::lock_guard locked(m_askedIndices->lock);
+    return m_askedIndices->indices;
+}
+
+HostObjectIterator::HostObjectIterator(std::vector<HostRef<HostProjectObject>> children, std::int32_t count,
+    std::shared_ptr<HostProjectObject::AskedIndices> asked)
     : m_children(std::move(children))
     , m_count(count)
+    , m_asked(std::move(asked))
 { }
 
 ResultCode HostObjectIterator::queryInterface(const TUID& iid, void** object)
@@ -199,6 +217,10 @@ bool HostObjectIterator::isDone()
 
 FUnknown* HostObjectIterator::getAt(std::int32_t index)
 {
+    if (m_asked) {
+        std::lock_guard locked(m_asked->lock);
+        m_asked->indices.push_back(index);
+    }
     if (index < 0 || static_cast<std::size_t>(index) >= m_children.size())
         return nullptr;
     return m_children[static_cast<std::size_t>(index)].get();

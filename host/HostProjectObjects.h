@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,7 +21,10 @@ class HostProjectContext;
 // so a caller can see whether the host was reached.
 //
 // Threads: set up on one thread before others call it; afterwards only the counters change.
-class HostProjectObject final : public IHostColorObject {
+//
+// The typed host objects (tracks, the tempo and marker tracks and their events, HostTracks.h)
+// derive from it and answer their own interfaces beside it.
+class HostProjectObject : public IHostColorObject {
 public:
     HostProjectObject() = default;
 
@@ -49,7 +54,9 @@ public:
     // The project this object is the project-object side of (borrowed; its owner clears it before
     // it goes): the project ID and FUnknown are answered with it, so the two sides are one object.
     FUnknown* projectFace = nullptr;
-    // Further host IDs the object answers (track, marker, ...), as the adapters' factory asks.
+    // Further host IDs the object answers with its project-object interface. The typed IDs (track,
+    // tempo track, marker track, marker, tempo event) are never answered so: the factory calls
+    // their operations, which only the typed objects of HostTracks.h have.
     std::vector<FUID> alsoAnswers;
     // Without children the object gives no child iterator.
     bool hasChildren = false;
@@ -66,6 +73,8 @@ public:
     [[nodiscard]] std::int32_t callCount() const { return m_calls.load(); }
     // The context of the last positional call, or null.
     [[nodiscard]] IHostProjectContext* lastContext() const { return m_lastContext.load(); }
+    // Every index the plug-in asked of this object's child iterators (getAt), in order.
+    [[nodiscard]] std::vector<std::int32_t> indicesAsked() const;
 
     // IHostProjectObject
     [[nodiscard]] bool isOfKind(const char* kind) override;
@@ -98,9 +107,17 @@ public:
     // IHostColorObject
     [[nodiscard]] std::int32_t getColor(IHostProjectContext* context, std::uint32_t* colour) override;
 
-private:
-    ~HostProjectObject();
+    // The indices asked of the child iterators, shared with them.
+    struct AskedIndices {
+        std::mutex lock;
+        std::vector<std::int32_t> indices;
+    };
+
+protected:
+    virtual ~HostProjectObject();
     void counted() { ++m_calls; }
+
+private:
     [[nodiscard]] double offsetOf(IHostProjectContext* context);
 
     RefCounted m_refs;
@@ -108,12 +125,15 @@ private:
     HostProjectObject* m_parent = nullptr;
     std::atomic<std::int32_t> m_calls { 0 };
     std::atomic<IHostProjectContext*> m_lastContext { nullptr };
+    std::shared_ptr<AskedIndices> m_askedIndices = std::make_shared<AskedIndices>();
 };
 
 // Walks a snapshot of an object's children.
 class HostObjectIterator final : public IHostObjectIterator {
 public:
-    HostObjectIterator(std::vector<HostRef<HostProjectObject>> children, std::int32_t count);
+    // Indices asked by getAt are noted in asked, when given.
+    HostObjectIterator(std::vector<HostRef<HostProjectObject>> children, std::int32_t count,
+        std::shared_ptr<HostProjectObject::AskedIndices> asked = nullptr);
 
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override;
     std::uint32_t addRef() override { return m_refs.addRef(); }
@@ -133,6 +153,7 @@ private:
     std::vector<HostRef<HostProjectObject>> m_children;
     std::int32_t m_count = 0;
     std::size_t m_position = 0;
+    std::shared_ptr<HostProjectObject::AskedIndices> m_asked;
 };
 
 // A frame for positions: the object it belongs to, its enclosing context and the offset of its

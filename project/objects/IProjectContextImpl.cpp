@@ -141,7 +141,10 @@ std::int32_t IProjectIteratorImpl::getCount()
 
 IProjectObject* IProjectIteratorImpl::getAt(std::int32_t index)
 {
-    return m_hostIterator ? handOut(IProjectObjectImpl::createAdapter(m_hostIterator->getAt(index))) : nullptr;
+    // An index outside the host's count never reaches the host.
+    if (!m_hostIterator || index < 0 || index >= m_hostIterator->getCount())
+        return nullptr;
+    return handOut(IProjectObjectImpl::createAdapter(m_hostIterator->getAt(index)));
 }
 
 } // namespace RemoteVUX

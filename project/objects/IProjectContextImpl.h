@@ -64,6 +64,7 @@ class IProjectIteratorImpl : public Remote::Object, public Remote::SkeletonOf<IP
     void toFirst() override;
     void toLast() override;
     std::int32_t getCount() override;
+    // Null for an index below 0 or not below the host's count, without asking the host for it.
     IProjectObject* getAt(std::int32_t index) override;
 
     explicit IProjectIteratorImpl(IProjectObjectImpl& owner);

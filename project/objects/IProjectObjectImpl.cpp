@@ -2,7 +2,13 @@
 
 #include "objects/CmArray.h"
 #include "project/detail/ProjectObjectRegistry.h"
+#include "project/hostapi/IHostTrack.h"
 #include "project/objects/IProjectContextImpl.h"
+#include "project/tracks/IMarkerObjectImpl.h"
+#include "project/tracks/IMarkerTrackImpl.h"
+#include "project/tracks/ITempoObjectImpl.h"
+#include "project/tracks/ITempoTrackImpl.h"
+#include "project/tracks/ITrackImpl.h"
 #include "remote/dispatch/DispatchMessage.h"
 #include "remote/node/LocalNode.h"
 
@@ -70,6 +76,16 @@ IPtr<IProjectObjectImpl> IProjectObjectImpl::createAdapter(FUnknown* hostObject)
 {
     if (!hostObject || answers(hostObject, HostProjectIds::kProject))
         return {};
+    if (IPtr<IHostTempoTrack> tempoTrack = queryHost<IHostTempoTrack>(hostObject))
+        return ITempoTrackImpl::create(tempoTrack.get());
+    if (IPtr<IHostMarkerTrack> markerTrack = queryHost<IHostMarkerTrack>(hostObject))
+        return IMarkerTrackImpl::create(markerTrack.get());
+    if (IPtr<IHostTrack> track = queryHost<IHostTrack>(hostObject))
+        return ITrackImpl::create(track.get());
+    if (IPtr<IHostMarker> marker = queryHost<IHostMarker>(hostObject))
+        return IMarkerObjectImpl::create(marker.get());
+    if (IPtr<IHostTempoEvent> event = queryHost<IHostTempoEvent>(hostObject))
+        return ITempoObjectImpl::create(event.get());
     IPtr<IHostProjectObject> host = queryHost<IHostProjectObject>(hostObject);
     if (!host)
         return {};
@@ -191,6 +207,46 @@ void IProjectObjectImpl::detachFromHostHere()
 void IProjectObjectImpl::attachObject(IProjectObjectImpl&) { }
 
 void IProjectObjectImpl::detachObject(IProjectObjectImpl&) { }
+
+IHostTempoTrack* IProjectObjectImpl::projectTempoTrack()
+{
+    return nullptr;
+}
+
+IHostMarkerTrack* IProjectObjectImpl::projectMarkerTrack()
+{
+    return nullptr;
+}
+
+namespace {
+template <typename Track, typename Ask> IPtr<IProjectObjectImpl> projectWith(Track* track, Ask ask)
+{
+    ProjectObjectRegistry* registry = ProjectObjectRegistry::instance();
+    if (!track || !registry)
+        return {};
+    for (IPtr<IProjectObjectImpl>& entry : registry->liveAdapters()) {
+        if (entry->isTypeOf("IProjectImpl", true) && ask(*entry) == track)
+            return std::move(entry);
+    }
+    return {};
+}
+} // namespace
+
+IPtr<IProjectObjectImpl> IProjectObjectImpl::projectWithTempoTrack(IHostTempoTrack* track)
+{
+    return projectWith(track, [](IProjectObjectImpl& project) { return project.projectTempoTrack(); });
+}
+
+IPtr<IProjectObjectImpl> IProjectObjectImpl::projectWithMarkerTrack(IHostMarkerTrack* track)
+{
+    return projectWith(track, [](IProjectObjectImpl& project) { return project.projectMarkerTrack(); });
+}
+
+bool IProjectObjectImpl::hasHostParent() const
+{
+    IPtr<IHostProjectObject> host = hostObject();
+    return host && host->getParent();
+}
 
 void IProjectObjectImpl::update(FUnknown* changed, std::int32_t message)
 {

@@ -11,6 +11,8 @@
 #include <vector>
 
 class CmArray;
+class IHostMarkerTrack;
+class IHostTempoTrack;
 
 namespace RemoteVUX {
 
@@ -47,7 +49,8 @@ class IProjectObjectImpl : public FHostClassWrapper, public Remote::SkeletonOf<I
     // The adapter for an object a host operation returned (borrowed), with one reference for the
     // caller, published; null for a host project (served by the project adapter alone), for an
     // object without the host project-object interface, or once the local node is shut down.
-    // Every call makes a new adapter.
+    // The kind is asked in this order: tempo track, marker track, track, marker, tempo event; an
+    // object of none of them gets a plain adapter. Every call makes a new adapter.
     [[nodiscard]] static IPtr<IProjectObjectImpl> createAdapter(FUnknown* hostObject);
 
     // Keeps the host object (a reference added; the previous one released), then publishes the
@@ -119,6 +122,28 @@ protected:
     // "IProjectImpl" takes the object into its list (and lets it go again). Nothing here.
     virtual void attachObject(IProjectObjectImpl& object);
     virtual void detachObject(IProjectObjectImpl& object);
+    // The project adapter's side of matching a tempo or marker track without parent: its host
+    // project's tempo track and marker track (borrowed), compared by identity. Null here, and for
+    // a project adapter without host project.
+    [[nodiscard]] virtual IHostTempoTrack* projectTempoTrack();
+    [[nodiscard]] virtual IHostMarkerTrack* projectMarkerTrack();
+
+    // The first live project adapter (class "IProjectImpl", in registry walk order) whose host
+    // project's tempo track (marker track) is the given one, with a reference; null for a null
+    // track or when no project adapter has it.
+    [[nodiscard]] static IPtr<IProjectObjectImpl> projectWithTempoTrack(IHostTempoTrack* track);
+    [[nodiscard]] static IPtr<IProjectObjectImpl> projectWithMarkerTrack(IHostMarkerTrack* track);
+    // A project adapter's attachObject and detachObject, for the adapters derived from this one.
+    static void attachThrough(IProjectObjectImpl& project, IProjectObjectImpl& object)
+    {
+        project.attachObject(object);
+    }
+    static void detachThrough(IProjectObjectImpl& project, IProjectObjectImpl& object)
+    {
+        project.detachObject(object);
+    }
+    // Whether the held host object has a parent (no host object: false).
+    [[nodiscard]] bool hasHostParent() const;
 
     // The host project context of a context argument, or null when it is none of this node's
     // context adapters.

@@ -1,0 +1,139 @@
+#include "project/tracks/ITrackImpl.h"
+
+#include "core/text/String.h"
+#include "plugin/values/IValue2Impl.h"
+#include "remote/interfaces/ProjectObjectData.h"
+
+#include <string>
+
+namespace RemoteVUX {
+
+namespace {
+
+using Project::detail::queryHost;
+
+// A name as the host reads it (8-bit); empty when there is none or it cannot be written so.
+std::string hostName(CmString* name)
+{
+    if (!name)
+        return {};
+    String text(static_cast<const String&>(*name));
+    if (!text.convertTo8Bit() || !text.text8())
+        return {};
+    return text.text8();
+}
+
+} // namespace
+
+ITrackImpl::ITrackImpl(IPtr<IHostTrack> track)
+    : m_track(std::move(track))
+{ }
+
+ITrackImpl::~ITrackImpl()
+{
+    releaseHostTrack();
+}
+
+IPtr<ITrackImpl> ITrackImpl::create(IHostTrack* track)
+{
+    if (!track)
+        return {};
+    auto adapter = makeObject<ITrackImpl>(IPtr<IHostTrack>(track));
+    if (!adapter->takeHostObjectFrom(track))
+        return {};
+    return adapter;
+}
+
+bool ITrackImpl::takeHostObjectFrom(FUnknown* typed)
+{
+    return setHostObject(queryHost<IHostProjectObject>(typed).get());
+}
+
+void ITrackImpl::releaseHostObject()
+{
+    releaseHostTrack();
+    IProjectObjectImpl::releaseHostObject();
+}
+
+ResultCode ITrackImpl::queryInterface(const TUID& iid, void** object)
+{
+    if (answerQuery<ITrack>(this, iid, object))
+        return kResultOk;
+    return IProjectObjectImpl::queryInterface(iid, object);
+}
+
+Remote::DispatchResult ITrackImpl::invoke(Remote::DispatchMessage& message)
+{
+    if (message.getInterfaceID() == ITrack::iid)
+        return Remote::SkeletonOf<ITrack>::dispatch(message);
+    return IProjectObjectImpl::invoke(message);
+}
+
+IValue2* ITrackImpl::getValue(CmString* name)
+{
+    IPtr<IHostTrack> track = hostTrack();
+    const std::string text = hostName(name);
+    if (!track || !name)
+        return nullptr;
+    FUnknown* value = track->getValue(text.c_str());
+    if (!value)
+        return nullptr;
+    auto adapter = makeObject<IValue2Impl>(value);
+    return static_cast<IValue2*>(adapter.take());
+}
+
+std::int32_t ITrackImpl::getTrackFlags()
+{
+    IPtr<IHostTrack> track = hostTrack();
+    return track ? track->getTrackFlags() : 0;
+}
+
+std::int32_t ITrackImpl::setTrackFlags(IProjectContext*, std::int32_t, IProjectEdit*)
+{
+    return kTrackFlagsNotSet;
+}
+
+DirtyRange* ITrackImpl::getDirtyRange()
+{
+    IPtr<IHostTrack> track = hostTrack();
+    if (!track)
+        return nullptr;
+    double start = 0.0;
+    double end = 0.0;
+    if (track->getDirtyRange(&start, &end) != 0)
+        return nullptr;
+    return makeObject<DirtyRange>(start, end).take();
+}
+
+IPlaybackIterator* ITrackImpl::getPlaybackIterator()
+{
+    return nullptr; // nothing of this node serves playback objects
+}
+
+std::int32_t ITrackImpl::setFlag(CmString* name, bool state)
+{
+    IPtr<IHostTrack> track = hostTrack();
+    if (!track || !name)
+        return kNoFlag;
+    return track->setFlag(hostName(name).c_str(), state);
+}
+
+std::int32_t ITrackImpl::getFlag(CmString* name)
+{
+    IPtr<IHostTrack> track = hostTrack();
+    if (!track || !name)
+        return kNoFlag;
+    return track->getFlag(hostName(name).c_str());
+}
+
+IDevice2* ITrackImpl::getChannelDevice()
+{
+    IPtr<IHostTrack> track = hostTrack();
+    if (!track || !track->getChannelDevice())
+        return nullptr;
+    // The device adapters are built beside this one; until they join, no channel device is
+    // handed out.
+    return nullptr;
+}
+
+} // namespace RemoteVUX
