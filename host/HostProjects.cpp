@@ -68,7 +68,23 @@ HostProject::HostProject(std::string name)
         track->kinds = { "audio", "track" };
         m_object->addChild(track.get());
     }
+    m_tempoTrack = HostRef<HostTempoTrack>::adopt(new HostTempoTrack);
+    m_tempoTrack->title = wide(m_name + ".tempo");
+    m_object->addChild(m_tempoTrack.get());
+    m_markerTrack = HostRef<HostMarkerTrack>::adopt(new HostMarkerTrack);
+    m_markerTrack->title = wide(m_name + ".markers");
+    m_object->addChild(m_markerTrack.get());
     m_context = HostRef<HostProjectContext>::adopt(new HostProjectContext(m_object.get(), nullptr, 0.0));
+}
+
+FUnknown* HostProject::getTempoTrack()
+{
+    return static_cast<IHostTempoTrack*>(m_tempoTrack.get());
+}
+
+FUnknown* HostProject::getMarkerTrack()
+{
+    return static_cast<IHostMarkerTrack*>(m_markerTrack.get());
 }
 
 HostProject::~HostProject()
@@ -342,7 +358,10 @@ std::string HostProjectInformation::touch(const std::string& name)
         project->object().changeFlags = 0;
         for (const HostRef<HostProjectObject>& child : project->object().children())
             child->changeFlags = 0;
+        project->tempoTrack().clearTempoChanged();
         object->changeFlags = 1;
+        if (object == &project->tempoTrack())
+            project->tempoTrack().changeTempo(project->tempoTrack().getTempoAtTime(0.0) + 1.0);
         if (m_updateHandler)
             static_cast<void>(m_updateHandler->triggerUpdates(static_cast<IHostProject*>(project.get()), 1));
         return name + " touched";

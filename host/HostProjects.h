@@ -2,6 +2,7 @@
 
 #include "core/base/IUpdateHandler.h"
 #include "host/HostProjectObjects.h"
+#include "host/HostTracks.h"
 #include "host/RefCounted.h"
 #include "project/hostapi/IHostProject.h"
 
@@ -12,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-// The stand-in host's projects: each has a name, a project-object side with two tracks, the six
-// scratch operations (each logged), contexts, and a tempo and marker track when they are given.
+// The stand-in host's projects: each has a name, a project-object side with two tracks ("P1.t1",
+// "P1.t2"), a tempo track ("P1.tempo") and a marker track ("P1.markers"), the six scratch
+// operations (each logged) and contexts.
 // The project information lists them, names the active one and tells its sinks of projects that
 // come, go or become active.
 //
@@ -35,9 +37,8 @@ public:
 
     // Where the scratch operations are logged ("project P1: writeDouble 0.25"); empty: nowhere.
     void setLog(std::function<void(const std::string&)> log);
-    // The tempo and marker tracks the project gives (borrowed from the project; null: none).
-    void setTempoTrack(FUnknown* track) { m_tempoTrack = track; }
-    void setMarkerTrack(FUnknown* track) { m_markerTrack = track; }
+    [[nodiscard]] HostTempoTrack& tempoTrack() { return *m_tempoTrack.get(); }
+    [[nodiscard]] HostMarkerTrack& markerTrack() { return *m_markerTrack.get(); }
 
     // What the plug-in did.
     [[nodiscard]] double writtenDouble() const { return m_value.load(); }
@@ -57,8 +58,8 @@ public:
     void hostOperation7() override { }
     void hostOperation8() override { }
     void hostOperation9() override { }
-    [[nodiscard]] FUnknown* getMarkerTrack() override { return m_markerTrack; }
-    [[nodiscard]] FUnknown* getTempoTrack() override { return m_tempoTrack; }
+    [[nodiscard]] FUnknown* getMarkerTrack() override;
+    [[nodiscard]] FUnknown* getTempoTrack() override;
     void hostOperation12() override { }
     void hostOperation13() override { }
     [[nodiscard]] IHostProjectContext* getContext(IHostProjectObject* object) override;
@@ -71,8 +72,8 @@ private:
     std::string m_name;
     HostRef<HostProjectObject> m_object;
     HostRef<HostProjectContext> m_context;
-    FUnknown* m_tempoTrack = nullptr;
-    FUnknown* m_markerTrack = nullptr;
+    HostRef<HostTempoTrack> m_tempoTrack;
+    HostRef<HostMarkerTrack> m_markerTrack;
     std::atomic<double> m_value { 0.0 };
     std::atomic<std::int32_t> m_triggers { 0 };
     std::atomic<std::int32_t> m_contextCalls { 0 };

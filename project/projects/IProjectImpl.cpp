@@ -7,7 +7,10 @@
 #include "objects/IMessage2.h"
 #include "plugin/HostServices.h"
 #include "plugin/TimerThread.h"
+#include "project/hostapi/IHostTrack.h"
 #include "project/objects/IProjectContextImpl.h"
+#include "project/tracks/IMarkerTrackImpl.h"
+#include "project/tracks/ITempoTrackImpl.h"
 #include "remote/dispatch/DispatchMessage.h"
 #include "remote/node/LocalNode.h"
 #include "services/messages/FMessage.h"
@@ -31,22 +34,27 @@ template <typename I> IPtr<I> queryHost(FUnknown* object, const FUID& iid = I::i
     return IPtr<I>::adopt(static_cast<I*>(answered));
 }
 
-// The host tempo track's change query, the only operation of it the push asks (its ninth).
-class HostTempoChangeQuery : public FUnknown {
-public:
-    virtual void hostOperation1() = 0;
-    virtual void hostOperation2() = 0;
-    virtual void hostOperation3() = 0;
-    virtual void hostOperation4() = 0;
-    virtual void hostOperation5() = 0;
-    virtual void hostOperation6() = 0;
-    virtual void hostOperation7() = 0;
-    virtual void hostOperation8() = 0;
-    [[nodiscard]] virtual bool hasTempoChanged() = 0;
-
-protected:
-    ~HostTempoChangeQuery() = default;
-};
+// The adapter of the host track T that the calling client already holds: the first of the
+// adapters of the class its node owns whose host object T is; null without a calling client (a
+// call without a current message, such as a binary one) or when it holds none.
+template <typename Adapter> IPtr<Adapter> clientsTrackAdapter(FUnknown* track, const FUID& trackIid)
+{
+    Remote::DispatchMessage* current = Remote::DispatchMessage::getCurrent();
+    Remote::LocalNode* node = Remote::LocalNode::instance();
+    if (!current || !node)
+        return {};
+    auto owned = makeObject<CmArray>(0, 10);
+    owned->setOwnership(Ownership::Adopt);
+    if (!node->collectOwnedObjects(trackIid, Adapter::kClassName, current->getSenderNodeID(), *owned))
+        return {};
+    // The node's lock is no longer held while the host objects are compared.
+    for (std::int32_t index = 0; index < owned->count(); ++index) {
+        auto* adapter = castObject<Adapter>(static_cast<FObject*>(owned->at(index)));
+        if (adapter && adapter->isHostObject(track))
+            return IPtr<Adapter>(adapter);
+    }
+    return {};
+}
 
 } // namespace
 
@@ -201,10 +209,10 @@ void IProjectImpl::setOwnerNode(const FUID&) { }
 
 bool IProjectImpl::tempoChanged(IProjectObjectImpl& adapter)
 {
-    if (!adapter.isTypeOf("ITempoTrackImpl", true))
+    auto* tempoTrack = castObject<ITempoTrackImpl>(static_cast<FObject*>(&adapter));
+    if (!tempoTrack)
         return false;
-    IPtr<IHostProjectObject> host = adapter.hostObject();
-    IPtr<HostTempoChangeQuery> tempo = queryHost<HostTempoChangeQuery>(host.get(), HostProjectIds::kTempoTrack);
+    IPtr<IHostTempoTrack> tempo = tempoTrack->hostTempoTrack();
     return tempo && tempo->hasTempoChanged();
 }
 
@@ -400,12 +408,26 @@ IProjectContext* IProjectImpl::getContext(FUnknown* object)
 
 ITempoTrack* IProjectImpl::getTempoTrack()
 {
-    return nullptr;
+    IPtr<IHostProject> project = hostProject();
+    FUnknown* track = project ? project->getTempoTrack() : nullptr;
+    if (!track)
+        return nullptr;
+    IPtr<ITempoTrackImpl> adapter = clientsTrackAdapter<ITempoTrackImpl>(track, ITempoTrack::iid);
+    if (!adapter)
+        adapter = ITempoTrackImpl::create(queryHost<IHostTempoTrack>(track).get());
+    return adapter ? static_cast<ITempoTrack*>(adapter.take()) : nullptr;
 }
 
 IMarkerTrack* IProjectImpl::getMarkerTrack()
 {
-    return nullptr;
+    IPtr<IHostProject> project = hostProject();
+    FUnknown* track = project ? project->getMarkerTrack() : nullptr;
+    if (!track)
+        return nullptr;
+    IPtr<IMarkerTrackImpl> adapter = clientsTrackAdapter<IMarkerTrackImpl>(track, IMarkerTrack::iid);
+    if (!adapter)
+        adapter = IMarkerTrackImpl::create(queryHost<IHostMarkerTrack>(track).get());
+    return adapter ? static_cast<IMarkerTrack*>(adapter.take()) : nullptr;
 }
 
 double IProjectImpl::convert(double value)

@@ -1,8 +1,11 @@
+#include "project/tracks/IMarkerTrackImpl.h"
+#include "project/tracks/ITempoTrackImpl.h"
 #include "tests/project/projects/ProjectsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 using namespace ProjectsTest;
 using namespace ProjectTest;
@@ -148,4 +151,39 @@ TEST(ProjectPushClock, DueTimesCompareAcrossTheWrap)
     };
     for (const Case& entry : cases)
         EXPECT_EQ(IProjectImpl::hasPassed(entry.now, entry.moment), entry.due) << entry.now << " " << entry.moment;
+}
+
+// A client asking twice for a track gets the adapter its node already holds; a call without a
+// calling client (a binary call) gets a new adapter each time.
+TEST_F(ProjectAdapter, TrackAdaptersAreSharedPerClientNode)
+{
+    IPtr<IProjectImpl> project = adapterOf("P1");
+    const CmUID client = RemoteTest::newNodeID();
+    const auto askAs = [&](const CmUID* sender, std::int32_t method) {
+        auto message = call(IProject::iid, method);
+        std::optional<Remote::DispatchMessage::CurrentScope> current;
+        if (sender) {
+            message->setSenderNodeID(*sender);
+            current.emplace(*message);
+        }
+        EXPECT_EQ(project->invoke(*message), Remote::kDispatchOk);
+        auto* adapter = returned<Remote::Object>(*message);
+        if (adapter && sender)
+            adapter->setOwnerNode(*sender); // as the reply binds it to the caller's node
+        return IPtr<Remote::Object>(adapter);
+    };
+    for (const std::int32_t method : { 7, 8 }) {
+        IPtr<Remote::Object> first = askAs(&client, method);
+        ASSERT_NE(first, nullptr) << method;
+        EXPECT_EQ(askAs(&client, method), first) << "the same client: the same adapter, " << method;
+        const CmUID other = RemoteTest::newNodeID();
+        EXPECT_NE(askAs(&other, method), first) << "another client: an adapter of its own, " << method;
+        IPtr<Remote::Object> binary = askAs(nullptr, method);
+        EXPECT_NE(binary, first) << method;
+        EXPECT_NE(askAs(nullptr, method), binary) << "binary calls: a new adapter each time, " << method;
+    }
+    auto tempo = IPtr<RemoteVUX::ITempoTrack>::adopt(project->getTempoTrack());
+    EXPECT_NE(castObject<RemoteVUX::ITempoTrackImpl>(tempo.get()), nullptr);
+    auto markers = IPtr<RemoteVUX::IMarkerTrack>::adopt(project->getMarkerTrack());
+    EXPECT_NE(castObject<RemoteVUX::IMarkerTrackImpl>(markers.get()), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "core/threads/SystemTime.h"
+#include "project/tracks/ITempoTrackImpl.h"
 #include "tests/project/projects/ProjectsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,9 @@ protected:
     {
         HostFixture::SetUp();
         m_project = IProjectImpl::create(hostProject("P1"), hostClasses());
-        for (const auto& child : hostProject("P1")->object().children())
-            m_tracks.push_back(IProjectObjectImpl::createAdapter(child.get()));
+        // The two plain tracks; the tempo track's adapter comes from the project.
+        for (std::size_t index = 0; index < 2; ++index)
+            m_tracks.push_back(IProjectObjectImpl::createAdapter(hostProject("P1")->object().children()[index].get()));
     }
     void TearDown() override
     {
@@ -59,6 +61,9 @@ protected:
             m_tracks[index]->removeHostDependent(m_dependents[index].get());
         if (m_projectDependent)
             m_project->removeHostDependent(m_projectDependent.get());
+        if (m_tempo)
+            m_tempo->removeHostDependent(m_tempoDependent.get());
+        m_tempo = nullptr;
         m_tracks.clear();
         m_project->prepareRemoval();
         Services::runMainThreadPass();
@@ -106,6 +111,8 @@ protected:
     std::vector<IPtr<IProjectObjectImpl>> m_tracks;
     std::vector<IPtr<RecordingDependent>> m_dependents;
     IPtr<RecordingDependent> m_projectDependent;
+    IPtr<RemoteVUX::ITempoTrackImpl> m_tempo;
+    IPtr<RecordingDependent> m_tempoDependent;
 };
 
 } // namespace
@@ -174,4 +181,28 @@ TEST_F(ProjectChangePushConcurrency, AnotherObjectsNoticeMarksNothing)
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(m_dependents[0]->count(), 0u);
     EXPECT_FALSE(m_tracks[0]->isDirty());
+}
+
+// A tempo track whose host reports a tempo change is delivered and counts as a content change:
+// the project's own flags are then not read.
+TEST_F(ProjectChangePushConcurrency, AChangedTempoTrackCounts)
+{
+    auto tempo = IPtr<RemoteVUX::ITempoTrack>::adopt(m_project->getTempoTrack());
+    m_tempo = IPtr<RemoteVUX::ITempoTrackImpl>(castObject<RemoteVUX::ITempoTrackImpl>(tempo.get()));
+    ASSERT_NE(m_tempo, nullptr);
+    m_tempoDependent = makeObject<RecordingDependent>();
+    m_tempo->addHostDependent(m_tempoDependent.get());
+    EXPECT_EQ(m_project->attachedCount(), 1u);
+    RecordingDependent& project = followProject();
+
+    hostProject("P1")->tempoTrack().changeTempo(90.0);
+    change(1, 0);
+    ASSERT_TRUE(waitForCount(*m_tempoDependent, 1));
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(project.count(), 0u) << "a tempo change is a content change";
+
+    hostProject("P1")->tempoTrack().clearTempoChanged();
+    change(1, 0);
+    ASSERT_TRUE(waitForCount(project, 1)) << "without it the project's own change is delivered";
+    EXPECT_EQ(m_tempoDependent->count(), 1u);
 }
