@@ -93,11 +93,18 @@ IPtr<IProjectImpl> IProjectImpl::create(IHostProject* hostProject, IHostClasses*
 
 IProjectImpl::~IProjectImpl()
 {
+    if (FMessenger* messenger = globalMessenger())
+        messenger->cancel(this);
+    {
+        std::lock_guard locked(m_timerLock);
+        m_timerWanted.store(false);
+        if (m_timerRegistered.exchange(false))
+            TimerThread::removeCallback(this);
+    }
     std::vector<IPtr<IProjectObjectImpl>> attached;
     {
         std::lock_guard locked(m_lock);
         m_converter = nullptr;
-        unregisterTimer();
         attached.swap(m_attachedObjects);
     }
     for (IPtr<IProjectObjectImpl>& object : attached)
@@ -123,13 +130,40 @@ bool IProjectImpl::isTimerRegistered() const
 
 void IProjectImpl::registerTimer()
 {
-    if (!m_timerRegistered.exchange(true))
-        TimerThread::addCallback(this);
+    m_timerWanted.store(true);
+    if (!m_timerRegistered.load())
+        postTimerChange();
 }
 
 void IProjectImpl::unregisterTimer()
 {
-    if (m_timerRegistered.exchange(false))
+    m_timerWanted.store(false);
+    if (m_timerRegistered.load())
+        postTimerChange();
+}
+
+void IProjectImpl::postTimerChange()
+{
+    // The timer's lock is taken on the main thread, where no adapter's lock is held: a tick holds
+    // it while it tells adapters of their changes, and those take their own locks.
+    if (FMessenger* messenger = globalMessenger())
+        messenger->post(this, makeObject<FMessage>(kTimerMessage), FMessenger::Duplicates::Allowed, 0);
+    else
+        applyTimerChange();
+}
+
+void IProjectImpl::applyTimerChange()
+{
+    // Not under m_lock: an attaching adapter holds its own lock while it waits for m_lock, and a
+    // tick holds the timer's lock while it waits for that adapter's lock.
+    std::lock_guard locked(m_timerLock);
+    const bool wanted = m_timerWanted.load();
+    if (wanted == m_timerRegistered.load())
+        return;
+    m_timerRegistered.store(wanted);
+    if (wanted)
+        TimerThread::addCallback(this);
+    else
         TimerThread::removeCallback(this);
 }
 
@@ -317,6 +351,10 @@ void IProjectImpl::prepareRemoval()
 
 bool IProjectImpl::handleMessage(IMessage2& message)
 {
+    if (message.isMessageID(kTimerMessage)) {
+        applyTimerChange();
+        return true;
+    }
     if (!message.isMessageID(kRemovedMessage))
         return IProjectObjectImpl::handleMessage(message);
     static_cast<void>(withdraw());

@@ -25,8 +25,10 @@ namespace RemoteVUX {
 //
 // Threads: IProject calls on the call threads (getContext on the main thread); change notices on
 // the host's thread; the push on the timer thread, which only tries the adapter's lock. Lock order:
-// a project-object adapter's own lock before this adapter's lock before the timer lock; no
-// adapter's update runs under this adapter's lock.
+// a project-object adapter's own lock before this adapter's lock; no adapter's update runs under
+// this adapter's lock. The push is registered and unregistered by a posted message on the main
+// thread, never under an adapter's lock: a tick holds the timer's lock while it tells adapters of
+// their changes.
 class IProjectImpl : public IProjectObjectImpl, public Remote::SkeletonOf<IProject>, public ITimerCallback {
     DECLARE_FOBJECT_CLASS(IProjectImpl, IProjectObjectImpl, "IProjectImpl")
     DECLARE_FOBJECT_REFCOUNT(IProjectObjectImpl)
@@ -34,6 +36,8 @@ class IProjectImpl : public IProjectObjectImpl, public Remote::SkeletonOf<IProje
     static constexpr std::int32_t kPushIntervalMs = 250;
     // The posted message that withdraws a removed project's adapter on the main thread.
     static constexpr const char* kRemovedMessage = "onRemoved";
+    // The posted message that registers or unregisters the push on the main thread.
+    static constexpr const char* kTimerMessage = "timerChange";
     // The change flag of an object that changed without its content counting as changed.
     static constexpr std::uint32_t kNotContentFlag = 2;
 
@@ -58,7 +62,8 @@ class IProjectImpl : public IProjectObjectImpl, public Remote::SkeletonOf<IProje
         return static_cast<std::int32_t>(now - moment) > 0;
     }
 
-    // How many project-object adapters are attached, and whether the push is registered.
+    // How many project-object adapters are attached, and whether the push is registered (the
+    // registration follows attaching and detaching at the next main-thread pass).
     [[nodiscard]] std::size_t attachedCount() const;
     [[nodiscard]] bool isTimerRegistered() const;
 
@@ -102,13 +107,18 @@ protected:
 
 private:
     void forgetHostProject();
-    // Under m_lock: registers the push unless it is.
+    // The push is wanted (or no longer): the registration follows on the main thread.
     void registerTimer();
-    // Under m_lock: unregisters the push if it is.
     void unregisterTimer();
+    void postTimerChange();
+    // Registers or unregisters the push as it is wanted.
+    void applyTimerChange();
     // Whether the adapter is a tempo-track adapter whose host tempo track reports a change.
     [[nodiscard]] static bool tempoChanged(IProjectObjectImpl& adapter);
 
+    // Serialises the registration of the push; taken under no other lock.
+    std::mutex m_timerLock;
+    std::atomic<bool> m_timerWanted { false };
     std::atomic<bool> m_timerRegistered { false };
     std::atomic<std::uint32_t> m_nextPushTime { 0 };
     mutable FLock m_lock { "FLock" };

@@ -78,11 +78,13 @@ protected:
             m_dependents.push_back(makeObject<RecordingDependent>());
             track->addHostDependent(m_dependents.back().get());
         }
+        Services::runMainThreadPass(); // the push is registered on the main thread
     }
     RecordingDependent& followProject()
     {
         m_projectDependent = makeObject<RecordingDependent>();
         m_project->addHostDependent(m_projectDependent.get());
+        Services::runMainThreadPass();
         return *m_projectDependent.get();
     }
     // Sets the host's change flags of the project and its tracks, then tells the project's change.
@@ -131,7 +133,11 @@ TEST_F(ProjectChangePushConcurrency, TracksAttachThroughTheirProject)
     for (IPtr<IProjectObjectImpl>& track : m_tracks)
         track->detachFromHost();
     EXPECT_EQ(m_project->attachedCount(), 0u);
+    Services::runMainThreadPass();
     EXPECT_FALSE(m_project->isTimerRegistered());
+    m_tracks[0]->attachToHost(nullptr);
+    Services::runMainThreadPass();
+    EXPECT_TRUE(m_project->isTimerRegistered()) << "the next attach registers the push again";
 }
 
 // Notices every 100 ms for a second deliver nothing during the burst and the change exactly once
@@ -192,6 +198,7 @@ TEST_F(ProjectChangePushConcurrency, AChangedTempoTrackCounts)
     ASSERT_NE(m_tempo, nullptr);
     m_tempoDependent = makeObject<RecordingDependent>();
     m_tempo->addHostDependent(m_tempoDependent.get());
+    Services::runMainThreadPass();
     EXPECT_EQ(m_project->attachedCount(), 1u);
     RecordingDependent& project = followProject();
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ProjectsTest;
@@ -171,4 +173,42 @@ TEST_F(ProjectNotificationConcurrency, TerminateWhileNoticesAreDue)
     EXPECT_EQ(sink->notices(), Notices { "added P2" });
     static_cast<void>(projects().add("P4"));
     EXPECT_EQ(sink->notices(), Notices { "added P2" }) << "nothing is told after terminate";
+}
+
+// Clients keep calling the shared project information (each call holding it, as a call in flight
+// does) while the device terminates and initializes again: every call ends on a live object and
+// exactly the references taken are given back (AddressSanitizer).
+TEST_F(ProjectNotificationConcurrency, TerminatingWhileClientsCallIsClean)
+{
+    std::atomic<bool> stop { false };
+    std::atomic<int> calls { 0 };
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 4; ++client)
+        clients.emplace_back([&] {
+            while (!stop.load()) {
+                IPtr<IProjectInformationImpl> held = IProjectInformationImpl::shared();
+                if (!held)
+                    continue;
+                static_cast<void>(held->getProjectCount());
+                auto active = IPtr<RemoteVUX::IProject>::adopt(held->getActiveProject());
+                auto first = IPtr<RemoteVUX::IProject>::adopt(held->getProject(0));
+                if (first)
+                    static_cast<void>(first->readInteger());
+                ++calls;
+            }
+        });
+    IPtr<RecordingSink> sink = makeSink();
+    for (int round = 0; round < 20; ++round) {
+        if (IPtr<IProjectInformationImpl> shared = IProjectInformationImpl::shared())
+            shared->addNotification(sink.get());
+        static_cast<void>(projects().add("R" + std::to_string(round)));
+        std::this_thread::sleep_for(2ms);
+        IProjectInformationImpl::releaseShared();
+        RemoteVUX::IProjectInformationImpl::makeShared(hostClasses());
+    }
+    stop.store(true);
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_GT(calls.load(), 0);
+    EXPECT_EQ(projects().sinkCount(), 1u) << "only the last instance is registered with the host";
 }
