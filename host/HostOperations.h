@@ -69,7 +69,7 @@ inline constexpr std::size_t kMaxSkinBytes = 1024 * 1024;
 
 // Projects (HostProjects.h): IHostClasses::createInstance makes, by class ID:
 // - IHostProjectInformation::iid: the host's one project information, a reference added. It starts
-//   with project P1, active; each project has the tracks "P1.t1" and "P1.t2" (audio tracks), the
+//   with project P1, active; each project has the tracks "P1.t1" (colour 0x123456) and "P1.t2" (audio tracks), the
 //   tempo track "P1.tempo" and the marker track "P1.markers";
 // - IHostProjectConverter::iid, when offered (HostContext::offerConverter): a converter that serves
 //   every project or none and converts a value v to 2v + 1.

@@ -66,6 +66,8 @@ HostProject::HostProject(std::string name)
         auto track = HostRef<HostProjectObject>::adopt(new HostProjectObject);
         track->title = wide(m_name + suffix);
         track->kinds = { "audio", "track" };
+        if (std::string(suffix) == ".t1")
+            track->colour = 0x00123456; // no alpha: opaque
         m_object->addChild(track.get());
     }
     m_tempoTrack = HostRef<HostTempoTrack>::adopt(new HostTempoTrack);

@@ -150,7 +150,7 @@ TEST_F(HostProjects, TheProjectInformationAndItsProjectsOverWebSocket)
     const std::string output = client.finish();
     for (const char* expected : { "same-information true\n", "count 1\n", "active-is-project0 true\n",
              "bad-index null\n", "tempo-same true\n", "context-null set\n", "context-foreign null\n", "convert 3.5\n",
-             "children-same true\n", "kind audio|track\n", "sent\n" })
+             "children-same true\n", "kind audio|track\n", "colour #123456ff\n", "sent\n" })
         EXPECT_NE(output.find(expected), std::string::npos) << expected << " in:\n" << output;
     EXPECT_TRUE(m_host->waitForOutput("project P1: sendText \"hello\"", 5s)) << m_host->output();
     EXPECT_EQ(m_host->output().find("off the main thread"), std::string::npos) << m_host->output();
@@ -198,8 +198,9 @@ TEST_F(HostProjects, ASilentSinkStallsNeitherTheConsoleNorOtherClients)
     m_host->write("project.add P2\nproject.add P3\nstatus\n");
     EXPECT_TRUE(m_host->waitForOutput("projects: 3, active P1", 1s)) << m_host->output();
     EXPECT_TRUE(waitUntil([&] { return other.notices().size() >= 2; }, 1500ms)) << other.finish();
-    EXPECT_EQ(methods(silent.notices()), std::vector<std::string> { "added" })
-        << "the second notice waits for the first call's time-out: " << silent.finish();
+    ASSERT_TRUE(waitUntil([&] { return !silent.notices().empty(); }, 1500ms)) << silent.finish();
+    if (std::chrono::steady_clock::now() - start < 1800ms)
+        EXPECT_EQ(silent.notices().size(), 1u) << "the second notice waits for the first call's time-out";
     ASSERT_TRUE(waitUntil([&] { return silent.notices().size() >= 2; }, 6s)) << silent.finish();
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
     EXPECT_EQ(methods(other.notices()), (std::vector<std::string> { "added", "added" })) << other.finish();

@@ -6,7 +6,7 @@
 // SCENARIO "objects": creates the project information twice ("same-information true|false"),
 //   prints "count N", "active-is-project0 true|false", "bad-index null|...", "tempo-same true|false",
 //   "context-null set|null", "context-foreign set|null", "convert VALUE", "kind TEXT",
-//   "children-same true|false", then sends sendText("hello") and prints "sent".
+//   "children-same true|false", "colour TEXT" (the first child's, in the project's context), then sends sendText("hello") and prints "sent".
 // SCENARIO "sink": registers a notification sink of its own (twice with --twice), prints "ready",
 //   then "notice METHOD OBJECT_ID" for every notice the server sends it, answering the notices
 //   that want a reply unless --silent. Stays --stay milliseconds (default 3000), then closes.
@@ -101,7 +101,10 @@ async function objects() {
   console.log(`children-same ${ids(children1) !== '' && ids(children1) === ids(children2)}`);
   const firstChild = (Array.isArray(children1) ? children1 : children1.elements || Object.values(children1))[0];
   const kind = await call(objectIDOf(firstChild), PROJECT_OBJECT_IID, 25);
-  console.log(`kind ${kind && typeof kind === 'object' ? Object.values(kind).find((v) => typeof v === 'string' && v !== 'CmString') : kind}`);
+  const textOf = (value) => (value && typeof value === 'object' ? Object.values(value).find((v) => typeof v === 'string' && v !== 'CmString') : value);
+  console.log(`kind ${textOf(kind)}`);
+  const context = objectIDOf(await call(active, PROJECT_IID, 6, [null]));
+  console.log(`colour ${textOf(await call(objectIDOf(firstChild), PROJECT_OBJECT_IID, 23, [ref(context)]))}`);
   await call(active, PROJECT_IID, 3, ['hello'], true);
   console.log('sent');
   await sleep(300);
