@@ -184,6 +184,12 @@ TEST_F(HostProjects, SinksHearTheProjectsTheConsoleAddsActivatesAndRemoves)
         << twice.finish();
     m_host->write("status\n");
     EXPECT_TRUE(m_host->waitForOutput("projects: 1, active none, sinks 1", 5s)) << m_host->output();
+    // The console's mistakes are named; the host runs on.
+    m_host->write("project.touch P1.t1\nproject.touch P7.t1\nproject.add\nproject.add P1\nproject.remove P2\n"
+                  "project.activate P1\n");
+    for (const char* answer : { "P1.t1 touched\n", "no object P7.t1\n", "usage: project.add NAME",
+             "project P1 is open already\n", "no project P2\n", "project P1 activated\n" })
+        EXPECT_TRUE(m_host->waitForOutput(answer, 5s)) << answer << " in:\n" << m_host->output();
 }
 
 // A sink that never answers: the console still answers at once while notices are due, the other
