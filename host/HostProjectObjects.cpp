@@ -12,16 +12,6 @@ template <typename Object> ResultCode answer(Object* object, FUnknown* answered,
     return kResultOk;
 }
 
-// The IDs of the typed faces, which a plain project object never answers.
-bool isTypedId(const TUID& iid)
-{
-    for (const FUID& typed : { HostProjectIds::kTempoTrack, HostProjectIds::kMarkerTrack, HostProjectIds::kTrack,
-             HostProjectIds::kMarker, HostProjectIds::kTempoEvent })
-        if (sameId(iid, typed.bytes()))
-            return true;
-    return false;
-}
-
 } // namespace
 
 HostProjectObject::~HostProjectObject()
@@ -43,7 +33,7 @@ ResultCode HostProjectObject::queryInterface(const TUID& iid, void** object)
         answered = static_cast<IHostProjectObject*>(this);
     else
         for (const FUID& also : alsoAnswers)
-            if (sameId(iid, also.bytes()) && !isTypedId(iid))
+            if (sameId(iid, also.bytes()))
                 answered = static_cast<IHostProjectObject*>(this);
     return answer(this, answered, object);
 }

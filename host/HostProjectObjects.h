@@ -54,9 +54,7 @@ public:
     // The project this object is the project-object side of (borrowed; its owner clears it before
     // it goes): the project ID and FUnknown are answered with it, so the two sides are one object.
     FUnknown* projectFace = nullptr;
-    // Further host IDs the object answers with its project-object interface. The typed IDs (track,
-    // tempo track, marker track, marker, tempo event) are never answered so: the factory calls
-    // their operations, which only the typed objects of HostTracks.h have.
+    // Further host IDs the object answers (track, marker, ...), as the adapters' factory asks.
     std::vector<FUID> alsoAnswers;
     // Without children the object gives no child iterator.
     bool hasChildren = false;

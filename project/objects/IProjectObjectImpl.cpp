@@ -208,12 +208,12 @@ void IProjectObjectImpl::attachObject(IProjectObjectImpl&) { }
 
 void IProjectObjectImpl::detachObject(IProjectObjectImpl&) { }
 
-IHostTempoTrack* IProjectObjectImpl::projectTempoTrack()
+FUnknown* IProjectObjectImpl::projectTempoTrack()
 {
     return nullptr;
 }
 
-IHostMarkerTrack* IProjectObjectImpl::projectMarkerTrack()
+FUnknown* IProjectObjectImpl::projectMarkerTrack()
 {
     return nullptr;
 }
@@ -225,7 +225,7 @@ template <typename Track, typename Ask> IPtr<IProjectObjectImpl> projectWith(Tra
     if (!track || !registry)
         return {};
     for (IPtr<IProjectObjectImpl>& entry : registry->liveAdapters()) {
-        if (entry->isTypeOf("IProjectImpl", true) && ask(*entry) == track)
+        if (entry->isTypeOf("IProjectImpl", true) && ask(*entry) == static_cast<FUnknown*>(track))
             return std::move(entry);
     }
     return {};

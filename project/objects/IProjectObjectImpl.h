@@ -123,10 +123,11 @@ protected:
     virtual void attachObject(IProjectObjectImpl& object);
     virtual void detachObject(IProjectObjectImpl& object);
     // The project adapter's side of matching a tempo or marker track without parent: its host
-    // project's tempo track and marker track (borrowed), compared by identity. Null here, and for
-    // a project adapter without host project.
-    [[nodiscard]] virtual IHostTempoTrack* projectTempoTrack();
-    [[nodiscard]] virtual IHostMarkerTrack* projectMarkerTrack();
+    // project's tempo track and marker track as the host project hands them out (the host's
+    // tempo-track or marker-track interface, borrowed), compared by identity with the track's own.
+    // Null here, and for a project adapter without host project.
+    [[nodiscard]] virtual FUnknown* projectTempoTrack();
+    [[nodiscard]] virtual FUnknown* projectMarkerTrack();
 
     // The first live project adapter (class "IProjectImpl", in registry walk order) whose host
     // project's tempo track (marker track) is the given one, with a reference; null for a null

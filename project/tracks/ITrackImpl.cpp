@@ -12,15 +12,17 @@ namespace {
 
 using Project::detail::queryHost;
 
-// A name as the host reads it (8-bit); empty when there is none or it cannot be written so.
-std::string hostName(CmString* name)
+// A name as the host reads it (8-bit); false for none or one that has no 8-bit form, which
+// then counts as no name and never reaches the host.
+bool hostName(CmString* name, std::string& narrow)
 {
     if (!name)
-        return {};
+        return false;
     String text(static_cast<const String&>(*name));
     if (!text.convertTo8Bit() || !text.text8())
-        return {};
-    return text.text8();
+        return false;
+    narrow = text.text8();
+    return true;
 }
 
 } // namespace
@@ -72,8 +74,8 @@ Remote::DispatchResult ITrackImpl::invoke(Remote::DispatchMessage& message)
 IValue2* ITrackImpl::getValue(CmString* name)
 {
     IPtr<IHostTrack> track = hostTrack();
-    const std::string text = hostName(name);
-    if (!track || !name)
+    std::string text;
+    if (!track || !hostName(name, text))
         return nullptr;
     FUnknown* value = track->getValue(text.c_str());
     if (!value)
@@ -113,17 +115,19 @@ IPlaybackIterator* ITrackImpl::getPlaybackIterator()
 std::int32_t ITrackImpl::setFlag(CmString* name, bool state)
 {
     IPtr<IHostTrack> track = hostTrack();
-    if (!track || !name)
+    std::string text;
+    if (!track || !hostName(name, text))
         return kNoFlag;
-    return track->setFlag(hostName(name).c_str(), state);
+    return track->setFlag(text.c_str(), state);
 }
 
 std::int32_t ITrackImpl::getFlag(CmString* name)
 {
     IPtr<IHostTrack> track = hostTrack();
-    if (!track || !name)
+    std::string text;
+    if (!track || !hostName(name, text))
         return kNoFlag;
-    return track->getFlag(hostName(name).c_str());
+    return track->getFlag(text.c_str());
 }
 
 IDevice2* ITrackImpl::getChannelDevice()

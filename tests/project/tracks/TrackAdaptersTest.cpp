@@ -109,8 +109,8 @@ class TrackProjectStandIn : public IProjectObjectImpl {
 protected:
     void attachObject(IProjectObjectImpl& object) override { attached.push_back(&object); }
     void detachObject(IProjectObjectImpl& object) override { detached.push_back(&object); }
-    IHostTempoTrack* projectTempoTrack() override { return tempoTrack; }
-    IHostMarkerTrack* projectMarkerTrack() override { return markerTrack; }
+    FUnknown* projectTempoTrack() override { return tempoTrack; }
+    FUnknown* projectMarkerTrack() override { return markerTrack; }
 };
 
 } // namespace
