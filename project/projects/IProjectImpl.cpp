@@ -468,6 +468,18 @@ IMarkerTrack* IProjectImpl::getMarkerTrack()
     return adapter ? static_cast<IMarkerTrack*>(adapter.take()) : nullptr;
 }
 
+FUnknown* IProjectImpl::projectTempoTrack()
+{
+    IPtr<IHostProject> project = hostProject();
+    return project ? project->getTempoTrack() : nullptr;
+}
+
+FUnknown* IProjectImpl::projectMarkerTrack()
+{
+    IPtr<IHostProject> project = hostProject();
+    return project ? project->getMarkerTrack() : nullptr;
+}
+
 double IProjectImpl::convert(double value)
 {
     IPtr<IHostProjectConverter> converter;

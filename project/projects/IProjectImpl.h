@@ -104,6 +104,10 @@ protected:
 
     void attachObject(IProjectObjectImpl& object) override;
     void detachObject(IProjectObjectImpl& object) override;
+    // The host project's tempo and marker tracks as it hands them out (borrowed), so that a track
+    // without parent finds its project.
+    [[nodiscard]] FUnknown* projectTempoTrack() override;
+    [[nodiscard]] FUnknown* projectMarkerTrack() override;
 
 private:
     void forgetHostProject();
