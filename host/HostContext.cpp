@@ -6,6 +6,7 @@
 HostContext::HostContext(SettingsFile* settings, HeadlessUserInterface::BundleFolderOf bundleFolderOf)
     : m_updateHandler(HostRef<HostUpdateHandler>::adopt(new HostUpdateHandler))
     , m_bundleFolderOf(std::move(bundleFolderOf))
+    , m_projects(HostRef<HostProjectInformation>::adopt(new HostProjectInformation(m_updateHandler.get())))
 {
     if (settings) {
         settings->addRef();
@@ -57,6 +58,13 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         *object = static_cast<IDefaultPool3*>(m_settings.get());
     } else if (m_offerMeterScale && sameId(classId, IHostMeterScale::kClassId.bytes())) {
         *object = new HostMeterScale;
+    } else if (sameId(classId, IHostProjectInformation::iid.bytes())) {
+        m_projects->addRef();
+        *object = static_cast<IHostProjectInformation*>(m_projects.get());
+    } else if (sameId(classId, IHostProjectConverter::iid.bytes())
+        && m_converterOffer.load() != ConverterOffer::NotOffered) {
+        const bool serves = m_converterOffer.load() == ConverterOffer::ServesAll;
+        *object = new HostProjectConverter([serves](const std::string&) { return serves; });
     } else if (sameId(classId, IValue2::iid.bytes())) {
         *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     }

@@ -3,12 +3,14 @@
 #include "core/base/IHostClasses.h"
 #include "host/FreeValue.h"
 #include "host/HeadlessUserInterface.h"
+#include "host/HostProjects.h"
 #include "host/HostUpdateHandler.h"
 #include "host/RefCounted.h"
 #include "host/SettingsFile.h"
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IHostInformation.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -36,6 +38,12 @@ public:
     [[nodiscard]] HostUpdateHandler& getUpdateHandler() { return *m_updateHandler.get(); }
     // Whether createInstance makes the host's meter scale (HostMeterScale); off at first.
     void offerMeterScale(bool offer) { m_offerMeterScale = offer; }
+    // The host's open projects (made with the context, project P1 active).
+    [[nodiscard]] HostProjectInformation& getProjects() { return *m_projects.get(); }
+    // Whether createInstance makes the project converter, and which projects it serves: none
+    // offered at first; "all" serves every project, "none" refuses every one.
+    enum class ConverterOffer { NotOffered, RefusesAll, ServesAll };
+    void offerConverter(ConverterOffer offer) { m_converterOffer = offer; }
     // The free values made here for the device's clients.
     [[nodiscard]] HostValues& getValues() { return *m_values; }
 
@@ -48,5 +56,7 @@ private:
     HeadlessUserInterface::BundleFolderOf m_bundleFolderOf;
     HostRef<HeadlessUserInterface> m_lastUserInterface;
     bool m_offerMeterScale = false;
+    HostRef<HostProjectInformation> m_projects;
+    std::atomic<ConverterOffer> m_converterOffer { ConverterOffer::NotOffered };
     std::shared_ptr<HostValues> m_values = std::make_shared<HostValues>();
 };

@@ -4,6 +4,7 @@
 #include "host/HostContext.h"
 #include "host/HostOperations.h"
 #include "host/PluginBundle.h"
+#include "host/ProjectCommands.h"
 #include "host/ServerAddresses.h"
 #include "host/SettingsFile.h"
 #include "host/ValueCommands.h"
@@ -119,12 +120,15 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, help" << std::endl;
+            std::cout << "commands: quit, device, value, value set X, value N set X, help; "
+                         "projects: status, project.add P, project.activate P, project.remove P, project.touch OBJ" << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
                       << ", setup view " << device->hasSetupView() << std::endl;
         else if (std::optional<std::string> printed = ValueCommands::run(m_values, line))
+            std::cout << *printed << std::flush;
+        else if (std::optional<std::string> printed = ProjectCommands::run(line))
             std::cout << *printed << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
@@ -177,12 +181,14 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
         base->release();
         return kExitDeviceFailed;
     }
+    ProjectCommands::install(&context->getProjects());
     const ResultCode started = base->initialize(static_cast<IHostClasses*>(context));
     if (started != kResultOk) {
         const std::string skinError = context->getSkinError();
         std::cerr << "vux-host: the device did not start (initialize answered " << started << ")"
                   << (skinError.empty() ? "" : ": " + skinError) << std::endl;
         base->terminate();
+        ProjectCommands::install(nullptr);
         device->release();
         base->release();
         return kExitDeviceFailed;
@@ -207,6 +213,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     context->getValues().setListener({});
     device->saveSettings(HostOperations::kDeviceSection);
     base->terminate();
+    ProjectCommands::install(nullptr);
     // The changes of free values told later are told now (nobody follows them any more), so that
     // none waits in the loop after the device went.
     loop.runFor(10ms);

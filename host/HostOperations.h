@@ -67,4 +67,20 @@ inline constexpr std::size_t kMaxSkinBytes = 1024 * 1024;
 // range; each set value is printed). A change a client makes is printed as it is told to the
 // value's dependents: "value 1 changed by a client: 0.75".
 
+// Projects (HostProjects.h): IHostClasses::createInstance makes, by class ID:
+// - IHostProjectInformation::iid: the host's one project information, a reference added. It starts
+//   with project P1, active; each project has the tracks "P1.t1" (colour 0x123456) and "P1.t2" (audio tracks), the
+//   tempo track "P1.tempo" and the marker track "P1.markers";
+// - IHostProjectConverter::iid, when offered (HostContext::offerConverter): a converter that serves
+//   every project or none and converts a value v to 2v + 1.
+// The project's six scratch operations: readDouble and readFloat answer the value writeDouble wrote
+// (0 at first), trigger counts, readInteger answers that count, sendText keeps the text; each call is
+// printed ("project P1: writeDouble 0.25"). getContext notes a call that comes off the main thread.
+// Console: "status" prints "projects: N, active NAME, sinks N"; "project.add NAME" opens a project
+// (not active; the sinks hear projectAdded); "project.activate NAME" makes it the active one (the
+// previous one is deactivated first); "project.remove NAME" closes it (an active one is no longer
+// active; the sinks hear projectRemoved); "project.touch OBJECT" marks the object (a project, or a
+// track by title) changed and tells the project's change through the update handler (a tempo track
+// also reports a tempo change).
+
 } // namespace HostOperations

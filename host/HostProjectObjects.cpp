@@ -22,6 +22,8 @@ HostProjectObject::~HostProjectObject()
 
 ResultCode HostProjectObject::queryInterface(const TUID& iid, void** object)
 {
+    if (projectFace && (sameId(iid, FUnknown::iid.bytes()) || sameId(iid, HostProjectIds::kProject.bytes())))
+        return projectFace->queryInterface(iid, object);
     FUnknown* answered = nullptr;
     if (sameId(iid, FUnknown::iid.bytes()) || sameId(iid, IHostProjectObject::iid.bytes()))
         answered = static_cast<IHostProjectObject*>(this);

@@ -51,6 +51,9 @@ public:
     std::int32_t selectResult = 0;
     // Answers the host project ID as well.
     bool isProject = false;
+    // The project this object is the project-object side of (borrowed; its owner clears it before
+    // it goes): the project ID and FUnknown are answered with it, so the two sides are one object.
+    FUnknown* projectFace = nullptr;
     // Further host IDs the object answers (track, marker, ...), as the adapters' factory asks.
     std::vector<FUID> alsoAnswers;
     // Without children the object gives no child iterator.

@@ -191,7 +191,9 @@ ResultCode DUVEVI::initialize(FUnknown* context)
         terminate();
         return kNoHostClasses;
     }
-    // Still to come with the project information: the shared adapter is made here.
+    // The shared project information.
+    if (IProjectModel* model = projectModel())
+        model->deviceInitialized(m_hostClasses.get());
     return kResultOk;
 }
 
@@ -227,7 +229,9 @@ ResultCode DUVEVI::terminate()
     AuthenticatedNodes::clear();
     if (ConnectedNodes* nodes = ConnectedNodes::instance())
         nodes->clear();
-    // Still to come with the project information: the shared adapter is deleted here.
+    // The shared project information goes (calls still holding it keep it until they end).
+    if (IProjectModel* model = projectModel())
+        model->deviceTerminated();
 
     if (m_hostUpdateHandler) {
         FHostClassWrapper::detachAll();

@@ -15,6 +15,12 @@ public:
     // A new root object of the class, its first reference the caller's; null for a class the model
     // does not make. hostClasses is borrowed; null when the device has not initialized.
     [[nodiscard]] virtual FUnknown* createRootObject(const FUID& classId, IHostClasses* hostClasses) = 0;
+    // The device initialized with the host's class maker (borrowed until deviceTerminated): the
+    // model makes what the whole plug-in shares. Called on the main thread.
+    virtual void deviceInitialized(IHostClasses* hostClasses) = 0;
+    // The device terminates: the model lets go of what it shares (objects still held by calls under
+    // way go when those end). Called on the main thread.
+    virtual void deviceTerminated() = 0;
 
 protected:
     ~IProjectModel() = default;

@@ -1,4 +1,6 @@
 #include "plugin/IProjectModel.h"
+#include "project/projects/IProjectInformationImpl.h"
+#include "remote/interfaces/HostInterfaces.h"
 
 namespace {
 
@@ -10,7 +12,22 @@ public:
     ProjectModel(const ProjectModel&) = delete;
     ProjectModel& operator=(const ProjectModel&) = delete;
 
-    FUnknown* createRootObject(const FUID&, IHostClasses*) override { return nullptr; }
+    FUnknown* createRootObject(const FUID& classId, IHostClasses*) override
+    {
+        // The shared project information, a reference added; null before the device initialized.
+        if (classId == RemoteVUX::IProjectInformation::iid) {
+            IPtr<RemoteVUX::IProjectInformationImpl> shared = RemoteVUX::IProjectInformationImpl::shared();
+            return shared ? static_cast<FUnknown*>(static_cast<RemoteVUX::IProjectInformation*>(shared.take())) : nullptr;
+        }
+        return nullptr;
+    }
+
+    void deviceInitialized(IHostClasses* hostClasses) override
+    {
+        RemoteVUX::IProjectInformationImpl::makeShared(hostClasses);
+    }
+
+    void deviceTerminated() override { RemoteVUX::IProjectInformationImpl::releaseShared(); }
 };
 
 ProjectModel s_projectModel;
