@@ -5,6 +5,7 @@
 #include "host/HostOperations.h"
 #include "host/PluginBundle.h"
 #include "host/ServerAddresses.h"
+#include "host/SetupCommands.h"
 #include "host/SettingsFile.h"
 #include "host/ValueCommands.h"
 #include "platform/MainRunLoop.h"
@@ -119,18 +120,26 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, help" << std::endl;
+            std::cout << "commands: quit, device, value, value set X, value N set X, setup open, setup show, "
+                         "setup set NAME VALUE, setup apply, setup close, help"
+                      << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
                       << ", setup view " << device->hasSetupView() << std::endl;
         else if (std::optional<std::string> printed = ValueCommands::run(m_values, line))
             std::cout << *printed << std::flush;
+        else if (std::optional<std::string> shown = setup.run(*device, line))
+            std::cout << *shown << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
         return false;
     }
 
+public:
+    SetupCommands setup;
+
+private:
     HostValues& m_values;
     bool m_open = true;
     std::string m_line;
@@ -205,6 +214,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
 
     std::cout << "vux-host: ending" << std::endl;
     context->getValues().setListener({});
+    console.setup.close();
     device->saveSettings(HostOperations::kDeviceSection);
     base->terminate();
     // The changes of free values told later are told now (nobody follows them any more), so that
