@@ -1,6 +1,7 @@
 #include "plugin/setup/DUVEVIController.h"
 
 #include "core/base/IHostClasses.h"
+#include "core/base/UpdateHandler.h"
 #include "core/text/String.h"
 #include "net/http/MultiThreadedServer.h"
 #include "net/urls/HostAddresses.h"
@@ -105,6 +106,9 @@ DUVEVIController::DUVEVIController(DUVEVI* device, FUnknown* hostObject)
     }
     setAddressText(currentAddressText());
 
+    // The change notices of the two tables travel through the process's update handler, made now
+    // if nothing made it yet.
+    static_cast<void>(UpdateHandler::instance(true));
     if (ConnectedNodes* loggedIn = ConnectedNodes::instance())
         loggedIn->addDependent(this);
     if (VUXNodeContainer* table = VUXNodeContainer::instance())
