@@ -120,9 +120,8 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, setup open, setup show, "
-                         "setup set NAME VALUE, setup apply, setup close, help"
-                      << std::endl;
+            std::cout << "commands: quit, device, value, value set X, value N set X, help"
+                      << "; setup open, setup show, setup set NAME VALUE, setup apply, setup close" << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
