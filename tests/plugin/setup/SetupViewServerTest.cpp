@@ -336,13 +336,14 @@ TEST_F(SetupViewServer, AReconnectWithTheSameNodeKeepsOneRow)
 
     Session second(m_port, sameNode, steps({ pause(8000) }));
     ASSERT_TRUE(second.waitFor("step 0 paused")) << second.output();
-    std::string shown = console("setup show");
+    // The table settles on the next main-loop pass: one row, not two and not none.
+    std::string shown = showUntil("setup connectednodes: 1 row");
     EXPECT_NE(shown.find("setup connectednodes: 1 row"), std::string::npos) << shown;
     // The first connection ends while the second lives: the row stays, once.
     ASSERT_TRUE(first->waitFor("closed", 20s)) << first->output();
     first.reset();
     std::this_thread::sleep_for(500ms);
-    shown = console("setup show");
+    shown = showUntil("setup connectednodes: 1 row");
     EXPECT_NE(shown.find("setup connectednodes: 1 row"), std::string::npos) << shown;
     EXPECT_NE(shown.find("setup connectednodes row 0: name \"Session Client\""), std::string::npos) << shown;
     EXPECT_EQ(shown.find("row 1:"), std::string::npos) << shown;
