@@ -43,7 +43,8 @@ void XMLCALL startElement(void* userData, const XML_Char* element, const XML_Cha
     }
     if (!reading.view.empty()) {
         const char* secret = attributeOf(attributes, "secret");
-        reading.views[reading.view].push_back(SkinControl { name, element, secret && std::strcmp(secret, "true") == 0 });
+        reading.views[reading.view].push_back(
+            SkinControl { name, element, secret && std::strcmp(secret, "true") == 0 });
     }
 }
 

@@ -5,8 +5,8 @@
 #include "host/HostOperations.h"
 #include "host/PluginBundle.h"
 #include "host/ServerAddresses.h"
-#include "host/SetupCommands.h"
 #include "host/SettingsFile.h"
+#include "host/SetupCommands.h"
 #include "host/ValueCommands.h"
 #include "platform/MainRunLoop.h"
 

@@ -279,7 +279,8 @@ void BM_ValueChangeToWebClient(benchmark::State& state)
             sentAt[std::size_t(number)] = monotonicNs();
             for (int socket : bare)
                 static_cast<void>(writeAll(socket, frame));
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
             loop.runFor(std::max(left, std::chrono::milliseconds(0)));
         }
     }

@@ -109,7 +109,8 @@ ResultCode VUXNodeContainer::getCellFlag(std::int32_t row, const char* column, s
     if (!column || std::strcmp(column, kConnectedColumn) != 0 || !flag)
         return kResultFalse;
     *flag = 0;
-    const std::optional<std::pair<FUID, std::string>> entry = row >= 0 ? rowAt(static_cast<std::size_t>(row)) : std::nullopt;
+    const std::optional<std::pair<FUID, std::string>> entry
+        = row >= 0 ? rowAt(static_cast<std::size_t>(row)) : std::nullopt;
     if (!entry)
         return kResultOk;
     const ConnectedNodes* loggedIn = ConnectedNodes::instance();
