@@ -132,7 +132,10 @@ DUVEVIController::~DUVEVIController()
         if (ConnectedNodes* loggedIn = ConnectedNodes::instance())
             loggedIn->removeDependent(this);
     }
-    // The controls may outlive this controller in the host's view: they tell it nothing more.
+    // The controls may outlive this controller in the host's view: they tell it nothing more, and
+    // the table lets the node table go (it lives only as long as the module).
+    if (IPtr<ITableControl> table = m_nodes ? queryAs<ITableControl>(m_nodes.get()) : IPtr<ITableControl>())
+        table->setDataSource(nullptr);
     for (::IValue2* control : { m_loginSwitch.get(), m_password.get(), m_version.get() })
         if (control)
             control->setTarget(nullptr, 0);
