@@ -2,6 +2,8 @@
 
 #include "host/HostOperations.h"
 #include "host/HostProjectObjects.h"
+#include "host/ViewControl.h"
+#include "services/values/ValueClassIds.h"
 
 HostContext::HostContext(SettingsFile* settings, HeadlessUserInterface::BundleFolderOf bundleFolderOf)
     : m_updateHandler(HostRef<HostUpdateHandler>::adopt(new HostUpdateHandler))
@@ -67,6 +69,12 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         *object = new HostProjectConverter([serves](const std::string&) { return serves; });
     } else if (sameId(classId, IValue2::iid.bytes())) {
         *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
+    } else if (sameId(classId, ValueClassIds::kIntDefValue.bytes())) {
+        *object = static_cast<IValue2*>(new ViewControl(ViewControl::Kind::Switch));
+    } else if (sameId(classId, ValueClassIds::kStringValue.bytes())) {
+        *object = static_cast<IValue2*>(new ViewControl(ViewControl::Kind::Text));
+    } else if (sameId(classId, ITableControl::kClassId.bytes())) {
+        *object = static_cast<IValue2*>(new ViewControl(ViewControl::Kind::Table));
     }
     return *object ? kResultOk : kResultFalse;
 }

@@ -7,6 +7,7 @@
 #include "host/ProjectCommands.h"
 #include "host/ServerAddresses.h"
 #include "host/SettingsFile.h"
+#include "host/SetupCommands.h"
 #include "host/ValueCommands.h"
 #include "platform/MainRunLoop.h"
 
@@ -120,8 +121,10 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, help; "
-                         "projects: status, project.add P, project.activate P, project.remove P, project.touch OBJ" << std::endl;
+            std::cout << "commands: quit, device, value, value set X, value N set X, help"
+                      << "; setup open, setup show, setup set NAME VALUE, setup apply, setup close"
+                      << "; projects: status, project.add P, project.activate P, project.remove P, project.touch OBJ"
+                      << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
@@ -130,11 +133,17 @@ private:
             std::cout << *printed << std::flush;
         else if (std::optional<std::string> printed = ProjectCommands::run(line))
             std::cout << *printed << std::flush;
+        else if (std::optional<std::string> shown = setup.run(*device, line))
+            std::cout << *shown << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
         return false;
     }
 
+public:
+    SetupCommands setup;
+
+private:
     HostValues& m_values;
     bool m_open = true;
     std::string m_line;
@@ -211,6 +220,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
 
     std::cout << "vux-host: ending" << std::endl;
     context->getValues().setListener({});
+    console.setup.close();
     device->saveSettings(HostOperations::kDeviceSection);
     base->terminate();
     ProjectCommands::install(nullptr);

@@ -24,6 +24,8 @@ namespace HostOperations {
 //   from 1 in the order made; each change is told to its dependents through the update handler on
 //   the main run loop;
 // - IHostMeterScale::kClassId, when offered (HostContext::offerMeterScale): a new HostMeterScale.
+// - ValueClassIds::kIntDefValue, ValueClassIds::kStringValue, ITableControl::kClassId: a new
+//   control of a view (ViewControl): an on/off switch (0 or 1), a text, a table.
 // Any other class ID: kResultFalse and null.
 
 // IApplicationInfo's texts, and the one of IHostInformation.
@@ -82,5 +84,16 @@ inline constexpr std::size_t kMaxSkinBytes = 1024 * 1024;
 // active; the sinks hear projectRemoved); "project.touch OBJECT" marks the object (a project, or a
 // track by title) changed and tells the project's change through the update handler (a tempo track
 // also reports a tempo change).
+
+// The setup view (SetupCommands): "setup open" asks the device for its setup view in a window of
+// the console's (a HeadlessWindow; the host object handed along notes edits) and shows it; "setup
+// show" prints each named control of the skin's view in order: "setup NAME: VALUE (enabled)" or
+// "(disabled)", a switch as 0 or 1, a text quoted (quotes, backslashes and control characters
+// escaped), a secret field (secret="true") as "(hidden)", a table as "setup NAME: N rows" and
+// "setup NAME row R: name "TEXT" connected 0|1" per row. "setup set NAME VALUE" edits a switch
+// (0 or 1) or a text field (VALUE to the line's end, UTF-8; nothing after NAME empties it) as a
+// user would, telling the controller; labels, tables and disabled controls refuse. "setup apply"
+// applies the view and saves the device's settings; "setup close" lets the view go (as does
+// "quit", before the device terminates).
 
 } // namespace HostOperations

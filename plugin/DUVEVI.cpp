@@ -20,6 +20,7 @@
 #include "plugin/login/ConnectedNodes.h"
 #include "plugin/login/IDuvEVIImpl.h"
 #include "plugin/login/VUXNodeContainer.h"
+#include "plugin/setup/DUVEVIController.h"
 #include "plugin/values/IValue2Impl.h"
 #include "plugin/webapps/WebSocketDUVEVI.h"
 #include "remote/calls/RemoteCallManager.h"
@@ -300,13 +301,13 @@ void DUVEVI::saveSettings(const char* section)
     static_cast<void>(store->setString(kNodeSection, kNodeIdKey, text));
 }
 
-ResultCode DUVEVI::createSetupView(FUnknown*, void*)
+ResultCode DUVEVI::createSetupView(FUnknown* hostObject, void* parent)
 {
     if (!m_userInterface)
         return kHostServiceMissing;
-    // Still to come with the setup view: its controller for this device and the host object,
-    // handed to the provider's view "SetupView" in the parent, whose result is answered.
-    return kNotImplemented;
+    // The view keeps the controller as long as it shows.
+    auto controller = makeObject<DUVEVIController>(this, hostObject);
+    return m_userInterface->createView(kSetupViewName, static_cast<IPlugController*>(controller.get()), parent);
 }
 
 bool DUVEVI::acceptCall(Remote::Object* target, Remote::DispatchMessage& message, const FUID& senderNodeID)
@@ -327,7 +328,7 @@ void DUVEVI::nodeConnected(Remote::Node* node)
     if (!node)
         return;
     if (VUXNodeContainer* table = VUXNodeContainer::instance())
-        table->setNode(node->getNodeID(), node->getName());
+        table->setNode(node->getNodeID(), node->getName(), node);
     if (!node->isTypeOf("WebSocketNode"))
         node->setQueuesCalls(false);
 }
@@ -343,7 +344,7 @@ void DUVEVI::nodeDisconnected(Remote::Node* node)
         static_cast<void>(nodes->remove(nodeID)); // listed or not, it is gone now
     VUXNodeContainer* table = VUXNodeContainer::instance();
     if (table)
-        static_cast<void>(table->removeNode(nodeID)); // entered or not, it is gone now
+        static_cast<void>(table->removeNode(nodeID, node)); // a newer connection's row stays
     if (!table || table->count() == 0)
         TimerThread::stopAll();
 }

@@ -279,6 +279,7 @@ bool Remote::HttpBinding::start(IProtocolListener* listener)
         m_server = server;
         m_localID = uniqueID;
     }
+    m_serverFailed.store(false);
     // Set before the server can deliver a request.
     setListener(listener);
     if (server->start(listenBacklog.load()) != 0) {
@@ -341,6 +342,7 @@ bool Remote::HttpBinding::handleMessage(IMessage2& message)
             if (INetworkFindServiceManager* manager = server->getFindServiceManager())
                 static_cast<void>(manager->browse(this, kServiceType, kProtocol)); // always 0
     } else if (message.isMessageID(HTTP::MultiThreadedServer::kMsgServerFailed)) {
+        m_serverFailed.store(true);
         dropServer();
     }
     return NetworkProtocolHandler::handleMessage(message);

@@ -105,6 +105,9 @@ class HttpBinding : public NetworkProtocolHandler, public INetworkServiceListene
     [[nodiscard]] IPtr<HTTP::MultiThreadedServer> getServer() const;
     // The ports now, each with a reference.
     [[nodiscard]] std::vector<IPtr<HttpPort>> getPorts() const;
+    // Whether the last start's server could open none of its ports (known once the server told
+    // so on the main thread); false again when the binding starts anew.
+    [[nodiscard]] bool didServerFail() const { return m_serverFailed.load(); }
 
     // --- INetworkServiceListener (main thread).
     void serviceFound(INetworkServiceDescription* service) override;
@@ -123,6 +126,7 @@ private:
     IPtr<HTTP::MultiThreadedServer> m_server;
     std::vector<IPtr<HttpPort>> m_ports;
     std::string m_localID;
+    std::atomic<bool> m_serverFailed { false };
 };
 
 } // namespace Remote

@@ -9,6 +9,10 @@
 namespace HostTest {
 
 HostProcess::HostProcess(const std::vector<std::string>& arguments)
+    : HostProcess(std::vector<std::string> {}, arguments)
+{ }
+
+HostProcess::HostProcess(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments)
 {
     int input[2];
     int output[2];
@@ -20,9 +24,9 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments)
         return;
     }
     std::vector<char*> argv;
-    std::string program = VUX_HOST_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
+    std::vector<std::string> copies = launcher;
+    copies.emplace_back(VUX_HOST_PATH);
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
     for (std::string& argument : copies)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -31,7 +35,7 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments)
         ::dup2(input[0], STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);
         ::dup2(output[1], STDERR_FILENO);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(input[0]);

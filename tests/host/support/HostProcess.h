@@ -11,6 +11,9 @@ namespace HostTest {
 class HostProcess {
 public:
     explicit HostProcess(const std::vector<std::string>& arguments);
+    // The host started by a launcher: the launcher's words, then the host's path and arguments
+    // (the launcher's first word is looked up in PATH).
+    HostProcess(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments);
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
