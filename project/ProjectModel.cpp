@@ -1,4 +1,5 @@
 #include "plugin/IProjectModel.h"
+#include "project/devices/IDeviceListImpl.h"
 
 namespace {
 
@@ -10,7 +11,12 @@ public:
     ProjectModel(const ProjectModel&) = delete;
     ProjectModel& operator=(const ProjectModel&) = delete;
 
-    FUnknown* createRootObject(const FUID&, IHostClasses*) override { return nullptr; }
+    FUnknown* createRootObject(const FUID& classId, IHostClasses* hostClasses) override
+    {
+        if (classId == RemoteVUX::IDeviceList::iid)
+            return static_cast<CmObject*>(new RemoteVUX::IDeviceListImpl(hostClasses));
+        return nullptr;
+    }
 };
 
 ProjectModel s_projectModel;
