@@ -1,5 +1,6 @@
 #include "host/HostContext.h"
 
+#include "host/HostDevices.h"
 #include "host/HostOperations.h"
 #include "host/HostProjectObjects.h"
 
@@ -57,6 +58,8 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         *object = static_cast<IDefaultPool3*>(m_settings.get());
     } else if (m_offerMeterScale && sameId(classId, IHostMeterScale::kClassId.bytes())) {
         *object = new HostMeterScale;
+    } else if (sameId(classId, IHostDeviceList::kClassId.bytes())) {
+        *object = new HostDeviceList(getDevices());
     } else if (sameId(classId, IValue2::iid.bytes())) {
         *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     }
@@ -76,6 +79,15 @@ const char16_t* HostContext::getApplicationVersion()
 const char* HostContext::getName()
 {
     return HostOperations::kHostName;
+}
+
+const std::shared_ptr<HostDeviceTree>& HostContext::getDevices()
+{
+    std::call_once(m_devicesMade, [this] {
+        m_devices = std::make_shared<HostDeviceTree>(m_updateHandler.get(), m_values);
+        m_devices->fillWithSample();
+    });
+    return m_devices;
 }
 
 std::string HostContext::getSkinError() const

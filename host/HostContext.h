@@ -10,7 +10,10 @@
 #include "plugin/hostapi/IHostInformation.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+
+class HostDeviceTree;
 
 // The context the host hands to the device's initialize: its class maker (IHostClasses) and both
 // information interfaces, with the host's one update handler and settings store behind it (see
@@ -38,6 +41,8 @@ public:
     void offerMeterScale(bool offer) { m_offerMeterScale = offer; }
     // The free values made here for the device's clients.
     [[nodiscard]] HostValues& getValues() { return *m_values; }
+    // The host's devices, made with the stand-in's sample tree on first use.
+    [[nodiscard]] const std::shared_ptr<HostDeviceTree>& getDevices();
 
 private:
     ~HostContext();
@@ -49,4 +54,6 @@ private:
     HostRef<HeadlessUserInterface> m_lastUserInterface;
     bool m_offerMeterScale = false;
     std::shared_ptr<HostValues> m_values = std::make_shared<HostValues>();
+    std::once_flag m_devicesMade;
+    std::shared_ptr<HostDeviceTree> m_devices;
 };

@@ -1,7 +1,9 @@
 // The stand-in host: loads the plug-in bundle as a host does, lists its factory, creates and
 // initializes the device with the host's context, runs the main run loop with a console on
 // standard input, and takes everything down again on "quit", Ctrl-C or SIGTERM.
+#include "host/DeviceCommands.h"
 #include "host/HostContext.h"
+#include "host/HostDevices.h"
 #include "host/HostOperations.h"
 #include "host/PluginBundle.h"
 #include "host/ServerAddresses.h"
@@ -38,6 +40,7 @@ void onSignal(int)
 
 struct Options {
     bool list = false;
+    bool meterScale = false;
     std::string settingsPath;
     std::string bundle;
 };
@@ -48,6 +51,8 @@ bool parse(int argc, char** argv, Options& options)
         const std::string argument = argv[i];
         if (argument == "--list")
             options.list = true;
+        else if (argument == "--meter-scale")
+            options.meterScale = true;
         else if (argument == "--settings" && i + 1 < argc)
             options.settingsPath = argv[++i];
         else if (!argument.empty() && argument[0] != '-' && options.bundle.empty())
@@ -75,8 +80,9 @@ class Console {
 public:
     static constexpr std::size_t kMaxLineBytes = 1024;
 
-    explicit Console(HostValues& values)
+    Console(HostValues& values, HostDeviceTree& devices)
         : m_values(values)
+        , m_devices(devices)
     { }
 
     // Reads what is there; true when a "quit" came.
@@ -119,19 +125,24 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, help" << std::endl;
+            std::cout << "commands: quit, device, value, value set X, value N set X, device.remove PATH, device.check, "
+                         "help"
+                      << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
                       << ", setup view " << device->hasSetupView() << std::endl;
         else if (std::optional<std::string> printed = ValueCommands::run(m_values, line))
             std::cout << *printed << std::flush;
+        else if (std::optional<std::string> devices = DeviceCommands::run(m_devices, line))
+            std::cout << *devices << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
         return false;
     }
 
     HostValues& m_values;
+    HostDeviceTree& m_devices;
     bool m_open = true;
     std::string m_line;
 };
@@ -155,11 +166,14 @@ void printServerAddress()
         std::cout << "vux-host: serving at " << ServerAddresses::addressText(port) << std::endl;
 }
 
-int runDevice(PluginBundle& bundle, SettingsFile* settings)
+int runDevice(PluginBundle& bundle, SettingsFile* settings, const Options& options)
 {
     auto* context = new HostContext(settings,
         [&bundle](void* handle) { return handle == bundle.getHandle() ? bundle.getFolder() : std::string(); });
     HostRef<HostContext> contextRef = HostRef<HostContext>::adopt(context);
+    context->offerMeterScale(options.meterScale);
+    // What callers asked of the devices wrongly is printed as it happens.
+    context->getDevices()->setLog([](const std::string& line) { std::cout << line << std::endl; });
     std::string error;
     auto* base = static_cast<IPluginBase*>(bundle.createDevice(IPluginBase::iid.bytes(), error));
     if (!base) {
@@ -193,7 +207,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     printServerAddress();
     std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
 
-    Console console(context->getValues());
+    Console console(context->getValues(), *context->getDevices());
     context->getValues().setListener(
         [](FreeValue& value) { std::cout << ValueCommands::clientChange(value) << std::flush; });
     bool quit = false;
@@ -205,6 +219,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
 
     std::cout << "vux-host: ending" << std::endl;
     context->getValues().setListener({});
+    context->getDevices()->setLog({});
     device->saveSettings(HostOperations::kDeviceSection);
     base->terminate();
     // The changes of free values told later are told now (nobody follows them any more), so that
@@ -221,7 +236,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::cerr << "usage: vux-host [--list] [--settings FILE] BUNDLE_FOLDER" << std::endl;
+        std::cerr << "usage: vux-host [--list] [--meter-scale] [--settings FILE] BUNDLE_FOLDER" << std::endl;
         return kExitUsage;
     }
     Platform::MainRunLoop::instance().designateCurrentThreadAsMain();
@@ -246,7 +261,7 @@ int main(int argc, char** argv)
     HostRef<SettingsFile> settingsRef = HostRef<SettingsFile>::adopt(settings);
     if (!settings->load(error))
         std::cerr << "vux-host: settings not used (nothing will be saved): " << error << std::endl;
-    const int code = runDevice(bundle, settings);
+    const int code = runDevice(bundle, settings, options);
     bundle.unload();
     return code;
 }
