@@ -192,8 +192,10 @@ FUnknown* HostDevice::getValueAt(std::int32_t index)
 {
     if (index == 0)
         return getValue("volume");
-    if (std::shared_ptr<HostDeviceTree> tree = m_tree.lock())
-        tree->log(noSuchIndex("the values of " + path(), index));
+    // The host has no count of values: only a negative index is a caller's mistake.
+    if (index < 0)
+        if (std::shared_ptr<HostDeviceTree> tree = m_tree.lock())
+            tree->log(noSuchIndex("the values of " + path(), index));
     return nullptr;
 }
 

@@ -78,7 +78,7 @@ public:
     [[nodiscard]] const char16_t* getTextAt(std::int32_t index) override;
     // "volume" (a free value) or "meter" (the meter list), one reference for the caller.
     [[nodiscard]] FUnknown* getValue(const char* name) override;
-    // Index 0 is "volume"; any other is logged ("no such index") and answers null.
+    // Index 0 is "volume"; any other answers null, a negative one logged ("no such index").
     [[nodiscard]] FUnknown* getValueAt(std::int32_t index) override;
     [[nodiscard]] std::int32_t getChildCount() override;
     // An index outside 0 to count - 1 is logged ("no such index") and answers null.

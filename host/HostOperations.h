@@ -79,8 +79,9 @@ inline constexpr std::size_t kMaxSkinBytes = 1024 * 1024;
 // top-level device of the name after index others of it; getNumberAt the number of the child at
 // the index; getTextAtPair "NAME FIRST,SECOND". The title, text, path and text-pair getters share
 // one buffer: two of them running at once is logged as "host: overlapping calls on the devices'
-// shared text buffer ...". An index outside what the host has (device list, children, values,
-// meters) is logged as "host: no such index N asked of ...". Logged lines are printed.
+// shared text buffer ...". An index outside what the host has (device list, children, meters; a
+// negative value index) is logged as "host: no such index N asked of ...". Logged lines are
+// printed.
 // The console's "device.remove PATH" takes the device and its subtree out of the tree, tells each
 // (the deepest first) going away (message 2) to its dependents, then lets go of them;
 // "device.check" prints "devices: N overlapping shared-buffer calls, numbers asked M times".
