@@ -107,8 +107,8 @@ class Session {
 public:
     Session(int port, const std::string& nodeID, const std::string& stepsJson)
     {
-        const std::string command = "node " + shellQuoted(kPeers + "/node/call-session.js") + " ws://127.0.0.1:"
-            + std::to_string(port) + "/ " + nodeID + " " + shellQuoted(stepsJson) + " 2>&1";
+        const std::string command = "node " + shellQuoted(kPeers + "/node/call-session.js")
+            + " ws://127.0.0.1:" + std::to_string(port) + "/ " + nodeID + " " + shellQuoted(stepsJson) + " 2>&1";
         m_pipe = ::popen(command.c_str(), "r");
     }
     ~Session()
@@ -317,11 +317,8 @@ TEST_F(DeviceServer, WithTheHostsMeterScaleMetersReadOnIt)
     startHost({ "--meter-scale" });
     Session session(m_port, nodeId(5),
         steps({
-            createList(),
-            list(kGetDevice, "[0]", "mixer"),
-            device("mixer", kGetChild, "[0]", "first"),
-            device("first", kGetMeters, "[]", "meter"),
-            step("meter0", RemoteVUX::IValue2::iid, kGetNormalized), // 4
+            createList(), list(kGetDevice, "[0]", "mixer"), device("mixer", kGetChild, "[0]", "first"),
+            device("first", kGetMeters, "[]", "meter"), step("meter0", RemoteVUX::IValue2::iid, kGetNormalized), // 4
             step("meter1", RemoteVUX::IValue2::iid, kGetNormalized), // 5
         }));
     // The host's scale answers r / 2 + 0.25 for the arguments (7, 0) and -1 for any other.
@@ -392,8 +389,8 @@ TEST_F(DeviceServer, EightClientsAtOnceNeverOverlapInTheHostsTextBuffer)
     constexpr int kRounds = 15;
     std::vector<std::unique_ptr<Session>> sessions;
     for (int client = 0; client < kClients; ++client) {
-        std::vector<std::string> calls = { createList(), list(kGetDevice, "[0]", "mixer"),
-            device("mixer", kGetChild, "[0]", "first") };
+        std::vector<std::string> calls
+            = { createList(), list(kGetDevice, "[0]", "mixer"), device("mixer", kGetChild, "[0]", "first") };
         for (int round = 0; round < kRounds; ++round) {
             calls.push_back(device(round % 2 ? "mixer" : "first", kGetTitle));
             calls.push_back(device("mixer", kGetTextAt, "[0]"));
