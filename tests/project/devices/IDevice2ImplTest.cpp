@@ -3,6 +3,7 @@
 #include "host/HostDevices.h"
 #include "objects/CmArray.h"
 #include "plugin/HostServices.h"
+#include "plugin/IProjectModel.h"
 #include "project/devices/IDeviceListImpl.h"
 #include "project/meters/MeterValueImpl.h"
 #include "tests/project/support/ProjectTestSupport.h"
@@ -323,4 +324,17 @@ TEST_F(DeviceAdapters, ARemovedDeviceAnswersEmptyThroughItsAdapters)
     EXPECT_EQ(mixer->getChildCount(), 2);
     EXPECT_EQ(textOf(*run(*mixer, 9)), "Mixer") << "the rest of the tree stays";
     EXPECT_FALSE(m_tree->remove("Mixer/Channel 1"));
+}
+
+// The device list is one of the project model's root classes; the model makes no other here.
+TEST(DeviceList, IsARootClassOfTheProjectModel)
+{
+    RemoteVUX::IProjectModel* model = RemoteVUX::projectModel();
+    ASSERT_NE(model, nullptr);
+    auto made = IPtr<FUnknown>::adopt(model->createRootObject(RemoteVUX::IDeviceList::iid, nullptr));
+    ASSERT_TRUE(made);
+    auto* list = castObject<RemoteVUX::IDeviceListImpl>(made.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->hasHostList()) << "no host classes, no host list";
+    EXPECT_EQ(model->createRootObject(RemoteVUX::IDevice2::iid, nullptr), nullptr);
 }
