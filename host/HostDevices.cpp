@@ -45,10 +45,10 @@ ResultCode HostMeterList::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostMeterList::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 void HostMeterList::addMeter(float reading)
@@ -90,10 +90,10 @@ ResultCode HostDevice::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostDevice::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 void HostDevice::addChild(HostDevice* child)
@@ -248,10 +248,10 @@ ResultCode HostDeviceList::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostDeviceList::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 std::int32_t HostDeviceList::getDeviceCount()
