@@ -23,7 +23,8 @@ namespace HostOperations {
 //   from 0 to 1 holding 0, whose text is the value with two decimals ("0.50"). Values are numbered
 //   from 1 in the order made; each change is told to its dependents through the update handler on
 //   the main run loop;
-// - IHostMeterScale::kClassId, when offered (HostContext::offerMeterScale): a new HostMeterScale.
+// - IHostMeterScale::kClassId, when offered (HostContext::offerMeterScale): a new HostMeterScale;
+// - IHostDeviceList::kClassId: a new device list over the host's one device tree (below).
 // Any other class ID: kResultFalse and null.
 
 // IApplicationInfo's texts, and the one of IHostInformation.
