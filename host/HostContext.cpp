@@ -1,5 +1,6 @@
 #include "host/HostContext.h"
 
+#include "host/HostDevices.h"
 #include "host/HostOperations.h"
 #include "host/HostProjectObjects.h"
 #include "host/ViewControl.h"
@@ -67,6 +68,8 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         && m_converterOffer.load() != ConverterOffer::NotOffered) {
         const bool serves = m_converterOffer.load() == ConverterOffer::ServesAll;
         *object = new HostProjectConverter([serves](const std::string&) { return serves; });
+    } else if (sameId(classId, IHostDeviceList::kClassId.bytes())) {
+        *object = new HostDeviceList(getDevices());
     } else if (sameId(classId, IValue2::iid.bytes())) {
         *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     } else if (sameId(classId, ValueClassIds::kIntDefValue.bytes())) {
@@ -92,6 +95,15 @@ const char16_t* HostContext::getApplicationVersion()
 const char* HostContext::getName()
 {
     return HostOperations::kHostName;
+}
+
+const std::shared_ptr<HostDeviceTree>& HostContext::getDevices()
+{
+    std::call_once(m_devicesMade, [this] {
+        m_devices = std::make_shared<HostDeviceTree>(m_updateHandler.get(), m_values);
+        m_devices->fillWithSample();
+    });
+    return m_devices;
 }
 
 std::string HostContext::getSkinError() const

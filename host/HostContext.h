@@ -12,7 +12,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+
+class HostDeviceTree;
 
 // The context the host hands to the device's initialize: its class maker (IHostClasses) and both
 // information interfaces, with the host's one update handler and settings store behind it (see
@@ -46,6 +49,8 @@ public:
     void offerConverter(ConverterOffer offer) { m_converterOffer = offer; }
     // The free values made here for the device's clients.
     [[nodiscard]] HostValues& getValues() { return *m_values; }
+    // The host's devices, made with the stand-in's sample tree on first use.
+    [[nodiscard]] const std::shared_ptr<HostDeviceTree>& getDevices();
 
 private:
     ~HostContext();
@@ -59,4 +64,6 @@ private:
     HostRef<HostProjectInformation> m_projects;
     std::atomic<ConverterOffer> m_converterOffer { ConverterOffer::NotOffered };
     std::shared_ptr<HostValues> m_values = std::make_shared<HostValues>();
+    std::once_flag m_devicesMade;
+    std::shared_ptr<HostDeviceTree> m_devices;
 };

@@ -1,7 +1,9 @@
 // The stand-in host: loads the plug-in bundle as a host does, lists its factory, creates and
 // initializes the device with the host's context, runs the main run loop with a console on
 // standard input, and takes everything down again on "quit", Ctrl-C or SIGTERM.
+#include "host/DeviceCommands.h"
 #include "host/HostContext.h"
+#include "host/HostDevices.h"
 #include "host/HostOperations.h"
 #include "host/PluginBundle.h"
 #include "host/ProjectCommands.h"
@@ -40,6 +42,7 @@ void onSignal(int)
 
 struct Options {
     bool list = false;
+    bool meterScale = false;
     std::string settingsPath;
     std::string bundle;
 };
@@ -50,6 +53,8 @@ bool parse(int argc, char** argv, Options& options)
         const std::string argument = argv[i];
         if (argument == "--list")
             options.list = true;
+        else if (argument == "--meter-scale")
+            options.meterScale = true;
         else if (argument == "--settings" && i + 1 < argc)
             options.settingsPath = argv[++i];
         else if (!argument.empty() && argument[0] != '-' && options.bundle.empty())
@@ -77,8 +82,9 @@ class Console {
 public:
     static constexpr std::size_t kMaxLineBytes = 1024;
 
-    explicit Console(HostValues& values)
+    Console(HostValues& values, HostDeviceTree& devices)
         : m_values(values)
+        , m_devices(devices)
     { }
 
     // Reads what is there; true when a "quit" came.
@@ -121,7 +127,7 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, help"
+            std::cout << "commands: quit, device, value, value set X, value N set X, device.remove PATH, device.check, help"
                       << "; setup open, setup show, setup set NAME VALUE, setup apply, setup close"
                       << "; projects: status, project.add P, project.activate P, project.remove P, project.touch OBJ"
                       << std::endl;
@@ -135,6 +141,8 @@ private:
             std::cout << *printed << std::flush;
         else if (std::optional<std::string> shown = setup.run(*device, line))
             std::cout << *shown << std::flush;
+        else if (std::optional<std::string> devices = DeviceCommands::run(m_devices, line))
+            std::cout << *devices << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
         return false;
@@ -145,6 +153,7 @@ public:
 
 private:
     HostValues& m_values;
+    HostDeviceTree& m_devices;
     bool m_open = true;
     std::string m_line;
 };
@@ -168,11 +177,14 @@ void printServerAddress()
         std::cout << "vux-host: serving at " << ServerAddresses::addressText(port) << std::endl;
 }
 
-int runDevice(PluginBundle& bundle, SettingsFile* settings)
+int runDevice(PluginBundle& bundle, SettingsFile* settings, const Options& options)
 {
     auto* context = new HostContext(settings,
         [&bundle](void* handle) { return handle == bundle.getHandle() ? bundle.getFolder() : std::string(); });
     HostRef<HostContext> contextRef = HostRef<HostContext>::adopt(context);
+    context->offerMeterScale(options.meterScale);
+    // What callers asked of the devices wrongly is printed as it happens.
+    context->getDevices()->setLog([](const std::string& line) { std::cout << line << std::endl; });
     std::string error;
     auto* base = static_cast<IPluginBase*>(bundle.createDevice(IPluginBase::iid.bytes(), error));
     if (!base) {
@@ -208,7 +220,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     printServerAddress();
     std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
 
-    Console console(context->getValues());
+    Console console(context->getValues(), *context->getDevices());
     context->getValues().setListener(
         [](FreeValue& value) { std::cout << ValueCommands::clientChange(value) << std::flush; });
     bool quit = false;
@@ -221,6 +233,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     std::cout << "vux-host: ending" << std::endl;
     context->getValues().setListener({});
     console.setup.close();
+    context->getDevices()->setLog({});
     device->saveSettings(HostOperations::kDeviceSection);
     base->terminate();
     ProjectCommands::install(nullptr);
@@ -238,7 +251,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::cerr << "usage: vux-host [--list] [--settings FILE] BUNDLE_FOLDER" << std::endl;
+        std::cerr << "usage: vux-host [--list] [--meter-scale] [--settings FILE] BUNDLE_FOLDER" << std::endl;
         return kExitUsage;
     }
     Platform::MainRunLoop::instance().designateCurrentThreadAsMain();
@@ -263,7 +276,7 @@ int main(int argc, char** argv)
     HostRef<SettingsFile> settingsRef = HostRef<SettingsFile>::adopt(settings);
     if (!settings->load(error))
         std::cerr << "vux-host: settings not used (nothing will be saved): " << error << std::endl;
-    const int code = runDevice(bundle, settings);
+    const int code = runDevice(bundle, settings, options);
     bundle.unload();
     return code;
 }

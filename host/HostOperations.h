@@ -26,6 +26,9 @@ namespace HostOperations {
 // - IHostMeterScale::kClassId, when offered (HostContext::offerMeterScale): a new HostMeterScale.
 // - ValueClassIds::kIntDefValue, ValueClassIds::kStringValue, ITableControl::kClassId: a new
 //   control of a view (ViewControl): an on/off switch (0 or 1), a text, a table.
+
+// - IHostMeterScale::kClassId, when offered (HostContext::offerMeterScale): a new HostMeterScale;
+// - IHostDeviceList::kClassId: a new device list over the host's one device tree (below).
 // Any other class ID: kResultFalse and null.
 
 // IApplicationInfo's texts, and the one of IHostInformation.
@@ -95,5 +98,25 @@ inline constexpr std::size_t kMaxSkinBytes = 1024 * 1024;
 // user would, telling the controller; labels, tables and disabled controls refuse. "setup apply"
 // applies the view and saves the device's settings; "setup close" lets the view go (as does
 // "quit", before the device terminates).
+
+// The devices (HostDevices.h): IHostClasses::createInstance with IHostDeviceList::kClassId makes a
+// new device list over the host's one device tree, made on first use with these devices (numbers
+// in brackets, paths are the names from the top joined by "/"):
+// - "Mixer" [1], title "Main Mixer", texts "Left" and "Right", a meter list without meters; its
+//   children: "Channel 1" [2] (title "Channel One", text "Input 1", meters reading 1.0 and 0.0),
+//   an empty slot (the host answers null for it), "Channel 2" [3] (title "Channel Two", no meters);
+// - "a\b" [4], title "Backslashed"; its children "x\y" [5], "Dup" [6], "Dup" [7], "case" [8].
+// Every device has the value "volume" (index 0), a free value made on first use. getNumberFor
+// answers the number of the first top-level device of the name (0 for none); getDeviceFor the
+// top-level device of the name after index others of it; getNumberAt the number of the child at
+// the index; getTextAtPair "NAME FIRST,SECOND". The title, text, path and text-pair getters share
+// one buffer: two of them running at once is logged as "host: overlapping calls on the devices'
+// shared text buffer ...". An index outside what the host has (device list, children, meters; a
+// negative value index) is logged as "host: no such index N asked of ...". Logged lines are
+// printed.
+// The console's "device.remove PATH" takes the device and its subtree out of the tree, tells each
+// (the deepest first) going away (message 2) to its dependents, then lets go of them;
+// "device.check" prints "devices: N overlapping shared-buffer calls, numbers asked M times".
+// "--meter-scale" makes createInstance offer the host's meter scale.
 
 } // namespace HostOperations

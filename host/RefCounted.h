@@ -10,6 +10,9 @@ public:
     std::uint32_t addRef() { return m_count.fetch_add(1) + 1; }
     // True when this was the last reference (the owner then deletes itself).
     [[nodiscard]] bool release() { return m_count.fetch_sub(1) == 1; }
+    // Drops one reference and answers how many are left (0: the owner deletes itself). Unlike
+    // count() after release(), it never reads the count once another thread may have deleted it.
+    [[nodiscard]] std::uint32_t drop() { return m_count.fetch_sub(1) - 1; }
     [[nodiscard]] std::uint32_t count() const { return m_count.load(); }
 
 private:

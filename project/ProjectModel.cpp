@@ -1,4 +1,5 @@
 #include "plugin/IProjectModel.h"
+#include "project/devices/IDeviceListImpl.h"
 #include "project/projects/IProjectInformationImpl.h"
 #include "remote/interfaces/HostInterfaces.h"
 
@@ -12,8 +13,10 @@ public:
     ProjectModel(const ProjectModel&) = delete;
     ProjectModel& operator=(const ProjectModel&) = delete;
 
-    FUnknown* createRootObject(const FUID& classId, IHostClasses*) override
+    FUnknown* createRootObject(const FUID& classId, IHostClasses* hostClasses) override
     {
+        if (classId == RemoteVUX::IDeviceList::iid)
+            return static_cast<CmObject*>(new RemoteVUX::IDeviceListImpl(hostClasses));
         // The shared project information, a reference added; null before the device initialized.
         if (classId == RemoteVUX::IProjectInformation::iid) {
             IPtr<RemoteVUX::IProjectInformationImpl> shared = RemoteVUX::IProjectInformationImpl::shared();

@@ -7,7 +7,8 @@
 //   {"target": "factory" | a name saved earlier (or "ref": {"nodeID": HEX, "objectID": HEX}),
 //    "iid": "32 HEX DIGITS", "dispatchID": N,
 //    "args": [...], "oneWay": true (no reply wanted), "sender": "HEX" (the "S" member; default
-//    NODE_ID), "save": "name" (keeps the reference a reply returns)}
+//    NODE_ID), "save": "name" (keeps the reference a reply returns; of a list reply, the list's
+//    references as "name0", "name1", ...)}
 // A step {"pause": MS} waits that long before the next step (the connection stays open).
 // In "args", {"$ref": "name"} stands for the saved reference and {"$uid": "HEX"} for an ID object.
 // Prints "step N reply JSON" (the reply's return value), "step N sent" for a one-way call, or
@@ -109,6 +110,8 @@ socket.on('message', (data) => {
   console.log(`step ${waiting.index} reply ${JSON.stringify(value === undefined ? null : value)}`);
   if (waiting.step.save && value && typeof value === 'object')
     saved[waiting.step.save] = value;
+  if (waiting.step.save && Array.isArray(value))
+    value.forEach((element, at) => (saved[waiting.step.save + at] = element));
   waiting = null;
   runNext();
 });
