@@ -2,6 +2,7 @@
 
 #include "core/text/String.h"
 #include "plugin/values/IValue2Impl.h"
+#include "project/devices/IDevice2Impl.h"
 #include "remote/interfaces/ProjectObjectData.h"
 
 #include <string>
@@ -133,11 +134,8 @@ std::int32_t ITrackImpl::getFlag(CmString* name)
 IDevice2* ITrackImpl::getChannelDevice()
 {
     IPtr<IHostTrack> track = hostTrack();
-    if (!track || !track->getChannelDevice())
-        return nullptr;
-    // The device adapters are built beside this one; until they join, no channel device is
-    // handed out.
-    return nullptr;
+    FUnknown* device = track ? track->getChannelDevice() : nullptr;
+    return device ? IDevice2Impl::handOut(makeObject<IDevice2Impl>(device)) : nullptr;
 }
 
 } // namespace RemoteVUX

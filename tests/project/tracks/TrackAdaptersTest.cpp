@@ -1,9 +1,11 @@
 #include "host/FreeValue.h"
+#include "host/HostDevices.h"
 #include "host/HostTracks.h"
 #include "host/HostUpdateHandler.h"
 #include "plugin/FHostClassWrapper.h"
 #include "plugin/HostServices.h"
 #include "plugin/values/IValue2Impl.h"
+#include "project/devices/IDevice2Impl.h"
 #include "project/tracks/IMarkerObjectImpl.h"
 #include "project/tracks/IMarkerTrackImpl.h"
 #include "project/tracks/ITempoObjectImpl.h"
@@ -164,6 +166,23 @@ TEST_F(TrackAdapters, TrackMethodsForwardToTheHostTrack)
     EXPECT_EQ(valueAdapter->getHostObject(), static_cast<FUnknown*>(static_cast<IParameter*>(value.get())));
     EXPECT_EQ(returned<RemoteVUX::IValue2Impl>(*run(*adapter, ITrack::iid, 0, args(text("pan")))), nullptr);
     EXPECT_EQ(returned<RemoteVUX::IValue2Impl>(*run(*adapter, ITrack::iid, 0, args(number(1)))), nullptr);
+}
+
+// A track's channel device reaches the client as a device adapter over the host's device.
+TEST_F(TrackAdapters, TheChannelDeviceIsADeviceAdapterOverTheHostsDevice)
+{
+    auto tree = std::make_shared<HostDeviceTree>(m_handler.get(), std::make_shared<HostValues>());
+    auto channel = made(tree->makeDevice("Channel 1", u"Channel 1"));
+    auto track = made(new HostTrack);
+    IPtr<IProjectObjectImpl> adapter = IProjectObjectImpl::createAdapter(static_cast<IHostTrack*>(track.get()));
+    EXPECT_EQ(run(*adapter, ITrack::iid, 7)->getReturnValue().getObject(), nullptr) << "no channel device";
+
+    channel->addRef();
+    track->channelDevice = HostRef<FUnknown>::adopt(static_cast<IHostDevice*>(channel.get()));
+    IPtr<DispatchMessage> answer = run(*adapter, ITrack::iid, 7);
+    auto* device = returned<RemoteVUX::IDevice2Impl>(*answer);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->hostDevice().get(), static_cast<IHostDevice*>(channel.get()));
 }
 
 TEST_F(TrackAdapters, WithoutTheirHostInterfaceTheTypedMethodsAnswerTheirDefaults)
