@@ -1,4 +1,5 @@
 #include "plugin/IProjectModel.h"
+#include "project/updates/UpdateHandlerImpl.h"
 
 namespace {
 
@@ -10,7 +11,12 @@ public:
     ProjectModel(const ProjectModel&) = delete;
     ProjectModel& operator=(const ProjectModel&) = delete;
 
-    FUnknown* createRootObject(const FUID&, IHostClasses*) override { return nullptr; }
+    FUnknown* createRootObject(const FUID& classId, IHostClasses*) override
+    {
+        if (classId == RemoteVUX::IRemoteUpdateHandler::iid)
+            return static_cast<CmObject*>(new RemoteVUX::UpdateHandlerImpl); // made without the host's classes
+        return nullptr;
+    }
 };
 
 ProjectModel s_projectModel;
