@@ -78,8 +78,11 @@ void RemoteUpdater::onTimer()
 
 void RemoteUpdater::timerStopped()
 {
+    // What waits is dropped with its references, let go outside the lock.
+    std::array<RemoteUpdate, kCapacity> dropped;
     std::lock_guard locked(m_lock);
     m_registered = false;
+    m_queue.swap(dropped);
     m_read = 0;
     m_write = 0;
 }

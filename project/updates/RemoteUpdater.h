@@ -21,8 +21,8 @@ class IRemoteDependent;
 // thread stops, which drops what still waits.
 //
 // A slot keeps its references to the dependent and the object after the report went, until the
-// slot is written again or the instance goes, so that no adapter is destroyed on the push thread
-// by its report.
+// slot is written again, the push thread stops or the instance goes, so that no adapter is
+// destroyed on the push thread by its report.
 //
 // Threads: push and ensureRegistered from any thread; onTimer on the push thread. One lock guards
 // the ring and is held only to fill or take a slot, never while a client is called.
