@@ -80,6 +80,7 @@ UpdateHandlerImpl::~UpdateHandlerImpl()
     {
         std::lock_guard locked(m_lock);
         left.swap(m_wrappers);
+        unfollowUnlisted(left);
     }
     release(left);
 }
@@ -109,11 +110,11 @@ void UpdateHandlerImpl::addDependent(FUnknown* object, IRemoteDependent* depende
     if (!adapter || !dependent)
         return;
     auto wrapper = makeObject<RemoteDependentWrapper>(adapter, dependent, this);
-    // The handler hears when the client's proxy goes.
-    if (IPtr<FObject> proxy = queryAs<FObject>(dependent))
-        proxy->addDependent(this);
     {
         std::lock_guard locked(m_lock);
+        // The handler hears when the client's proxy goes: once, however many registrations it has.
+        if (!isListed(dependent))
+            follow(dependent);
         m_wrappers.push_back(wrapper);
     }
     // Registered with the adapter outside the handler's lock (an adapter's lock comes first).
@@ -139,6 +140,7 @@ void UpdateHandlerImpl::removeDependent(FUnknown* object, IRemoteDependent* depe
             return;
         erased.push_back(std::move(*found));
         m_wrappers.erase(found);
+        unfollowUnlisted(erased);
     }
     release(erased);
 }
@@ -160,6 +162,7 @@ void UpdateHandlerImpl::removeWrapper(RemoteDependentWrapper* wrapper)
             return;
         erased.push_back(std::move(*found));
         m_wrappers.erase(found);
+        unfollowUnlisted(erased);
     }
     release(erased);
 }
@@ -182,6 +185,7 @@ void UpdateHandlerImpl::update(FUnknown* changed, std::int32_t message)
                 ++wrapper;
             }
         }
+        unfollowUnlisted(erased);
     }
     release(erased);
 }
@@ -194,18 +198,30 @@ std::int32_t UpdateHandlerImpl::countRegistrations() const
 
 void UpdateHandlerImpl::release(std::vector<IPtr<RemoteDependentWrapper>>& erased)
 {
-    for (const IPtr<RemoteDependentWrapper>& wrapper : erased) {
-        // Leaves the adapter while a reference still keeps it alive for a running report.
+    // Each leaves its adapter while a reference still keeps it alive for a running report.
+    for (const IPtr<RemoteDependentWrapper>& wrapper : erased)
         wrapper->object()->removeHostDependent(wrapper.get());
-        stopFollowing(wrapper->dependent());
-    }
     erased.clear();
 }
 
-void UpdateHandlerImpl::stopFollowing(IRemoteDependent* dependent)
+bool UpdateHandlerImpl::isListed(IRemoteDependent* dependent) const
+{
+    return std::any_of(m_wrappers.begin(), m_wrappers.end(),
+        [dependent](const IPtr<RemoteDependentWrapper>& wrapper) { return wrapper->dependent() == dependent; });
+}
+
+void UpdateHandlerImpl::follow(IRemoteDependent* dependent)
 {
     if (IPtr<FObject> proxy = queryAs<FObject>(dependent))
-        proxy->removeDependent(this);
+        proxy->addDependent(this);
+}
+
+void UpdateHandlerImpl::unfollowUnlisted(const std::vector<IPtr<RemoteDependentWrapper>>& erased)
+{
+    for (const IPtr<RemoteDependentWrapper>& wrapper : erased)
+        if (!isListed(wrapper->dependent()))
+            if (IPtr<FObject> proxy = queryAs<FObject>(wrapper->dependent()))
+                proxy->removeDependent(this); // every entry of the pair: it was made once
 }
 
 } // namespace RemoteVUX

@@ -27,7 +27,8 @@ class FHostClassWrapper;
 //
 // Threads: the remote methods on the call threads; change reports on the host's notifying thread
 // with the adapter's lock held; the drain on the push thread. The handler's lock guards its list
-// and is never held while an adapter or a client is called: an adapter's lock comes before it.
+// and is never held while an adapter or a client is called: an adapter's lock comes before it. The
+// handler follows each client proxy once, however many of its registrations name it.
 // A wrapper leaves its adapter's dependents before its last reference goes.
 class UpdateHandlerImpl : public Remote::Object, public Remote::SkeletonOf<IRemoteUpdateHandler> {
     DECLARE_FOBJECT_CLASS(UpdateHandlerImpl, Remote::Object, "UpdateHandlerImpl")
@@ -87,9 +88,14 @@ protected:
     ~UpdateHandlerImpl() override;
 
 private:
-    // The wrappers let go: each leaves its adapter and the handler its proxy, outside the lock.
+    // The erased wrappers let go: each leaves its adapter, outside the lock.
     void release(std::vector<IPtr<RemoteDependentWrapper>>& erased);
-    void stopFollowing(IRemoteDependent* dependent);
+    // Under the lock: whether a listed wrapper has the dependent; the handler made a dependent of
+    // the dependent's proxy (the process's update handler, which never calls out under its own
+    // lock, keeps the pair); and let go of the proxies of erased wrappers that no listed one shares.
+    [[nodiscard]] bool isListed(IRemoteDependent* dependent) const;
+    void follow(IRemoteDependent* dependent);
+    void unfollowUnlisted(const std::vector<IPtr<RemoteDependentWrapper>>& erased);
 
     mutable FLock m_lock { "FLock" };
     std::vector<IPtr<RemoteDependentWrapper>> m_wrappers;

@@ -227,6 +227,9 @@ TEST_F(UpdateHandlerConcurrency, AClientProxyThatGoesEndsItsRegistrations)
     handler->addDependent(adapterUnknown(), staying.remote.get());
     handler->addDependent(adapterUnknown(), client->remote.get());
     ASSERT_EQ(handler->countRegistrations(), 3);
+    // One of the client's two registrations ends; the handler still follows its proxy.
+    handler->removeDependent(adapterUnknown(), client->remote.get());
+    ASSERT_EQ(handler->countRegistrations(), 2);
 
     client->proxy->changed(IDependent::kMessageWillDestroy); // as when the client's node goes
     EXPECT_EQ(handler->countRegistrations(), 1);
