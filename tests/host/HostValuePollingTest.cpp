@@ -190,9 +190,9 @@ TEST(HostValuePolling, AHostChangeIsPolledOnceAndTheClientsDepartureEndsTheHandl
     EXPECT_EQ(session.reply(9), "0");
     EXPECT_EQ(session.reply(10), "1");
 
-    // The client is gone: the host's value changes reach no handler, and the host runs on.
-    host.write("value set 0.75\nvalue\n");
-    EXPECT_TRUE(host.waitForOutput("0.75", 10s)) << host.output();
+    // The client is gone, with its handler and its value: the host answers on and ends cleanly.
+    host.write("help\n");
+    EXPECT_TRUE(host.waitForOutput("commands: ", 10s)) << host.output();
     host.write("quit\n");
     EXPECT_EQ(host.wait(30s), 0) << host.output();
 }
