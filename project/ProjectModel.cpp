@@ -1,6 +1,7 @@
 #include "plugin/IProjectModel.h"
 #include "project/devices/IDeviceListImpl.h"
 #include "project/projects/IProjectInformationImpl.h"
+#include "project/updates/UpdateHandlerImpl.h"
 #include "remote/interfaces/HostInterfaces.h"
 
 namespace {
@@ -17,6 +18,8 @@ public:
     {
         if (classId == RemoteVUX::IDeviceList::iid)
             return static_cast<CmObject*>(new RemoteVUX::IDeviceListImpl(hostClasses));
+        if (classId == RemoteVUX::IRemoteUpdateHandler::iid)
+            return static_cast<CmObject*>(new RemoteVUX::UpdateHandlerImpl); // made without the host's classes
         // The shared project information, a reference added; null before the device initialized.
         if (classId == RemoteVUX::IProjectInformation::iid) {
             IPtr<RemoteVUX::IProjectInformationImpl> shared = RemoteVUX::IProjectInformationImpl::shared();

@@ -37,7 +37,7 @@ void RemoteVUX::enterProjectInfoStubs(Remote::StubFactory::StubClassList& list)
 
 void RemoteVUX::enterProjectEditStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_PROJECT_EDIT_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IProjectEditStub>(list);
 }
 
 void RemoteVUX::enterProjectObjectStubs(Remote::StubFactory::StubClassList& list)
@@ -55,7 +55,7 @@ void RemoteVUX::enterUpdateHandlerStubs(Remote::StubFactory::StubClassList& list
 {
     Remote::enterStubClass<IRemoteUpdateHandlerStub>(list);
     Remote::enterStubClass<IRemoteDependentStub>(list);
-    REMOTE_VUX_VALUE_UPDATE_HANDLER(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IRemoteValueUpdateHandlerStub>(list);
 }
 
 #undef REMOTE_VUX_ENTER_STUB

@@ -4,6 +4,7 @@
 #include "objects/CmContainer.h"
 #include "objects/CmString.h"
 #include "remote/interfaces/ProjectObjectData.h"
+#include "remote/interfaces/ValueUpdateCollection.h"
 #include "remote/stubs/RemoteInterface.h"
 
 #include <cstdint>
@@ -27,8 +28,6 @@
     X(IArrangerDevice, 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C99)                                                 \
     X(IArrangerSlave, 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C98)
 
-#define REMOTE_VUX_PROJECT_EDIT_GROUP(X) X(IProjectEdit, 0x3F322518, 0x90F4462A, 0xB9E9535C, 0x454C265E)
-
 #define REMOTE_VUX_PROJECT_OBJECT_GROUP(X)                                                                             \
     X(IProjectObject, 0x7A6F999F, 0xBDBC4BCC, 0xAC403DAB, 0xACE8A171)                                                  \
     X(ITrack, 0x2FC820EB, 0xDC93441B, 0x9851EF4F, 0x3212B068)                                                          \
@@ -41,14 +40,9 @@
     X(IPlaybackObject, 0x88AB30A8, 0x31784413, 0x8EA2586B, 0xF7AA320B)                                                 \
     X(IPlaybackIterator, 0x4357880D, 0xE7EE45F6, 0x94789378, 0x511F92BC)
 
-// The value update handler's table joins it with the collection class its polls answer.
-#define REMOTE_VUX_VALUE_UPDATE_HANDLER(X) X(IRemoteValueUpdateHandler, 0x72B3F428, 0xF7E94577, 0x91C076FB, 0x8917047B)
-
 #define REMOTE_VUX_ALL_GROUPS(X)                                                                                       \
     REMOTE_VUX_TRANSPORT_GROUP(X)                                                                                      \
-    REMOTE_VUX_ARRANGER_GROUP(X)                                                                                       \
-    REMOTE_VUX_PROJECT_EDIT_GROUP(X)                                                                                   \
-    REMOTE_VUX_VALUE_UPDATE_HANDLER(X)
+    REMOTE_VUX_ARRANGER_GROUP(X)
 
 namespace RemoteVUX {
 
@@ -64,6 +58,53 @@ namespace RemoteVUX {
     class Name##Stub : public Remote::InterfaceStubOf<Name> { };
 REMOTE_VUX_ALL_GROUPS(REMOTE_VUX_DECLARE_INTERFACE)
 #undef REMOTE_VUX_DECLARE_INTERFACE
+
+class IProject;
+class IProjectContext;
+class IValue2;
+class ValueUpdateCollection;
+
+// Edits of a project, offered by clients built with the same interfaces; this node serves it
+// nowhere and gives its methods no meaning (its project-object setters take it as an argument).
+// The methods are known by index alone; their names here are this program's own.
+class IProjectEdit : public FUnknown {
+public:
+    static constexpr FUID iid { 0x3F322518, 0x90F4462A, 0xB9E9535C, 0x454C265E };
+    static constexpr const char* kInterfaceName = "IProjectEdit";
+
+    virtual std::int64_t request(std::int64_t code) = 0;
+    // The text is null when the call carried no text object.
+    virtual void renameProject(IProject* project, CmString* title) = 0;
+    virtual std::int64_t addObject(IProjectContext* context, FUnknown* object) = 0;
+    virtual std::int64_t removeObject(IProjectContext* context, FUnknown* object) = 0;
+    virtual std::int64_t moveObject(IProjectContext* from, IProjectContext* to, FUnknown* object) = 0;
+    virtual std::int64_t changeObject(IProjectContext* context, FUnknown* object, std::int64_t value) = 0;
+    // An object with one reference for the caller, or null.
+    virtual FUnknown* findObject(IProject* project, double start, double end) = 0;
+    virtual std::int64_t placeObject(IProject* project, FUnknown* object, double position, std::int64_t value) = 0;
+    virtual std::int64_t clearRange(IProject* project, double start, double end) = 0;
+    virtual std::int64_t insertRange(IProject* project, double start, double end, bool shift) = 0;
+
+protected:
+    ~IProjectEdit() = default;
+};
+
+// Polled by a client for the values it registered that the host changed since its last poll.
+class IRemoteValueUpdateHandler : public FUnknown {
+public:
+    static constexpr FUID iid { 0x72B3F428, 0xF7E94577, 0x91C076FB, 0x8917047B };
+    static constexpr const char* kInterfaceName = "IRemoteValueUpdateHandler";
+
+    // Follows a value adapter of this node under the client's ID; false for anything else.
+    virtual bool addValue(IValue2* value, std::int32_t id) = 0;
+    // Forgets the first value registered under the ID; false when none is.
+    virtual bool removeValue(std::int32_t id) = 0;
+    // The values changed since the last poll, with one reference for the caller; null when none.
+    virtual ValueUpdateCollection* getUpdates() = 0;
+
+protected:
+    ~IRemoteValueUpdateHandler() = default;
+};
 
 // The login interface; its ID is also the salt of the password digest.
 class IDuvEVI : public FUnknown {
@@ -554,6 +595,20 @@ template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteDependent> {
     using Methods = MethodList<RemoteMethod<&I::update, 0, kOneWay>>;
 };
 
+template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteValueUpdateHandler> {
+    using I = RemoteVUX::IRemoteValueUpdateHandler;
+    using Methods = MethodList<RemoteMethod<&I::addValue, 0>, RemoteMethod<&I::removeValue, 1>,
+        RemoteMethod<&I::getUpdates, 2>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IProjectEdit> {
+    using I = RemoteVUX::IProjectEdit;
+    using Methods = MethodList<RemoteMethod<&I::request, 0>, RemoteMethod<&I::renameProject, 1, kOneWay>,
+        RemoteMethod<&I::addObject, 2>, RemoteMethod<&I::removeObject, 3>, RemoteMethod<&I::moveObject, 4>,
+        RemoteMethod<&I::changeObject, 5>, RemoteMethod<&I::findObject, 6>, RemoteMethod<&I::placeObject, 7>,
+        RemoteMethod<&I::clearRange, 8>, RemoteMethod<&I::insertRange, 9>>;
+};
+
 template <> struct Remote::InterfaceTable<RemoteVUX::IProjectNotification> {
     using I = RemoteVUX::IProjectNotification;
     using Methods
@@ -951,6 +1006,57 @@ public:
 class IRemoteDependentStub : public Remote::InterfaceStubOf<IRemoteDependent> {
 public:
     void update(FUnknown* object, std::int32_t message) override { call<&IRemoteDependent::update>(object, message); }
+};
+
+class IRemoteValueUpdateHandlerStub : public Remote::InterfaceStubOf<IRemoteValueUpdateHandler> {
+public:
+    bool addValue(IValue2* value, std::int32_t id) override
+    {
+        return call<&IRemoteValueUpdateHandler::addValue>(value, id);
+    }
+    bool removeValue(std::int32_t id) override { return call<&IRemoteValueUpdateHandler::removeValue>(id); }
+    ValueUpdateCollection* getUpdates() override { return call<&IRemoteValueUpdateHandler::getUpdates>(); }
+};
+
+class IProjectEditStub : public Remote::InterfaceStubOf<IProjectEdit> {
+public:
+    std::int64_t request(std::int64_t code) override { return call<&IProjectEdit::request>(code); }
+    void renameProject(IProject* project, CmString* title) override
+    {
+        call<&IProjectEdit::renameProject>(project, title);
+    }
+    std::int64_t addObject(IProjectContext* context, FUnknown* object) override
+    {
+        return call<&IProjectEdit::addObject>(context, object);
+    }
+    std::int64_t removeObject(IProjectContext* context, FUnknown* object) override
+    {
+        return call<&IProjectEdit::removeObject>(context, object);
+    }
+    std::int64_t moveObject(IProjectContext* from, IProjectContext* to, FUnknown* object) override
+    {
+        return call<&IProjectEdit::moveObject>(from, to, object);
+    }
+    std::int64_t changeObject(IProjectContext* context, FUnknown* object, std::int64_t value) override
+    {
+        return call<&IProjectEdit::changeObject>(context, object, value);
+    }
+    FUnknown* findObject(IProject* project, double start, double end) override
+    {
+        return call<&IProjectEdit::findObject>(project, start, end);
+    }
+    std::int64_t placeObject(IProject* project, FUnknown* object, double position, std::int64_t value) override
+    {
+        return call<&IProjectEdit::placeObject>(project, object, position, value);
+    }
+    std::int64_t clearRange(IProject* project, double start, double end) override
+    {
+        return call<&IProjectEdit::clearRange>(project, start, end);
+    }
+    std::int64_t insertRange(IProject* project, double start, double end, bool shift) override
+    {
+        return call<&IProjectEdit::insertRange>(project, start, end, shift);
+    }
 };
 
 class IDuvEVIStub : public Remote::InterfaceStubOf<IDuvEVI> {

@@ -10,7 +10,11 @@
 #include "plugin/login/IDuvEVIImpl.h"
 #include "plugin/login/VUXNodeContainer.h"
 #include "remote/dispatch/DispatchMessage.h"
+#include "objects/CmIterator.h"
+#include "objects/CmUID.h"
 #include "remote/factory/RemoteFactory.h"
+#include "remote/factory/RemoteFactoryInterfaces.h"
+#include "remote/interfaces/HostInterfaces.h"
 #include "remote/node/LocalNode.h"
 #include "remote/node/Node.h"
 #include "remote/objects/TypeInfo.h"
@@ -19,6 +23,9 @@
 #include "tests/plugin/support/FakeHost.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -397,4 +404,26 @@ TEST_F(DUVEVITest, TheLoginInterfaceMakesALoginObjectAndAnUnknownClassNothing)
     EXPECT_NE(castObject<IDuvEVIImpl>(login.get()), nullptr);
     EXPECT_EQ(DUVEVI::createRootObject(FUID(1, 2, 3, 4)), nullptr);
     EXPECT_EQ(DUVEVI::createRootObject(kDeviceClassId), nullptr);
+}
+
+TEST_F(DUVEVITest, TheFactoryOffersTheNineRootClassesInOrder)
+{
+    ASSERT_EQ(initialize(), kResultOk);
+    Remote::RemoteFactory* factory = Remote::RemoteFactory::instance();
+    ASSERT_NE(factory, nullptr);
+    IPtr<CmContainer> classes = adopt(factory->getClasses());
+    ASSERT_TRUE(classes);
+    std::vector<FUID> offered;
+    std::unique_ptr<CmIterator> walk = classes->newIterator();
+    for (CmObject* entry = walk->next(); entry; entry = walk->next())
+        if (auto* id = castObject<CmUID>(entry))
+            offered.push_back(*id);
+    // The system information first, then the device's classes in the order they are registered
+    // (a device initialized again earlier in this program registers them again after these).
+    const std::vector<FUID> expected { Remote::IRemoteSystemInfo::iid, ITransportDevice::iid, IArrangerDevice::iid,
+        IDuvEVI::iid, RemoteVUX::IValue2::iid, IActionManager::iid, IProjectInformation::iid, IDeviceList::iid,
+        IRemoteUpdateHandler::iid };
+    ASSERT_GE(offered.size(), expected.size());
+    EXPECT_EQ(std::vector<FUID>(offered.begin(), offered.begin() + 9), expected);
+    EXPECT_EQ(m_base->terminate(), kResultOk);
 }

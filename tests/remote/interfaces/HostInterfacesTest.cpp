@@ -53,6 +53,10 @@ class ValueHandler : public Remote::Object, public RemoteVUX::IRemoteValueUpdate
     DECLARE_FOBJECT_CLASS(ValueHandler, Remote::Object, "ValueHandler")
     DECLARE_FOBJECT_REFCOUNT(Remote::Object)
 
+    bool addValue(RemoteVUX::IValue2*, std::int32_t) override { return false; }
+    bool removeValue(std::int32_t) override { return false; }
+    RemoteVUX::ValueUpdateCollection* getUpdates() override { return nullptr; }
+
     [[nodiscard]] ResultCode queryInterface(const TUID& iid, void** object) override
     {
         if (answerQuery<RemoteVUX::IRemoteValueUpdateHandler>(this, iid, object))

@@ -1,0 +1,238 @@
+// A web client polls a value of the running host through a value update handler: the host's
+// change is reported once, with the client's ID and the value, and the client's departure ends the
+// handler (the host runs on and exits cleanly, under AddressSanitizer with no leak or double end).
+#include "tests/host/support/HostProcess.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace HostTest;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kBundle = PLUGIN_BUNDLE_FOLDER;
+const std::string kPeers = PEERS_PATH;
+
+// Interface IDs as the call messages write them.
+const std::string kFactory = "FA36374D30D84D048E455B892F1D3905";
+const std::string kUpdateHandler = "DFEE97F49593484B98199B3237848B55";
+const std::string kValueUpdateHandler = "72B3F428F7E9457791C076FB8917047B";
+const std::string kValue = "F76320F701FF4C458839C5FDAF339176";
+const std::string kDependent = "29334A76D75C463795E6AA78A1229C33";
+const std::string kClientNode = "C11E61000000000000000000000000A1";
+// The dependent the client serves, as a reference of the client's node listing its interface.
+const std::string kClientDependent = R"({"reference":{"nodeID":")" + kClientNode
+    + R"(","objectID":"D0D0D0D0000000010000000200000003","typeInfo":[")" + kDependent + R"("]}})";
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string step(const std::string& target, const std::string& iid, int dispatchID, const std::string& args = "[]",
+    const std::string& extra = "")
+{
+    return R"({"target":")" + target + R"(","iid":")" + iid + R"(","dispatchID":)" + std::to_string(dispatchID)
+        + R"(,"args":)" + args + extra + "}";
+}
+
+std::string createStep(const std::string& classID, const std::string& name)
+{
+    return step("factory", kFactory, 1, R"([{"$uid":")" + classID + R"("}])", R"(,"save":")" + name + R"(")");
+}
+
+// A web client running its steps (tests/peers/node/call-session.js) as a child, read as it writes.
+class Session {
+public:
+    Session(int port, const std::vector<std::string>& steps)
+    {
+        std::string joined = "[";
+        for (const std::string& item : steps)
+            joined += (joined.size() > 1 ? "," : "") + item;
+        joined += "]";
+        const std::string command = "node " + shellQuoted(kPeers + "/node/call-session.js")
+            + " ws://127.0.0.1:" + std::to_string(port) + "/ " + kClientNode + " " + shellQuoted(joined) + " 2>&1";
+        m_pipe = ::popen(command.c_str(), "r");
+    }
+    ~Session()
+    {
+        if (m_pipe)
+            ::pclose(m_pipe);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 20s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline && readSome()) {
+        }
+        return m_output.find(text) != std::string::npos;
+    }
+    // The reply of step N, once the session ended; "<none>" without one.
+    std::string reply(int index)
+    {
+        static_cast<void>(waitFor("\nclosed\n", 30s));
+        const std::string replied = "step " + std::to_string(index) + " reply ";
+        const std::size_t at = m_output.find(replied);
+        if (at == std::string::npos)
+            return "<none>";
+        const std::size_t from = at + replied.size();
+        return m_output.substr(from, m_output.find('\n', from) - from);
+    }
+    const std::string& output() const { return m_output; }
+
+private:
+    bool readSome()
+    {
+        if (!m_pipe)
+            return false;
+        pollfd input { ::fileno(m_pipe), POLLIN, 0 };
+        if (::poll(&input, 1, 50) <= 0)
+            return true;
+        char buffer[4096];
+        const ssize_t got = ::read(::fileno(m_pipe), buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        m_output.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    FILE* m_pipe = nullptr;
+    std::string m_output;
+};
+
+// The stand-in host with the plug-in, serving; ended by the test with "quit".
+class RunningHost {
+public:
+    RunningHost()
+        : m_host({ "--settings", settingsFile(), kBundle })
+    { }
+
+    // The port it serves at; 0 when it did not start serving.
+    int start()
+    {
+        if (!m_host.started() || !m_host.waitForOutput("type \"quit\"", 30s))
+            return 0;
+        const std::string serving = "serving at http://localhost:";
+        const std::size_t at = m_host.output().find(serving);
+        return at == std::string::npos ? 0 : std::stoi(m_host.output().substr(at + serving.size()));
+    }
+    HostProcess& process() { return m_host; }
+
+private:
+    std::string settingsFile()
+    {
+        const fs::path settings = m_folder.path() / "settings.txt";
+        std::ofstream(settings) << "";
+        return settings.string();
+    }
+
+    TestSupport::TemporaryFolder m_folder;
+    HostProcess m_host;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(HostValuePolling, AHostChangeIsPolledOnceAndTheClientsDepartureEndsTheHandler)
+{
+    RunningHost running;
+    const int port = running.start();
+    HostProcess& host = running.process();
+    ASSERT_NE(port, 0) << host.output();
+
+    Session session(port,
+        {
+            createStep(kUpdateHandler, "updates"), // 0
+            step("updates", kUpdateHandler, 2, "[]", R"(,"save":"poller")"), // 1: createValueUpdateHandler
+            createStep(kValue, "value"), // 2
+            step("poller", kValueUpdateHandler, 0, R"([{"$ref":"value"},7])"), // 3: addValue
+            step("poller", kValueUpdateHandler, 0, R"([{"$ref":"value"},8])"), // 4: the same value again
+            step("poller", kValueUpdateHandler, 2), // 5: getUpdates, nothing yet
+            R"({"pause":1500})", // 6: the host changes the value twice meanwhile
+            step("poller", kValueUpdateHandler, 2), // 7
+            step("poller", kValueUpdateHandler, 2), // 8
+            step("poller", kValueUpdateHandler, 1, "[9]"), // 9: removeValue of an ID never added
+            step("poller", kValueUpdateHandler, 1, "[8]"), // 10
+        });
+    ASSERT_TRUE(session.waitFor("step 6 paused")) << session.output();
+    host.write("value set 0.5\n");
+    ASSERT_TRUE(host.waitForOutput("value 1: ", 10s)) << host.output();
+    host.write("value set 0.25\n");
+    EXPECT_EQ(session.reply(3), "1") << session.output();
+    EXPECT_EQ(session.reply(4), "1");
+    EXPECT_EQ(session.reply(5), "null");
+    const std::string polled = session.reply(7);
+    EXPECT_NE(polled.find(R"("id":[7])"), std::string::npos) << "one entry, under the first ID: " << polled;
+    EXPECT_NE(polled.find(R"("value":[0.25])"), std::string::npos) << polled;
+    EXPECT_EQ(session.reply(8), "null") << "the poll cleared the mark";
+    EXPECT_EQ(session.reply(9), "0");
+    EXPECT_EQ(session.reply(10), "1");
+
+    // The client is gone, with its handler and its value: the host answers on and ends cleanly.
+    host.write("help\n");
+    EXPECT_TRUE(host.waitForOutput("commands: ", 10s)) << host.output();
+    host.write("quit\n");
+    EXPECT_EQ(host.wait(30s), 0) << host.output();
+}
+
+// A client follows the host's value through an update handler: every registration of the value
+// adapter is told of the host's change once (one-way update calls with the adapter and message 1);
+// the factory and a handler that is no host-object adapter register nothing.
+TEST(HostValuePolling, ARemoteDependentOfAValueIsToldOfTheHostsChange)
+{
+    RunningHost running;
+    const int port = running.start();
+    HostProcess& host = running.process();
+    ASSERT_NE(port, 0) << host.output();
+
+    const std::string factoryRef = R"({"reference":{"nodeID":"SERVER","objectID":"6CAC338F10CE4B7BA2782F2BFA803E56"}})";
+    Session session(port,
+        {
+            createStep(kUpdateHandler, "updates"), // 0
+            createStep(kValue, "value"), // 1
+            step("updates", kUpdateHandler, 0, "[{\"$ref\":\"value\"}," + kClientDependent + "]", R"(,"oneWay":true)"),
+            step("updates", kUpdateHandler, 0, "[{\"$ref\":\"value\"}," + kClientDependent + "]", R"(,"oneWay":true)"),
+            step(
+                "updates", kUpdateHandler, 0, "[{\"$ref\":\"updates\"}," + kClientDependent + "]", R"(,"oneWay":true)"),
+            step("value", kValue, 2), // 5: a reply: the registrations before it are done
+            R"({"pause":1500})", // 6: the host changes the value meanwhile
+            step("value", kValue, 2), // 7
+        });
+    ASSERT_TRUE(session.waitFor("step 6 paused")) << session.output();
+    host.write("value set 0.5\n");
+    ASSERT_TRUE(host.waitForOutput("value 1: ", 10s)) << host.output();
+    static_cast<void>(session.reply(7));
+    const std::string& output = session.output();
+    EXPECT_EQ(occurrences(output, kDependent), 2u) << "two registrations, two reports: " << output;
+    const std::size_t call = output.find(kDependent);
+    ASSERT_NE(call, std::string::npos) << output;
+    const std::string line = output.substr(call, output.find('\n', call) - call);
+    EXPECT_NE(line.find(R"("dispatchID":0)"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"(,1])"), std::string::npos) << "message 1 after the adapter: " << line;
+    host.write("quit\n");
+    EXPECT_EQ(host.wait(30s), 0) << host.output();
+}
+
+} // namespace
