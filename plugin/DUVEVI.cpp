@@ -19,6 +19,7 @@
 #include "plugin/login/ConnectedNodes.h"
 #include "plugin/login/IDuvEVIImpl.h"
 #include "plugin/login/VUXNodeContainer.h"
+#include "plugin/transport/ITransportDeviceImpl.h"
 #include "plugin/values/IValue2Impl.h"
 #include "plugin/webapps/WebSocketDUVEVI.h"
 #include "remote/calls/RemoteCallManager.h"
@@ -351,8 +352,10 @@ FUnknown* DUVEVI::createRootObject(const FUID& classId)
         return static_cast<FObject*>(new IDuvEVIImpl(hostClasses()));
     if (classId == IValue2::iid)
         return static_cast<CmObject*>(new IValue2Impl(hostClasses()));
-    // Still to come, each with its adapter (made with hostClasses unless noted): the transport
-    // device, the arranger device, the command list, the shared project information (with a
+    if (classId == ITransportDevice::iid)
+        return static_cast<CmObject*>(new ITransportDeviceImpl(hostClasses()));
+    // Still to come, each with its adapter (made with hostClasses unless noted): the arranger
+    // device, the command list, the shared project information (with a
     // reference added; null before initialize made it), the device list and the update handler
     // (made without the host's classes).
     return nullptr;
