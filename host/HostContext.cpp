@@ -6,6 +6,7 @@
 HostContext::HostContext(SettingsFile* settings, HeadlessUserInterface::BundleFolderOf bundleFolderOf)
     : m_updateHandler(HostRef<HostUpdateHandler>::adopt(new HostUpdateHandler))
     , m_bundleFolderOf(std::move(bundleFolderOf))
+    , m_transport(HostRef<HostTransport>::adopt(new HostTransport(m_updateHandler.get())))
 {
     if (settings) {
         settings->addRef();
@@ -57,6 +58,9 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         *object = static_cast<IDefaultPool3*>(m_settings.get());
     } else if (m_offerMeterScale && sameId(classId, IHostMeterScale::kClassId.bytes())) {
         *object = new HostMeterScale;
+    } else if (sameId(classId, IHostTransport::kClassId.bytes())) {
+        m_transport->addRef();
+        *object = static_cast<IHostTransport*>(m_transport.get());
     } else if (sameId(classId, IValue2::iid.bytes())) {
         *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     }

@@ -3,6 +3,7 @@
 #include "core/base/IHostClasses.h"
 #include "host/FreeValue.h"
 #include "host/HeadlessUserInterface.h"
+#include "host/HostTransport.h"
 #include "host/HostUpdateHandler.h"
 #include "host/RefCounted.h"
 #include "host/SettingsFile.h"
@@ -38,6 +39,8 @@ public:
     void offerMeterScale(bool offer) { m_offerMeterScale = offer; }
     // The free values made here for the device's clients.
     [[nodiscard]] HostValues& getValues() { return *m_values; }
+    // The host's one transport.
+    [[nodiscard]] HostTransport& getTransport() { return *m_transport.get(); }
 
 private:
     ~HostContext();
@@ -49,4 +52,5 @@ private:
     HostRef<HeadlessUserInterface> m_lastUserInterface;
     bool m_offerMeterScale = false;
     std::shared_ptr<HostValues> m_values = std::make_shared<HostValues>();
+    HostRef<HostTransport> m_transport;
 };

@@ -6,6 +6,7 @@
 #include "host/PluginBundle.h"
 #include "host/ServerAddresses.h"
 #include "host/SettingsFile.h"
+#include "host/TransportCommands.h"
 #include "host/ValueCommands.h"
 #include "platform/MainRunLoop.h"
 
@@ -75,8 +76,9 @@ class Console {
 public:
     static constexpr std::size_t kMaxLineBytes = 1024;
 
-    explicit Console(HostValues& values)
+    Console(HostValues& values, HostTransport& transport)
         : m_values(values)
+        , m_transport(transport)
     { }
 
     // Reads what is there; true when a "quit" came.
@@ -119,12 +121,16 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, help" << std::endl;
+            std::cout << "commands: quit, device, value, value set X, value N set X, transport (start, stop, locate "
+                         "S, loop A B, tempo T, cycle|record|metronome|preroll|precount on|off), help"
+                      << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
                       << ", setup view " << device->hasSetupView() << std::endl;
         else if (std::optional<std::string> printed = ValueCommands::run(m_values, line))
+            std::cout << *printed << std::flush;
+        else if (std::optional<std::string> printed = TransportCommands::run(m_transport, line))
             std::cout << *printed << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
@@ -132,6 +138,7 @@ private:
     }
 
     HostValues& m_values;
+    HostTransport& m_transport;
     bool m_open = true;
     std::string m_line;
 };
@@ -193,7 +200,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     printServerAddress();
     std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
 
-    Console console(context->getValues());
+    Console console(context->getValues(), context->getTransport());
     context->getValues().setListener(
         [](FreeValue& value) { std::cout << ValueCommands::clientChange(value) << std::flush; });
     bool quit = false;
@@ -207,6 +214,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     context->getValues().setListener({});
     device->saveSettings(HostOperations::kDeviceSection);
     base->terminate();
+    context->getTransport().shutDown();
     // The changes of free values told later are told now (nobody follows them any more), so that
     // none waits in the loop after the device went.
     loop.runFor(10ms);

@@ -16,34 +16,34 @@ public:
     static constexpr FUID iid { 0x7E64890C, 0xFA5C4ECB, 0xB37AD806, 0x65A86C99 };
     static constexpr FUID kClassId = iid;
 
-    virtual bool start() = 0;                                    // 1
-    virtual bool stop() = 0;                                     // 2
-    [[nodiscard]] virtual bool isPlaying() = 0;                  // 3
-    virtual bool record(bool on) = 0;                            // 4
-    [[nodiscard]] virtual bool isRecording() = 0;                // 5
-    [[nodiscard]] virtual double getPosition() = 0;              // 6
-    virtual void setPosition(double position) = 0;               // 7
-    [[nodiscard]] virtual double getLoopStart() = 0;             // 8
-    virtual void setLoopStart(double position) = 0;             // 9
-    virtual void setLoop(double start, double end) = 0;         // 10
-    [[nodiscard]] virtual double getLoopEnd() = 0;               // 11
-    [[nodiscard]] virtual double getLength() = 0;                // 12
-    virtual void setCycle(bool on) = 0;                          // 13
-    [[nodiscard]] virtual bool isCycle() = 0;                    // 14
-    [[nodiscard]] virtual double getTempo() = 0;                 // 15
-    virtual void setTempo(double tempo) = 0;                     // 16
-    [[nodiscard]] virtual bool isMetronomeOn() = 0;              // 17
-    virtual void setMetronomeOn(bool on) = 0;                    // 18
-    [[nodiscard]] virtual double getPreRollTime() = 0;           // 19
-    virtual void setPreRollTime(double seconds) = 0;             // 20
-    [[nodiscard]] virtual bool isPreRollOn() = 0;                // 21
-    virtual void setPreRollOn(bool on) = 0;                      // 22
-    [[nodiscard]] virtual bool isPrecountOn() = 0;               // 23
-    virtual void setPrecountOn(bool on) = 0;                     // 24
-    [[nodiscard]] virtual bool isPunchIn() = 0;                  // 25
-    virtual void setPunchIn(bool on) = 0;                        // 26
-    [[nodiscard]] virtual bool isPunchOut() = 0;                 // 27
-    virtual void setPunchOut(bool on) = 0;                       // 28
+    virtual bool start() = 0; // 1
+    virtual bool stop() = 0; // 2
+    [[nodiscard]] virtual bool isPlaying() = 0; // 3
+    virtual bool record(bool on) = 0; // 4
+    [[nodiscard]] virtual bool isRecording() = 0; // 5
+    [[nodiscard]] virtual double getPosition() = 0; // 6
+    virtual void setPosition(double position) = 0; // 7
+    [[nodiscard]] virtual double getLoopStart() = 0; // 8
+    virtual void setLoopStart(double position) = 0; // 9
+    virtual void setLoop(double start, double end) = 0; // 10
+    [[nodiscard]] virtual double getLoopEnd() = 0; // 11
+    [[nodiscard]] virtual double getLength() = 0; // 12
+    virtual void setCycle(bool on) = 0; // 13
+    [[nodiscard]] virtual bool isCycle() = 0; // 14
+    [[nodiscard]] virtual double getTempo() = 0; // 15
+    virtual void setTempo(double tempo) = 0; // 16
+    [[nodiscard]] virtual bool isMetronomeOn() = 0; // 17
+    virtual void setMetronomeOn(bool on) = 0; // 18
+    [[nodiscard]] virtual double getPreRollTime() = 0; // 19
+    virtual void setPreRollTime(double seconds) = 0; // 20
+    [[nodiscard]] virtual bool isPreRollOn() = 0; // 21
+    virtual void setPreRollOn(bool on) = 0; // 22
+    [[nodiscard]] virtual bool isPrecountOn() = 0; // 23
+    virtual void setPrecountOn(bool on) = 0; // 24
+    [[nodiscard]] virtual bool isPunchIn() = 0; // 25
+    virtual void setPunchIn(bool on) = 0; // 26
+    [[nodiscard]] virtual bool isPunchOut() = 0; // 27
+    virtual void setPunchOut(bool on) = 0; // 28
     // 29: the transport value of that name (8-bit text), borrowed (no reference for the caller),
     // or null.
     [[nodiscard]] virtual FUnknown* findValue(const char* name) = 0;
@@ -57,11 +57,11 @@ protected:
 // nothing of it afterwards.
 class ITransportSlave {
 public:
-    virtual void transportStarted() = 0;                                      // 1
-    virtual void transportStopped() = 0;                                      // 2
-    virtual void transportLocated(double position) = 0;                       // 3
+    virtual void transportStarted() = 0; // 1
+    virtual void transportStopped() = 0; // 2
+    virtual void transportLocated(double position) = 0; // 3
     virtual void loopChanged(double start, double end, double position) = 0; // 4
-    virtual void cycleJumped() = 0;                                           // 5
+    virtual void cycleJumped() = 0; // 5
     // 6: the value the slave was registered with.
     [[nodiscard]] virtual double getRegistrationValue() = 0;
 

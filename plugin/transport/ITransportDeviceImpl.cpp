@@ -274,9 +274,8 @@ void ITransportDeviceImpl::addSlave(ITransportSlave* slave, double value)
     if (!observers)
         return;
     std::lock_guard locked(m_lock);
-    if (std::any_of(m_slaves.begin(), m_slaves.end(), [slave](const SlaveEntry& entry) {
-            return entry.slave.get() == slave;
-        }))
+    if (std::any_of(
+            m_slaves.begin(), m_slaves.end(), [slave](const SlaveEntry& entry) { return entry.slave.get() == slave; }))
         return;
     SlaveEntry entry { IPtr<ITransportSlave>(slave),
         adopt(new TransportSlaveBridge(slave, observers.get(), m_classes, value)), nullptr };
@@ -295,9 +294,8 @@ void ITransportDeviceImpl::removeSlave(ITransportSlave* slave)
     SlaveEntry entry;
     {
         std::lock_guard locked(m_lock);
-        auto found = std::find_if(m_slaves.begin(), m_slaves.end(), [slave](const SlaveEntry& candidate) {
-            return candidate.slave.get() == slave;
-        });
+        auto found = std::find_if(m_slaves.begin(), m_slaves.end(),
+            [slave](const SlaveEntry& candidate) { return candidate.slave.get() == slave; });
         if (found == m_slaves.end())
             return;
         {
@@ -321,9 +319,8 @@ void ITransportDeviceImpl::addDisplay(ITransportDisplay* display)
     if (!observers)
         return;
     std::lock_guard locked(m_lock);
-    if (std::any_of(m_displays.begin(), m_displays.end(), [display](const DisplayEntry& entry) {
-            return entry.display.get() == display;
-        }))
+    if (std::any_of(m_displays.begin(), m_displays.end(),
+            [display](const DisplayEntry& entry) { return entry.display.get() == display; }))
         return;
     DisplayEntry entry { IPtr<ITransportDisplay>(display), adopt(new TransportDisplayBridge(display)), nullptr };
     if (RemoteTransportDisplay* transportDisplay = RemoteTransportDisplay::instance(observers.get(), m_classes))
@@ -340,9 +337,8 @@ void ITransportDeviceImpl::removeDisplay(ITransportDisplay* display)
     DisplayEntry entry;
     {
         std::lock_guard locked(m_lock);
-        auto found = std::find_if(m_displays.begin(), m_displays.end(), [display](const DisplayEntry& candidate) {
-            return candidate.display.get() == display;
-        });
+        auto found = std::find_if(m_displays.begin(), m_displays.end(),
+            [display](const DisplayEntry& candidate) { return candidate.display.get() == display; });
         if (found == m_displays.end())
             return;
         {

@@ -170,11 +170,21 @@ void TransportSlaveBridge::update(FUnknown* changed, std::int32_t message)
         return;
     const bool on = value->getValue() != 0;
     switch (index) {
-    case 0: m_slave->cycleChanged(on); break;
-    case 1: m_slave->recordChanged(on); break;
-    case 2: m_slave->preRollChanged(on); break;
-    case 3: m_slave->metronomeChanged(on); break;
-    default: m_slave->precountChanged(on); break;
+    case 0:
+        m_slave->cycleChanged(on);
+        break;
+    case 1:
+        m_slave->recordChanged(on);
+        break;
+    case 2:
+        m_slave->preRollChanged(on);
+        break;
+    case 3:
+        m_slave->metronomeChanged(on);
+        break;
+    default:
+        m_slave->precountChanged(on);
+        break;
     }
 }
 
