@@ -278,7 +278,7 @@ void ITransportDeviceImpl::addSlave(ITransportSlave* slave, double value)
             m_slaves.begin(), m_slaves.end(), [slave](const SlaveEntry& entry) { return entry.slave.get() == slave; }))
         return;
     SlaveEntry entry { IPtr<ITransportSlave>(slave),
-        adopt(new TransportSlaveBridge(slave, observers.get(), m_classes, value)), nullptr };
+        adopt(new TransportSlaveBridge(slave, observers.get(), m_classes, value)), {} };
     observers->addSlave(entry.bridge.get());
     std::lock_guard proxies(m_proxyLock);
     entry.proxy = follow(slave);
@@ -322,7 +322,7 @@ void ITransportDeviceImpl::addDisplay(ITransportDisplay* display)
     if (std::any_of(m_displays.begin(), m_displays.end(),
             [display](const DisplayEntry& entry) { return entry.display.get() == display; }))
         return;
-    DisplayEntry entry { IPtr<ITransportDisplay>(display), adopt(new TransportDisplayBridge(display)), nullptr };
+    DisplayEntry entry { IPtr<ITransportDisplay>(display), adopt(new TransportDisplayBridge(display)), {} };
     if (RemoteTransportDisplay* transportDisplay = RemoteTransportDisplay::instance(observers.get(), m_classes))
         transportDisplay->addDisplay(display);
     std::lock_guard proxies(m_proxyLock);
@@ -369,17 +369,6 @@ void ITransportDeviceImpl::update(FUnknown* changed, std::int32_t message)
 {
     if ((message != IDependent::kMessageDestroyed && message != IDependent::kMessageWillDestroy) || !changed)
         return;
-    if (message == IDependent::kMessageDestroyed) {
-        // The object is going: it drops its dependents itself, and must not be reached later.
-        FObject* ending = FObject::fromUnknown(changed);
-        std::lock_guard locked(m_proxyLock);
-        for (SlaveEntry& entry : m_slaves)
-            if (entry.proxy == ending)
-                entry.proxy = nullptr;
-        for (DisplayEntry& entry : m_displays)
-            if (entry.proxy == ending)
-                entry.proxy = nullptr;
-    }
     if (Platform::MainRunLoop::instance().isMainThread()) {
         IPtr<ITransportDeviceImpl> self(this);
         dropEnded(changed);
@@ -417,19 +406,18 @@ bool ITransportDeviceImpl::handleMessage(IMessage2& message)
     return true;
 }
 
-FObject* ITransportDeviceImpl::follow(FUnknown* client)
+IPtr<FObject> ITransportDeviceImpl::follow(FUnknown* client)
 {
-    FObject* proxy = proxyObjectOf(client);
+    IPtr<FObject> proxy(proxyObjectOf(client));
     if (proxy)
         proxy->addDependent(this);
     return proxy;
 }
 
-void ITransportDeviceImpl::unfollow(FObject*& proxy)
+void ITransportDeviceImpl::unfollow(IPtr<FObject>& proxy)
 {
     if (proxy)
-        proxy->removeDependent(this);
-    proxy = nullptr;
+        proxy->removeDependent(this); // let go with the entry, outside this lock
 }
 
 void ITransportDeviceImpl::dropEnded(FUnknown* proxy)

@@ -92,28 +92,30 @@ private:
     struct SlaveEntry {
         IPtr<ITransportSlave> slave;
         IPtr<TransportSlaveBridge> bridge;
-        FObject* proxy; // whose end this adapter follows (guarded by m_proxyLock), or null
+        // The object behind the proxy, whose end this adapter follows, or empty. Held: it cannot
+        // go while registered here, and it is let go with the entry.
+        IPtr<FObject> proxy;
     };
     struct DisplayEntry {
         IPtr<ITransportDisplay> display;
         IPtr<TransportDisplayBridge> bridge;
-        FObject* proxy; // as a slave's
+        IPtr<FObject> proxy; // as a slave's
     };
 
     // Drops the proxy's slave and display, if registered (the main thread).
     void dropEnded(FUnknown* proxy);
-    // Under m_proxyLock: follows the end of the object behind a client proxy (null when it is
-    // none); stops following it, unless its end was told already.
-    FObject* follow(FUnknown* client);
-    void unfollow(FObject*& proxy);
+    // Under m_proxyLock: follows the end of the object behind a client proxy (empty when it is
+    // none); stops following it.
+    IPtr<FObject> follow(FUnknown* client);
+    void unfollow(IPtr<FObject>& proxy);
 
     IPtr<IHostTransport> m_host;
     IHostClasses* const m_classes; // not counted
     mutable std::recursive_mutex m_lock;
     std::vector<SlaveEntry> m_slaves;
     std::vector<DisplayEntry> m_displays;
-    // Guards the entries' proxy pointers, with the registries' changes (made under both locks),
-    // and the adding and removal of this adapter as their dependent; held only around those.
+    // Guards the registries' changes (made under both locks) and the adding and removal of this
+    // adapter as the proxies' dependent; held only around those.
     std::mutex m_proxyLock;
     // Proxies whose end was told off the main thread, waiting for kDropMessage.
     std::mutex m_endedLock;
