@@ -236,4 +236,21 @@ TEST_F(TransportServer, AKilledClientLeavesNoSlaveOrDisplay)
     EXPECT_FALSE(callsOn(callsOf(next), "d", 0).empty()) << next;
 }
 
+// The fixture web app in headless Chromium, used as a user would: Play, the shown position moves,
+// Stop, it holds.
+TEST_F(TransportServer, BrowserPlaysMovesStopsAndHolds)
+{
+    int status = -1;
+    static_cast<void>(ChildProcess::run({ "node", "-e", "require('fs').accessSync('/usr/bin/chromium', 1)" }, 30s, &status));
+    if (status != 0)
+        GTEST_SKIP() << "headless Chromium is not installed (scripts/setup.sh installs it)";
+    ChildProcess browser({ "node", kPeers + "/node/chromium-page.js", "/usr/bin/chromium",
+        "http://127.0.0.1:" + std::to_string(m_port) + "/remote/index.html?check=transport" });
+    ASSERT_TRUE(browser.isStarted());
+    EXPECT_EQ(browser.waitForExit(90s), 0) << browser.output();
+    const std::regex expected(R"(; no login needed; classes 9; transport moved; held at \d+:\d\d\.\d\d\d\nclosed 1000\n)");
+    EXPECT_TRUE(std::regex_search(browser.output(), expected)) << browser.output();
+    EXPECT_TRUE(consoleShows("transport", "stopped at")) << m_host->output();
+}
+
 } // namespace
