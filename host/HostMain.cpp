@@ -121,8 +121,8 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, transport (start, stop, locate "
-                         "S, loop A B, tempo T, cycle|record|metronome|preroll|precount on|off), help"
+            std::cout << "commands: quit, device, value, value set X, value N set X, help; transport [start | stop | "
+                         "locate S | loop A B | tempo T | cycle|record|metronome|preroll|precount on|off]"
                       << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()

@@ -241,14 +241,16 @@ TEST_F(TransportServer, AKilledClientLeavesNoSlaveOrDisplay)
 TEST_F(TransportServer, BrowserPlaysMovesStopsAndHolds)
 {
     int status = -1;
-    static_cast<void>(ChildProcess::run({ "node", "-e", "require('fs').accessSync('/usr/bin/chromium', 1)" }, 30s, &status));
+    static_cast<void>(
+        ChildProcess::run({ "node", "-e", "require('fs').accessSync('/usr/bin/chromium', 1)" }, 30s, &status));
     if (status != 0)
         GTEST_SKIP() << "headless Chromium is not installed (scripts/setup.sh installs it)";
     ChildProcess browser({ "node", kPeers + "/node/chromium-page.js", "/usr/bin/chromium",
         "http://127.0.0.1:" + std::to_string(m_port) + "/remote/index.html?check=transport" });
     ASSERT_TRUE(browser.isStarted());
     EXPECT_EQ(browser.waitForExit(90s), 0) << browser.output();
-    const std::regex expected(R"(; no login needed; classes 9; transport moved; held at \d+:\d\d\.\d\d\d\nclosed 1000\n)");
+    const std::regex expected(
+        R"(; no login needed; classes 9; transport moved; held at \d+:\d\d\.\d\d\d\nclosed 1000\n)");
     EXPECT_TRUE(std::regex_search(browser.output(), expected)) << browser.output();
     EXPECT_TRUE(consoleShows("transport", "stopped at")) << m_host->output();
 }
