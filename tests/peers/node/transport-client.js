@@ -5,8 +5,9 @@
 //
 //   node transport-client.js URL NODE_ID STEPS_JSON
 //
-// Says hello (NODE_ID, name "Transport Client"), creates one transport device through the remote
-// factory, then runs the steps in order, each once the previous one was answered:
+// Says hello (NODE_ID, name "Transport Client"; prints "hello SERVER_NODE_ID"), creates one
+// transport device through the remote factory (prints "transport made OBJECT_ID"), then runs the
+// steps in order, each once the previous one was answered:
 //   {"call": N, "args": [...]}        method N of the transport device, a reply wanted: prints
 //                                      "reply N VALUE" (VALUE as JSON)
 //   {"post": N, "args": [...]}        the same one-way
@@ -147,11 +148,11 @@ socket.on('message', (data) => {
   if (!serverID) {
     serverID = JSON.parse(text).uid;
     started = Date.now();
-    console.log('hello');
+    console.log(`hello ${idOf(serverID)}`);
     send({ nodeID: serverID, objectID: FACTORY_OBJECT_ID }, FACTORY_IID, 1, [{ _cID: 'CmUID', GUID: TRANSPORT_IID }],
       true, (value) => {
         transport = value;
-        console.log(`transport ${value && idOf(value.objectID) ? 'made' : 'missing'}`);
+        console.log(value && idOf(value.objectID) ? `transport made ${idOf(value.objectID)}` : 'transport missing');
         runNext();
       });
     return;

@@ -1,13 +1,25 @@
 // The transport as its clients meet it: the stand-in host runs the real bundle, a scripted web
 // client (tests/peers/node/transport-client.js) drives the transport device and serves its own
 // slaves and displays, and the host's console shows and moves the transport.
+#include "files/streams/FMemoryStream.h"
+#include "objects/CmUID.h"
+#include "objects/CmVariant.h"
+#include "remote/binary/BinaryCallRecord.h"
+#include "remote/dispatch/DispatchMessage.h"
+#include "remote/interfaces/HostInterfaces.h"
+#include "remote/objects/Reference.h"
 #include "tests/host/support/HostProcess.h"
 #include "tests/net/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -76,6 +88,48 @@ std::vector<std::string> repliesOf(const std::string& output, int method)
         if (line.rfind(prefix, 0) == 0)
             replies.push_back(line.substr(prefix.size()));
     return replies;
+}
+
+// A binary call of the sender to the object, POSTed as the HTTP binding takes it: the whole
+// response (empty when it could not be sent).
+std::string postCall(std::uint16_t port, const std::string& sender, const std::string& server,
+    const std::string& object, std::int32_t method, const std::vector<double>& arguments)
+{
+    auto message = makeObject<Remote::DispatchMessage>();
+    message->setInterfaceID(RemoteVUX::ITransportDevice::iid);
+    message->setDispatchID(method);
+    for (double argument : arguments)
+        message->addArgument(makeObject<CmVariant>(argument).take(), false);
+    FUID senderID, serverID, objectID;
+    EXPECT_TRUE(senderID.fromString(sender.c_str()) && serverID.fromString(server.c_str())
+        && objectID.fromString(object.c_str()));
+    const Remote::Reference target(CmUID(serverID), CmUID(objectID), "", nullptr);
+    FMemoryStream stream;
+    EXPECT_TRUE(Remote::BinaryCallRecord::writeCall(stream, senderID, target, *message));
+    const std::string body(reinterpret_cast<const char*>(stream.getData()), static_cast<std::size_t>(stream.getSize()));
+    const std::string request = "POST RemoteCall HTTP/1.1\r\nContent-Type: text/xml\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return {};
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    std::string response;
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0
+        && ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        pollfd input { socket, POLLIN, 0 };
+        while (::poll(&input, 1, 5000) > 0) {
+            const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            response.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(socket);
+    return response;
 }
 
 class TransportServer : public ::testing::Test {
@@ -234,6 +288,35 @@ TEST_F(TransportServer, AKilledClientLeavesNoSlaveOrDisplay)
     // A client after it is served as usual.
     const std::string next = runClient("C11E0000222222223333333344440006", R"([{"display":"d"},{"pause":300}])");
     EXPECT_FALSE(callsOn(callsOf(next), "d", 0).empty()) << next;
+}
+
+// Over the binary binding a call with the wrong number of arguments is refused (500) and reaches
+// no host operation; the same method with its two arguments does.
+TEST_F(TransportServer, BinaryCallsWithTheWrongArityReachNothing)
+{
+    const std::string clientID = "C11E0000222222223333333344440007";
+    auto session = client(clientID, R"([{"pause":15000}])");
+    const std::regex made(R"(hello ([0-9A-F]{32})\ntransport made ([0-9A-F]{32})\n)");
+    std::smatch found;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::string output;
+    while (!std::regex_search(output = session->output(), found, made) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(found.empty()) << output;
+    const std::string server = found[1];
+    const std::string object = found[2];
+
+    const std::string oneArgument = postCall(m_port, clientID, server, object, 9, { 1.0 });
+    EXPECT_EQ(oneArgument.rfind("HTTP/1.1 500", 0), 0u) << oneArgument;
+    const std::string threeArguments = postCall(m_port, clientID, server, object, 28, { 1.0, 2.0, 3.0 });
+    EXPECT_EQ(threeArguments.rfind("HTTP/1.1 500", 0), 0u) << threeArguments;
+    EXPECT_TRUE(consoleShows("transport", "loop 0:00.000-0:04.000")) << m_host->output();
+    EXPECT_TRUE(consoleShows("transport", "slaves 0; displays 0")) << m_host->output();
+
+    const std::string twoArguments = postCall(m_port, clientID, server, object, 9, { 1.0, 2.0 });
+    EXPECT_EQ(twoArguments.rfind("HTTP/1.1 200", 0), 0u) << twoArguments;
+    EXPECT_TRUE(consoleShows("transport", "loop 0:01.000-0:02.000")) << m_host->output();
+    session->stop();
 }
 
 // The fixture web app in headless Chromium, used as a user would: Play, the shown position moves,
