@@ -16,16 +16,17 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <filesystem>
-#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -317,6 +318,55 @@ TEST_F(TransportServer, BinaryCallsWithTheWrongArityReachNothing)
     EXPECT_EQ(twoArguments.rfind("HTTP/1.1 200", 0), 0u) << twoArguments;
     EXPECT_TRUE(consoleShows("transport", "loop 0:01.000-0:02.000")) << m_host->output();
     session->stop();
+}
+
+// A client that stops reading is closed after the send bound (5 s), in a network namespace of the
+// test's own whose socket buffers are 4 KiB (so that its sends back up at once); a reading client
+// keeps getting its display pushes: they go on after the stalled one was closed, and never stop
+// for longer than the bound.
+TEST(TransportServerStalled, AClientThatStopsReadingIsClosedWhileTheOthersGetPushes)
+{
+    int status = -1;
+    static_cast<void>(ChildProcess::run({ "unshare", "-rn", "true" }, 30s, &status));
+    if (status != 0)
+        GTEST_SKIP() << "no network namespace can be made here";
+    TestSupport::TemporaryFolder folder;
+    const std::string client = "node " + kPeers + "/node/transport-client.js ws://127.0.0.1:45000/ ";
+    const std::string script = "ip link set lo up && sysctl -q -w net.ipv4.tcp_rmem='4096 4096 4096' "
+                               "net.ipv4.tcp_wmem='4096 4096 4096' || exit 3\n"
+                               "( sleep 3; echo 'transport start'; sleep 10; echo transport; sleep 4; echo quit ) | "
+        + std::string(VUX_HOST_PATH) + " --settings " + (folder.path() / "settings.txt").string() + " " + kBundle
+        + " > " + (folder.path() / "host.txt").string()
+        + " 2>&1 &\n"
+          "sleep 2\n"
+        + client + "C11E0000222222223333333344440008 '[{\"display\":\"reader\"},{\"pause\":14000}]' > "
+        + (folder.path() / "reader.txt").string() + " 2>&1 &\n" + client
+        + "C11E0000222222223333333344440009 '[{\"display\":\"stalled\"},{\"stopReading\":true},"
+          "{\"pause\":14000},{\"exit\":true}]' > "
+        + (folder.path() / "stalled.txt").string() + " 2>&1 &\nwait\n";
+    const std::string ran = ChildProcess::run({ "unshare", "-rn", "bash", "-c", script }, 120s, &status);
+    ASSERT_EQ(status, 0) << ran;
+    auto read = [&](const char* name) {
+        std::ifstream file(folder.path() / name);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    const std::string host = read("host.txt");
+    const std::string reader = read("reader.txt");
+    const std::string stalled = read("stalled.txt");
+    EXPECT_NE(host.find("vux-host: ending"), std::string::npos) << host;
+    EXPECT_EQ(host.find("ERROR"), std::string::npos) << host;
+    // Ten seconds after the start the server had closed the stalled client, whose display went with
+    // it: the reader's is left.
+    EXPECT_NE(host.find("; slaves 0; displays 1\n"), std::string::npos) << host << stalled;
+    const std::vector<Called> pushes = callsOn(callsOf(reader), "reader", 0);
+    ASSERT_GE(pushes.size(), 200u) << reader;
+    long longestGap = 0;
+    for (std::size_t i = 1; i < pushes.size(); ++i)
+        longestGap = std::max(longestGap, pushes[i].atMs - pushes[i - 1].atMs);
+    EXPECT_LT(longestGap, 7000) << "pushes to the reader never stop for longer than the send bound";
+    EXPECT_GE(pushes.back().atMs - pushes.front().atMs, 9000) << "they go on to the end";
 }
 
 // The fixture web app in headless Chromium, used as a user would: Play, the shown position moves,
