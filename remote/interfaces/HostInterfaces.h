@@ -1119,12 +1119,12 @@ template <> struct Remote::InterfaceTable<RemoteVUX::ITransportDevice> {
 
 template <> struct Remote::InterfaceTable<RemoteVUX::ITransportSlave> {
     using I = RemoteVUX::ITransportSlave;
-    using Methods = MethodList<RemoteMethod<&I::transportStarted, 0, kOneWay>,
-        RemoteMethod<&I::transportStopped, 1, kOneWay>, RemoteMethod<&I::transportLocated, 2, kOneWay>,
-        RemoteMethod<&I::loopChanged, 3, kOneWay>, RemoteMethod<&I::cycleJumped, 4, kOneWay>,
-        RemoteMethod<&I::cycleChanged, 5, kOneWay>, RemoteMethod<&I::recordChanged, 6, kOneWay>,
-        RemoteMethod<&I::preRollChanged, 7, kOneWay>, RemoteMethod<&I::metronomeChanged, 8, kOneWay>,
-        RemoteMethod<&I::precountChanged, 9, kOneWay>>;
+    using Methods
+        = MethodList<RemoteMethod<&I::transportStarted, 0, kOneWay>, RemoteMethod<&I::transportStopped, 1, kOneWay>,
+            RemoteMethod<&I::transportLocated, 2, kOneWay>, RemoteMethod<&I::loopChanged, 3, kOneWay>,
+            RemoteMethod<&I::cycleJumped, 4, kOneWay>, RemoteMethod<&I::cycleChanged, 5, kOneWay>,
+            RemoteMethod<&I::recordChanged, 6, kOneWay>, RemoteMethod<&I::preRollChanged, 7, kOneWay>,
+            RemoteMethod<&I::metronomeChanged, 8, kOneWay>, RemoteMethod<&I::precountChanged, 9, kOneWay>>;
 };
 
 template <> struct Remote::InterfaceTable<RemoteVUX::ITransportDisplay> {
