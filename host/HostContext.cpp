@@ -10,6 +10,7 @@ HostContext::HostContext(SettingsFile* settings, HeadlessUserInterface::BundleFo
     : m_updateHandler(HostRef<HostUpdateHandler>::adopt(new HostUpdateHandler))
     , m_bundleFolderOf(std::move(bundleFolderOf))
     , m_projects(HostRef<HostProjectInformation>::adopt(new HostProjectInformation(m_updateHandler.get())))
+    , m_transport(HostRef<HostTransport>::adopt(new HostTransport(m_updateHandler.get())))
 {
     if (settings) {
         settings->addRef();
@@ -70,6 +71,9 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         *object = new HostProjectConverter([serves](const std::string&) { return serves; });
     } else if (sameId(classId, IHostDeviceList::kClassId.bytes())) {
         *object = new HostDeviceList(getDevices());
+    } else if (sameId(classId, IHostTransport::kClassId.bytes())) {
+        m_transport->addRef();
+        *object = static_cast<IHostTransport*>(m_transport.get());
     } else if (sameId(classId, IValue2::iid.bytes())) {
         *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     } else if (sameId(classId, ValueClassIds::kIntDefValue.bytes())) {

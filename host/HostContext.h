@@ -4,6 +4,7 @@
 #include "host/FreeValue.h"
 #include "host/HeadlessUserInterface.h"
 #include "host/HostProjects.h"
+#include "host/HostTransport.h"
 #include "host/HostUpdateHandler.h"
 #include "host/RefCounted.h"
 #include "host/SettingsFile.h"
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] HostValues& getValues() { return *m_values; }
     // The host's devices, made with the stand-in's sample tree on first use.
     [[nodiscard]] const std::shared_ptr<HostDeviceTree>& getDevices();
+    // The host's one transport.
+    [[nodiscard]] HostTransport& getTransport() { return *m_transport.get(); }
 
 private:
     ~HostContext();
@@ -66,4 +69,5 @@ private:
     std::shared_ptr<HostValues> m_values = std::make_shared<HostValues>();
     std::once_flag m_devicesMade;
     std::shared_ptr<HostDeviceTree> m_devices;
+    HostRef<HostTransport> m_transport;
 };

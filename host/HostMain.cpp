@@ -10,6 +10,7 @@
 #include "host/ServerAddresses.h"
 #include "host/SettingsFile.h"
 #include "host/SetupCommands.h"
+#include "host/TransportCommands.h"
 #include "host/ValueCommands.h"
 #include "platform/MainRunLoop.h"
 
@@ -82,9 +83,10 @@ class Console {
 public:
     static constexpr std::size_t kMaxLineBytes = 1024;
 
-    Console(HostValues& values, HostDeviceTree& devices)
+    Console(HostValues& values, HostDeviceTree& devices, HostTransport& transport)
         : m_values(values)
         , m_devices(devices)
+        , m_transport(transport)
     { }
 
     // Reads what is there; true when a "quit" came.
@@ -130,6 +132,7 @@ private:
             std::cout << "commands: quit, device, value, value set X, value N set X, device.remove PATH, device.check, help"
                       << "; setup open, setup show, setup set NAME VALUE, setup apply, setup close"
                       << "; projects: status, project.add P, project.activate P, project.remove P, project.touch OBJ"
+                      << "; transport [start | stop | locate S | loop A B | tempo T | cycle|record|metronome|preroll|precount on|off]"
                       << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
@@ -143,6 +146,8 @@ private:
             std::cout << *shown << std::flush;
         else if (std::optional<std::string> devices = DeviceCommands::run(m_devices, line))
             std::cout << *devices << std::flush;
+        else if (std::optional<std::string> printed = TransportCommands::run(m_transport, line))
+            std::cout << *printed << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
         return false;
@@ -154,6 +159,7 @@ public:
 private:
     HostValues& m_values;
     HostDeviceTree& m_devices;
+    HostTransport& m_transport;
     bool m_open = true;
     std::string m_line;
 };
@@ -220,7 +226,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings, const Options& optio
     printServerAddress();
     std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
 
-    Console console(context->getValues(), *context->getDevices());
+    Console console(context->getValues(), *context->getDevices(), context->getTransport());
     context->getValues().setListener(
         [](FreeValue& value) { std::cout << ValueCommands::clientChange(value) << std::flush; });
     bool quit = false;
@@ -237,6 +243,7 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings, const Options& optio
     device->saveSettings(HostOperations::kDeviceSection);
     base->terminate();
     ProjectCommands::install(nullptr);
+    context->getTransport().shutDown();
     // The changes of free values told later are told now (nobody follows them any more), so that
     // none waits in the loop after the device went.
     loop.runFor(10ms);

@@ -119,4 +119,47 @@ inline constexpr std::size_t kMaxSkinBytes = 1024 * 1024;
 // "device.check" prints "devices: N overlapping shared-buffer calls, numbers asked M times".
 // "--meter-scale" makes createInstance offer the host's meter scale.
 
+// The transport (HostTransport): IHostClasses::createInstance with IHostTransport::kClassId gives
+// the host's one transport, a reference added; it also answers IHostTransportObservers and
+// IHostValueContainer. Positions and times are in seconds, from 0 to kTransportLength; a position
+// that is negative or not finite changes nothing. Its operations:
+//  1 start: plays from the position (true; already playing changes nothing)
+//  2 stop: stands still where it is (true)
+//  3 isPlaying
+//  4 record(on): sets the "record" switch; answers the switch
+//  5 isRecording: the "record" switch
+//  6 getPosition
+//  7 setPosition: locates (playing goes on from there)
+//  8 getLoopStart          9 setLoopStart
+// 10 setLoop(start, end): end below start changes nothing
+// 11 getLoopEnd           12 getLength: kTransportLength
+// 13 setCycle(on), 14 isCycle: the "cycle" switch; while it is on, playing past the loop end jumps
+//    back to the loop start
+// 15 getTempo (beats per minute, 120 at start), 16 setTempo (1 to 999, else nothing)
+// 17 isMetronomeOn, 18 setMetronomeOn: the "metronomeOn" switch
+// 19 getPreRollTime, 20 setPreRollTime (0 to 60 s, else nothing)
+// 21 isPreRollOn, 22 setPreRollOn: the "preRoll" switch
+// 23 isPrecountOn, 24 setPrecountOn: the "precountOn" switch
+// 25 isPunchIn, 26 setPunchIn; 27 isPunchOut, 28 setPunchOut: kept, with no other effect
+// 29 findValue(name): the named value, borrowed, or null
+// The engine thread moves the position every kTransportStepMs while playing and is the only thread
+// that calls slaves and displays: a display is told each new position (never while the position
+// stands still); a slave is told 1 started, 2 stopped, 3 located (the new position), 4 loop changed
+// (start, end, position) and 5 cycle jump, in the order they happened. IHostTransportObservers 8
+// answers the position; taking a slave or display back (31, 33) waits for a call in progress.
+// IHostValueContainer 6 and operation 29 name the values "cycle", "record", "preRoll",
+// "metronomeOn", "precountOn" (integers 0 or 1, text "0" or "1"), "time" (the position, text
+// "M:SS.mmm", also answering IHostTime; float maximum kTransportLength unless a client sets
+// another) and "time2" (the position, text "bar.beat.sixteenth" in 4/4 at the tempo). Switch
+// changes, and the position while it moves, are told to the values' dependents on the main run
+// loop (one telling waiting at most per value).
+inline constexpr double kTransportLength = 3600.0;
+inline constexpr int kTransportStepMs = 10;
+
+// The console's "transport" prints the transport's state, with the registered slaves' values and
+// the number of displays: "transport: stopped at 0:02.500 (2.1.1), tempo 120, loop 0:00.000-0:04.000,
+// cycle off, ...; slaves 1 (2.5); displays 0". "transport start", "stop", "locate S", "loop A B",
+// "tempo T", and "cycle", "record", "metronome", "preroll", "precount" with "on" or "off" act, then
+// print the state.
+
 } // namespace HostOperations

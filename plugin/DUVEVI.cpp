@@ -21,6 +21,7 @@
 #include "plugin/login/IDuvEVIImpl.h"
 #include "plugin/login/VUXNodeContainer.h"
 #include "plugin/setup/DUVEVIController.h"
+#include "plugin/transport/ITransportDeviceImpl.h"
 #include "plugin/values/IValue2Impl.h"
 #include "plugin/webapps/WebSocketDUVEVI.h"
 #include "remote/calls/RemoteCallManager.h"
@@ -357,8 +358,10 @@ FUnknown* DUVEVI::createRootObject(const FUID& classId)
         return static_cast<FObject*>(new IDuvEVIImpl(hostClasses()));
     if (classId == IValue2::iid)
         return static_cast<CmObject*>(new IValue2Impl(hostClasses()));
-    // Still to come, each with its adapter made with hostClasses: the transport device, the
-    // arranger device, the command list.
+    if (classId == ITransportDevice::iid)
+        return static_cast<CmObject*>(new ITransportDeviceImpl(hostClasses()));
+    // Still to come, each with its adapter made with hostClasses: the arranger device, the
+    // command list.
     // The project model's classes: the shared project information (with a reference added; null
     // before initialize made it), the device list and the update handler.
     if (IProjectModel* model = projectModel())

@@ -18,7 +18,8 @@
 // other X-lists below has its ID, its name and a proxy that serves queries and carries messages
 // (InterfaceStub::invoke); its typed methods and table join it with the host bridge that serves it.
 //
-// X(interface, word1, word2, word3, word4)
+// X(interface, word1, word2, word3, word4). The transport group is declared whole below; this list
+// only gives the order in which its proxies enter.
 #define REMOTE_VUX_TRANSPORT_GROUP(X)                                                                                  \
     X(ITransportDevice, 0x7E64890C, 0xFA5C4ECB, 0xB37AD806, 0x65A86C99)                                                \
     X(ITransportSlave, 0x6B0B97AF, 0x06AF4326, 0xB6FA6FDC, 0x86B8C1D5)                                                 \
@@ -41,7 +42,6 @@
     X(IPlaybackIterator, 0x4357880D, 0xE7EE45F6, 0x94789378, 0x511F92BC)
 
 #define REMOTE_VUX_ALL_GROUPS(X)                                                                                       \
-    REMOTE_VUX_TRANSPORT_GROUP(X)                                                                                      \
     REMOTE_VUX_ARRANGER_GROUP(X)
 
 namespace RemoteVUX {
@@ -1112,6 +1112,209 @@ public:
         call<&IRemoteValueUpdate::valueChanged>(value, normalized, text, enabled, unnamed12);
     }
     void valueRemoved(FUnknown* value) override { call<&IRemoteValueUpdate::valueRemoved>(value); }
+};
+
+// The transport group: the host's transport as clients drive it, and the two interfaces clients
+// implement to be told of it. Positions and times are in seconds; methods 0 to 27 of the transport
+// device are the host transport's operations 1 to 28 (plugin/hostapi/IHostTransport.h).
+class ITransportSlave;
+class ITransportDisplay;
+
+class ITransportDevice : public FUnknown {
+public:
+    static constexpr FUID iid { 0x7E64890C, 0xFA5C4ECB, 0xB37AD806, 0x65A86C99 };
+    static constexpr const char* kInterfaceName = "ITransportDevice";
+    static constexpr std::int32_t kMethodCount = 33;
+
+    virtual bool start() = 0;
+    virtual bool stop() = 0;
+    virtual bool isPlaying() = 0;
+    virtual bool record(bool on) = 0;
+    virtual bool isRecording() = 0;
+    virtual double getPosition() = 0;
+    virtual void setPosition(double position) = 0;
+    virtual double getLoopStart() = 0;
+    virtual void setLoopStart(double position) = 0;
+    virtual void setLoop(double start, double end) = 0;
+    virtual double getLoopEnd() = 0;
+    virtual double getLength() = 0;
+    virtual void setCycle(bool on) = 0;
+    virtual bool isCycle() = 0;
+    // Asks the host but answers 0.0 whatever it holds.
+    virtual double getUnnamed14() = 0;
+    virtual void setTempo(double tempo) = 0;
+    virtual bool isMetronomeOn() = 0;
+    virtual void setMetronomeOn(bool on) = 0;
+    virtual double getPreRollTime() = 0;
+    virtual void setPreRollTime(double seconds) = 0;
+    virtual bool isPreRollOn() = 0;
+    virtual void setPreRollOn(bool on) = 0;
+    virtual bool isPrecountOn() = 0;
+    virtual void setPrecountOn(bool on) = 0;
+    virtual bool isPunchIn() = 0;
+    virtual void setPunchIn(bool on) = 0;
+    virtual bool isPunchOut() = 0;
+    virtual void setPunchOut(bool on) = 0;
+    virtual void addSlave(ITransportSlave* slave, double value) = 0;
+    virtual void removeSlave(ITransportSlave* slave) = 0;
+    // A value adapter (one reference for the caller) for a named transport value, or null.
+    virtual IValue2* getTransportValue(CmString* name) = 0;
+    virtual void addDisplay(ITransportDisplay* display) = 0;
+    virtual void removeDisplay(ITransportDisplay* display) = 0;
+
+protected:
+    ~ITransportDevice() = default;
+};
+
+// Implemented by clients: the host's transport notices and its five switches.
+class ITransportSlave : public FUnknown {
+public:
+    static constexpr FUID iid { 0x6B0B97AF, 0x06AF4326, 0xB6FA6FDC, 0x86B8C1D5 };
+    static constexpr const char* kInterfaceName = "ITransportSlave";
+
+    virtual void transportStarted() = 0;
+    virtual void transportStopped() = 0;
+    virtual void transportLocated(double position) = 0;
+    virtual void loopChanged(double start, double end, double position) = 0;
+    virtual void cycleJumped() = 0;
+    virtual void cycleChanged(bool on) = 0;
+    virtual void recordChanged(bool on) = 0;
+    virtual void preRollChanged(bool on) = 0;
+    virtual void metronomeChanged(bool on) = 0;
+    virtual void precountChanged(bool on) = 0;
+
+protected:
+    ~ITransportSlave() = default;
+};
+
+// Implemented by clients: the transport display's position and its two time texts. On the wire the
+// position comes first.
+class ITransportDisplay : public FUnknown {
+public:
+    static constexpr FUID iid { 0x3AC992D6, 0xE18841DD, 0xBFCBD653, 0xB92447D4 };
+    static constexpr const char* kInterfaceName = "ITransportDisplay";
+
+    virtual void showTime(CmString* time, CmString* time2, double position) = 0;
+
+    // The wire's order, through which the table reaches showTime.
+    void showTimeInWireOrder(double position, CmString* time, CmString* time2) { showTime(time, time2, position); }
+
+protected:
+    ~ITransportDisplay() = default;
+};
+
+} // namespace RemoteVUX
+
+template <> struct Remote::InterfaceTable<RemoteVUX::ITransportDevice> {
+    using I = RemoteVUX::ITransportDevice;
+    using Methods = MethodList<RemoteMethod<&I::start, 0>, RemoteMethod<&I::stop, 1>, RemoteMethod<&I::isPlaying, 2>,
+        RemoteMethod<&I::record, 3>, RemoteMethod<&I::isRecording, 4>, RemoteMethod<&I::getPosition, 5>,
+        RemoteMethod<&I::setPosition, 6, kOneWay>, RemoteMethod<&I::getLoopStart, 7>,
+        RemoteMethod<&I::setLoopStart, 8, kOneWay>, RemoteMethod<&I::setLoop, 9, kOneWay>,
+        RemoteMethod<&I::getLoopEnd, 10>, RemoteMethod<&I::getLength, 11>, RemoteMethod<&I::setCycle, 12, kOneWay>,
+        RemoteMethod<&I::isCycle, 13>, RemoteMethod<&I::getUnnamed14, 14>, RemoteMethod<&I::setTempo, 15, kOneWay>,
+        RemoteMethod<&I::isMetronomeOn, 16>, RemoteMethod<&I::setMetronomeOn, 17, kOneWay>,
+        RemoteMethod<&I::getPreRollTime, 18>, RemoteMethod<&I::setPreRollTime, 19, kOneWay>,
+        RemoteMethod<&I::isPreRollOn, 20>, RemoteMethod<&I::setPreRollOn, 21, kOneWay>,
+        RemoteMethod<&I::isPrecountOn, 22>, RemoteMethod<&I::setPrecountOn, 23, kOneWay>,
+        RemoteMethod<&I::isPunchIn, 24>, RemoteMethod<&I::setPunchIn, 25, kOneWay>, RemoteMethod<&I::isPunchOut, 26>,
+        RemoteMethod<&I::setPunchOut, 27, kOneWay>, RemoteMethod<&I::addSlave, 28, kOneWay>,
+        RemoteMethod<&I::removeSlave, 29, kOneWay>, RemoteMethod<&I::getTransportValue, 30>,
+        RemoteMethod<&I::addDisplay, 31, kOneWay>, RemoteMethod<&I::removeDisplay, 32, kOneWay>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::ITransportSlave> {
+    using I = RemoteVUX::ITransportSlave;
+    using Methods
+        = MethodList<RemoteMethod<&I::transportStarted, 0, kOneWay>, RemoteMethod<&I::transportStopped, 1, kOneWay>,
+            RemoteMethod<&I::transportLocated, 2, kOneWay>, RemoteMethod<&I::loopChanged, 3, kOneWay>,
+            RemoteMethod<&I::cycleJumped, 4, kOneWay>, RemoteMethod<&I::cycleChanged, 5, kOneWay>,
+            RemoteMethod<&I::recordChanged, 6, kOneWay>, RemoteMethod<&I::preRollChanged, 7, kOneWay>,
+            RemoteMethod<&I::metronomeChanged, 8, kOneWay>, RemoteMethod<&I::precountChanged, 9, kOneWay>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::ITransportDisplay> {
+    using I = RemoteVUX::ITransportDisplay;
+    using Methods = MethodList<RemoteMethod<&I::showTimeInWireOrder, 0, kOneWay>>;
+};
+
+namespace RemoteVUX {
+
+class ITransportDeviceStub : public Remote::InterfaceStubOf<ITransportDevice> {
+public:
+    bool start() override { return call<&ITransportDevice::start>(); }
+    bool stop() override { return call<&ITransportDevice::stop>(); }
+    bool isPlaying() override { return call<&ITransportDevice::isPlaying>(); }
+    bool record(bool on) override { return call<&ITransportDevice::record>(on); }
+    bool isRecording() override { return call<&ITransportDevice::isRecording>(); }
+    double getPosition() override { return call<&ITransportDevice::getPosition>(); }
+    void setPosition(double position) override { call<&ITransportDevice::setPosition>(position); }
+    double getLoopStart() override { return call<&ITransportDevice::getLoopStart>(); }
+    void setLoopStart(double position) override { call<&ITransportDevice::setLoopStart>(position); }
+    void setLoop(double start, double end) override { call<&ITransportDevice::setLoop>(start, end); }
+    double getLoopEnd() override { return call<&ITransportDevice::getLoopEnd>(); }
+    double getLength() override { return call<&ITransportDevice::getLength>(); }
+    void setCycle(bool on) override { call<&ITransportDevice::setCycle>(on); }
+    bool isCycle() override { return call<&ITransportDevice::isCycle>(); }
+    double getUnnamed14() override { return call<&ITransportDevice::getUnnamed14>(); }
+    void setTempo(double tempo) override { call<&ITransportDevice::setTempo>(tempo); }
+    bool isMetronomeOn() override { return call<&ITransportDevice::isMetronomeOn>(); }
+    void setMetronomeOn(bool on) override { call<&ITransportDevice::setMetronomeOn>(on); }
+    double getPreRollTime() override { return call<&ITransportDevice::getPreRollTime>(); }
+    void setPreRollTime(double seconds) override { call<&ITransportDevice::setPreRollTime>(seconds); }
+    bool isPreRollOn() override { return call<&ITransportDevice::isPreRollOn>(); }
+    void setPreRollOn(bool on) override { call<&ITransportDevice::setPreRollOn>(on); }
+    bool isPrecountOn() override { return call<&ITransportDevice::isPrecountOn>(); }
+    void setPrecountOn(bool on) override { call<&ITransportDevice::setPrecountOn>(on); }
+    bool isPunchIn() override { return call<&ITransportDevice::isPunchIn>(); }
+    void setPunchIn(bool on) override { call<&ITransportDevice::setPunchIn>(on); }
+    bool isPunchOut() override { return call<&ITransportDevice::isPunchOut>(); }
+    void setPunchOut(bool on) override { call<&ITransportDevice::setPunchOut>(on); }
+    void addSlave(ITransportSlave* slave, double value) override { call<&ITransportDevice::addSlave>(slave, value); }
+    void removeSlave(ITransportSlave* slave) override { call<&ITransportDevice::removeSlave>(slave); }
+    IValue2* getTransportValue(CmString* name) override { return call<&ITransportDevice::getTransportValue>(name); }
+    void addDisplay(ITransportDisplay* display) override { call<&ITransportDevice::addDisplay>(display); }
+    void removeDisplay(ITransportDisplay* display) override { call<&ITransportDevice::removeDisplay>(display); }
+};
+
+class ITransportSlaveStub : public Remote::InterfaceStubOf<ITransportSlave> {
+public:
+    void transportStarted() override { call<&ITransportSlave::transportStarted>(); }
+    void transportStopped() override { call<&ITransportSlave::transportStopped>(); }
+    void transportLocated(double position) override { call<&ITransportSlave::transportLocated>(position); }
+    void loopChanged(double start, double end, double position) override
+    {
+        call<&ITransportSlave::loopChanged>(start, end, position);
+    }
+    void cycleJumped() override { call<&ITransportSlave::cycleJumped>(); }
+    void cycleChanged(bool on) override { call<&ITransportSlave::cycleChanged>(on); }
+    void recordChanged(bool on) override { call<&ITransportSlave::recordChanged>(on); }
+    void preRollChanged(bool on) override { call<&ITransportSlave::preRollChanged>(on); }
+    void metronomeChanged(bool on) override { call<&ITransportSlave::metronomeChanged>(on); }
+    void precountChanged(bool on) override { call<&ITransportSlave::precountChanged>(on); }
+};
+
+class ITransportDisplayStub : public Remote::InterfaceStubOf<ITransportDisplay> {
+public:
+    void showTime(CmString* time, CmString* time2, double position) override
+    {
+        call<&ITransportDisplay::showTimeInWireOrder>(position, time, time2);
+    }
+};
+
+// The dispatchers of the group. No class of this system serves the slave or the display; their
+// dispatchers are there for one that would.
+class ITransportDeviceSkeleton : public Remote::SkeletonOf<ITransportDevice> {
+protected:
+    ~ITransportDeviceSkeleton() = default;
+};
+class ITransportSlaveSkeleton : public Remote::SkeletonOf<ITransportSlave> {
+protected:
+    ~ITransportSlaveSkeleton() = default;
+};
+class ITransportDisplaySkeleton : public Remote::SkeletonOf<ITransportDisplay> {
+protected:
+    ~ITransportDisplaySkeleton() = default;
 };
 
 // The registry groups, each entering its proxies in the order above.

@@ -3,7 +3,7 @@
 # one at a time with the other tests that take these ports, however many jobs a machine runs at
 # once.
 foreach(test IN LISTS plugin_tests_TESTS)
-  if(test MATCHES "^(DUVEVITest|LoginServer|WebAppHostingConcurrency|Login/DeviceWebAppsConcurrency|DeviceWebApps|ValueHttpCallConcurrency|SetupViewServer|DeviceServer)")
+  if(test MATCHES "^(DUVEVITest|LoginServer|WebAppHostingConcurrency|Login/DeviceWebAppsConcurrency|DeviceWebApps|ValueHttpCallConcurrency|SetupViewServer|DeviceServer|TransportServer)")
     set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK remote_binding_ports)
   endif()
 endforeach()

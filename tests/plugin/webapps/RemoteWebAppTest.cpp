@@ -62,6 +62,8 @@ TEST(RemoteWebApp, AddressesTheServersIds)
         { "FACTORY_OBJECT_ID", Remote::RemoteFactory::kObjectID },
         { "VALUE_IID", RemoteVUX::IValue2::iid },
         { "VALUE_UPDATE_IID", RemoteVUX::IRemoteValueUpdate::iid },
+        { "TRANSPORT_IID", RemoteVUX::ITransportDevice::iid },
+        { "TRANSPORT_DISPLAY_IID", RemoteVUX::ITransportDisplay::iid },
     };
     for (const auto& entry : cases) {
         std::smatch found;

@@ -3,12 +3,14 @@
 // The "remote" web app: a client of the plug-in's server over WebSocket (sub-protocol "duvevi").
 // It says hello, logs in when the server asks (the password's salted digest, never the password),
 // lists the classes the server's factory creates, shows a host value, edits it and shows the
-// changes the server pushes.
+// changes the server pushes; it plays and stops the host's transport and shows the moving position
+// its transport display is sent.
 //
 // Query options, for headless runs: password=TEXT logs in with it when asked; value=N (0 to 1)
 // sets the value once it is shown; check=classes closes the socket once the classes are listed,
-// check=value once a push with the value set arrived. #result sums up what happened and #closed
-// shows "closed CODE" when the socket closed.
+// check=value once a push with the value set arrived, check=transport once Play moved the shown
+// position and Stop held it. #result sums up what happened and #closed shows "closed CODE" when the
+// socket closed.
 
 // The login interface's ID, also the salt of the password digest.
 const LOGIN_IID = 'E36C79926E7440A8881C0CDDE9637F9F';
@@ -16,6 +18,8 @@ const FACTORY_IID = 'FA36374D30D84D048E455B892F1D3905';
 const FACTORY_OBJECT_ID = '6CAC338F10CE4B7BA2782F2BFA803E56';
 const VALUE_IID = 'F76320F701FF4C458839C5FDAF339176';
 const VALUE_UPDATE_IID = '268BD549977542948DDFFA6AE235CC62';
+const TRANSPORT_IID = '7E64890CFA5C4ECBB37AD80665A86C99';
+const TRANSPORT_DISPLAY_IID = '3AC992D6E18841DDBFCBD653B92447D4';
 const CLASS_NAMES = {
   E2E9C1A3C4324090A488DC2808B18631: 'system information',
   '7E64890CFA5C4ECBB37AD80665A86C99': 'transport',
@@ -31,6 +35,7 @@ const CLASS_NAMES = {
 const FACTORY = { getClasses: 0, createInstance: 1, releaseInstance: 2 };
 const LOGIN = { getName: 0, isLoginNeeded: 1, login: 2, getVersion: 3 };
 const VALUE = { getText: 0, getValueFloat: 16, getNormalized: 22, setNormalized: 23, setUpdateTarget: 29 };
+const TRANSPORT = { start: 0, stop: 1, getPosition: 5, addDisplay: 31 };
 const REPLY_WANTED = 1;
 
 const options = new URLSearchParams(window.location.search);
@@ -104,8 +109,10 @@ class Connection {
     this.nextMid = 1;
     this.pending = new Map();
     this.updateObjectId = randomId();
+    this.displayObjectId = randomId();
     this.onHello = null;
     this.onValueChanged = null;
+    this.onDisplay = null;
     this.socket = new WebSocket(url, 'duvevi');
     this.socket.onopen = () => this.socket.send(`${this.nodeId}\nRemote Web App`);
     this.socket.onmessage = (event) => this.received(event.data);
@@ -141,10 +148,17 @@ class Connection {
     waiting.resolve(reply.ReturnValue);
   }
 
-  // A call of the server on this client's value-update object; nothing else is served here.
+  // A call of the server on this client's value-update object or transport display; nothing else
+  // is served here.
   called(call) {
     const message = call.Message || {};
     const target = call.Ref || {};
+    if (idOf(message.iid) === TRANSPORT_DISPLAY_IID && idOf(target.objectID) === this.displayObjectId) {
+      const [position, time, bars] = call.Args || [];
+      if (message.dispatchID === 0 && this.onDisplay)
+        this.onDisplay(Number(position), textOf(time), textOf(bars));
+      return;
+    }
     const served = idOf(message.iid) === VALUE_UPDATE_IID && idOf(target.objectID) === this.updateObjectId;
     if (served && message.dispatchID === 0 && this.onValueChanged) {
       const [, normalized, text] = call.Args || [];
@@ -187,6 +201,11 @@ class Connection {
   // This client's value-update object, as an argument.
   updateTarget() {
     return { reference: { nodeID: this.nodeId, objectID: this.updateObjectId, typeInfo: [VALUE_UPDATE_IID] } };
+  }
+
+  // This client's transport display, as an argument.
+  display() {
+    return { reference: { nodeID: this.nodeId, objectID: this.displayObjectId, typeInfo: [TRANSPORT_DISPLAY_IID] } };
   }
 }
 
@@ -277,6 +296,56 @@ async function followValue(connection) {
   return true;
 }
 
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits until the condition holds, at most the bound: whether it does.
+async function until(condition, bound) {
+  const end = Date.now() + bound;
+  while (!condition()) {
+    if (Date.now() > end)
+      return false;
+    await delay(20);
+  }
+  return true;
+}
+
+// The transport: Play and Stop, and the position its display is sent.
+async function followTransport(connection) {
+  const transport = await connection.createInstance(TRANSPORT_IID);
+  if (!transport || !idOf(transport.objectID)) {
+    show('position', 'no transport');
+    return false;
+  }
+  let shown = null;
+  connection.onDisplay = (position, time, bars) => {
+    shown = position;
+    show('position', time);
+    show('bars', bars);
+  };
+  element('play').onclick = () => connection.call(transport, TRANSPORT_IID, TRANSPORT.start);
+  element('stop').onclick = () => connection.call(transport, TRANSPORT_IID, TRANSPORT.stop);
+  element('play').disabled = false;
+  element('stop').disabled = false;
+  await connection.call(transport, TRANSPORT_IID, TRANSPORT.addDisplay, [connection.display()], false);
+  show('position', String(await connection.call(transport, TRANSPORT_IID, TRANSPORT.getPosition)));
+  if (options.get('check') !== 'transport')
+    return true;
+  // The headless check uses the page as a user would: Play, watch the position move, Stop, watch it hold.
+  await until(() => shown !== null, 3000);
+  const before = shown === null ? -1 : shown;
+  element('play').click();
+  const moved = await until(() => shown !== null && shown >= before + 0.2, 5000);
+  element('stop').click();
+  await delay(400);
+  const stoppedAt = element('position').textContent;
+  await delay(600);
+  const held = element('position').textContent === stoppedAt;
+  show('result', `${element('result').textContent}; transport ${moved ? 'moved' : 'did not move'}; ` +
+    `${held ? 'held' : 'moved on'} at ${stoppedAt}`);
+  finish(connection, 'transport');
+  return true;
+}
+
 function start() {
   const scheme = window.location.protocol === 'https:' ? 'wss:' : 'ws:';
   const connection = new Connection(`${scheme}//${window.location.host}/`);
@@ -288,7 +357,9 @@ function start() {
       show('result', `hello ${hello.name}; ${element('login').textContent}; classes ${count}`);
       if (finish(connection, 'classes'))
         return;
-      if (!loggedIn || !(await followValue(connection)))
+      if (!loggedIn || !(await followTransport(connection)))
+        giveUp(connection);
+      else if (options.get('check') !== 'transport' && !(await followValue(connection)))
         giveUp(connection);
     } catch (error) {
       show('result', `${element('result').textContent}; failed: ${error.message}`);

@@ -1,0 +1,188 @@
+'use strict';
+
+// transport-client: a web client that drives the server's transport device and serves its own
+// transport slaves and displays, for tests and by hand.
+//
+//   node transport-client.js URL NODE_ID STEPS_JSON
+//
+// Says hello (NODE_ID, name "Transport Client"; prints "hello SERVER_NODE_ID"), creates one
+// transport device through the remote factory (prints "transport made OBJECT_ID"), then runs the
+// steps in order, each once the previous one was answered:
+//   {"call": N, "args": [...]}        method N of the transport device, a reply wanted: prints
+//                                      "reply N VALUE" (VALUE as JSON)
+//   {"post": N, "args": [...]}        the same one-way
+//   {"display": NAME} / {"removeDisplay": NAME}
+//                                      registers / drops a display object of this client (method 31 / 32)
+//   {"slave": NAME, "value": X} / {"removeSlave": NAME}
+//                                      registers a slave with X (method 28) / drops it (method 29)
+//   {"value": NAME, "save": KEY}      the named transport value (method 30): prints "value NAME
+//                                      null" or "value NAME object" and keeps it under KEY
+//   {"valueCall": KEY, "method": N, "args": [...]}
+//                                      method N of the kept value, a reply wanted: "valueReply N VALUE"
+//   {"pause": MS}                     waits
+//   {"stopReading": true}             reads nothing more from the connection (the server's sends back up)
+//   {"exit": true}                    ends the process at once, without closing (a killed client)
+// Every call the server makes on this client's objects prints one line:
+//   "called NAME METHOD ARGS_JSON AT_MS" (AT_MS: milliseconds since the hello), and each text that
+// holds calls "text KIND COUNT AT_MS" before them (KIND "RC" or "RCs").
+// After the last step the client closes with 1000 and prints "closed CODE". Gives up after 60 s.
+
+const crypto = require('crypto');
+const WebSocket = require('ws');
+
+const TRANSPORT_IID = '7E64890CFA5C4ECBB37AD80665A86C99';
+const SLAVE_IID = '6B0B97AF06AF4326B6FA6FDC86B8C1D5';
+const DISPLAY_IID = '3AC992D6E18841DDBFCBD653B92447D4';
+const VALUE_IID = 'F76320F701FF4C458839C5FDAF339176';
+const FACTORY_IID = 'FA36374D30D84D048E455B892F1D3905';
+const FACTORY_OBJECT_ID = '6CAC338F10CE4B7BA2782F2BFA803E56';
+
+const [url, nodeID, stepsText] = process.argv.slice(2);
+const steps = JSON.parse(stepsText || '[]');
+let serverID = '';
+let transport = null;
+let started = 0;
+let nextMid = 1;
+let waiting = null; // { mid, done(value) }
+let stepIndex = 0;
+const objects = new Map(); // object ID -> name
+const idsByName = new Map();
+const values = new Map();
+
+setTimeout(() => {
+  console.log('timed out');
+  process.exit(1);
+}, 60000).unref();
+
+function idOf(value) {
+  if (typeof value === 'string')
+    return value.toUpperCase();
+  if (value && typeof value === 'object' && typeof value.GUID === 'string')
+    return value.GUID.toUpperCase();
+  return '';
+}
+
+function objectOf(name, iid) {
+  if (!idsByName.has(name)) {
+    const id = crypto.randomBytes(16).toString('hex').toUpperCase();
+    idsByName.set(name, id);
+    objects.set(id, name);
+  }
+  return { reference: { nodeID, objectID: idsByName.get(name), typeInfo: [iid] } };
+}
+
+const socket = new WebSocket(url, ['duvevi'], { perMessageDeflate: false });
+
+function send(target, iid, dispatchID, args, replyWanted, done) {
+  const mid = nextMid++;
+  const call = {
+    Mid: mid,
+    S: nodeID,
+    Ref: { nodeID: idOf(target.nodeID), objectID: idOf(target.objectID) },
+    Message: { iid, dispatchID, flags: replyWanted ? 1 : 0 },
+    Args: args,
+    RefArgs: args.map(() => 0),
+  };
+  socket.send(JSON.stringify({ RC: call }));
+  if (replyWanted)
+    waiting = { mid, done };
+  else
+    setTimeout(runNext, 100);
+}
+
+function runNext() {
+  if (stepIndex >= steps.length) {
+    socket.close(1000);
+    return;
+  }
+  const step = steps[stepIndex++];
+  if (step.call !== undefined)
+    send(transport, TRANSPORT_IID, step.call, step.args || [], true, (value) => {
+      console.log(`reply ${step.call} ${JSON.stringify(value === undefined ? null : value)}`);
+      runNext();
+    });
+  else if (step.post !== undefined)
+    send(transport, TRANSPORT_IID, step.post, step.args || [], false);
+  else if (step.display !== undefined)
+    send(transport, TRANSPORT_IID, 31, [objectOf(step.display, DISPLAY_IID)], false);
+  else if (step.removeDisplay !== undefined)
+    send(transport, TRANSPORT_IID, 32, [objectOf(step.removeDisplay, DISPLAY_IID)], false);
+  else if (step.slave !== undefined)
+    send(transport, TRANSPORT_IID, 28, [objectOf(step.slave, SLAVE_IID), step.value || 0], false);
+  else if (step.removeSlave !== undefined)
+    send(transport, TRANSPORT_IID, 29, [objectOf(step.removeSlave, SLAVE_IID)], false);
+  else if (step.value !== undefined)
+    send(transport, TRANSPORT_IID, 30, [step.value], true, (value) => {
+      const found = value && typeof value === 'object' && idOf(value.objectID);
+      console.log(`value ${step.value} ${found ? 'object' : 'null'}`);
+      if (found && step.save)
+        values.set(step.save, value);
+      runNext();
+    });
+  else if (step.valueCall !== undefined)
+    send(values.get(step.valueCall), VALUE_IID, step.method, step.args || [], true, (value) => {
+      console.log(`valueReply ${step.method} ${JSON.stringify(value === undefined ? null : value)}`);
+      runNext();
+    });
+  else if (step.pause !== undefined)
+    setTimeout(runNext, step.pause);
+  else if (step.stopReading)
+    socket._socket.pause(), setImmediate(runNext);
+  else if (step.exit)
+    process.exit(0);
+  else
+    throw new Error(`unknown step ${JSON.stringify(step)}`);
+}
+
+function called(call) {
+  const name = objects.get(idOf(call.Ref && call.Ref.objectID)) || '?';
+  const message = call.Message || {};
+  console.log(`called ${name} ${message.dispatchID} ${JSON.stringify(call.Args || [])} ${Date.now() - started}`);
+  if (message.flags & 1)
+    socket.send(JSON.stringify({ RP: { Mid: call.Mid, returnValue: 0 } }));
+}
+
+socket.on('open', () => socket.send(`${nodeID}\nTransport Client`));
+socket.on('message', (data) => {
+  const text = data.toString('utf8');
+  if (!serverID) {
+    serverID = JSON.parse(text).uid;
+    started = Date.now();
+    console.log(`hello ${idOf(serverID)}`);
+    send({ nodeID: serverID, objectID: FACTORY_OBJECT_ID }, FACTORY_IID, 1, [{ _cID: 'CmUID', GUID: TRANSPORT_IID }],
+      true, (value) => {
+        transport = value;
+        console.log(value && idOf(value.objectID) ? `transport made ${idOf(value.objectID)}` : 'transport missing');
+        runNext();
+      });
+    return;
+  }
+  let record;
+  try {
+    record = JSON.parse(text);
+  } catch (error) {
+    console.log(`text ${text}`);
+    return;
+  }
+  if (record.RC) {
+    console.log(`text RC 1 ${Date.now() - started}`);
+    called(record.RC);
+  }
+  if (record.RCs) {
+    console.log(`text RCs ${record.RCs.length} ${Date.now() - started}`);
+    for (const call of record.RCs)
+      called(call.RC || call);
+  }
+  for (const reply of record.RPs || (record.RP ? [record.RP] : [])) {
+    if (waiting && reply.Mid === waiting.mid) {
+      const { done } = waiting;
+      waiting = null;
+      done(reply.ReturnValue);
+    }
+  }
+});
+socket.on('error', (error) => console.log(`error ${error.message}`));
+socket.on('close', (code) => {
+  console.log(`closed ${code}`);
+  process.exit(serverID ? 0 : 2);
+});
