@@ -12,6 +12,8 @@
 #include "plugin/NodeBatches.h"
 #include "plugin/TimerThread.h"
 #include "plugin/Updater.h"
+#include "plugin/arranger/IArrangerDeviceImpl.h"
+#include "plugin/commands/IActionManagerImpl.h"
 #include "plugin/detail/ModuleState.h"
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IUserInterfaceProvider.h"
@@ -351,8 +353,12 @@ FUnknown* DUVEVI::createRootObject(const FUID& classId)
         return static_cast<FObject*>(new IDuvEVIImpl(hostClasses()));
     if (classId == IValue2::iid)
         return static_cast<CmObject*>(new IValue2Impl(hostClasses()));
+    if (classId == IArrangerDevice::iid)
+        return static_cast<CmObject*>(new IArrangerDeviceImpl(hostClasses()));
+    if (classId == IActionManager::iid)
+        return static_cast<CmObject*>(new IActionManagerImpl(hostClasses()));
     // Still to come, each with its adapter (made with hostClasses unless noted): the transport
-    // device, the arranger device, the command list, the shared project information (with a
+    // device, the shared project information (with a
     // reference added; null before initialize made it), the device list and the update handler
     // (made without the host's classes).
     return nullptr;

@@ -20,7 +20,8 @@ void RemoteVUX::enterValueStubs(Remote::StubFactory::StubClassList& list)
 
 void RemoteVUX::enterArrangerStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_ARRANGER_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IArrangerDeviceStub>(list);
+    Remote::enterStubClass<IArrangerSlaveStub>(list);
 }
 
 void RemoteVUX::enterCommandStubs(Remote::StubFactory::StubClassList& list)
