@@ -6,6 +6,7 @@
 HostContext::HostContext(SettingsFile* settings, HeadlessUserInterface::BundleFolderOf bundleFolderOf)
     : m_updateHandler(HostRef<HostUpdateHandler>::adopt(new HostUpdateHandler))
     , m_bundleFolderOf(std::move(bundleFolderOf))
+    , m_arranger(HostRef<HostArranger>::adopt(new HostArranger(m_updateHandler.get())))
 {
     if (settings) {
         settings->addRef();
@@ -57,6 +58,12 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         *object = static_cast<IDefaultPool3*>(m_settings.get());
     } else if (m_offerMeterScale && sameId(classId, IHostMeterScale::kClassId.bytes())) {
         *object = new HostMeterScale;
+    } else if (sameId(classId, IHostArranger::kClassId.bytes())) {
+        m_arranger->addRef();
+        *object = static_cast<IHostArranger*>(m_arranger.get());
+    } else if (sameId(classId, IHostCommandManager::kClassId.bytes())) {
+        m_commandManager->addRef();
+        *object = static_cast<IHostCommandManager*>(m_commandManager.get());
     } else if (sameId(classId, IValue2::iid.bytes())) {
         *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     }

@@ -2,6 +2,8 @@
 
 #include "core/base/IHostClasses.h"
 #include "host/FreeValue.h"
+#include "host/HostArranger.h"
+#include "host/HostCommandManager.h"
 #include "host/HeadlessUserInterface.h"
 #include "host/HostUpdateHandler.h"
 #include "host/RefCounted.h"
@@ -38,6 +40,9 @@ public:
     void offerMeterScale(bool offer) { m_offerMeterScale = offer; }
     // The free values made here for the device's clients.
     [[nodiscard]] HostValues& getValues() { return *m_values; }
+    // The host's one arranger and one command list, handed out by createInstance.
+    [[nodiscard]] HostArranger& getArranger() { return *m_arranger.get(); }
+    [[nodiscard]] HostCommandManager& getCommandManager() { return *m_commandManager.get(); }
 
 private:
     ~HostContext();
@@ -49,4 +54,6 @@ private:
     HostRef<HeadlessUserInterface> m_lastUserInterface;
     bool m_offerMeterScale = false;
     std::shared_ptr<HostValues> m_values = std::make_shared<HostValues>();
+    HostRef<HostArranger> m_arranger;
+    HostRef<HostCommandManager> m_commandManager = HostRef<HostCommandManager>::adopt(new HostCommandManager);
 };

@@ -1,6 +1,8 @@
 // The stand-in host: loads the plug-in bundle as a host does, lists its factory, creates and
 // initializes the device with the host's context, runs the main run loop with a console on
 // standard input, and takes everything down again on "quit", Ctrl-C or SIGTERM.
+#include "host/ArrangerCommands.h"
+#include "host/CommandListCommands.h"
 #include "host/HostContext.h"
 #include "host/HostOperations.h"
 #include "host/PluginBundle.h"
@@ -119,12 +121,17 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, help" << std::endl;
+            std::cout << "commands: quit, device, value, value set X, value N set X, arranger, arranger sections N, "
+                         "arranger add NAME COLOUR REPEATS, arranger change, command, command CATEGORY NAME, help" << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
                       << ", setup view " << device->hasSetupView() << std::endl;
         else if (std::optional<std::string> printed = ValueCommands::run(m_values, line))
+            std::cout << *printed << std::flush;
+        else if (std::optional<std::string> printed = ArrangerCommands::run(line))
+            std::cout << *printed << std::flush;
+        else if (std::optional<std::string> printed = CommandListCommands::run(line))
             std::cout << *printed << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
@@ -194,6 +201,8 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings)
     std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
 
     Console console(context->getValues());
+    ArrangerCommands::Session arrangerSession(context->getArranger());
+    CommandListCommands::Session commandSession(context->getCommandManager());
     context->getValues().setListener(
         [](FreeValue& value) { std::cout << ValueCommands::clientChange(value) << std::flush; });
     bool quit = false;
