@@ -90,10 +90,19 @@ std::size_t IArrangerDeviceImpl::countSlaves()
     return m_slaves.size();
 }
 
+IPtr<ArrangerSlaveBridge> IArrangerDeviceImpl::findBridge(IArrangerSlave* slave)
+{
+    std::lock_guard locked(m_lock);
+    for (const auto& entry : m_slaves)
+        if (entry.first == slave)
+            return entry.second;
+    return {};
+}
+
 bool IArrangerDeviceImpl::readEntry(std::int32_t index, void* entry)
 {
-    if (!m_arranger)
-        return false;
+    if (!m_arranger || index < 0)
+        return false; // a negative index never reaches the host
     auto* filled = static_cast<IHostArranger::Entry*>(entry);
     std::memset(filled, 0, sizeof *filled);
     if (m_arranger->getEntry(index, filled) != kResultOk)

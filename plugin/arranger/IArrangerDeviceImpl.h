@@ -23,7 +23,8 @@ class ArrangerSlaveBridge;
 // two values are then fetched anew), 4 for "playordergridmenu", 0 for "playorderactivate".
 //
 // Without a class maker, or when the host makes no arranger, every method answers its empty result
-// (0, false, an empty text, -1 for method 3, 1 for methods 8 to 10) and no slave is registered.
+// (0, false, an empty text, -1 for method 3, 1 for methods 8 to 10) and no slave is registered. A
+// negative entry index answers as a refused one without reaching the host.
 //
 // Threads: calls on the binding's workers, change notices on the host's thread. One lock guards
 // the values and the registry; it is never held while a bridge is destroyed or a slave is called.
@@ -62,6 +63,8 @@ class IArrangerDeviceImpl : public Remote::Object, public Remote::SkeletonOf<IAr
 
     [[nodiscard]] bool hasHostArranger() const { return bool(m_arranger); }
     [[nodiscard]] std::size_t countSlaves();
+    // The bridge that serves the slave, or empty.
+    [[nodiscard]] IPtr<ArrangerSlaveBridge> findBridge(IArrangerSlave* slave);
 
 private:
     // Fills the entry; false when there is no arranger or the host refused the index.
