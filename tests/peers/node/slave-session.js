@@ -13,6 +13,7 @@
 //                                            passed; prints "step I calls COUNT"
 //   {"pause": MS}                            waits
 // In "args", {"$ref": "name"} stands for the saved reference, {"$uid": "HEX"} for an ID object and
+// {"$text": "T", "repeat": N, "tail": "U"} for T N times then U (texts too long for a command line),
 // {"$mine": "OBJECT HEX", "iid": HEX} for a reference to one of this client's objects (answering
 // that interface).
 // Prints "step N reply JSON", "step N sent" for a one-way call, "served OBJECT DISPATCH ARGS" for
@@ -53,6 +54,8 @@ function argumentOf(value) {
       return { reference: referenceOf(saved[value.$ref]) };
     if (value.$uid !== undefined)
       return { _cID: 'CmUID', GUID: value.$uid };
+    if (value.$text !== undefined)
+      return value.$text.repeat(value.repeat || 1) + (value.tail || '');
     if (value.$mine !== undefined) {
       const reference = { nodeID, objectID: value.$mine };
       if (value.iid)
