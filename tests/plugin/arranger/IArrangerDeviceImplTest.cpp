@@ -2,6 +2,7 @@
 #include "plugin/arranger/IArrangerDeviceImpl.h"
 #include "objects/CmString.h"
 #include "objects/CmVariant.h"
+#include "plugin/arranger/IArrangerSlaveImpl.h"
 #include "remote/dispatch/DispatchMessage.h"
 #include "tests/plugin/arranger/ArrangerFakes.h"
 
@@ -163,6 +164,47 @@ TEST_F(ArrangerDevice, WithoutArrangerNoSlaveIsRegistered)
     adapter->addSlave(nullptr, 0.0);
     EXPECT_EQ(adapter->countSlaves(), 0U);
     EXPECT_EQ(host.updateHandler().registrations(), 0U);
+}
+
+} // namespace
+
+namespace {
+
+// A slave written on the server-side base: records the codes it is told.
+class CodeList final : public RemoteVUX::IArrangerSlaveImpl {
+public:
+    std::int32_t arrangerChanged(std::int32_t code) override
+    {
+        codes.push_back(code);
+        return 0;
+    }
+    std::vector<std::int32_t> codes;
+};
+
+Remote::DispatchResult callSlave(CodeList& slave, const FUID& iid, std::int32_t index, std::int32_t arguments)
+{
+    auto message = makeObject<Remote::DispatchMessage>();
+    message->setInterfaceID(iid);
+    message->setDispatchID(index);
+    for (std::int32_t i = 0; i < arguments; ++i) {
+        auto value = makeObject<CmVariant>();
+        value->setInt(5);
+        message->addArgument(value.take(), false);
+    }
+    return slave.invoke(*message);
+}
+
+TEST(ArrangerSlave, TheServerSideBaseDispatchesOnlyItsOneMethod)
+{
+    auto slave = makeObject<CodeList>();
+    EXPECT_EQ(callSlave(*slave, RemoteVUX::IArrangerSlave::iid, 0, 1), Remote::kDispatchOk);
+    EXPECT_EQ(callSlave(*slave, RemoteVUX::IArrangerSlave::iid, 0, 0), Remote::kDispatchWrongArguments);
+    EXPECT_EQ(callSlave(*slave, RemoteVUX::IArrangerSlave::iid, 0, 2), Remote::kDispatchWrongArguments);
+    EXPECT_EQ(callSlave(*slave, RemoteVUX::IArrangerSlave::iid, 1, 1), Remote::kDispatchNotHandled);
+    EXPECT_EQ(callSlave(*slave, IArrangerDevice::iid, 0, 1), Remote::kDispatchNotHandled);
+    EXPECT_EQ(slave->codes, std::vector<std::int32_t> { 5 });
+    IPtr<RemoteVUX::IArrangerSlave> answered = queryAs<RemoteVUX::IArrangerSlave>(static_cast<CmObject*>(slave.get()));
+    EXPECT_TRUE(answered);
 }
 
 } // namespace
