@@ -199,6 +199,8 @@ void IArrangerDeviceImpl::addSlave(IArrangerSlave* slave, double value)
         return;
     {
         std::lock_guard locked(m_lock);
+        if (m_slaves.size() >= kMaxSlaves)
+            return;
         for (const auto& entry : m_slaves)
             if (entry.first == slave)
                 return; // the first bridge stays
@@ -206,6 +208,8 @@ void IArrangerDeviceImpl::addSlave(IArrangerSlave* slave, double value)
     // Made outside the lock: it follows host values and starts its sender.
     IPtr<ArrangerSlaveBridge> bridge = adopt(new ArrangerSlaveBridge(slave, m_arranger.get(), m_classes, value));
     std::lock_guard locked(m_lock);
+    if (m_slaves.size() >= kMaxSlaves)
+        return; // filled meanwhile: this bridge goes after the lock is left
     for (const auto& entry : m_slaves)
         if (entry.first == slave)
             return; // registered meanwhile by another call: this bridge goes after the lock is left

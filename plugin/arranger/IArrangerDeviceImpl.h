@@ -4,6 +4,7 @@
 #include "remote/interfaces/HostInterfaces.h"
 #include "remote/objects/Object.h"
 
+#include <cstddef>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -24,7 +25,8 @@ class ArrangerSlaveBridge;
 //
 // Without a class maker, or when the host makes no arranger, every method answers its empty result
 // (0, false, an empty text, -1 for method 3, 1 for methods 8 to 10) and no slave is registered. A
-// negative entry index answers as a refused one without reaching the host.
+// negative entry index answers as a refused one without reaching the host. Slaves beyond kMaxSlaves
+// are not registered.
 //
 // Threads: calls on the binding's workers, change notices on the host's thread. One lock guards
 // the values and the registry; it is never held while a bridge is destroyed or a slave is called.
@@ -34,6 +36,8 @@ class IArrangerDeviceImpl : public Remote::Object, public Remote::SkeletonOf<IAr
 
     static constexpr const char* kGridMenu = "playordergridmenu";
     static constexpr const char* kActivate = "playorderactivate";
+    // Each slave has a bridge with a sender thread of its own: one adapter serves at most this many.
+    static constexpr std::size_t kMaxSlaves = 16;
 
     // The class maker is borrowed and may be null.
     explicit IArrangerDeviceImpl(IHostClasses* classes);

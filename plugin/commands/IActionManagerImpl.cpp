@@ -191,11 +191,11 @@ void IActionManagerImpl::addActions(CmContainer& into, std::int32_t category, co
 
 CmContainer* IActionManagerImpl::getActions(CmString* category)
 {
-    if (!m_manager)
+    if (!m_manager || !category)
         return nullptr;
     IPtr<CmArray> result = newResult();
     const std::string name = narrow(category);
-    const std::int32_t index = category ? m_manager->findCategory(name.c_str()) : -1;
+    const std::int32_t index = m_manager->findCategory(name.c_str());
     if (index >= 0)
         addActions(*result, index, name);
     return result.take();

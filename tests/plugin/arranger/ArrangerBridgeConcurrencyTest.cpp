@@ -174,4 +174,18 @@ TEST_F(ArrangerBridgeConcurrency, TheAdapterGoesWhileItsSlavesAreBeingCalled)
     EXPECT_EQ(slaves[1]->codes().size(), told);
 }
 
+TEST_F(ArrangerBridgeConcurrency, AnAdapterServesABoundedNumberOfSlaves)
+{
+    std::vector<IPtr<RecordingSlave>> slaves;
+    for (std::size_t i = 0; i < IArrangerDeviceImpl::kMaxSlaves + 3; ++i) {
+        slaves.push_back(makeObject<RecordingSlave>());
+        adapter->addSlave(slaves.back().get(), 0.0);
+    }
+    EXPECT_EQ(adapter->countSlaves(), IArrangerDeviceImpl::kMaxSlaves);
+    EXPECT_FALSE(adapter->findBridge(slaves.back().get()));
+    adapter->removeSlave(slaves.front().get());
+    adapter->addSlave(slaves.back().get(), 0.0);
+    EXPECT_TRUE(adapter->findBridge(slaves.back().get())) << "room again once one went";
+}
+
 } // namespace

@@ -238,6 +238,8 @@ TEST_F(ActionManager, UnknownNamesNeverReachTheHostAsNegativeIndices)
     titles = adopt(adapter->getTitles(text(u"nope").get(), text(u"Stop").get()));
     EXPECT_EQ(titles->count(), 0);
     EXPECT_FALSE(adopt(adapter->getTitles(nullptr, text(u"Stop").get())));
+    EXPECT_FALSE(adopt(adapter->getActions(nullptr))) << "a text of another kind arrives as null";
+    EXPECT_FALSE(adopt(adapter->getCategoryTitle(nullptr)));
     EXPECT_EQ(host.manager.negativeIndices.load(), 0);
 }
 
