@@ -6,7 +6,6 @@
 HostContext::HostContext(SettingsFile* settings, HeadlessUserInterface::BundleFolderOf bundleFolderOf)
     : m_updateHandler(HostRef<HostUpdateHandler>::adopt(new HostUpdateHandler))
     , m_bundleFolderOf(std::move(bundleFolderOf))
-    , m_arranger(HostRef<HostArranger>::adopt(new HostArranger(m_updateHandler.get())))
 {
     if (settings) {
         settings->addRef();
@@ -59,8 +58,9 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
     } else if (m_offerMeterScale && sameId(classId, IHostMeterScale::kClassId.bytes())) {
         *object = new HostMeterScale;
     } else if (sameId(classId, IHostArranger::kClassId.bytes())) {
-        m_arranger->addRef();
-        *object = static_cast<IHostArranger*>(m_arranger.get());
+        HostArranger& arranger = getArranger();
+        arranger.addRef();
+        *object = static_cast<IHostArranger*>(&arranger);
     } else if (sameId(classId, IHostCommandManager::kClassId.bytes())) {
         m_commandManager->addRef();
         *object = static_cast<IHostCommandManager*>(m_commandManager.get());
@@ -68,6 +68,15 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     }
     return *object ? kResultOk : kResultFalse;
+}
+
+HostArranger& HostContext::getArranger()
+{
+    // Made when first needed: its values tell of their first settings on the main run loop.
+    std::lock_guard locked(m_arrangerLock);
+    if (!m_arranger)
+        m_arranger = HostRef<HostArranger>::adopt(new HostArranger(m_updateHandler.get()));
+    return *m_arranger.get();
 }
 
 const char16_t* HostContext::getApplicationName()

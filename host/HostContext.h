@@ -12,6 +12,7 @@
 #include "plugin/hostapi/IHostInformation.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 // The context the host hands to the device's initialize: its class maker (IHostClasses) and both
@@ -40,8 +41,9 @@ public:
     void offerMeterScale(bool offer) { m_offerMeterScale = offer; }
     // The free values made here for the device's clients.
     [[nodiscard]] HostValues& getValues() { return *m_values; }
-    // The host's one arranger and one command list, handed out by createInstance.
-    [[nodiscard]] HostArranger& getArranger() { return *m_arranger.get(); }
+    // The host's one arranger (made on first need, from any thread) and one command list, handed
+    // out by createInstance.
+    [[nodiscard]] HostArranger& getArranger();
     [[nodiscard]] HostCommandManager& getCommandManager() { return *m_commandManager.get(); }
 
 private:
@@ -54,6 +56,7 @@ private:
     HostRef<HeadlessUserInterface> m_lastUserInterface;
     bool m_offerMeterScale = false;
     std::shared_ptr<HostValues> m_values = std::make_shared<HostValues>();
+    std::mutex m_arrangerLock;
     HostRef<HostArranger> m_arranger;
     HostRef<HostCommandManager> m_commandManager = HostRef<HostCommandManager>::adopt(new HostCommandManager);
 };

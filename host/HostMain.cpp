@@ -121,8 +121,8 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, arranger, arranger sections N, "
-                         "arranger add NAME COLOUR REPEATS, arranger change, command, command CATEGORY NAME, help" << std::endl;
+            std::cout << "commands: quit, device, value, value set X, value N set X, help, arranger, arranger sections N, "
+                         "arranger add NAME COLOUR REPEATS, arranger change, command, command CATEGORY NAME" << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
