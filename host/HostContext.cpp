@@ -74,6 +74,13 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
     } else if (sameId(classId, IHostTransport::kClassId.bytes())) {
         m_transport->addRef();
         *object = static_cast<IHostTransport*>(m_transport.get());
+    } else if (sameId(classId, IHostArranger::kClassId.bytes())) {
+        HostArranger& arranger = getArranger();
+        arranger.addRef();
+        *object = static_cast<IHostArranger*>(&arranger);
+    } else if (sameId(classId, IHostCommandManager::kClassId.bytes())) {
+        m_commandManager->addRef();
+        *object = static_cast<IHostCommandManager*>(m_commandManager.get());
     } else if (sameId(classId, IValue2::iid.bytes())) {
         *object = static_cast<IValue2*>(HostValues::make(m_values, m_updateHandler.get()));
     } else if (sameId(classId, ValueClassIds::kIntDefValue.bytes())) {
@@ -84,6 +91,15 @@ ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)
         *object = static_cast<IValue2*>(new ViewControl(ViewControl::Kind::Table));
     }
     return *object ? kResultOk : kResultFalse;
+}
+
+HostArranger& HostContext::getArranger()
+{
+    // Made when first needed: its values tell of their first settings on the main run loop.
+    std::lock_guard locked(m_arrangerLock);
+    if (!m_arranger)
+        m_arranger = HostRef<HostArranger>::adopt(new HostArranger(m_updateHandler.get()));
+    return *m_arranger.get();
 }
 
 const char16_t* HostContext::getApplicationName()

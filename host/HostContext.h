@@ -2,6 +2,8 @@
 
 #include "core/base/IHostClasses.h"
 #include "host/FreeValue.h"
+#include "host/HostArranger.h"
+#include "host/HostCommandManager.h"
 #include "host/HeadlessUserInterface.h"
 #include "host/HostProjects.h"
 #include "host/HostTransport.h"
@@ -54,6 +56,10 @@ public:
     [[nodiscard]] const std::shared_ptr<HostDeviceTree>& getDevices();
     // The host's one transport.
     [[nodiscard]] HostTransport& getTransport() { return *m_transport.get(); }
+    // The host's one arranger (made on first need, from any thread) and one command list, handed
+    // out by createInstance.
+    [[nodiscard]] HostArranger& getArranger();
+    [[nodiscard]] HostCommandManager& getCommandManager() { return *m_commandManager.get(); }
 
 private:
     ~HostContext();
@@ -70,4 +76,7 @@ private:
     std::once_flag m_devicesMade;
     std::shared_ptr<HostDeviceTree> m_devices;
     HostRef<HostTransport> m_transport;
+    std::mutex m_arrangerLock;
+    HostRef<HostArranger> m_arranger;
+    HostRef<HostCommandManager> m_commandManager = HostRef<HostCommandManager>::adopt(new HostCommandManager);
 };

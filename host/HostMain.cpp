@@ -2,6 +2,8 @@
 // initializes the device with the host's context, runs the main run loop with a console on
 // standard input, and takes everything down again on "quit", Ctrl-C or SIGTERM.
 #include "host/DeviceCommands.h"
+#include "host/ArrangerCommands.h"
+#include "host/CommandListCommands.h"
 #include "host/HostContext.h"
 #include "host/HostDevices.h"
 #include "host/HostOperations.h"
@@ -133,7 +135,8 @@ private:
                       << "; setup open, setup show, setup set NAME VALUE, setup apply, setup close"
                       << "; projects: status, project.add P, project.activate P, project.remove P, project.touch OBJ"
                       << "; transport [start | stop | locate S | loop A B | tempo T | cycle|record|metronome|preroll|precount on|off]"
-                      << std::endl;
+                      << "; arranger, arranger sections N, arranger add NAME COLOUR REPEATS, arranger change"
+                      << "; command, command CATEGORY NAME" << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()
@@ -147,6 +150,9 @@ private:
         else if (std::optional<std::string> devices = DeviceCommands::run(m_devices, line))
             std::cout << *devices << std::flush;
         else if (std::optional<std::string> printed = TransportCommands::run(m_transport, line))
+        else if (std::optional<std::string> printed = ArrangerCommands::run(line))
+            std::cout << *printed << std::flush;
+        else if (std::optional<std::string> printed = CommandListCommands::run(line))
             std::cout << *printed << std::flush;
         else
             std::cout << "unknown command \"" << line << "\" (help lists them)" << std::endl;
@@ -227,6 +233,8 @@ int runDevice(PluginBundle& bundle, SettingsFile* settings, const Options& optio
     std::cout << "vux-host: type \"quit\" or press Ctrl-C to end" << std::endl;
 
     Console console(context->getValues(), *context->getDevices(), context->getTransport());
+    ArrangerCommands::Session arrangerSession(context->getArranger());
+    CommandListCommands::Session commandSession(context->getCommandManager());
     context->getValues().setListener(
         [](FreeValue& value) { std::cout << ValueCommands::clientChange(value) << std::flush; });
     bool quit = false;

@@ -162,4 +162,24 @@ inline constexpr int kTransportStepMs = 10;
 // "tempo T", and "cycle", "record", "metronome", "preroll", "precount" with "on" or "off" act, then
 // print the state.
 
+// The arranger (HostArranger; class IHostArranger::kClassId, the host's one, a reference added):
+// its play order starts as Intro, Verse, Chorus; an entry's first number is the section's colour
+// (ARGB), its second the repeat count (-1: until stopped). Operation 2 answers whether
+// "playorderactivate" is on, 3 the section count, 4 fills a section (kInvalidArgument for an index
+// outside the play order), 5 and 6 the values of "ActiveSection" and "NextActiveSection", 7 makes
+// the index the next section (0; 1 for an index outside the play order), 8 hands out its values
+// "ActiveSection", "NextActiveSection", "playorderactivate" (0 or 1) and "playordergridmenu" (0 to
+// 15), 9 starts the play order again (section 0 active, 1 next). A change of the play order is told
+// to its dependents on the main run loop. Console: "arranger" lists the play order and the values,
+// "arranger sections N" changes "ActiveSection" N times (1 to 1000), "arranger add NAME COLOUR
+// REPEATS" appends a section, "arranger change" tells of a change without one; a client's change of
+// a value is printed: "arranger playorderactivate set by a client: 1".
+//
+// The command list (HostCommandManager; class IHostCommandManager::kClassId, the host's one): the
+// fixed table of HostCommandManager::table(), categories Transport, Edit and Navigation (whose
+// title holds a quoted word). Every index is checked against the table; one outside it is refused
+// and logged ("command manager: refused index -1 (command count)"). Running a command logs
+// "command run: CATEGORY / NAME", an unknown one "command unknown: CATEGORY / NAME". Console:
+// "command" lists the table, "command CATEGORY NAME" runs a command as a client would.
+
 } // namespace HostOperations

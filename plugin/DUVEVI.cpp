@@ -13,6 +13,8 @@
 #include "plugin/NodeBatches.h"
 #include "plugin/TimerThread.h"
 #include "plugin/Updater.h"
+#include "plugin/arranger/IArrangerDeviceImpl.h"
+#include "plugin/commands/IActionManagerImpl.h"
 #include "plugin/detail/ModuleState.h"
 #include "plugin/hostapi/IApplicationInfo.h"
 #include "plugin/hostapi/IUserInterfaceProvider.h"
@@ -360,8 +362,10 @@ FUnknown* DUVEVI::createRootObject(const FUID& classId)
         return static_cast<CmObject*>(new IValue2Impl(hostClasses()));
     if (classId == ITransportDevice::iid)
         return static_cast<CmObject*>(new ITransportDeviceImpl(hostClasses()));
-    // Still to come, each with its adapter made with hostClasses: the arranger device, the
-    // command list.
+    if (classId == IArrangerDevice::iid)
+        return static_cast<CmObject*>(new IArrangerDeviceImpl(hostClasses()));
+    if (classId == IActionManager::iid)
+        return static_cast<CmObject*>(new IActionManagerImpl(hostClasses()));
     // The project model's classes: the shared project information (with a reference added; null
     // before initialize made it), the device list and the update handler.
     if (IProjectModel* model = projectModel())

@@ -1,10 +1,10 @@
 #include "remote/interfaces/HostInterfaces.h"
 
-#define REMOTE_VUX_ENTER_STUB(Name, word1, word2, word3, word4) Remote::enterStubClass<Name##Stub>(list);
-
 void RemoteVUX::enterTransportStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_TRANSPORT_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<ITransportDeviceStub>(list);
+    Remote::enterStubClass<ITransportSlaveStub>(list);
+    Remote::enterStubClass<ITransportDisplayStub>(list);
 }
 
 void RemoteVUX::enterLoginStubs(Remote::StubFactory::StubClassList& list)
@@ -20,7 +20,8 @@ void RemoteVUX::enterValueStubs(Remote::StubFactory::StubClassList& list)
 
 void RemoteVUX::enterArrangerStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_ARRANGER_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IArrangerDeviceStub>(list);
+    Remote::enterStubClass<IArrangerSlaveStub>(list);
 }
 
 void RemoteVUX::enterCommandStubs(Remote::StubFactory::StubClassList& list)
@@ -42,7 +43,16 @@ void RemoteVUX::enterProjectEditStubs(Remote::StubFactory::StubClassList& list)
 
 void RemoteVUX::enterProjectObjectStubs(Remote::StubFactory::StubClassList& list)
 {
-    REMOTE_VUX_PROJECT_OBJECT_GROUP(REMOTE_VUX_ENTER_STUB)
+    Remote::enterStubClass<IProjectObjectStub>(list);
+    Remote::enterStubClass<ITrackStub>(list);
+    Remote::enterStubClass<ITempoObjectStub>(list);
+    Remote::enterStubClass<ITempoTrackStub>(list);
+    Remote::enterStubClass<IMarkerObjectStub>(list);
+    Remote::enterStubClass<IMarkerTrackStub>(list);
+    Remote::enterStubClass<IProjectContextStub>(list);
+    Remote::enterStubClass<IProjectIteratorStub>(list);
+    Remote::enterStubClass<IPlaybackObjectStub>(list);
+    Remote::enterStubClass<IPlaybackIteratorStub>(list);
 }
 
 void RemoteVUX::enterDeviceStubs(Remote::StubFactory::StubClassList& list)
@@ -57,5 +67,3 @@ void RemoteVUX::enterUpdateHandlerStubs(Remote::StubFactory::StubClassList& list
     Remote::enterStubClass<IRemoteDependentStub>(list);
     Remote::enterStubClass<IRemoteValueUpdateHandlerStub>(list);
 }
-
-#undef REMOTE_VUX_ENTER_STUB

@@ -10,54 +10,11 @@
 #include <cstdint>
 
 // The remote interfaces through which clients drive the host: transport, login, values, arranger,
-// commands, project, project objects, devices and change updates. Each group enters its proxies
-// in the stub registry in the order listed here.
-//
-// The login, value and project-object interfaces are declared whole, with their tables (the
-// project-object list below only gives the order in which its proxies enter). An interface of the
-// other X-lists below has its ID, its name and a proxy that serves queries and carries messages
-// (InterfaceStub::invoke); its typed methods and table join it with the host bridge that serves it.
-//
-// X(interface, word1, word2, word3, word4). The transport group is declared whole below; this list
-// only gives the order in which its proxies enter.
-#define REMOTE_VUX_TRANSPORT_GROUP(X)                                                                                  \
-    X(ITransportDevice, 0x7E64890C, 0xFA5C4ECB, 0xB37AD806, 0x65A86C99)                                                \
-    X(ITransportSlave, 0x6B0B97AF, 0x06AF4326, 0xB6FA6FDC, 0x86B8C1D5)                                                 \
-    X(ITransportDisplay, 0x3AC992D6, 0xE18841DD, 0xBFCBD653, 0xB92447D4)
-
-#define REMOTE_VUX_ARRANGER_GROUP(X)                                                                                   \
-    X(IArrangerDevice, 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C99)                                                 \
-    X(IArrangerSlave, 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C98)
-
-#define REMOTE_VUX_PROJECT_OBJECT_GROUP(X)                                                                             \
-    X(IProjectObject, 0x7A6F999F, 0xBDBC4BCC, 0xAC403DAB, 0xACE8A171)                                                  \
-    X(ITrack, 0x2FC820EB, 0xDC93441B, 0x9851EF4F, 0x3212B068)                                                          \
-    X(ITempoObject, 0x744BA1A4, 0x81F44B37, 0xB0702929, 0xFB512527)                                                    \
-    X(ITempoTrack, 0xA79EB43F, 0x710B473B, 0x88D6F52A, 0xD0DE45BC)                                                     \
-    X(IMarkerObject, 0x88B40F9D, 0x54B94B1D, 0xBDFAC646, 0x1F3F12E1)                                                   \
-    X(IMarkerTrack, 0xB0B25C64, 0x79AF4A23, 0xB0136441, 0xE4D71DE8)                                                    \
-    X(IProjectContext, 0x506DDF3C, 0x719D4A51, 0x838C6843, 0x002C2BEC)                                                 \
-    X(IProjectIterator, 0xC89D44AF, 0x5B7D4DA6, 0xAA89C5D7, 0x869EA86B)                                                \
-    X(IPlaybackObject, 0x88AB30A8, 0x31784413, 0x8EA2586B, 0xF7AA320B)                                                 \
-    X(IPlaybackIterator, 0x4357880D, 0xE7EE45F6, 0x94789378, 0x511F92BC)
-
-#define REMOTE_VUX_ALL_GROUPS(X)                                                                                       \
-    REMOTE_VUX_ARRANGER_GROUP(X)
+// commands, project, project objects, devices and change updates, each declared whole with its
+// table and proxy. Each group enters its proxies in the stub registry in the order of its enter
+// function (HostInterfaces.cpp).
 
 namespace RemoteVUX {
-
-#define REMOTE_VUX_DECLARE_INTERFACE(Name, word1, word2, word3, word4)                                                 \
-    class Name : public FUnknown {                                                                                     \
-    public:                                                                                                            \
-        static constexpr FUID iid { word1, word2, word3, word4 };                                                      \
-        static constexpr const char* kInterfaceName = #Name;                                                           \
-                                                                                                                       \
-    protected:                                                                                                         \
-        ~Name() = default;                                                                                             \
-    };                                                                                                                 \
-    class Name##Stub : public Remote::InterfaceStubOf<Name> { };
-REMOTE_VUX_ALL_GROUPS(REMOTE_VUX_DECLARE_INTERFACE)
-#undef REMOTE_VUX_DECLARE_INTERFACE
 
 class IProject;
 class IProjectContext;
@@ -104,6 +61,54 @@ public:
 
 protected:
     ~IRemoteValueUpdateHandler() = default;
+class IArrangerSlave;
+
+// The host arranger's play order and its two values. Integers travel cut to 32 bits; method 2's
+// number travels unsigned. Texts are new CmString objects the caller owns.
+class IArrangerDevice : public FUnknown {
+public:
+    static constexpr FUID iid { 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C99 };
+    static constexpr const char* kInterfaceName = "IArrangerDevice";
+
+    virtual std::int32_t getEntryCount() = 0;
+    virtual CmString* getEntryName(std::int32_t index) = 0;
+    virtual std::uint32_t getEntryFirstNumber(std::int32_t index) = 0;
+    virtual std::int32_t getEntrySecondNumber(std::int32_t index) = 0;
+    virtual std::int32_t getActiveEntry() = 0;
+    virtual std::int32_t getNextEntry() = 0;
+    virtual std::int32_t getGridMenu() = 0;
+    virtual bool getState() = 0;
+    // 0 when set, 1 without the host value.
+    virtual std::int32_t setActivate(bool on) = 0;
+    virtual std::int32_t selectEntry(std::int32_t index) = 0;
+    // 0 when set, 1 without the host value.
+    virtual std::int32_t setGridMenu(std::int32_t value) = 0;
+    virtual void restart() = 0;
+    virtual void addSlave(IArrangerSlave* slave, double value) = 0;
+    virtual void removeSlave(IArrangerSlave* slave) = 0;
+
+protected:
+    ~IArrangerDevice() = default;
+};
+
+// Implemented by clients: told a change code whenever the arranger or one of its values changes.
+class IArrangerSlave : public FUnknown {
+public:
+    static constexpr FUID iid { 0x7E64890C, 0xF55C4ECB, 0xB37AD806, 0x65A86C98 };
+    static constexpr const char* kInterfaceName = "IArrangerSlave";
+
+    // Change codes.
+    static constexpr std::int32_t kActivateChanged = 0;
+    static constexpr std::int32_t kActiveSectionChanged = 2;
+    static constexpr std::int32_t kNextActiveSectionChanged = 3;
+    static constexpr std::int32_t kGridMenuChanged = 4;
+    static constexpr std::int32_t kArrangerChanged = 5;
+
+    // The result is ignored.
+    virtual std::int32_t arrangerChanged(std::int32_t code) = 0;
+
+protected:
+    ~IArrangerSlave() = default;
 };
 
 // The login interface; its ID is also the salt of the password digest.
@@ -562,6 +567,22 @@ template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteValueUpdate> {
     using Methods = MethodList<RemoteMethod<&I::valueChanged, 0, kOneWay>, RemoteMethod<&I::valueRemoved, 1, kOneWay>>;
 };
 
+template <> struct Remote::InterfaceTable<RemoteVUX::IArrangerDevice> {
+    using I = RemoteVUX::IArrangerDevice;
+    using Methods = MethodList<RemoteMethod<&I::getEntryCount, 0>, RemoteMethod<&I::getEntryName, 1>,
+        RemoteMethod<&I::getEntryFirstNumber, 2>, RemoteMethod<&I::getEntrySecondNumber, 3>,
+        RemoteMethod<&I::getActiveEntry, 4>, RemoteMethod<&I::getNextEntry, 5>, RemoteMethod<&I::getGridMenu, 6>,
+        RemoteMethod<&I::getState, 7>, RemoteMethod<&I::setActivate, 8>,
+        RemoteMethod<&I::selectEntry, 9>,
+        RemoteMethod<&I::setGridMenu, 10>, RemoteMethod<&I::restart, 11, kOneWay>,
+        RemoteMethod<&I::addSlave, 12, kOneWay>, RemoteMethod<&I::removeSlave, 13, kOneWay>>;
+};
+
+template <> struct Remote::InterfaceTable<RemoteVUX::IArrangerSlave> {
+    using I = RemoteVUX::IArrangerSlave;
+    using Methods = MethodList<RemoteMethod<&I::arrangerChanged, 0>>;
+};
+
 template <> struct Remote::InterfaceTable<RemoteVUX::IActionManager> {
     using I = RemoteVUX::IActionManager;
     using Methods = MethodList<RemoteMethod<&I::executeAction, 0, kOneWay>, RemoteMethod<&I::getTitles, 1>,
@@ -932,6 +953,35 @@ public:
 } // namespace RemoteVUX
 
 namespace RemoteVUX {
+
+class IArrangerDeviceStub : public Remote::InterfaceStubOf<IArrangerDevice> {
+public:
+    std::int32_t getEntryCount() override { return call<&IArrangerDevice::getEntryCount>(); }
+    CmString* getEntryName(std::int32_t index) override { return call<&IArrangerDevice::getEntryName>(index); }
+    std::uint32_t getEntryFirstNumber(std::int32_t index) override
+    {
+        return call<&IArrangerDevice::getEntryFirstNumber>(index);
+    }
+    std::int32_t getEntrySecondNumber(std::int32_t index) override
+    {
+        return call<&IArrangerDevice::getEntrySecondNumber>(index);
+    }
+    std::int32_t getActiveEntry() override { return call<&IArrangerDevice::getActiveEntry>(); }
+    std::int32_t getNextEntry() override { return call<&IArrangerDevice::getNextEntry>(); }
+    std::int32_t getGridMenu() override { return call<&IArrangerDevice::getGridMenu>(); }
+    bool getState() override { return call<&IArrangerDevice::getState>(); }
+    std::int32_t setActivate(bool on) override { return call<&IArrangerDevice::setActivate>(on); }
+    std::int32_t selectEntry(std::int32_t index) override { return call<&IArrangerDevice::selectEntry>(index); }
+    std::int32_t setGridMenu(std::int32_t value) override { return call<&IArrangerDevice::setGridMenu>(value); }
+    void restart() override { call<&IArrangerDevice::restart>(); }
+    void addSlave(IArrangerSlave* slave, double value) override { call<&IArrangerDevice::addSlave>(slave, value); }
+    void removeSlave(IArrangerSlave* slave) override { call<&IArrangerDevice::removeSlave>(slave); }
+};
+
+class IArrangerSlaveStub : public Remote::InterfaceStubOf<IArrangerSlave> {
+public:
+    std::int32_t arrangerChanged(std::int32_t code) override { return call<&IArrangerSlave::arrangerChanged>(code); }
+};
 
 class IActionManagerStub : public Remote::InterfaceStubOf<IActionManager> {
 public:

@@ -7,3 +7,10 @@ foreach(test IN LISTS plugin_tests_TESTS)
     set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK remote_binding_ports)
   endif()
 endforeach()
+# The arranger's and the command list's server tests run the stand-in host, whose device serves on
+# those ports too.
+foreach(test IN LISTS plugin_tests_TESTS)
+  if(test MATCHES "^(ArrangerServer|CommandServer)")
+    set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK remote_binding_ports)
+  endif()
+endforeach()
