@@ -85,4 +85,41 @@ void BM_HttpServerAgainstNginx(benchmark::State& state)
 }
 BENCHMARK(BM_HttpServerAgainstNginx)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The same reply with a new connection for every request: accepting, the first wait for a head
+// and the close count as much as the request.
+void BM_HttpNewConnectionAgainstNginx(benchmark::State& state)
+{
+    if (const std::string missing = LoadRun::startUp(true); !missing.empty()) {
+        LoadRun::fail(state, "HTTP new connections: " + missing);
+        return;
+    }
+    char pattern[] = "/tmp/http-connect-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) {
+        LoadRun::fail(state, "HTTP new connections: no temporary folder");
+        LoadRun::shutDown();
+        return;
+    }
+    const std::filesystem::path folder(made);
+    LoadRun::Series series;
+    std::vector<LoadRun::Target> targets;
+    for (auto _ : state) {
+        const auto pinned = LoadRun::pinServers();
+        auto handler = makeObject<HelloHandler>();
+        LoadRun::OwnServer own({ handler.get() });
+        LoadRun::Nginx nginx(folder, "    location = /hello { return 200 \"hello\\n\"; }\n");
+        targets = { { "server", own.getPort(), "/hello", 0, true },
+            { "nginx", nginx.getPort(), "/hello", nginx.getPid(), true } };
+        series = LoadRun::alternate(folder, targets);
+    }
+    std::filesystem::remove_all(folder);
+    LoadRun::shutDown();
+    if (!series.failure.empty()) {
+        LoadRun::fail(state, "HTTP new connections: " + series.failure);
+        return;
+    }
+    LoadRun::report(state, "6-byte reply, a new connection per request", targets, series);
+}
+BENCHMARK(BM_HttpNewConnectionAgainstNginx)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace

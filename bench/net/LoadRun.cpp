@@ -117,10 +117,14 @@ std::optional<Sample> measure(
 {
     const std::filesystem::path output = folder / "wrk.txt";
     const double cpuBefore = cpuSecondsOf(target.process);
-    const bool ran = runToEnd({ "taskset", "-c", cores().load, "wrk", "-t" + std::to_string(cores().loadCount),
-                                  "-c" + std::to_string(kConnections), "-d" + std::to_string(seconds) + "s",
-                                  "http://127.0.0.1:" + std::to_string(target.port) + target.path },
-        output.c_str());
+    std::vector<std::string> command { "taskset", "-c", cores().load, "wrk", "-t" + std::to_string(cores().loadCount),
+        "-c" + std::to_string(kConnections), "-d" + std::to_string(seconds) + "s" };
+    if (target.newConnectionEach) {
+        command.emplace_back("-H");
+        command.emplace_back("Connection: close");
+    }
+    command.push_back("http://127.0.0.1:" + std::to_string(target.port) + target.path);
+    const bool ran = runToEnd(command, output.c_str());
     const double cpu = cpuSecondsOf(target.process) - cpuBefore;
     const std::string text = readText(output);
     std::smatch rate;

@@ -99,6 +99,8 @@ struct Target {
     std::uint16_t port = 0;
     std::string path;
     pid_t process = 0;
+    // Each request on a connection of its own (wrk asks the server to close after each answer).
+    bool newConnectionEach = false;
 };
 
 // What one wrk run saw: requests per second and the server's CPU time per request.

@@ -81,18 +81,6 @@ void answerTimedOut(NStream& stream)
 
 } // namespace
 
-// A connection's request while it arrives: the scanner has seen the first `scanned` held bytes.
-// Once the head is complete, a small body is gathered too (headBytes + bodyBytes held), so that a
-// worker never waits for it. The deadline runs from the head's first byte, and again from the
-// head's end while its body arrives.
-struct MultiThreadedServer::HeadWait {
-    Net::detail::HeadScanner scanner;
-    std::size_t scanned = 0;
-    std::size_t headBytes = 0; // 0 until the head is complete
-    std::size_t bodyBytes = 0;
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-};
-
 const MetaClass MultiThreadedServer::kMetaClass("MultiThreadedServer", nullptr, nullptr, &NServiceServer::kMetaClass);
 
 MultiThreadedServer::MultiThreadedServer(const char* serviceName, const char* serviceType, std::uint16_t firstPort,
@@ -298,32 +286,34 @@ void MultiThreadedServer::connectionEstablished(NStream& stream)
     stream.setWriteTimeoutMs(m_writeTimeoutMs.load());
     if (!m_running)
         return;
-    gatherHead(stream, std::make_unique<HeadWait>(), Caller::OtherThread);
+    gatherHead(std::make_unique<ServerWork>(*this, *m_core, stream), Caller::OtherThread);
 }
 
-void MultiThreadedServer::dispatch(NStream& stream)
+void MultiThreadedServer::dispatch(std::unique_ptr<ServerWork> work)
 {
-    auto* job = new ServerWork(*this, *m_core, stream);
-    if (!m_pool->addJob(job, nullptr, nullptr)) {
-        static_cast<void>(stream.close()); // always true
-        delete job;
-    }
+    // The pool owns the job until it is finished.
+    if (m_pool->addJob(work.get(), nullptr, nullptr))
+        static_cast<void>(work.release());
+    else
+        static_cast<void>(work->getStream().close()); // always true
 }
 
-void MultiThreadedServer::park(NStream& stream)
+void MultiThreadedServer::park(std::unique_ptr<ServerWork> work)
 {
+    work->getHeadWait() = HeadWait {};
     // Bytes of a pipelined request may be held already: they are scanned before any wait.
-    auto wait = std::make_unique<HeadWait>();
-    if (!stream.getHeldInput().empty()) {
-        gatherHead(stream, std::move(wait), Caller::OtherThread);
+    if (!work->getStream().getHeldInput().empty()) {
+        gatherHead(std::move(work), Caller::OtherThread);
         return;
     }
-    parkWaiting(stream, std::move(wait), Caller::OtherThread);
+    parkWaiting(std::move(work), Caller::OtherThread);
 }
 
-void MultiThreadedServer::parkWaiting(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller)
+void MultiThreadedServer::parkWaiting(std::unique_ptr<ServerWork> work, Caller caller)
 {
     using namespace std::chrono;
+    const HeadWait* wait = &work->getHeadWait();
+    NStream& stream = work->getStream();
     std::int32_t timeoutMs = m_idleTimeoutMs.load();
     if (wait->deadline) {
         const auto left = ceil<milliseconds>(*wait->deadline - steady_clock::now()).count();
@@ -336,17 +326,19 @@ void MultiThreadedServer::parkWaiting(NStream& stream, std::unique_ptr<HeadWait>
     std::unique_lock<std::mutex> lock(m_parkMutex, std::defer_lock);
     if (caller == Caller::OtherThread)
         lock.lock();
-    const auto context = reinterpret_cast<std::intptr_t>(wait.get());
+    const auto context = reinterpret_cast<std::intptr_t>(work.get());
     if (m_running && m_observer->addStream(&stream, this, context, timeoutMs) == IPStreamInputObserver::kAdded) {
-        static_cast<void>(wait.release()); // the observer hands it back in exactly one call
+        static_cast<void>(work.release()); // the observer hands it back in exactly one call
         return;
     }
     static_cast<void>(stream.close()); // always true
 }
 
-void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller)
+void MultiThreadedServer::gatherHead(std::unique_ptr<ServerWork> work, Caller caller)
 {
     using Net::detail::HeadScanner;
+    NStream& stream = work->getStream();
+    HeadWait* wait = &work->getHeadWait();
     bool ended = false;
     for (;;) {
         // One byte beyond the largest head lets the scanner refuse an oversized one; a body is
@@ -367,7 +359,7 @@ void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> 
         const std::string_view held = stream.getHeldInput();
         if (wait->headBytes > 0) {
             if (held.size() >= wait->headBytes + wait->bodyBytes) {
-                dispatchOrClose(stream);
+                dispatchOrClose(std::move(work));
                 return;
             }
             break;
@@ -389,7 +381,7 @@ void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> 
             : std::nullopt;
         if (!body || *body == 0 || *body > kMaxGatheredBodyBytes || ended
             || Net::detail::findFieldValue(head, "Expect")) {
-            dispatchOrClose(stream);
+            dispatchOrClose(std::move(work));
             return;
         }
         wait->headBytes = wait->scanned;
@@ -405,34 +397,33 @@ void MultiThreadedServer::gatherHead(NStream& stream, std::unique_ptr<HeadWait> 
         static_cast<void>(stream.close()); // always true
         return;
     }
-    parkWaiting(stream, std::move(wait), caller);
+    parkWaiting(std::move(work), caller);
 }
 
-void MultiThreadedServer::dispatchOrClose(NStream& stream)
+void MultiThreadedServer::dispatchOrClose(std::unique_ptr<ServerWork> work)
 {
     if (m_running)
-        dispatch(stream);
+        dispatch(std::move(work));
     else
-        static_cast<void>(stream.close()); // always true
+        static_cast<void>(work->getStream().close()); // always true
 }
 
 void MultiThreadedServer::inputAvailable(IPStream* stream, std::intptr_t context)
 {
-    std::unique_ptr<HeadWait> wait(reinterpret_cast<HeadWait*>(context));
-    auto* nstream = castObject<NStream>(stream);
-    if (nstream == nullptr)
+    std::unique_ptr<ServerWork> work(reinterpret_cast<ServerWork*>(context));
+    if (castObject<NStream>(stream) == nullptr)
         return;
     if (m_running)
-        gatherHead(*nstream, std::move(wait), Caller::ObserverThread);
+        gatherHead(std::move(work), Caller::ObserverThread);
     else
-        static_cast<void>(nstream->close()); // always true
+        static_cast<void>(work->getStream().close()); // always true
 }
 
 void MultiThreadedServer::streamFailed(IPStream* stream, std::int32_t code, std::intptr_t context)
 {
-    std::unique_ptr<HeadWait> wait(reinterpret_cast<HeadWait*>(context));
+    std::unique_ptr<ServerWork> work(reinterpret_cast<ServerWork*>(context));
     auto* nstream = castObject<NStream>(stream);
-    if (code == IPStreamInputHandler::kIdleTimeout && wait && wait->scanned > 0 && nstream != nullptr) {
+    if (code == IPStreamInputHandler::kIdleTimeout && work && work->getHeadWait().scanned > 0 && nstream != nullptr) {
         answerTimedOut(*nstream);
     }
     static_cast<void>(stream->closeResult()); // 0
@@ -440,7 +431,7 @@ void MultiThreadedServer::streamFailed(IPStream* stream, std::int32_t code, std:
 
 void MultiThreadedServer::streamRemoved(IPStream* stream, std::intptr_t context)
 {
-    std::unique_ptr<HeadWait> wait(reinterpret_cast<HeadWait*>(context));
+    std::unique_ptr<ServerWork> work(reinterpret_cast<ServerWork*>(context));
     static_cast<void>(stream->closeResult()); // 0
 }
 

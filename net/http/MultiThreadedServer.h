@@ -21,6 +21,7 @@ namespace HTTP {
 
 class IMultiThreadedServerListener;
 class IRequestHandler;
+class ServerWork;
 
 // The HTTP/1.1 server: a published service whose connections are served by a worker pool. A
 // connection waits with the input observer, holding no thread, while its request head arrives:
@@ -83,7 +84,7 @@ class MultiThreadedServer : public NServiceServer, public IPStreamInputHandler {
 
     // Parks the connection until its next request head is complete (at once to a worker when it
     // is held already); closes it when the server stopped or the observer is full.
-    void park(NStream& stream);
+    void park(std::unique_ptr<ServerWork> work);
 
     // --- NServiceServer.
     void connectionEstablished(NStream& stream) override;
@@ -97,7 +98,6 @@ class MultiThreadedServer : public NServiceServer, public IPStreamInputHandler {
 
 private:
     enum class Notice { Started, StartFailed, Stopped };
-    struct HeadWait;
     struct ListenerEntry {
         IMultiThreadedServerListener* listener;
         bool removed;
@@ -105,15 +105,15 @@ private:
 
     void notify(Notice notice);
     void postToOwner(const char* messageId, std::int32_t port);
-    void dispatch(NStream& stream);
+    void dispatch(std::unique_ptr<ServerWork> work);
     // Who parks: the input observer's thread (inside a handler call) or any other.
     enum class Caller { ObserverThread, OtherThread };
     // Parks the connection with the observer, the head's wait with it; closes it when refused.
-    void parkWaiting(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller);
+    void parkWaiting(std::unique_ptr<ServerWork> work, Caller caller);
     // Takes what arrived and sends a complete head (with its body when small) to a worker, or
     // parks the connection again.
-    void gatherHead(NStream& stream, std::unique_ptr<HeadWait> wait, Caller caller);
-    void dispatchOrClose(NStream& stream);
+    void gatherHead(std::unique_ptr<ServerWork> work, Caller caller);
+    void dispatchOrClose(std::unique_ptr<ServerWork> work);
     // Stops taking connections, closes the parked ones and ends the pool.
     void shutDownConnections();
 

@@ -3,7 +3,7 @@
 #include "files/streams/FStream.h"
 #include "net/http/detail/HeadParser.h"
 
-#include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -11,15 +11,58 @@ namespace HTTP {
 
 namespace {
 
-std::string upperCased(std::string_view name)
+char upper(char c)
 {
-    std::string upper(name);
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Compares an upper-cased stored name with a name in any case, as the upper-cased texts compare.
+int compareUpper(std::string_view stored, std::string_view name)
+{
+    const std::size_t common = std::min(stored.size(), name.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto a = static_cast<unsigned char>(stored[i]);
+        const auto b = static_cast<unsigned char>(upper(name[i]));
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return stored.size() == name.size() ? 0 : (stored.size() < name.size() ? -1 : 1);
 }
 
 } // namespace
+
+std::size_t NHttpHeader::locate(std::string_view name, bool& found) const
+{
+    std::size_t low = 0;
+    std::size_t high = m_count;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const int order = compareUpper(m_fields[middle].name, name);
+        if (order == 0) {
+            found = true;
+            return middle;
+        }
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    found = false;
+    return low;
+}
+
+void NHttpHeader::clearFields()
+{
+    m_count = 0;
+    if (m_fields.size() > kKeptFields)
+        m_fields.resize(kKeptFields);
+    for (Field& field : m_fields) {
+        if (field.name.capacity() > kKeptFieldBytes)
+            std::string().swap(field.name);
+        if (field.value.capacity() > kKeptFieldBytes)
+            std::string().swap(field.value);
+    }
+}
 
 std::int32_t NHttpHeader::setField(const char* name, const char* value)
 {
@@ -27,7 +70,22 @@ std::int32_t NHttpHeader::setField(const char* name, const char* value)
         return 0;
     if (!Net::detail::isFieldName(name) || !Net::detail::isFieldValue(value))
         return 1;
-    m_fields.try_emplace(upperCased(name), value);
+    bool found = false;
+    const std::size_t position = locate(name, found);
+    if (found)
+        return 0; // the first value stays
+    // A field kept from an earlier message takes the text, then moves to its place.
+    if (m_count == m_fields.size())
+        m_fields.emplace_back();
+    Field& field = m_fields[m_count];
+    field.name.assign(name);
+    for (char& c : field.name)
+        c = upper(c);
+    field.value.assign(value);
+    const auto first = m_fields.begin();
+    std::rotate(first + static_cast<std::ptrdiff_t>(position), first + static_cast<std::ptrdiff_t>(m_count),
+        first + static_cast<std::ptrdiff_t>(m_count + 1));
+    ++m_count;
     return 0;
 }
 
@@ -35,8 +93,9 @@ const char* NHttpHeader::getField(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
-    const auto found = m_fields.find(upperCased(name));
-    return found == m_fields.end() ? nullptr : found->second.c_str();
+    bool found = false;
+    const std::size_t position = locate(name, found);
+    return found ? m_fields[position].value.c_str() : nullptr;
 }
 
 std::int32_t NHttpHeader::getContentLength(std::uint64_t& length) const
@@ -57,13 +116,15 @@ std::int32_t NHttpHeader::getContentLength(std::uint64_t& length) const
 
 void NHttpHeader::setContentLength(std::uint64_t length)
 {
-    static_cast<void>(setField("Content-Length", std::to_string(length).c_str())); // digits always pass
+    char digits[24] {};
+    static_cast<void>(std::to_chars(digits, digits + sizeof digits - 1, length)); // 20 digits at most
+    static_cast<void>(setField("Content-Length", digits)); // digits always pass
 }
 
 void NHttpHeader::appendFields(std::string& text) const
 {
-    for (const auto& [name, value] : m_fields)
-        text.append(name).append(": ").append(value).append("\r\n");
+    for (std::size_t i = 0; i < m_count; ++i)
+        text.append(m_fields[i].name).append(": ").append(m_fields[i].value).append("\r\n");
 }
 
 std::int32_t NHttpHeader::write(FStream& stream) const

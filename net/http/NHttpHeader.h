@@ -2,8 +2,10 @@
 
 #include "net/http/IHeader.h"
 
-#include <map>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace HTTP {
 
@@ -20,9 +22,24 @@ protected:
     ~NHttpHeader() = default;
     // The field lines as write sends them.
     void appendFields(std::string& text) const;
+    // Forgets every field; their storage stays for the next message on the same connection, up to
+    // kKeptFields fields of at most kKeptFieldBytes each (a huge head keeps nothing beyond that).
+    void clearFields();
+    static constexpr std::size_t kKeptFields = 64;
+    static constexpr std::size_t kKeptFieldBytes = 1024;
 
 private:
-    std::map<std::string, std::string> m_fields;
+    struct Field {
+        std::string name; // upper-cased
+        std::string value;
+    };
+    // Where the name is, or would go, among the fields in use (they are in byte order of the
+    // upper-cased names); found tells whether it is there.
+    [[nodiscard]] std::size_t locate(std::string_view name, bool& found) const;
+
+    // The first m_count are in use; those after them are kept for their storage.
+    std::vector<Field> m_fields;
+    std::size_t m_count = 0;
 };
 
 } // namespace HTTP

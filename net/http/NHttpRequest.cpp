@@ -57,13 +57,41 @@ std::int32_t NHttpRequest::setStream(FStream* stream)
     return 0;
 }
 
+void NHttpRequest::reset(FStream* stream)
+{
+    if (m_stream.get() != stream)
+        m_stream = stream;
+    clearFields();
+    // The parsed head's storage is kept within the same bounds as the fields'.
+    std::vector<Net::detail::HeadField>& parsed = m_parsed.fields;
+    if (parsed.size() > kKeptFields)
+        parsed.resize(kKeptFields);
+    for (Net::detail::HeadField& field : parsed) {
+        if (field.name.capacity() > kKeptFieldBytes)
+            std::string().swap(field.name);
+        if (field.value.capacity() > kKeptFieldBytes)
+            std::string().swap(field.value);
+    }
+    if (m_parsed.path.capacity() > kKeptFieldBytes)
+        std::string().swap(m_parsed.path);
+    if (m_path.capacity() > kKeptFieldBytes)
+        std::string().swap(m_path);
+    m_parsedFields = 0;
+    m_method.clear();
+    m_version.clear();
+    m_path.clear();
+    m_fault = HeadFault::None;
+    m_bodyLength = 0;
+    m_bodyStart = 0;
+}
+
 std::int32_t NHttpRequest::read()
 {
     if (!m_stream)
         return kNoStream;
     m_bodyLength = 0;
     std::string head;
-    Net::detail::RequestHead parsed;
+    Net::detail::RequestHead& parsed = m_parsed;
     if (m_stream->isTypeOf(NStream::kClassName) && readHeldHead(static_cast<NStream&>(*m_stream), parsed)) {
         // Parsed where the bytes lie.
     } else if (m_stream->isTypeOf(NStream::kClassName)) {
@@ -71,20 +99,20 @@ std::int32_t NHttpRequest::read()
         Net::detail::ConnectionHeadInput input(static_cast<NStream&>(*m_stream), deadline);
         m_fault = Net::detail::readHead(input, head);
         if (m_fault == HeadFault::None)
-            m_fault = Net::detail::parseRequestHead(head, parsed);
+            m_fault = Net::detail::parseRequestHeadInPlace(head, parsed, m_parsedFields);
     } else {
         Net::detail::StreamHeadInput input(*m_stream);
         m_fault = Net::detail::readHead(input, head);
         if (m_fault == HeadFault::None)
-            m_fault = Net::detail::parseRequestHead(head, parsed);
+            m_fault = Net::detail::parseRequestHeadInPlace(head, parsed, m_parsedFields);
     }
     if (m_fault != HeadFault::None)
         return kMalformed;
-    m_method = std::move(parsed.method);
-    m_path = std::move(parsed.path);
-    m_version = std::move(parsed.version);
-    for (const Net::detail::HeadField& field : parsed.fields)
-        static_cast<void>(setField(field.name.c_str(), field.value.c_str())); // the parser checked them
+    m_method.assign(parsed.method);
+    m_path.assign(parsed.path);
+    m_version.assign(parsed.version);
+    for (std::size_t i = 0; i < m_parsedFields; ++i) // the parser checked them
+        static_cast<void>(setField(parsed.fields[i].name.c_str(), parsed.fields[i].value.c_str()));
     m_bodyLength = parsed.contentLength;
     m_bodyStart = m_stream->tell();
     return kOk;
@@ -108,7 +136,7 @@ bool NHttpRequest::readHeldHead(NStream& stream, Net::detail::RequestHead& parse
     case Net::detail::HeadScanner::State::Complete:
         break;
     }
-    m_fault = Net::detail::parseRequestHead(held.substr(0, headBytes), parsed);
+    m_fault = Net::detail::parseRequestHeadInPlace(held.substr(0, headBytes), parsed, m_parsedFields);
     static_cast<void>(stream.takeHeldInput(headBytes)); // all of them are held
     return true;
 }

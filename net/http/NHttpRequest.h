@@ -40,6 +40,10 @@ class NHttpRequest : public FObject, public NHttpHeader, public IRequest {
     [[nodiscard]] FStream* getStream() const override { return m_stream.get(); }
     std::int32_t setStream(FStream* stream) override;
 
+    // Makes the request a fresh one on the stream again, keeping its storage for the next head
+    // (the server reads a connection's requests into one object). The read time-out stays.
+    void reset(FStream* stream);
+
     // How long the whole head may take to arrive on a connection.
     void setReadTimeoutMs(std::int32_t timeoutMs) { m_readTimeoutMs = timeoutMs; }
     // Why the last read refused the head (None after a good one).
@@ -60,6 +64,9 @@ private:
     Net::detail::HeadFault m_fault = Net::detail::HeadFault::None;
     std::uint64_t m_bodyLength = 0;
     std::int64_t m_bodyStart = 0;
+    // The last head parsed, kept for its storage.
+    Net::detail::RequestHead m_parsed;
+    std::size_t m_parsedFields = 0; // this head's fields: the first ones of m_parsed's
 };
 
 } // namespace HTTP

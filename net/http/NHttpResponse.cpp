@@ -110,6 +110,17 @@ std::int32_t NHttpResponse::setStream(FStream* stream)
     return 0;
 }
 
+void NHttpResponse::reset(FStream* stream)
+{
+    if (m_stream.get() != stream)
+        m_stream = stream;
+    clearFields();
+    m_version.clear();
+    m_reason.clear();
+    m_status = 0;
+    m_sent = false;
+}
+
 std::int32_t NHttpResponse::send()
 {
     // Version and reason go into the status line as they are, so they must not break it.
@@ -118,9 +129,12 @@ std::int32_t NHttpResponse::send()
     if (m_sent || !m_stream || !fitsStatusLine(m_version) || !fitsStatusLine(m_reason))
         return kRefused;
     static_cast<void>(setField("Date", currentHttpDate().c_str())); // a Date set earlier stays
-    std::string head;
-    head.reserve(256);
-    head.append(m_version).append(1, ' ').append(std::to_string(m_status)).append(1, ' ').append(m_reason);
+    std::string& head = m_head;
+    head.clear();
+    char status[12];
+    const auto [statusEnd, statusError] = std::to_chars(status, status + sizeof status, m_status);
+    static_cast<void>(statusError); // an int32 always fits
+    head.append(m_version).append(1, ' ').append(status, statusEnd).append(1, ' ').append(m_reason);
     head.append("\r\n");
     appendFields(head);
     head.append("\r\n");

@@ -40,6 +40,9 @@ class NHttpResponse : public FObject, public NHttpHeader, public IResponse {
     [[nodiscard]] bool isSent() const override { return m_sent; }
     [[nodiscard]] FStream* getStream() const override { return m_stream.get(); }
     std::int32_t setStream(FStream* stream) override;
+    // Makes the response a fresh one on the stream again, keeping its storage for the next answer
+    // (the server answers a connection's requests with one object). The head time-out stays.
+    void reset(FStream* stream);
     // How long read() may take for a head from a connection (a client's bound on a silent server).
     void setHeadTimeoutMs(std::int32_t timeoutMs) { m_headTimeoutMs = timeoutMs; }
 
@@ -50,6 +53,8 @@ private:
     IPtr<FStream> m_stream;
     bool m_sent = false;
     std::int32_t m_headTimeoutMs = Net::detail::kDefaultHeadTimeoutMs;
+    // The head as it goes out, kept for its storage.
+    std::string m_head;
 };
 
 } // namespace HTTP

@@ -40,6 +40,14 @@ std::int32_t sendClosingAnswer(NHttpResponse& response, std::int32_t status, con
     return response.send();
 }
 
+// Whether the holder's reference is the only one: nobody else can then gain one.
+bool isSolelyHeld(FObject& object)
+{
+    const std::uint32_t count = object.addRef();
+    object.release();
+    return count == 2;
+}
+
 bool asksToClose(const IHeader& header)
 {
     const char* connection = header.getField("Connection");
@@ -63,10 +71,10 @@ void NHttpServerCore::setServerName(const char* name)
     m_serverName = name != nullptr ? name : "";
 }
 
-std::string NHttpServerCore::getServerName() const
+void NHttpServerCore::setServerField(NHttpResponse& response) const
 {
     std::shared_lock lock(m_lock);
-    return m_serverName;
+    static_cast<void>(response.setField("Server", m_serverName.c_str())); // the name is checked text or refused
 }
 
 void NHttpServerCore::addRequestHandler(IRequestHandler* handler)
@@ -102,14 +110,31 @@ std::int32_t NHttpServerCore::walkHandlers(
 std::int32_t NHttpServerCore::handleConnection(
     FStream& stream, bool& close, bool& takenOver, MultiThreadedServer* server)
 {
-    auto response = makeObject<NHttpResponse>(&stream);
-    auto request = makeObject<NHttpRequest>(&stream);
+    Exchange exchange;
+    return serve(stream, exchange, close, takenOver, server);
+}
+
+std::int32_t NHttpServerCore::serve(
+    FStream& stream, Exchange& exchange, bool& close, bool& takenOver, MultiThreadedServer* server)
+{
+    // An object a handler still holds (kept for later, or being released on another thread) is
+    // left to it; a new one serves this request.
+    if (exchange.request && isSolelyHeld(*exchange.request))
+        exchange.request->reset(&stream);
+    else
+        exchange.request = makeObject<NHttpRequest>(&stream);
+    if (exchange.response && isSolelyHeld(*exchange.response))
+        exchange.response->reset(&stream);
+    else
+        exchange.response = makeObject<NHttpResponse>(&stream);
+    NHttpRequest* request = exchange.request.get();
+    NHttpResponse* response = exchange.response.get();
     request->setReadTimeoutMs(m_readTimeoutMs.load());
     if (request->read() != NHttpRequest::kOk) {
         close = true;
         return sendClosingAnswer(*response, 400, "Invalid Request");
     }
-    static_cast<void>(response->setField("Server", getServerName().c_str())); // the name is checked text or refused
+    setServerField(*response);
     if (std::strcmp(request->getVersion(), "HTTP/1.1") != 0 || asksToClose(request->getHeader())) {
         close = true;
         // The client learns from the reply that the connection ends after it.

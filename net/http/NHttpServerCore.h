@@ -4,6 +4,8 @@
 #include "core/base/IPtr.h"
 #include "net/http/IServer.h"
 #include "net/http/NHttpRequest.h"
+#include "net/http/NHttpResponse.h"
+
 #include <shared_mutex>
 
 #include <atomic>
@@ -35,11 +37,21 @@ class NHttpServerCore : public FObject, public IServer {
     void removeRequestHandler(IRequestHandler* handler) override;
     std::int32_t handleConnection(FStream& stream, bool& close, bool& takenOver, MultiThreadedServer* server) override;
 
+    // The request and response objects one connection's requests are served with, one after
+    // another: each is used again unless someone else still holds it.
+    struct Exchange {
+        IPtr<NHttpRequest> request;
+        IPtr<NHttpResponse> response;
+    };
+    // Serves one request of the connection as handleConnection does, with the exchange's objects.
+    std::int32_t serve(FStream& stream, Exchange& exchange, bool& close, bool& takenOver, MultiThreadedServer* server);
+
     // How long a request head may take to arrive.
     void setReadTimeoutMs(std::int32_t timeoutMs) { m_readTimeoutMs = timeoutMs; }
 
 private:
-    [[nodiscard]] std::string getServerName() const;
+    // Names the server in the response.
+    void setServerField(NHttpResponse& response) const;
     [[nodiscard]] std::int32_t walkHandlers(
         IRequest& request, IResponse& response, bool& takenOver, MultiThreadedServer* server);
 

@@ -1,12 +1,13 @@
 #include "net/http/ServerWork.h"
 
-#include "net/http/IServer.h"
 #include "net/http/MultiThreadedServer.h"
 #include "net/streams/NStream.h"
 
+#include <memory>
+
 namespace HTTP {
 
-ServerWork::ServerWork(MultiThreadedServer& server, IServer& core, NStream& stream)
+ServerWork::ServerWork(MultiThreadedServer& server, NHttpServerCore& core, NStream& stream)
     : m_server(server)
     , m_core(&core)
     , m_stream(&stream)
@@ -21,7 +22,7 @@ void ServerWork::doWork(void*)
         return;
     }
     bool close = false;
-    if (m_core->handleConnection(*m_stream, close, m_takenOver, &m_server) != 0) {
+    if (m_core->serve(*m_stream, m_exchange, close, m_takenOver, &m_server) != 0) {
         close = true;
         m_takenOver = false;
     }
@@ -31,11 +32,16 @@ void ServerWork::doWork(void*)
 
 void ServerWork::finished()
 {
-    if (m_close)
+    if (m_close) {
         static_cast<void>(m_stream->close()); // always true
-    else if (!m_takenOver)
-        m_server.park(*m_stream);
-    delete this;
+        delete this;
+    } else if (m_takenOver) {
+        delete this;
+    } else {
+        // The connection and this object go back to the server; another worker may be serving
+        // its next request before the call returns, so nothing here touches this afterwards.
+        m_server.park(std::unique_ptr<ServerWork>(this));
+    }
 }
 
 void ServerWork::abort(bool)

@@ -109,15 +109,13 @@ std::int16_t SelectNStreamInputObserver::addStream(
         entry.deadline = Clock::now() + std::chrono::milliseconds(idleTimeoutMs);
         // The thread waits no longer than the nearest deadline it knew of: an earlier one wakes it.
         if (m_deadlines.empty() || *entry.deadline < m_deadlines.begin()->first) {
-            m_deadlines.emplace(*entry.deadline, entry.id);
-            m_entries.emplace(entry.id, std::move(entry));
+            insertEntry(std::move(entry));
             ensureThreadLocked();
             wake();
             return kAdded;
         }
-        m_deadlines.emplace(*entry.deadline, entry.id);
     }
-    m_entries.emplace(entry.id, std::move(entry));
+    insertEntry(std::move(entry));
     ensureThreadLocked();
     if (wasEmpty)
         wake(); // a thread about to end on an empty set learns of this one
@@ -136,14 +134,14 @@ std::int16_t SelectNStreamInputObserver::removeHandler(IPStreamInputHandler* han
             epoll_event disarmed {};
             static_cast<void>(::epoll_ctl(m_epollDescriptor, EPOLL_CTL_MOD, it->second.descriptor, &disarmed));
             if (it->second.deadline)
-                m_deadlines.erase({ *it->second.deadline, it->first });
+                eraseDeadline(*it->second.deadline, it->first);
             removed.push_back(std::move(it->second));
             it = m_entries.erase(it);
         } else {
             ++it;
         }
     }
-    for (auto it = m_dispatching.begin(); it != m_dispatching.end();) {
+    for (auto it = m_dispatching.begin() + static_cast<std::ptrdiff_t>(m_dispatchNext); it != m_dispatching.end();) {
         if (it->entry.handler == handler) {
             removed.push_back(std::move(it->entry));
             it = m_dispatching.erase(it);
@@ -217,12 +215,44 @@ std::int32_t SelectNStreamInputObserver::run()
     return 0;
 }
 
-void SelectNStreamInputObserver::takeOut(std::unordered_map<std::uint64_t, Entry>::iterator entry, Outcome outcome)
+void SelectNStreamInputObserver::insertEntry(Entry&& entry)
+{
+    if (entry.deadline) {
+        if (m_spareDeadlines.empty()) {
+            m_deadlines.emplace(*entry.deadline, entry.id);
+        } else {
+            Deadlines::node_type node = std::move(m_spareDeadlines.back());
+            m_spareDeadlines.pop_back();
+            node.value() = { *entry.deadline, entry.id };
+            m_deadlines.insert(std::move(node));
+        }
+    }
+    if (m_spareEntries.empty()) {
+        m_entries.emplace(entry.id, std::move(entry));
+        return;
+    }
+    Entries::node_type node = std::move(m_spareEntries.back());
+    m_spareEntries.pop_back();
+    node.key() = entry.id;
+    node.mapped() = std::move(entry);
+    m_entries.insert(std::move(node));
+}
+
+void SelectNStreamInputObserver::eraseDeadline(Clock::time_point deadline, std::uint64_t id)
+{
+    Deadlines::node_type node = m_deadlines.extract({ deadline, id });
+    if (!node.empty() && m_spareDeadlines.size() < kMaxSpareNodes)
+        m_spareDeadlines.push_back(std::move(node));
+}
+
+void SelectNStreamInputObserver::takeOut(Entries::iterator entry, Outcome outcome)
 {
     if (entry->second.deadline)
-        m_deadlines.erase({ *entry->second.deadline, entry->first });
-    m_dispatching.push_back(Ready { std::move(entry->second), outcome });
-    m_entries.erase(entry);
+        eraseDeadline(*entry->second.deadline, entry->first);
+    Entries::node_type node = m_entries.extract(entry);
+    m_dispatching.push_back(Ready { std::move(node.mapped()), outcome });
+    if (m_spareEntries.size() < kMaxSpareNodes)
+        m_spareEntries.push_back(std::move(node)); // its stream reference went with the entry
 }
 
 bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
@@ -263,7 +293,7 @@ bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
     while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
         const auto found = m_entries.find(m_deadlines.begin()->second);
         if (found == m_entries.end()) {
-            m_deadlines.erase(m_deadlines.begin());
+            eraseDeadline(m_deadlines.begin()->first, m_deadlines.begin()->second);
             continue;
         }
         // Disarmed, so that a late report does not reach the stream's next watch.
@@ -272,9 +302,8 @@ bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
         takeOut(found, Outcome::TimedOut);
     }
     // A handler may remove handlers meanwhile, which takes their entries out of this list too.
-    while (!m_dispatching.empty()) {
-        Ready ready = std::move(m_dispatching.front());
-        m_dispatching.pop_front();
+    while (m_dispatchNext < m_dispatching.size()) {
+        Ready ready = std::move(m_dispatching[m_dispatchNext++]);
         IPStreamInputHandler& handler = *ready.entry.handler;
         IPStream* stream = ready.entry.stream.get();
         switch (ready.outcome) {
@@ -289,6 +318,8 @@ bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
             break;
         }
     }
+    m_dispatching.clear(); // every one was moved out; the storage stays
+    m_dispatchNext = 0;
     if (!m_entries.empty())
         emptySince = Clock::now();
     return true;

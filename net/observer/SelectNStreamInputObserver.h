@@ -74,8 +74,13 @@ private:
     // One pass: waits for input, then takes the ready entries out and tells their handlers.
     // False when the thread is to end.
     bool runPass(Clock::time_point& emptySince);
+    using Entries = std::unordered_map<std::uint64_t, Entry>;
+    using Deadlines = std::set<std::pair<Clock::time_point, std::uint64_t>>;
     // Takes the entry out with its deadline (lock held) and queues it for its handler.
-    void takeOut(std::unordered_map<std::uint64_t, Entry>::iterator entry, Outcome outcome);
+    void takeOut(Entries::iterator entry, Outcome outcome);
+    // Lists the entry (and its deadline), in storage kept from entries that left (lock held).
+    void insertEntry(Entry&& entry);
+    void eraseDeadline(Clock::time_point deadline, std::uint64_t id);
     void ensureThreadLocked();
     void stopThread();
     void wake();
@@ -83,11 +88,18 @@ private:
 
     const std::size_t m_maxStreams;
     mutable FLock m_lock;
-    std::unordered_map<std::uint64_t, Entry> m_entries;
+    Entries m_entries;
     // The entries with a deadline, nearest first.
-    std::set<std::pair<Clock::time_point, std::uint64_t>> m_deadlines;
-    // The entries taken out in the current pass whose handlers were not told yet.
-    std::deque<Ready> m_dispatching;
+    Deadlines m_deadlines;
+    // Storage of entries and deadlines that left, for the next ones (a stream parked again after
+    // each request is then watched without an allocation); at most kMaxSpareNodes each.
+    static constexpr std::size_t kMaxSpareNodes = 1024;
+    std::vector<Entries::node_type> m_spareEntries;
+    std::vector<Deadlines::node_type> m_spareDeadlines;
+    // The entries taken out in the current pass, from m_dispatchNext on, whose handlers were not
+    // told yet.
+    std::vector<Ready> m_dispatching;
+    std::size_t m_dispatchNext = 0;
     std::unique_ptr<Thread> m_thread;
     bool m_stopping = false;
     bool m_threadEnding = false;

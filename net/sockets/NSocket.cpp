@@ -344,14 +344,14 @@ std::int64_t NSocket::sendNow(const void* data, std::int32_t length)
 }
 
 std::int64_t NSocket::sendPairNow(
-    const void* first, std::size_t firstLength, const void* second, std::size_t secondLength)
+    const void* first, std::size_t firstLength, const void* second, std::size_t secondLength, bool moreFollows)
 {
     iovec pieces[2] = { { const_cast<void*>(first), firstLength }, { const_cast<void*>(second), secondLength } };
     msghdr message {};
     message.msg_iov = pieces;
     message.msg_iovlen = secondLength > 0 ? 2 : 1;
-    return transferOnce(
-        [&](int descriptor) { return ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT); }, Waiting::Never);
+    const int flags = MSG_NOSIGNAL | MSG_DONTWAIT | (moreFollows ? MSG_MORE : 0);
+    return transferOnce([&](int descriptor) { return ::sendmsg(descriptor, &message, flags); }, Waiting::Never);
 }
 
 std::int64_t NSocket::sendFileNow(int fileDescriptor, std::int64_t& offset, std::size_t count)

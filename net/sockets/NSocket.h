@@ -95,9 +95,11 @@ class NSocket : public CmObject {
     // once; receiveNow answers 0 at the peer's end. Other negative answers are errors.
     [[nodiscard]] std::int64_t receiveNow(void* buffer, std::int32_t length);
     [[nodiscard]] std::int64_t sendNow(const void* data, std::int32_t length);
-    // One sendmsg() of two pieces in order, as sendNow: bytes sent, kWouldWait, or an error.
-    [[nodiscard]] std::int64_t sendPairNow(
-        const void* first, std::size_t firstLength, const void* second, std::size_t secondLength);
+    // One sendmsg() of two pieces in order, as sendNow: bytes sent, kWouldWait, or an error. With
+    // moreFollows the kernel holds a partial packet for the caller's next send (a head before a
+    // file sent with sendFileNow goes out in the file's first packet).
+    [[nodiscard]] std::int64_t sendPairNow(const void* first, std::size_t firstLength, const void* second,
+        std::size_t secondLength, bool moreFollows = false);
     // One sendfile() of up to count bytes of the open file from its offset (advanced by what was
     // sent): bytes sent, kWouldWait (on a non-blocking socket), or an error. On a blocking socket
     // it waits until all are sent, so callers make the socket non-blocking around it.

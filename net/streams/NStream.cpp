@@ -294,8 +294,15 @@ bool NStream::flushOutput()
 std::int64_t NStream::sendFile(int fileDescriptor, std::int64_t offset, std::int64_t count)
 {
     auto socket = getSocket();
-    if (!isNetworkReady() || !socket || fileDescriptor < 0 || offset < 0 || count <= 0 || !flushOutput())
+    if (!isNetworkReady() || !socket || fileDescriptor < 0 || offset < 0 || count <= 0)
         return 0;
+    // A kept head goes first, held by the kernel to leave in the file's first packet.
+    if (!m_deferred.empty()) {
+        bool keptAll = false;
+        static_cast<void>(transmit(nullptr, 0, keptAll, true)); // nothing of its own to send
+        if (!keptAll)
+            return 0;
+    }
     // A blocking sendfile would wait for a client that stopped reading without any bound.
     const bool wasBlocking = !socket->isNonBlocking();
     if (wasBlocking && socket->setNonBlocking(true, NSocket::WithoutSocket::Fail) != 0)
@@ -383,7 +390,7 @@ std::int32_t NStream::write(const void* data, std::int32_t length)
     return keptAll ? total : 0;
 }
 
-std::int32_t NStream::transmit(const void* data, std::int32_t length, bool& keptAll)
+std::int32_t NStream::transmit(const void* data, std::int32_t length, bool& keptAll, bool moreFollows)
 {
     auto socket = getSocket();
     const bool flushing = !m_deferred.empty();
@@ -398,7 +405,7 @@ std::int32_t NStream::transmit(const void* data, std::int32_t length, bool& kept
     while (keptSent < m_deferred.size() || total < length) {
         const std::size_t keptLeft = m_deferred.size() - keptSent;
         const std::int64_t sent = keptLeft > 0 ? socket->sendPairNow(m_deferred.data() + keptSent, keptLeft,
-                                      bytes + total, static_cast<std::size_t>(length - total))
+                                      bytes + total, static_cast<std::size_t>(length - total), moreFollows)
                                                : socket->sendNow(bytes + total, length - total);
         if (sent == NSocket::kWouldWait) {
             if (!socket->waitReady(NSocket::WaitKind::Writable, m_writeTimeoutMs)) {

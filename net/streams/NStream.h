@@ -199,7 +199,8 @@ protected:
     void timeOut();
     // Sends the kept bytes, then length bytes of data (none when null), bounded as write: the
     // bytes of data sent; keptAll tells whether every kept byte went.
-    std::int32_t transmit(const void* data, std::int32_t length, bool& keptAll);
+    // moreFollows: the caller sends more at once, so the kernel may hold a partial packet for it.
+    std::int32_t transmit(const void* data, std::int32_t length, bool& keptAll, bool moreFollows = false);
 
 private:
     // Guards the socket pointer against a shutdown or close from another thread.

@@ -83,10 +83,11 @@ bool takeLine(std::string_view& text, std::string_view& line)
     return line.find_first_of("\r\n") == std::string_view::npos;
 }
 
-// Splits at runs of blanks and tabs.
-std::vector<std::string_view> splitAtBlanks(std::string_view line)
+// Splits at runs of blanks and tabs into at most three tokens: the count found (four when there
+// are more than three).
+std::size_t splitRequestLine(std::string_view line, std::string_view (&tokens)[3])
 {
-    std::vector<std::string_view> tokens;
+    std::size_t count = 0;
     std::size_t position = 0;
     while (position < line.size()) {
         while (position < line.size() && isBlank(line[position]))
@@ -94,24 +95,29 @@ std::vector<std::string_view> splitAtBlanks(std::string_view line)
         const std::size_t start = position;
         while (position < line.size() && !isBlank(line[position]))
             ++position;
-        if (position > start)
-            tokens.push_back(line.substr(start, position - start));
+        if (position > start) {
+            if (count == 3)
+                return 4;
+            tokens[count++] = line.substr(start, position - start);
+        }
     }
-    return tokens;
+    return count;
 }
 
 HeadFault parseRequestLine(std::string_view line, RequestHead& request)
 {
-    const std::vector<std::string_view> tokens = splitAtBlanks(line);
-    if (tokens.empty() || tokens.size() > 3 || !isToken(tokens[0]))
+    std::string_view tokens[3];
+    const std::size_t count = splitRequestLine(line, tokens);
+    if (count == 0 || count > 3 || !isToken(tokens[0]))
         return HeadFault::RequestLine;
-    if (tokens.size() > 1 && !isTargetText(tokens[1]))
+    if (count > 1 && !isTargetText(tokens[1]))
         return HeadFault::RequestLine;
-    if (tokens.size() > 2 && !isVersion(tokens[2]))
+    if (count > 2 && !isVersion(tokens[2]))
         return HeadFault::RequestLine;
-    request.method = tokens[0];
-    request.path = tokens.size() > 1 ? std::string(tokens[1]) : std::string();
-    request.version = tokens.size() > 2 ? std::string(tokens[2]) : std::string();
+    // Assigned, so that a head parsed into the same object again reuses its storage.
+    request.method.assign(tokens[0]);
+    request.path.assign(tokens[1]);
+    request.version.assign(tokens[2]);
     return HeadFault::None;
 }
 
@@ -127,10 +133,11 @@ HeadFault readContentLength(std::string_view value, std::uint64_t& length)
 }
 
 // Only Content-Length frames a request body; every copy of it must say the same.
-HeadFault checkFraming(RequestHead& request)
+HeadFault checkFraming(RequestHead& request, std::size_t fieldCount)
 {
     bool seen = false;
-    for (const HeadField& field : request.fields) {
+    for (std::size_t i = 0; i < fieldCount; ++i) {
+        const HeadField& field = request.fields[i];
         if (equalsIgnoringCase(field.name, "Transfer-Encoding"))
             return HeadFault::TransferEncoding;
         if (!equalsIgnoringCase(field.name, "Content-Length"))
@@ -193,7 +200,9 @@ void HeadScanner::refuse(HeadFault fault)
     m_fault = fault;
 }
 
-HeadFault parseFieldLines(std::string_view lines, std::vector<HeadField>& fields)
+namespace {
+
+HeadFault parseFieldLinesInto(std::string_view lines, std::vector<HeadField>& fields, std::size_t& used)
 {
     std::string_view line;
     bool folding = false;
@@ -209,7 +218,7 @@ HeadFault parseFieldLines(std::string_view lines, std::vector<HeadField>& fields
             const std::string_view more = trim(line);
             if (!isValueText(more))
                 return HeadFault::FieldValue;
-            std::string& value = fields.back().value;
+            std::string& value = fields[used - 1].value;
             if (!more.empty())
                 value.append(value.empty() ? "" : " ").append(more);
             continue;
@@ -220,14 +229,42 @@ HeadFault parseFieldLines(std::string_view lines, std::vector<HeadField>& fields
         const std::string_view value = trim(line.substr(colon + 1));
         if (!isValueText(value))
             return HeadFault::FieldValue;
-        fields.push_back(HeadField { std::string(line.substr(0, colon)), std::string(value) });
+        if (used < fields.size()) {
+            fields[used].name.assign(line.substr(0, colon));
+            fields[used].value.assign(value);
+        } else {
+            fields.push_back(HeadField { std::string(line.substr(0, colon)), std::string(value) });
+        }
+        ++used;
         folding = true;
     }
     return HeadFault::None;
 }
 
+} // namespace
+
+HeadFault parseFieldLines(std::string_view lines, std::vector<HeadField>& fields)
+{
+    // The fields already in the list are overwritten in place, so that a list parsed into again
+    // keeps its storage; the list ends up holding exactly this head's fields.
+    std::size_t used = 0;
+    const HeadFault fault = parseFieldLinesInto(lines, fields, used);
+    fields.resize(used);
+    return fault;
+}
+
 HeadFault parseRequestHead(std::string_view head, RequestHead& request)
 {
+    std::size_t fieldCount = 0;
+    const HeadFault fault = parseRequestHeadInPlace(head, request, fieldCount);
+    request.fields.resize(fieldCount);
+    return fault;
+}
+
+HeadFault parseRequestHeadInPlace(std::string_view head, RequestHead& request, std::size_t& fieldCount)
+{
+    request.contentLength = 0;
+    fieldCount = 0;
     std::string_view line;
     if (!takeLine(head, line))
         return HeadFault::LineEnding;
@@ -235,9 +272,9 @@ HeadFault parseRequestHead(std::string_view head, RequestHead& request)
         return fault;
     if (!head.ends_with("\r\n") || (head.size() > 2 && !head.ends_with("\r\n\r\n")))
         return HeadFault::LineEnding;
-    if (const HeadFault fault = parseFieldLines(head, request.fields); fault != HeadFault::None)
+    if (const HeadFault fault = parseFieldLinesInto(head, request.fields, fieldCount); fault != HeadFault::None)
         return fault;
-    return checkFraming(request);
+    return checkFraming(request, fieldCount);
 }
 
 std::optional<std::string_view> findFieldValue(std::string_view head, std::string_view name)
@@ -280,12 +317,13 @@ std::vector<std::string_view> splitFieldList(std::string_view value)
 
 bool fieldListHasToken(std::string_view value, std::string_view token)
 {
-    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    for (const std::string_view piece : splitFieldList(value))
-        if (piece.size() == token.size() && std::equal(piece.begin(), piece.end(), token.begin(), [&](char a, char b) {
-                return lower(a) == lower(b);
-            }))
+    while (!value.empty()) {
+        const std::size_t comma = value.find(',');
+        const std::string_view piece = trim(value.substr(0, comma));
+        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        if (!piece.empty() && equalsIgnoringCase(piece, token))
             return true;
+    }
     return false;
 }
 

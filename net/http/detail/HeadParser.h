@@ -85,7 +85,12 @@ private:
 // whose first line is empty is refused as RequestLine).
 [[nodiscard]] HeadFault parseRequestHead(std::string_view head, RequestHead& request);
 
-// Parses field lines (each ending in CR LF, up to an empty line or the end) into fields.
+// As parseRequestHead, into a head parsed into before: its first fieldCount fields are this
+// head's, the ones after them are left for their storage (a connection's next head reuses it).
+[[nodiscard]] HeadFault parseRequestHeadInPlace(std::string_view head, RequestHead& request, std::size_t& fieldCount);
+
+// Parses field lines (each ending in CR LF, up to an empty line or the end) into fields, which
+// then hold exactly those fields (their storage is reused).
 [[nodiscard]] HeadFault parseFieldLines(std::string_view lines, std::vector<HeadField>& fields);
 
 } // namespace Net::detail

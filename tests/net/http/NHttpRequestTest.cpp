@@ -13,6 +13,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 using HTTP::NHttpRequest;
 using Net::detail::HeadFault;
@@ -166,3 +167,63 @@ TEST(NHttpRequest, TheClassRegistryMakesRequestsResponsesAndDispatchers)
 }
 
 } // namespace
+
+// A connection's requests are read into one object: after a reset nothing of the last head may
+// show in the next, whatever their shapes (a stale Content-Length would frame the wrong body).
+TEST(NHttpRequest, AResetRequestReadsTheNextHeadWithNothingOfTheLast)
+{
+    struct Case {
+        const char* what;
+        std::string first;
+        const char* firstPath;
+        std::string second;
+        std::int32_t secondResult;
+    };
+    const std::string longFields = "User-Agent: a user agent text longer than a short string\r\n"
+                                   "Accept-Language: en-GB,en;q=0.9,de;q=0.8\r\nX-Only-First: 1\r\n";
+    const std::vector<Case> cases {
+        { "more fields and a body, then fewer and none",
+            "POST /first?with=a-long-query-text HTTP/1.1\r\n" + longFields + "Content-Length: 4\r\n\r\nbody",
+            "/first?with=a-long-query-text", "GET /second HTTP/1.0\r\nHost: b\r\n\r\n", NHttpRequest::kOk },
+        { "fewer fields, then more", "GET /first HTTP/1.1\r\nX-Only-First: 1\r\n\r\n", "/first",
+            "GET /second HTTP/1.0\r\nHost: b\r\n" + longFields.substr(0, longFields.find("X-Only")) + "\r\n",
+            NHttpRequest::kOk },
+        { "a good head, then a malformed one",
+            "POST /first HTTP/1.1\r\n" + longFields + "Content-Length: 4\r\n\r\nbody", "/first",
+            "GET /second HTTP/1.0 extra\r\n\r\n", NHttpRequest::kMalformed },
+    };
+    for (const Case& c : cases) {
+        auto stream = memoryStreamHolding(c.first + c.second);
+        auto request = makeObject<NHttpRequest>(stream.get());
+        ASSERT_EQ(request->read(), NHttpRequest::kOk) << c.what;
+        EXPECT_STREQ(request->getPath(), c.firstPath) << c.what;
+        std::uint64_t bodyLength = 0;
+        if (request->getHeader().getContentLength(bodyLength) == 0)
+            EXPECT_EQ(readBytes(*stream, static_cast<std::int32_t>(bodyLength)).size(), bodyLength) << c.what;
+
+        request->reset(stream.get());
+        EXPECT_EQ(request->read(), c.secondResult) << c.what;
+        // What a fresh object reads from the same bytes is what the reused one must show.
+        auto freshStream = memoryStreamHolding(c.second);
+        auto fresh = makeObject<NHttpRequest>(freshStream.get());
+        EXPECT_EQ(fresh->read(), c.secondResult) << c.what;
+        EXPECT_EQ(request->getFault(), fresh->getFault()) << c.what;
+        if (c.secondResult != NHttpRequest::kOk)
+            continue;
+        EXPECT_STREQ(request->getMethod(), fresh->getMethod()) << c.what;
+        EXPECT_STREQ(request->getPath(), fresh->getPath()) << c.what;
+        EXPECT_STREQ(request->getVersion(), fresh->getVersion()) << c.what;
+        EXPECT_EQ(request->getHeader().getField("X-Only-First"), nullptr) << c.what;
+        EXPECT_EQ(request->getHeader().getContentLength(bodyLength), 1) << c.what;
+        EXPECT_EQ(request->getUnreadBodyBytes(), 0u) << c.what;
+        auto written = makeObject<FMemoryStream>();
+        auto freshWritten = makeObject<FMemoryStream>();
+        ASSERT_EQ(request->getHeader().write(*written), 0);
+        ASSERT_EQ(fresh->getHeader().write(*freshWritten), 0);
+        EXPECT_EQ(std::string(
+                      reinterpret_cast<const char*>(written->getData()), static_cast<std::size_t>(written->getSize())),
+            std::string(reinterpret_cast<const char*>(freshWritten->getData()),
+                static_cast<std::size_t>(freshWritten->getSize())))
+            << c.what;
+    }
+}
