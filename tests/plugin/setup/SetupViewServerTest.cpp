@@ -280,8 +280,9 @@ TEST_F(SetupViewServer, ApplyKeepsTheDigestUnderThePlaceholderAndTakesWhatWasTyp
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.command.empty())
+        if (!c.command.empty()) {
             EXPECT_NE(console(c.command).find(" set\n"), std::string::npos);
+        }
         EXPECT_NE(console("setup apply").find("setup applied"), std::string::npos);
         EXPECT_EQ(storedValue(settingsText(), "PasswordDigest"), c.digest) << settingsText();
         EXPECT_EQ(storedValue(settingsText(), "Needs Authentication"), "1");

@@ -244,12 +244,14 @@ TEST_F(DeviceAdapters, IndicesTheHostLacksNeverReachIt)
         EXPECT_EQ(list->getDevice(index), nullptr) << index;
         EXPECT_EQ(list->getDeviceFor(makeObject<CmString>("Mixer").get(), index), nullptr) << index;
         IPtr<Remote::DispatchMessage> child = run(*mixer, 8, { number(index) });
-        if (index == 2)
+        if (index == 2) {
             EXPECT_NE(deviceOf(*child), nullptr) << "the last child is there";
-        else
+        } else {
             EXPECT_EQ(deviceOf(*child), nullptr) << index;
-        if (index < 0)
+        }
+        if (index < 0) {
             EXPECT_EQ(mixer->getValueAt(index), nullptr) << index;
+        }
     }
     EXPECT_TRUE(m_tree->logLines().empty()) << m_tree->logLines().front();
 }

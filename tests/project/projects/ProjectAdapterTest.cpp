@@ -98,9 +98,11 @@ TEST_F(ProjectAdapter, GetContextAsksTheHostOnlyForProjectObjects)
     EXPECT_EQ(host.contextCalls(), 2);
 
     EXPECT_TRUE(project->needsMainThread(IProject::iid, 6));
-    for (std::int32_t method = 0; method < 10; ++method)
-        if (method != 6)
+    for (std::int32_t method = 0; method < 10; ++method) {
+        if (method != 6) {
             EXPECT_FALSE(project->needsMainThread(IProject::iid, method)) << method;
+        }
+    }
     EXPECT_TRUE(project->needsMainThread(RemoteVUX::IProjectObject::iid, 3)) << "the project-object rule holds";
 }
 
