@@ -1,19 +1,17 @@
 // A web client polls a value of the running host through a value update handler: the host's
 // change is reported once, with the client's ID and the value, and the client's departure ends the
 // handler (the host runs on and exits cleanly, under AddressSanitizer with no leak or double end).
+#include "tests/host/support/CallSession.h"
 #include "tests/host/support/HostProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <poll.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,7 +21,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const std::string kBundle = PLUGIN_BUNDLE_FOLDER;
-const std::string kPeers = PEERS_PATH;
 
 // Interface IDs as the call messages write them.
 const std::string kFactory = "FA36374D30D84D048E455B892F1D3905";
@@ -35,87 +32,6 @@ const std::string kClientNode = "C11E61000000000000000000000000A1";
 // The dependent the client serves, as a reference of the client's node listing its interface.
 const std::string kClientDependent = R"({"reference":{"nodeID":")" + kClientNode
     + R"(","objectID":"D0D0D0D0000000010000000200000003","typeInfo":[")" + kDependent + R"("]}})";
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string step(const std::string& target, const std::string& iid, int dispatchID, const std::string& args = "[]",
-    const std::string& extra = "")
-{
-    return R"({"target":")" + target + R"(","iid":")" + iid + R"(","dispatchID":)" + std::to_string(dispatchID)
-        + R"(,"args":)" + args + extra + "}";
-}
-
-std::string createStep(const std::string& classID, const std::string& name)
-{
-    return step("factory", kFactory, 1, R"([{"$uid":")" + classID + R"("}])", R"(,"save":")" + name + R"(")");
-}
-
-// A web client running its steps (tests/peers/node/call-session.js) as a child, read as it writes.
-class Session {
-public:
-    Session(int port, const std::vector<std::string>& steps)
-    {
-        std::string joined = "[";
-        for (const std::string& item : steps)
-            joined += (joined.size() > 1 ? "," : "") + item;
-        joined += "]";
-        const std::string command = "node " + shellQuoted(kPeers + "/node/call-session.js")
-            + " ws://127.0.0.1:" + std::to_string(port) + "/ " + kClientNode + " " + shellQuoted(joined) + " 2>&1";
-        m_pipe = ::popen(command.c_str(), "r");
-    }
-    ~Session()
-    {
-        if (m_pipe)
-            ::pclose(m_pipe);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 20s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (m_output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline && readSome()) {
-        }
-        return m_output.find(text) != std::string::npos;
-    }
-    // The reply of step N, once the session ended; "<none>" without one.
-    std::string reply(int index)
-    {
-        static_cast<void>(waitFor("\nclosed\n", 30s));
-        const std::string replied = "step " + std::to_string(index) + " reply ";
-        const std::size_t at = m_output.find(replied);
-        if (at == std::string::npos)
-            return "<none>";
-        const std::size_t from = at + replied.size();
-        return m_output.substr(from, m_output.find('\n', from) - from);
-    }
-    const std::string& output() const { return m_output; }
-
-private:
-    bool readSome()
-    {
-        if (!m_pipe)
-            return false;
-        pollfd input { ::fileno(m_pipe), POLLIN, 0 };
-        if (::poll(&input, 1, 50) <= 0)
-            return true;
-        char buffer[4096];
-        const ssize_t got = ::read(::fileno(m_pipe), buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        m_output.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    FILE* m_pipe = nullptr;
-    std::string m_output;
-};
 
 // The stand-in host with the plug-in, serving; ended by the test with "quit".
 class RunningHost {
@@ -147,14 +63,6 @@ private:
     HostProcess m_host;
 };
 
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(HostValuePolling, AHostChangeIsPolledOnceAndTheClientsDepartureEndsTheHandler)
 {
     RunningHost running;
@@ -162,7 +70,7 @@ TEST(HostValuePolling, AHostChangeIsPolledOnceAndTheClientsDepartureEndsTheHandl
     HostProcess& host = running.process();
     ASSERT_NE(port, 0) << host.output();
 
-    Session session(port,
+    Session session(port, kClientNode,
         {
             createStep(kUpdateHandler, "updates"), // 0
             step("updates", kUpdateHandler, 2, "[]", R"(,"save":"poller")"), // 1: createValueUpdateHandler
@@ -208,7 +116,7 @@ TEST(HostValuePolling, ARemoteDependentOfAValueIsToldOfTheHostsChange)
     ASSERT_NE(port, 0) << host.output();
 
     const std::string factoryRef = R"({"reference":{"nodeID":"SERVER","objectID":"6CAC338F10CE4B7BA2782F2BFA803E56"}})";
-    Session session(port,
+    Session session(port, kClientNode,
         {
             createStep(kUpdateHandler, "updates"), // 0
             createStep(kValue, "value"), // 1

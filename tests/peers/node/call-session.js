@@ -10,7 +10,8 @@
 //    NODE_ID), "save": "name" (keeps the reference a reply returns; of a list reply, the list's
 //    references as "name0", "name1", ...)}
 // A step {"pause": MS} waits that long before the next step (the connection stays open).
-// In "args", {"$ref": "name"} stands for the saved reference and {"$uid": "HEX"} for an ID object.
+// In "args", {"$ref": "name"} stands for the saved reference, {"$uid": "HEX"} for an ID object and
+// {"$server": "OBJECT HEX"} for a reference to that object of the server's node.
 // Prints "step N reply JSON" (the reply's return value), "step N sent" for a one-way call, or
 // "step N closed" when the connection ended instead (the steps after it are not run), and
 // "call TEXT" for every call the server sends.
@@ -51,6 +52,8 @@ function argumentOf(value) {
     }
     if (value.$uid !== undefined)
       return { _cID: 'CmUID', GUID: value.$uid };
+    if (value.$server !== undefined)
+      return { reference: { nodeID: serverID, objectID: value.$server } };
   }
   return value;
 }
@@ -104,9 +107,11 @@ socket.on('message', (data) => {
   }
   if (document.RC || document.RCs)
     console.log(`call ${text}`);
-  if (!document.RP || !waiting || document.RP.Mid !== waiting.index + 1)
+  // Replies come alone or several in one message.
+  const reply = (document.RPs || (document.RP ? [document.RP] : [])).find((record) => waiting && record.Mid === waiting.index + 1);
+  if (!reply)
     return;
-  const value = document.RP.ReturnValue;
+  const value = reply.ReturnValue;
   console.log(`step ${waiting.index} reply ${JSON.stringify(value === undefined ? null : value)}`);
   if (waiting.step.save && value && typeof value === 'object')
     saved[waiting.step.save] = value;
