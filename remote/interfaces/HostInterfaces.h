@@ -61,6 +61,8 @@ public:
 
 protected:
     ~IRemoteValueUpdateHandler() = default;
+};
+
 class IArrangerSlave;
 
 // The host arranger's play order and its two values. Integers travel cut to 32 bits; method 2's
