@@ -150,6 +150,7 @@ private:
         else if (std::optional<std::string> devices = DeviceCommands::run(m_devices, line))
             std::cout << *devices << std::flush;
         else if (std::optional<std::string> printed = TransportCommands::run(m_transport, line))
+            std::cout << *printed << std::flush;
         else if (std::optional<std::string> printed = ArrangerCommands::run(line))
             std::cout << *printed << std::flush;
         else if (std::optional<std::string> printed = CommandListCommands::run(line))
