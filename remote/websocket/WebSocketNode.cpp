@@ -81,6 +81,7 @@ Remote::DispatchResult Remote::WebSocketNode::send(const Reference& target, Disp
             entry->second.second.emplace_back(record.get());
             return kDispatchOk;
         }
+        waitForOutbox();
         return JSON::sendCall(*record, *client) == 0 ? kDispatchOk : kDispatchFailed;
     }
     // Entered before the call leaves, so that a quick reply finds it.
@@ -94,6 +95,8 @@ Remote::DispatchResult Remote::WebSocketNode::send(const Reference& target, Disp
             waiting->abandoned = true;
     }
     bool answered = false;
+    if (!waiting->abandoned)
+        waitForOutbox();
     if (!waiting->abandoned && JSON::sendCall(*record, *client) == 0) {
         NodeManager* manager = NodeManager::current();
         const std::int32_t timeoutMs = manager ? manager->getCallTimeout() : NodeManager::kDefaultCallTimeoutMs;
@@ -168,12 +171,24 @@ void Remote::WebSocketNode::runSender()
             text = std::move(m_outbox.front());
             m_outbox.pop_front();
             m_outboxBytes -= text.size();
+            m_outboxSending = true;
         }
         // No lock held while the client takes the text: a send that times out closes the
         // connection, and the texts after it then go nowhere until the node is closed.
         if (IPtr<HTTP::WebSocket::Client> client = getClient(); client && !m_closed.load())
             static_cast<void>(client->sendText(text.c_str()));
+        {
+            std::lock_guard locked(m_outboxLock);
+            m_outboxSending = false;
+        }
+        m_outboxChanged.notify_all(); // a direct call may wait for the outbox to empty
     }
+}
+
+void Remote::WebSocketNode::waitForOutbox()
+{
+    std::unique_lock locked(m_outboxLock);
+    m_outboxChanged.wait(locked, [&] { return m_outboxStopped || (m_outbox.empty() && !m_outboxSending); });
 }
 
 void Remote::WebSocketNode::stopSender()

@@ -35,8 +35,9 @@ namespace Remote {
 // while the calling thread has a batch open for this node (collectCalls) leave together as one
 // "RCs" text when the thread's outermost batch closes. That text goes into the node's outbox and
 // leaves from the node's own sender thread, so the closing thread never waits on a client that
-// does not read; the outbox's texts leave one at a time, in order. An outbox over its bound (the
-// client falls further and further behind) drops its texts and closes the connection.
+// does not read; the outbox's texts leave one at a time, in order, and a call sent at once leaves
+// after them. An outbox over its bound (the client falls further and further behind) drops its
+// texts and closes the connection.
 //
 // Threads: any thread sends and receives; several texts may be received at once. Closing waits
 // for the texts being received and abandons the waiting calls.
@@ -106,6 +107,9 @@ private:
     // closed or the outbox over its bound.
     [[nodiscard]] bool post(std::string text);
     void runSender();
+    // A call sent at once waits until the batch texts before it have left, so that the node's
+    // texts leave in the order they were made.
+    void waitForOutbox();
     // Drops the outbox and ends the sender thread (after the send under way, if any).
     void stopSender();
 
@@ -113,6 +117,7 @@ private:
     std::condition_variable m_outboxChanged;
     std::deque<std::string> m_outbox;
     std::size_t m_outboxBytes = 0;
+    bool m_outboxSending = false;
     bool m_outboxStopped = false;
     std::thread m_sender;
 };

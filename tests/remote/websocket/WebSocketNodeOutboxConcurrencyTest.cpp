@@ -148,7 +148,7 @@ std::string markOf(int batch, int call)
 } // namespace
 
 // Batches made while the client's first text is held leave after it, one "RCs" text each, in the
-// order they were made and each with its calls in order.
+// order they were made and each with its calls in order; a call sent at once after them leaves last.
 TEST(RemoteWebSocketNodeOutboxConcurrency, OneNodesTextsLeaveInOrderOneTextPerBatch)
 {
     GatedClient client;
@@ -159,9 +159,21 @@ TEST(RemoteWebSocketNodeOutboxConcurrency, OneNodesTextsLeaveInOrderOneTextPerBa
     ASSERT_TRUE(client.waitFor([](auto&, int pending) { return pending == 1; }));
     for (int batch = 1; batch < kBatches; ++batch)
         tick({ { node.get(), { markOf(batch, 0), markOf(batch, 1) } } });
+    // A call sent at once (no batch open) from another thread waits for the texts before it.
+    std::thread direct([&] {
+        auto message = makeObject<Remote::DispatchMessage>();
+        message->setDispatchID(0);
+        const Remote::Reference target(node->getNodeID(), RemoteTest::newNodeID(), "mark-99999", nullptr);
+        EXPECT_EQ(node->send(target, *message), Remote::kDispatchOk);
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(client.pending(), 1) << "the direct call went ahead of the queued texts";
     EXPECT_TRUE(client.texts().empty());
     client.hold(false);
-    ASSERT_TRUE(client.waitFor([](auto& texts, int) { return texts.size() == kBatches; })) << client.texts().size();
+    direct.join();
+    ASSERT_TRUE(client.waitFor([](auto& texts, int) { return texts.size() == kBatches + 1; })) << client.texts().size();
+    EXPECT_EQ(client.texts().back().rfind(R"({"RC":{)", 0), 0u) << client.texts().back();
+    EXPECT_EQ(marksIn(client.texts().back()), std::vector<std::string> { "mark-99999" });
     const std::vector<std::string> texts = client.texts();
     for (int batch = 0; batch < kBatches; ++batch) {
         EXPECT_EQ(texts[batch].rfind(R"({"RCs":[)", 0), 0u) << texts[batch];
