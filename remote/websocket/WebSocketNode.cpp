@@ -1,6 +1,7 @@
 #include "remote/websocket/WebSocketNode.h"
 
 #include "attributes/FAttributes.h"
+#include "core/text/String.h"
 #include "net/websocket/Client.h"
 #include "objects/IMessage2.h"
 #include "remote/calls/RemoteCallManager.h"
@@ -13,6 +14,8 @@
 #include "services/messages/GlobalMessenger.h"
 
 #include <chrono>
+#include <system_error>
+#include <utility>
 
 const MetaClass Remote::WebSocketNode::kMetaClass("WebSocketNode", nullptr, nullptr, &Remote::Node::kMetaClass);
 const MetaClass Remote::MainThreadCalls::kMetaClass("MainThreadCalls", nullptr, nullptr, &CmObject::kMetaClass);
@@ -44,6 +47,7 @@ Remote::WebSocketNode::WebSocketNode(
 
 Remote::WebSocketNode::~WebSocketNode()
 {
+    stopSender();
     if (FMessenger* messenger = globalMessenger())
         messenger->cancel(this);
 }
@@ -77,6 +81,7 @@ Remote::DispatchResult Remote::WebSocketNode::send(const Reference& target, Disp
             entry->second.second.emplace_back(record.get());
             return kDispatchOk;
         }
+        waitForOutbox();
         return JSON::sendCall(*record, *client) == 0 ? kDispatchOk : kDispatchFailed;
     }
     // Entered before the call leaves, so that a quick reply finds it.
@@ -90,6 +95,8 @@ Remote::DispatchResult Remote::WebSocketNode::send(const Reference& target, Disp
             waiting->abandoned = true;
     }
     bool answered = false;
+    if (!waiting->abandoned)
+        waitForOutbox();
     if (!waiting->abandoned && JSON::sendCall(*record, *client) == 0) {
         NodeManager* manager = NodeManager::current();
         const std::int32_t timeoutMs = manager ? manager->getCallTimeout() : NodeManager::kDefaultCallTimeoutMs;
@@ -117,18 +124,98 @@ void Remote::WebSocketNode::collectCalls(bool begin)
     auto calls = std::move(batch.calls);
     batch.calls.clear();
     for (auto& [address, entry] : calls) {
-        if (entry.second.empty())
+        WebSocketNode& node = *entry.first;
+        String text;
+        if (entry.second.empty() || node.m_closed.load() || !JSON::writeBatch(entry.second, "RCs", text))
             continue;
-        if (IPtr<HTTP::WebSocket::Client> client = entry.first->getClient(); client && !entry.first->m_closed.load())
-            static_cast<void>(JSON::sendCalls(entry.second, *client)); // a failed send loses one-way calls only
+        if (node.post(text.text8()))
+            continue;
+        // Over the bound: the client has fallen too far behind (a failed send loses one-way calls only).
+        if (IPtr<HTTP::WebSocket::Client> client = node.getClient(); client && !node.m_closed.load())
+            static_cast<void>(client->close()); // 0 either way; a send under way ends at once
     }
+}
+
+bool Remote::WebSocketNode::post(std::string text)
+{
+    std::lock_guard locked(m_outboxLock);
+    if (m_outboxStopped)
+        return false;
+    if (m_outbox.size() >= kOutboxMaxTexts || m_outboxBytes + text.size() > kOutboxMaxBytes) {
+        m_outbox.clear();
+        m_outboxBytes = 0;
+        return false;
+    }
+    if (!m_sender.joinable()) {
+        try {
+            m_sender = std::thread([this] { runSender(); });
+        } catch (const std::system_error&) {
+            return false; // no thread to be had: treated like a client that does not keep up
+        }
+    }
+    m_outboxBytes += text.size();
+    m_outbox.push_back(std::move(text));
+    m_outboxChanged.notify_one();
+    return true;
+}
+
+void Remote::WebSocketNode::runSender()
+{
+    for (;;) {
+        std::string text;
+        {
+            std::unique_lock locked(m_outboxLock);
+            m_outboxChanged.wait(locked, [&] { return m_outboxStopped || !m_outbox.empty(); });
+            if (m_outboxStopped)
+                return;
+            text = std::move(m_outbox.front());
+            m_outbox.pop_front();
+            m_outboxBytes -= text.size();
+            m_outboxSending = true;
+        }
+        // No lock held while the client takes the text: a send that times out closes the
+        // connection, and the texts after it then go nowhere until the node is closed.
+        if (IPtr<HTTP::WebSocket::Client> client = getClient(); client && !m_closed.load())
+            static_cast<void>(client->sendText(text.c_str()));
+        {
+            std::lock_guard locked(m_outboxLock);
+            m_outboxSending = false;
+        }
+        m_outboxChanged.notify_all(); // a direct call may wait for the outbox to empty
+    }
+}
+
+void Remote::WebSocketNode::waitForOutbox()
+{
+    std::unique_lock locked(m_outboxLock);
+    m_outboxChanged.wait(locked, [&] { return m_outboxStopped || (m_outbox.empty() && !m_outboxSending); });
+}
+
+void Remote::WebSocketNode::stopSender()
+{
+    std::thread sender;
+    {
+        std::lock_guard locked(m_outboxLock);
+        m_outboxStopped = true;
+        m_outbox.clear();
+        m_outboxBytes = 0;
+        sender = std::move(m_sender);
+    }
+    m_outboxChanged.notify_all();
+    if (!sender.joinable())
+        return;
+    if (sender.get_id() == std::this_thread::get_id())
+        sender.detach(); // never: the sender holds no reference to its node
+    else
+        sender.join();
 }
 
 void Remote::WebSocketNode::close()
 {
     m_closed.store(true);
     if (IPtr<HTTP::WebSocket::Client> client = getClient())
-        static_cast<void>(client->close()); // 0 either way
+        static_cast<void>(client->close()); // 0 either way; ends a send under way
+    stopSender();
     // Calls waiting while their thread receives a text of this node hold the receive lock.
     abandonWaitingCalls();
     {
@@ -144,6 +231,15 @@ void Remote::WebSocketNode::detachClient()
         std::lock_guard locked(m_clientLock);
         m_client = nullptr;
     }
+    {
+        // The sender ends after the send under way, which the connection's owner ends; the node's
+        // destruction waits for it.
+        std::lock_guard locked(m_outboxLock);
+        m_outboxStopped = true;
+        m_outbox.clear();
+        m_outboxBytes = 0;
+    }
+    m_outboxChanged.notify_all();
     abandonWaitingCalls();
 }
 

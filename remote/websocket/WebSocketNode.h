@@ -5,14 +5,17 @@
 #include "remote/websocket/CallMessages.h"
 #include "remote/websocket/CallReceiver.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class IMessage2;
@@ -30,7 +33,11 @@ namespace Remote {
 // A call that wants a reply waits for it until the node manager's call time-out; when the time
 // runs out or the connection goes first, the call's result is kDispatchFailed. One-way calls made
 // while the calling thread has a batch open for this node (collectCalls) leave together as one
-// "RCs" text when the thread's outermost batch closes.
+// "RCs" text when the thread's outermost batch closes. That text goes into the node's outbox and
+// leaves from the node's own sender thread, so the closing thread never waits on a client that
+// does not read; the outbox's texts leave one at a time, in order, and a call sent at once leaves
+// after them. An outbox over its bound (the client falls further and further behind) drops its
+// texts and closes the connection.
 //
 // Threads: any thread sends and receives; several texts may be received at once. Closing waits
 // for the texts being received and abandons the waiting calls.
@@ -76,6 +83,10 @@ class WebSocketNode : public Node, public ICallConnection {
     // The sends of the calling thread's open batch: one "RCs" per node when the outermost closes.
     struct Batch;
 
+    // The outbox's bound: a text that would take it past either closes the connection.
+    static constexpr std::size_t kOutboxMaxTexts = 256;
+    static constexpr std::size_t kOutboxMaxBytes = 8u << 20;
+
 private:
     struct WaitingCall {
         DispatchMessage* message = nullptr;
@@ -91,6 +102,24 @@ private:
     std::condition_variable m_waitingChanged;
     std::map<std::int32_t, std::shared_ptr<WaitingCall>> m_waitingCalls;
     std::shared_mutex m_receiveLock;
+
+    // Queues a batch text for the sender thread (started with the first); false when the node is
+    // closed or the outbox over its bound.
+    [[nodiscard]] bool post(std::string text);
+    void runSender();
+    // A call sent at once waits until the batch texts before it have left, so that the node's
+    // texts leave in the order they were made.
+    void waitForOutbox();
+    // Drops the outbox and ends the sender thread (after the send under way, if any).
+    void stopSender();
+
+    std::mutex m_outboxLock;
+    std::condition_variable m_outboxChanged;
+    std::deque<std::string> m_outbox;
+    std::size_t m_outboxBytes = 0;
+    bool m_outboxSending = false;
+    bool m_outboxStopped = false;
+    std::thread m_sender;
 };
 
 // The calls a main-thread message carries, in arrival order.

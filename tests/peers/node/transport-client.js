@@ -21,6 +21,8 @@
 //                                      method N of the kept value, a reply wanted: "valueReply N VALUE"
 //   {"pause": MS}                     waits
 //   {"stopReading": true}             reads nothing more from the connection (the server's sends back up)
+//   {"clock": true}                   prints "clock HELLO_EPOCH_MS AT_MS": when the hello came on the
+//                                      machine's clock (so that clients' times compare) and now
 //   {"exit": true}                    ends the process at once, without closing (a killed client)
 // Every call the server makes on this client's objects prints one line:
 //   "called NAME METHOD ARGS_JSON AT_MS" (AT_MS: milliseconds since the hello), and each text that
@@ -128,6 +130,8 @@ function runNext() {
     setTimeout(runNext, step.pause);
   else if (step.stopReading)
     socket._socket.pause(), setImmediate(runNext);
+  else if (step.clock)
+    console.log(`clock ${started} ${Date.now() - started}`), setImmediate(runNext);
   else if (step.exit)
     process.exit(0);
   else

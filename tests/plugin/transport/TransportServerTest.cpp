@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -320,10 +321,29 @@ TEST_F(TransportServer, BinaryCallsWithTheWrongArityReachNothing)
     session->stop();
 }
 
+// The time on the machine's clock of a client's "clock" line (its hello), and when it printed it.
+struct ClientClock {
+    long helloEpochMs = -1;
+    long atMs = -1;
+};
+
+ClientClock clockOf(const std::string& output)
+{
+    const std::regex clockLine(R"(^clock (\d+) (\d+)$)");
+    for (const std::string& line : linesOf(output)) {
+        std::smatch found;
+        if (std::regex_match(line, found, clockLine))
+            return { std::stol(found[1]), std::stol(found[2]) };
+    }
+    return {};
+}
+
 // A client that stops reading is closed after the send bound (5 s), in a network namespace of the
 // test's own whose socket buffers are 4 KiB (so that its sends back up at once); a reading client
-// keeps getting its display pushes: they go on after the stalled one was closed, and never stop
-// for longer than the bound.
+// keeps getting its display pushes: while the stalled one is still connected, and after it was
+// closed. The server's open connections are counted every 200 ms, each count stamped on the
+// machine's clock, so that the stalled client's close is placed on the clients' time line: the
+// last count that still holds both shows a time it was connected.
 TEST(TransportServerStalled, AClientThatStopsReadingIsClosedWhileTheOthersGetPushes)
 {
     int status = -1;
@@ -332,6 +352,7 @@ TEST(TransportServerStalled, AClientThatStopsReadingIsClosedWhileTheOthersGetPus
         GTEST_SKIP() << "no network namespace can be made here";
     TestSupport::TemporaryFolder folder;
     const std::string client = "node " + kPeers + "/node/transport-client.js ws://127.0.0.1:45000/ ";
+    const std::string counts = (folder.path() / "connections.txt").string();
     const std::string script = "ip link set lo up && sysctl -q -w net.ipv4.tcp_rmem='4096 4096 4096' "
                                "net.ipv4.tcp_wmem='4096 4096 4096' || exit 3\n"
                                "( sleep 3; echo 'transport start'; sleep 10; echo transport; sleep 4; echo quit ) | "
@@ -339,11 +360,15 @@ TEST(TransportServerStalled, AClientThatStopsReadingIsClosedWhileTheOthersGetPus
         + " > " + (folder.path() / "host.txt").string()
         + " 2>&1 &\n"
           "sleep 2\n"
-        + client + "C11E0000222222223333333344440008 '[{\"display\":\"reader\"},{\"pause\":14000}]' > "
+        + client + "C11E0000222222223333333344440008 '[{\"display\":\"reader\"},{\"clock\":true},{\"pause\":14000}]' > "
         + (folder.path() / "reader.txt").string() + " 2>&1 &\n" + client
-        + "C11E0000222222223333333344440009 '[{\"display\":\"stalled\"},{\"stopReading\":true},"
+        + "C11E0000222222223333333344440009 '[{\"display\":\"stalled\"},{\"stopReading\":true},{\"clock\":true},"
           "{\"pause\":14000},{\"exit\":true}]' > "
-        + (folder.path() / "stalled.txt").string() + " 2>&1 &\nwait\n";
+        + (folder.path() / "stalled.txt").string()
+        + " 2>&1 &\n"
+          "for i in $(seq 60); do echo \"$(date +%s%3N) $(ss -Htn state established '( sport = :45000 )' | wc -l)\"; "
+          "sleep 0.2; done > "
+        + counts + "\nwait\n";
     const std::string ran = ChildProcess::run({ "unshare", "-rn", "bash", "-c", script }, 120s, &status);
     ASSERT_EQ(status, 0) << ran;
     auto read = [&](const char* name) {
@@ -367,6 +392,38 @@ TEST(TransportServerStalled, AClientThatStopsReadingIsClosedWhileTheOthersGetPus
         longestGap = std::max(longestGap, pushes[i].atMs - pushes[i - 1].atMs);
     EXPECT_LT(longestGap, 7000) << "pushes to the reader never stop for longer than the send bound";
     EXPECT_GE(pushes.back().atMs - pushes.front().atMs, 9000) << "they go on to the end";
+
+    // When the stalled client stopped reading, and the last stamp at which it was still connected.
+    const ClientClock readerClock = clockOf(reader);
+    const ClientClock stalledClock = clockOf(stalled);
+    ASSERT_GE(readerClock.helloEpochMs, 0) << reader;
+    ASSERT_GE(stalledClock.helloEpochMs, 0) << stalled;
+    const long stallEpochMs = stalledClock.helloEpochMs + stalledClock.atMs;
+    long connectedEpochMs = -1;
+    std::size_t countsRead = 0;
+    for (const std::string& line : linesOf(read("connections.txt"))) {
+        std::istringstream fields(line);
+        long epochMs = -1;
+        int open = -1;
+        if (fields >> epochMs >> open)
+            ++countsRead;
+        if (open == 2)
+            connectedEpochMs = epochMs;
+    }
+    ASSERT_GE(countsRead, 50u) << read("connections.txt");
+    // The stalled client's sends back up about a second after it stopped reading; it goes only
+    // after the send bound.
+    const long backedUpEpochMs = stallEpochMs + 2000;
+    ASSERT_GE(connectedEpochMs, backedUpEpochMs + 1000) << "the stalled client went too soon\n"
+                                                        << read("connections.txt");
+    std::size_t whileStalled = 0;
+    for (const Called& push : pushes) {
+        const long epochMs = readerClock.helloEpochMs + push.atMs;
+        whileStalled += epochMs > backedUpEpochMs && epochMs < connectedEpochMs ? 1 : 0;
+    }
+    EXPECT_GE(whileStalled, 10u) << "the reader got pushes between " << backedUpEpochMs << " and " << connectedEpochMs
+                                 << ", while the stalled client was still connected\n"
+                                 << reader;
 }
 
 // The fixture web app in headless Chromium, used as a user would: Play, the shown position moves,
