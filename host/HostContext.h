@@ -2,9 +2,9 @@
 
 #include "core/base/IHostClasses.h"
 #include "host/FreeValue.h"
+#include "host/HeadlessUserInterface.h"
 #include "host/HostArranger.h"
 #include "host/HostCommandManager.h"
-#include "host/HeadlessUserInterface.h"
 #include "host/HostProjects.h"
 #include "host/HostTransport.h"
 #include "host/HostUpdateHandler.h"

@@ -1,9 +1,9 @@
 // The stand-in host: loads the plug-in bundle as a host does, lists its factory, creates and
 // initializes the device with the host's context, runs the main run loop with a console on
 // standard input, and takes everything down again on "quit", Ctrl-C or SIGTERM.
-#include "host/DeviceCommands.h"
 #include "host/ArrangerCommands.h"
 #include "host/CommandListCommands.h"
+#include "host/DeviceCommands.h"
 #include "host/HostContext.h"
 #include "host/HostDevices.h"
 #include "host/HostOperations.h"
@@ -131,12 +131,14 @@ private:
         else if (line == "quit")
             return true;
         else if (line == "help" || line.empty())
-            std::cout << "commands: quit, device, value, value set X, value N set X, device.remove PATH, device.check, help"
-                      << "; setup open, setup show, setup set NAME VALUE, setup apply, setup close"
-                      << "; projects: status, project.add P, project.activate P, project.remove P, project.touch OBJ"
-                      << "; transport [start | stop | locate S | loop A B | tempo T | cycle|record|metronome|preroll|precount on|off]"
-                      << "; arranger, arranger sections N, arranger add NAME COLOUR REPEATS, arranger change"
-                      << "; command, command CATEGORY NAME" << std::endl;
+            std::cout
+                << "commands: quit, device, value, value set X, value N set X, device.remove PATH, device.check, help"
+                << "; setup open, setup show, setup set NAME VALUE, setup apply, setup close"
+                << "; projects: status, project.add P, project.activate P, project.remove P, project.touch OBJ"
+                << "; transport [start | stop | locate S | loop A B | tempo T | "
+                   "cycle|record|metronome|preroll|precount on|off]"
+                << "; arranger, arranger sections N, arranger add NAME COLOUR REPEATS, arranger change"
+                << "; command, command CATEGORY NAME" << std::endl;
         else if (line == "device")
             std::cout << "device type \"" << device->getDeviceTypeName() << "\", kind " << device->getDeviceKind()
                       << ", instances " << device->getMaxInstances() << ", flags " << device->getDeviceFlags()

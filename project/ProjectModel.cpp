@@ -23,7 +23,8 @@ public:
         // The shared project information, a reference added; null before the device initialized.
         if (classId == RemoteVUX::IProjectInformation::iid) {
             IPtr<RemoteVUX::IProjectInformationImpl> shared = RemoteVUX::IProjectInformationImpl::shared();
-            return shared ? static_cast<FUnknown*>(static_cast<RemoteVUX::IProjectInformation*>(shared.take())) : nullptr;
+            return shared ? static_cast<FUnknown*>(static_cast<RemoteVUX::IProjectInformation*>(shared.take()))
+                          : nullptr;
         }
         return nullptr;
     }

@@ -135,14 +135,8 @@ protected:
     [[nodiscard]] static IPtr<IProjectObjectImpl> projectWithTempoTrack(IHostTempoTrack* track);
     [[nodiscard]] static IPtr<IProjectObjectImpl> projectWithMarkerTrack(IHostMarkerTrack* track);
     // A project adapter's attachObject and detachObject, for the adapters derived from this one.
-    static void attachThrough(IProjectObjectImpl& project, IProjectObjectImpl& object)
-    {
-        project.attachObject(object);
-    }
-    static void detachThrough(IProjectObjectImpl& project, IProjectObjectImpl& object)
-    {
-        project.detachObject(object);
-    }
+    static void attachThrough(IProjectObjectImpl& project, IProjectObjectImpl& object) { project.attachObject(object); }
+    static void detachThrough(IProjectObjectImpl& project, IProjectObjectImpl& object) { project.detachObject(object); }
     // Whether the held host object has a parent (no host object: false).
     [[nodiscard]] bool hasHostParent() const;
 

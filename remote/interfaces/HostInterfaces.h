@@ -574,8 +574,7 @@ template <> struct Remote::InterfaceTable<RemoteVUX::IArrangerDevice> {
     using Methods = MethodList<RemoteMethod<&I::getEntryCount, 0>, RemoteMethod<&I::getEntryName, 1>,
         RemoteMethod<&I::getEntryFirstNumber, 2>, RemoteMethod<&I::getEntrySecondNumber, 3>,
         RemoteMethod<&I::getActiveEntry, 4>, RemoteMethod<&I::getNextEntry, 5>, RemoteMethod<&I::getGridMenu, 6>,
-        RemoteMethod<&I::getState, 7>, RemoteMethod<&I::setActivate, 8>,
-        RemoteMethod<&I::selectEntry, 9>,
+        RemoteMethod<&I::getState, 7>, RemoteMethod<&I::setActivate, 8>, RemoteMethod<&I::selectEntry, 9>,
         RemoteMethod<&I::setGridMenu, 10>, RemoteMethod<&I::restart, 11, kOneWay>,
         RemoteMethod<&I::addSlave, 12, kOneWay>, RemoteMethod<&I::removeSlave, 13, kOneWay>>;
 };
@@ -620,8 +619,8 @@ template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteDependent> {
 
 template <> struct Remote::InterfaceTable<RemoteVUX::IRemoteValueUpdateHandler> {
     using I = RemoteVUX::IRemoteValueUpdateHandler;
-    using Methods = MethodList<RemoteMethod<&I::addValue, 0>, RemoteMethod<&I::removeValue, 1>,
-        RemoteMethod<&I::getUpdates, 2>>;
+    using Methods
+        = MethodList<RemoteMethod<&I::addValue, 0>, RemoteMethod<&I::removeValue, 1>, RemoteMethod<&I::getUpdates, 2>>;
 };
 
 template <> struct Remote::InterfaceTable<RemoteVUX::IProjectEdit> {

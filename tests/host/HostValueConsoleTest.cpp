@@ -20,7 +20,9 @@ TEST(HostValueConsole, TheValueCommandsAnswerInTheRunningHost)
     const HostRun run = runHost({ "--settings", settings, PLUGIN_BUNDLE_FOLDER },
         "help\nvalue\nvalue set 0.5\nvalue 1 set 0.5\nvalue set loud\nquit\n");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("commands: quit, device, value, value set X, value N set X, device.remove PATH, device.check, help"), std::string::npos)
+    EXPECT_NE(run.output.find(
+                  "commands: quit, device, value, value set X, value N set X, device.remove PATH, device.check, help"),
+        std::string::npos)
         << run.output;
     const std::string none = "no values yet: a client makes one by creating the value class\n";
     const std::size_t first = run.output.find(none);

@@ -2,6 +2,8 @@
 
 #include "core/base/IUpdateHandler.h"
 #include "core/base/UpdateHandler.h"
+#include "objects/CmIterator.h"
+#include "objects/CmUID.h"
 #include "plugin/HostServices.h"
 #include "plugin/LoginState.h"
 #include "plugin/PluginClass.h"
@@ -10,8 +12,6 @@
 #include "plugin/login/IDuvEVIImpl.h"
 #include "plugin/login/VUXNodeContainer.h"
 #include "remote/dispatch/DispatchMessage.h"
-#include "objects/CmIterator.h"
-#include "objects/CmUID.h"
 #include "remote/factory/RemoteFactory.h"
 #include "remote/factory/RemoteFactoryInterfaces.h"
 #include "remote/interfaces/HostInterfaces.h"
