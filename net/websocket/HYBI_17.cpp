@@ -144,8 +144,8 @@ std::int32_t HYBI_17::read(FStream* stream, std::int32_t count, Client* client, 
     const auto answerPing = [&](const std::uint8_t* payload, std::size_t size) {
         writeFromReader(stream, client, *state, Opcode::Pong, payload, size);
     };
-    ReaderSink sink([&answerPing](const std::uint8_t* payload, std::size_t size) { answerPing(payload, size); },
-        client, listener);
+    ReaderSink sink(
+        [&answerPing](const std::uint8_t* payload, std::size_t size) { answerPing(payload, size); }, client, listener);
     m_scratch.resize(kScratchBytes);
     while (count > 0) {
         const auto chunk
