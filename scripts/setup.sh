@@ -13,7 +13,7 @@ packages=(
   nodejs chromium
   unicode-data bzip2 tzdata
   clang libclang-rt-14-dev clang-format
-  libxml2-utils
+  libxml2-utils libboost-dev
 )
 
 missing=()

@@ -114,7 +114,7 @@ void ClientImpl::markClosed()
 IPtr<FUnknown> ClientImpl::getAttribute(const char* name) const
 {
     std::lock_guard lock(m_attributesLock);
-    const auto found = m_attributes.find(name != nullptr ? name : "");
+    const auto found = m_attributes.find(std::string_view(name != nullptr ? name : ""));
     return found != m_attributes.end() ? found->second : IPtr<FUnknown>();
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace HTTP::WebSocket {
 
@@ -64,7 +65,8 @@ private:
     std::string m_path;
     std::string m_protocol;
     std::string m_extensions;
-    std::map<std::string, IPtr<FUnknown>> m_attributes;
+    // Looked up by the name as given, without a copy of it (the input thread asks on every read).
+    std::map<std::string, IPtr<FUnknown>, std::less<>> m_attributes;
     mutable std::string m_peerAddress;
     // Frames go out under m_lock; the attributes have their own lock, so that the input thread
     // never waits for a sender.

@@ -31,6 +31,8 @@ using Net::detail::Opcode;
 constexpr std::size_t kScratchBytes = 64 * 1024;
 // Frames up to this size go out in one write, so a small message is one TCP segment.
 constexpr std::uint64_t kSingleWriteBytes = 64 * 1024;
+// Frames up to this size, header included, are put together without an allocation.
+constexpr std::size_t kStackFrameBytes = 4096;
 constexpr std::uint64_t kMaxFrameBytes = 0x7FFFFFFF;
 
 IPtr<HYBI_ConnectionState> findState(Client* client)
@@ -137,9 +139,13 @@ std::int32_t HYBI_17::read(FStream* stream, std::int32_t count, Client* client, 
     }
     if (state->decoder.isClosed())
         return 1;
-    ReaderSink sink([&](const std::uint8_t* payload,
-                        std::size_t size) { writeFromReader(stream, client, *state, Opcode::Pong, payload, size); },
-        client, listener);
+    // The answer's lambda holds one pointer, so that it fits in the function object without an
+    // allocation on every read.
+    const auto answerPing = [&](const std::uint8_t* payload, std::size_t size) {
+        writeFromReader(stream, client, *state, Opcode::Pong, payload, size);
+    };
+    ReaderSink sink(
+        [&answerPing](const std::uint8_t* payload, std::size_t size) { answerPing(payload, size); }, client, listener);
     m_scratch.resize(kScratchBytes);
     while (count > 0) {
         const auto chunk
@@ -237,6 +243,15 @@ std::int32_t HYBI_17::writeFrame(FStream* stream, Opcode opcode, const void* pay
     const Net::detail::FrameHeader header = Net::detail::encodeFrameHeader(opcode, length);
     const auto headerSize = static_cast<std::int32_t>(header.size);
     const auto payloadSize = static_cast<std::int32_t>(length);
+    if (length <= kStackFrameBytes - header.bytes.size()) {
+        // Most frames are small: assembled on the stack.
+        std::array<std::uint8_t, kStackFrameBytes> frame;
+        std::copy_n(header.bytes.begin(), header.size, frame.begin());
+        if (length > 0)
+            std::memcpy(frame.data() + header.size, payload, static_cast<std::size_t>(length));
+        const auto size = static_cast<std::int32_t>(header.size + length);
+        return stream->writeRaw(frame.data(), size) == size ? kOk : kWriteFailed;
+    }
     if (length <= kSingleWriteBytes) {
         std::vector<std::uint8_t> frame(header.bytes.begin(), header.bytes.begin() + headerSize);
         const auto* bytes = static_cast<const std::uint8_t*>(payload);

@@ -164,15 +164,21 @@ TEST(HYBI_17, SentFramesAndTheClosedClient)
         std::size_t length;
         std::string header;
     };
+    // Around each length form, and around the largest frame put together without an allocation.
     const Case cases[] = {
+        { 0, std::string("\x81\x00", 2) },
         { 125, std::string("\x81\x7D", 2) },
         { 126, std::string("\x81\x7E\x00\x7E", 4) },
+        { 4086, std::string("\x81\x7E\x0F\xF6", 4) },
+        { 4087, std::string("\x81\x7E\x0F\xF7", 4) },
         { 65536, std::string("\x81\x7F\x00\x00\x00\x00\x00\x01\x00\x00", 10) },
         { 100000, std::string("\x81\x7F\x00\x00\x00\x00\x00\x01\x86\xA0", 10) },
     };
     for (const Case& c : cases) {
         connection.stream->clearWritten();
-        const std::string text(c.length, 'a');
+        std::string text(c.length, 'a');
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>('a' + i % 26);
         ASSERT_EQ(connection.client->sendText(text.c_str()), 0);
         EXPECT_EQ(connection.stream->written(), c.header + text) << c.length;
     }
