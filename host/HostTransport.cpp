@@ -530,7 +530,7 @@ double HostTransport::getDisplayPosition()
     return getPosition();
 }
 
-void HostTransport::addDisplay(::ITransportDisplay* display)
+void HostTransport::addDisplay(IHostTransportDisplay* display)
 {
     if (!display)
         return;
@@ -538,14 +538,14 @@ void HostTransport::addDisplay(::ITransportDisplay* display)
     m_displays.push_back(display);
 }
 
-void HostTransport::removeDisplay(::ITransportDisplay* display)
+void HostTransport::removeDisplay(IHostTransportDisplay* display)
 {
     std::lock_guard locked(m_observerLock); // waits for a call in progress
     if (auto found = std::find(m_displays.begin(), m_displays.end(), display); found != m_displays.end())
         m_displays.erase(found);
 }
 
-void HostTransport::addSlave(::ITransportSlave* slave)
+void HostTransport::addSlave(IHostTransportSlave* slave)
 {
     if (!slave)
         return;
@@ -553,7 +553,7 @@ void HostTransport::addSlave(::ITransportSlave* slave)
     m_slaves.push_back(slave);
 }
 
-void HostTransport::removeSlave(::ITransportSlave* slave)
+void HostTransport::removeSlave(IHostTransportSlave* slave)
 {
     std::lock_guard locked(m_observerLock);
     if (auto found = std::find(m_slaves.begin(), m_slaves.end(), slave); found != m_slaves.end())
@@ -564,7 +564,7 @@ std::vector<double> HostTransport::slaveValues()
 {
     std::lock_guard locked(m_observerLock);
     std::vector<double> values;
-    for (::ITransportSlave* slave : m_slaves)
+    for (IHostTransportSlave* slave : m_slaves)
         values.push_back(slave->getRegistrationValue());
     return values;
 }
@@ -636,7 +636,7 @@ void HostTransport::run()
         {
             std::lock_guard observers(m_observerLock);
             for (const Notice& notice : notices)
-                for (::ITransportSlave* slave : m_slaves) {
+                for (IHostTransportSlave* slave : m_slaves) {
                     switch (notice.kind) {
                     case NoticeKind::Started:
                         slave->transportStarted();
@@ -653,11 +653,11 @@ void HostTransport::run()
                     }
                 }
             if (jumped)
-                for (::ITransportSlave* slave : m_slaves)
+                for (IHostTransportSlave* slave : m_slaves)
                     slave->cycleJumped();
             if (position != m_shownPosition) {
                 m_shownPosition = position;
-                for (::ITransportDisplay* display : m_displays)
+                for (IHostTransportDisplay* display : m_displays)
                     display->displayPosition(position);
             }
         }

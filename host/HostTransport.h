@@ -149,10 +149,10 @@ public:
     [[nodiscard]] FUnknown* findValue(const char* name) override;
 
     [[nodiscard]] double getDisplayPosition() override;
-    void addDisplay(::ITransportDisplay* display) override;
-    void removeDisplay(::ITransportDisplay* display) override;
-    void addSlave(::ITransportSlave* slave) override;
-    void removeSlave(::ITransportSlave* slave) override;
+    void addDisplay(IHostTransportDisplay* display) override;
+    void removeDisplay(IHostTransportDisplay* display) override;
+    void addSlave(IHostTransportSlave* slave) override;
+    void removeSlave(IHostTransportSlave* slave) override;
 
     [[nodiscard]] IValue2* getValue(const char* name) override;
 
@@ -203,8 +203,8 @@ private:
     std::condition_variable m_wake;
 
     std::mutex m_observerLock; // the registrations, and every call to them
-    std::vector<::ITransportSlave*> m_slaves;
-    std::vector<::ITransportDisplay*> m_displays;
+    std::vector<IHostTransportSlave*> m_slaves;
+    std::vector<IHostTransportDisplay*> m_displays;
     double m_shownPosition = -1.0; // what the displays were told last (the engine thread)
 
     std::thread m_engine;
