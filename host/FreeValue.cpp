@@ -77,8 +77,8 @@ std::uint32_t FreeValue::release()
     {
         // The count reaches 0 under the list's lock, so the list never hands out a dying value.
         std::lock_guard locked(m_values->m_lock);
-        if (!m_refs.release())
-            return m_refs.count();
+        if (const std::uint32_t left = m_refs.drop(); left != 0)
+            return left;
         m_values->forget(this);
     }
     delete this;

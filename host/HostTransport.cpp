@@ -89,10 +89,10 @@ ResultCode TransportValue::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t TransportValue::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 double TransportValue::read()
@@ -339,10 +339,10 @@ ResultCode HostTransport::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostTransport::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 void HostTransport::queue(Notice notice)
