@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/HostOperations.h"
+#include "host/HostValueParts.h"
 #include "host/RefCounted.h"
 #include "objects/IValue2.h"
 #include "plugin/hostapi/IHostTime.h"
@@ -89,12 +90,9 @@ private:
     std::atomic<HostTransport*> m_transport;
     const Kind m_kind;
     const std::int32_t m_index;
-    IUpdateHandler* const m_updateHandler; // one reference held
+    ValueRecipients m_recipients;
     std::mutex m_lock;
     float m_maximum;
-    bool m_notifications = true;
-    IValueChangeReceiver* m_receiver = nullptr;
-    std::int32_t m_tag = 0;
     std::atomic<bool> m_tellWaiting = false;
 };
 
