@@ -1,42 +1,21 @@
 #include "host/FreeValue.h"
 
-#include "core/base/IDependent.h"
-#include "core/base/IUpdateHandler.h"
 #include "objects/IValueChangeReceiver.h"
-#include "objects/ValueTextBuffer.h"
 #include "platform/MainRunLoop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace {
 
-std::u16string wide(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-// A text that is a decimal number and nothing else (blanks around allowed); false otherwise.
+// A text that is a decimal number and nothing else, kept inside what a float holds; false for
+// anything else and for a number that is not a number.
 bool numberOf(const char16_t* text, float& value)
 {
-    if (!text)
-        return false;
-    std::string ascii;
-    for (; *text; ++text) {
-        if (*text >= 0x80 || ascii.size() > 64)
-            return false;
-        ascii += static_cast<char>(*text);
-    }
-    char* end = nullptr;
-    const double parsed = std::strtod(ascii.c_str(), &end);
-    if (end == ascii.c_str())
-        return false;
-    while (*end == ' ')
-        ++end;
-    if (*end != '\0' || std::isnan(parsed))
+    double parsed = 0.0;
+    if (!HostValueParts::numberOf(text, parsed) || std::isnan(parsed))
         return false;
     value = static_cast<float>(std::clamp(parsed, -static_cast<double>(std::numeric_limits<float>::max()),
         static_cast<double>(std::numeric_limits<float>::max())));
@@ -47,23 +26,15 @@ bool numberOf(const char16_t* text, float& value)
 
 FreeValue::FreeValue(std::shared_ptr<HostValues> values, IUpdateHandler* updateHandler, std::int32_t number)
     : m_values(std::move(values))
-    , m_updateHandler(updateHandler)
+    , m_recipients(updateHandler)
     , m_number(number)
-{
-    if (m_updateHandler)
-        m_updateHandler->addRef();
-}
+{ }
 
-FreeValue::~FreeValue()
-{
-    if (m_updateHandler)
-        m_updateHandler->release();
-}
+FreeValue::~FreeValue() = default;
 
 ResultCode FreeValue::queryInterface(const TUID& iid, void** object)
 {
-    if (sameId(iid, FUnknown::iid.bytes()) || sameId(iid, IParameter::iid.bytes()) || sameId(iid, IValue::iid.bytes())
-        || sameId(iid, IValue2::iid.bytes())) {
+    if (HostValueParts::isValueInterface(iid)) {
         addRef();
         *object = static_cast<IValue2*>(this);
         return kResultOk;
@@ -77,8 +48,8 @@ std::uint32_t FreeValue::release()
     {
         // The count reaches 0 under the list's lock, so the list never hands out a dying value.
         std::lock_guard locked(m_values->m_lock);
-        if (!m_refs.release())
-            return m_refs.count();
+        if (const std::uint32_t left = m_refs.drop(); left != 0)
+            return left;
         m_values->forget(this);
     }
     delete this;
@@ -102,8 +73,6 @@ void FreeValue::store(float value, bool notifyReceiver, Source source)
 {
     if (std::isnan(value))
         return;
-    IValueChangeReceiver* receiver = nullptr;
-    std::int32_t tag = 0;
     {
         std::lock_guard locked(m_lock);
         if (m_minimum <= m_maximum)
@@ -113,28 +82,19 @@ void FreeValue::store(float value, bool notifyReceiver, Source source)
         if (value == m_value)
             return;
         m_value = value;
-        if (notifyReceiver) {
-            receiver = m_receiver;
-            tag = m_tag;
-        }
     }
-    if (receiver)
-        receiver->valueChanged(this, tag);
+    if (notifyReceiver)
+        m_recipients.tellReceiver(this);
     tellLater(source);
 }
 
 void FreeValue::tellLater(Source source)
 {
-    bool notify = false;
-    {
-        std::lock_guard locked(m_lock);
-        notify = m_notifications;
-    }
+    const bool notify = m_recipients.notificationsOn();
     addRef();
     Platform::MainRunLoop::instance().post([this, notify, source] {
-        if (notify && m_updateHandler)
-            static_cast<void>(m_updateHandler->triggerUpdates(
-                static_cast<IValue2*>(this), IDependent::kMessageChanged)); // kResultFalse: nobody follows it
+        if (notify)
+            m_recipients.tellDependents(this);
         if (source == Source::Client)
             m_values->tellListener(*this);
         release();
@@ -148,13 +108,7 @@ void FreeValue::setByHost(float value)
 
 void FreeValue::getText(char16_t* text)
 {
-    if (!text)
-        return;
-    std::lock_guard locked(m_lock);
-    const std::u16string whole = wide(textLocked());
-    const std::size_t units = std::min<std::size_t>(whole.size(), kTextUnits - 1);
-    std::copy_n(whole.begin(), units, text);
-    text[units] = 0;
+    HostValueParts::writeText(describe(), text);
 }
 
 void FreeValue::setText(const char16_t* text)
@@ -189,21 +143,17 @@ std::int32_t FreeValue::getMax()
 
 void FreeValue::setTarget(IValueChangeReceiver* receiver, std::int32_t tag)
 {
-    std::lock_guard locked(m_lock);
-    m_receiver = receiver;
-    m_tag = tag;
+    m_recipients.setTarget(receiver, tag);
 }
 
 std::int32_t FreeValue::getTag()
 {
-    std::lock_guard locked(m_lock);
-    return m_tag;
+    return m_recipients.getTag();
 }
 
 void FreeValue::enableNotifications(bool enable)
 {
-    std::lock_guard locked(m_lock);
-    m_notifications = enable;
+    m_recipients.enableNotifications(enable);
 }
 
 void FreeValue::setStateFlag(bool state)
@@ -237,8 +187,7 @@ bool FreeValue::isEditing()
 
 void FreeValue::getTextBuffer(char16_t* buffer, std::int32_t* size)
 {
-    std::lock_guard locked(m_lock);
-    answerTextBuffer(wide(textLocked()), buffer, size);
+    HostValueParts::answerText(describe(), buffer, size);
 }
 
 void FreeValue::setTextEx(const char16_t* text, bool notifyTarget)
@@ -336,8 +285,7 @@ void FreeValue::setNormalized(float normalized, bool notify)
 
 FUnknown* FreeValue::getTarget()
 {
-    std::lock_guard locked(m_lock);
-    return m_receiver;
+    return m_recipients.getTarget();
 }
 
 bool FreeValue::resetToDefault()

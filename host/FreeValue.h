@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/HostValueParts.h"
 #include "host/RefCounted.h"
 #include "objects/IValue2.h"
 
@@ -90,7 +91,7 @@ private:
 
     RefCounted m_refs;
     const std::shared_ptr<HostValues> m_values;
-    IUpdateHandler* const m_updateHandler; // one reference held
+    ValueRecipients m_recipients;
     const std::int32_t m_number;
     mutable std::mutex m_lock;
     float m_value = 0.0f;
@@ -100,10 +101,7 @@ private:
     float m_default = 0.0f;
     bool m_enabled = true;
     bool m_editing = false;
-    bool m_notifications = true;
     std::int32_t m_options = 0;
-    IValueChangeReceiver* m_receiver = nullptr;
-    std::int32_t m_tag = 0;
 };
 
 // The host's free values: numbered in the order made, listed while they live, and the listener

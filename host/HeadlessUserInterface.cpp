@@ -83,10 +83,10 @@ ResultCode HeadlessUserInterface::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HeadlessUserInterface::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 HeadlessView::HeadlessView(FUnknown* controller, const std::vector<SkinControl>& elements)

@@ -59,10 +59,10 @@ ResultCode HostArranger::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostArranger::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 FreeValue* HostArranger::find(const char* name) const

@@ -29,10 +29,10 @@ ResultCode HostCommandManager::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostCommandManager::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 void HostCommandManager::setListener(Listener listener)

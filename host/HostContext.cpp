@@ -38,10 +38,10 @@ ResultCode HostContext::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostContext::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)

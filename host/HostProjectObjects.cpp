@@ -40,10 +40,10 @@ ResultCode HostProjectObject::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostProjectObject::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 void HostProjectObject::addChild(HostProjectObject* child)
@@ -187,10 +187,10 @@ ResultCode HostObjectIterator::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostObjectIterator::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 FUnknown* HostObjectIterator::next()
@@ -236,10 +236,10 @@ ResultCode HostProjectContext::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostProjectContext::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 IHostProjectContext* HostProjectContext::getContextFor(FUnknown* object)
@@ -261,10 +261,10 @@ ResultCode HostMeter::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostMeter::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 ResultCode HostMeterScale::queryInterface(const TUID& iid, void** object)
@@ -274,10 +274,10 @@ ResultCode HostMeterScale::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostMeterScale::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 double HostMeterScale::toPosition(std::int32_t kind, std::int32_t variant, double reading)

@@ -109,10 +109,10 @@ ResultCode HostProject::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostProject::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 HostProjectObject* HostProject::findObject(const std::string& title)
@@ -241,10 +241,10 @@ ResultCode HostProjectInformation::queryInterface(const TUID& iid, void** object
 
 std::uint32_t HostProjectInformation::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 void HostProjectInformation::setLog(std::function<void(const std::string&)> log)
@@ -433,10 +433,10 @@ ResultCode HostProjectConverter::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostProjectConverter::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 bool HostProjectConverter::bind(IHostProject* project)

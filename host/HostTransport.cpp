@@ -1,16 +1,13 @@
 #include "host/HostTransport.h"
 
-#include "core/base/IDependent.h"
 #include "core/base/IUpdateHandler.h"
 #include "objects/IValueChangeReceiver.h"
-#include "objects/ValueTextBuffer.h"
 #include "platform/MainRunLoop.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -18,35 +15,16 @@ namespace {
 constexpr std::size_t kTimeIndex = 5;
 constexpr std::size_t kBarsIndex = 6;
 
-std::u16string wide(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
 // A position a client or the console gives: finite and not negative, else nothing.
 bool validPosition(double position)
 {
     return std::isfinite(position) && position >= 0.0;
 }
 
-// A decimal number as a whole text (ASCII, blanks around allowed).
+// A finite decimal number as a whole text.
 bool numberOf(const char16_t* text, double& value)
 {
-    if (!text)
-        return false;
-    std::string ascii;
-    for (; *text; ++text) {
-        if (*text >= 0x80 || ascii.size() > 64)
-            return false;
-        ascii += static_cast<char>(*text);
-    }
-    char* end = nullptr;
-    value = std::strtod(ascii.c_str(), &end);
-    if (end == ascii.c_str())
-        return false;
-    while (*end == ' ')
-        ++end;
-    return *end == '\0' && std::isfinite(value);
+    return HostValueParts::numberOf(text, value) && std::isfinite(value);
 }
 
 } // namespace
@@ -57,23 +35,15 @@ TransportValue::TransportValue(HostTransport& transport, Kind kind, std::int32_t
     : m_transport(&transport)
     , m_kind(kind)
     , m_index(index)
-    , m_updateHandler(updateHandler)
+    , m_recipients(updateHandler)
     , m_maximum(kind == Kind::Switch ? 1.0f : static_cast<float>(transport.getLength()))
-{
-    if (m_updateHandler)
-        m_updateHandler->addRef();
-}
+{ }
 
-TransportValue::~TransportValue()
-{
-    if (m_updateHandler)
-        m_updateHandler->release();
-}
+TransportValue::~TransportValue() = default;
 
 ResultCode TransportValue::queryInterface(const TUID& iid, void** object)
 {
-    if (sameId(iid, FUnknown::iid.bytes()) || sameId(iid, IParameter::iid.bytes()) || sameId(iid, IValue::iid.bytes())
-        || sameId(iid, IValue2::iid.bytes())) {
+    if (HostValueParts::isValueInterface(iid)) {
         addRef();
         *object = static_cast<IValue2*>(this);
         return kResultOk;
@@ -89,10 +59,10 @@ ResultCode TransportValue::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t TransportValue::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 double TransportValue::read()
@@ -114,15 +84,8 @@ void TransportValue::write(double value, bool notifyReceiver)
         transport->setSwitch(m_index, value != 0.0);
     else
         transport->setPosition(std::max(0.0, value));
-    IValueChangeReceiver* receiver = nullptr;
-    std::int32_t tag = 0;
-    if (notifyReceiver) {
-        std::lock_guard locked(m_lock);
-        receiver = m_receiver;
-        tag = m_tag;
-    }
-    if (receiver)
-        receiver->valueChanged(this, tag);
+    if (notifyReceiver)
+        m_recipients.tellReceiver(this);
 }
 
 std::string TransportValue::text()
@@ -142,31 +105,20 @@ std::string TransportValue::text()
 
 void TransportValue::tellLater()
 {
-    {
-        std::lock_guard locked(m_lock);
-        if (!m_notifications)
-            return;
-    }
-    if (m_tellWaiting.exchange(true))
+    if (!m_recipients.notificationsOn() || m_tellWaiting.exchange(true))
         return;
     addRef();
     Platform::MainRunLoop::instance().post([this] {
         m_tellWaiting.store(false);
-        if (m_updateHandler)
-            static_cast<void>(m_updateHandler->triggerUpdates(
-                static_cast<IValue2*>(this), IDependent::kMessageChanged)); // kResultFalse: nobody follows it
+        m_recipients.tellDependents(this);
         release();
     });
 }
 
 void TransportValue::getText(char16_t* text)
 {
-    if (!text)
-        return;
-    const std::u16string whole = wide(this->text());
-    const std::size_t units = std::min<std::size_t>(whole.size(), kTextUnits - 1);
-    std::copy_n(whole.begin(), units, text);
-    text[units] = 0;
+    if (text)
+        HostValueParts::writeText(this->text(), text);
 }
 
 void TransportValue::setText(const char16_t* text)
@@ -196,26 +148,22 @@ std::int32_t TransportValue::getMax()
 
 void TransportValue::setTarget(IValueChangeReceiver* receiver, std::int32_t tag)
 {
-    std::lock_guard locked(m_lock);
-    m_receiver = receiver;
-    m_tag = tag;
+    m_recipients.setTarget(receiver, tag);
 }
 
 std::int32_t TransportValue::getTag()
 {
-    std::lock_guard locked(m_lock);
-    return m_tag;
+    return m_recipients.getTag();
 }
 
 void TransportValue::enableNotifications(bool enable)
 {
-    std::lock_guard locked(m_lock);
-    m_notifications = enable;
+    m_recipients.enableNotifications(enable);
 }
 
 void TransportValue::getTextBuffer(char16_t* buffer, std::int32_t* size)
 {
-    answerTextBuffer(wide(text()), buffer, size);
+    HostValueParts::answerText(text(), buffer, size);
 }
 
 void TransportValue::setTextEx(const char16_t* text, bool notifyTarget)
@@ -271,8 +219,7 @@ void TransportValue::setNormalized(float normalized, bool notify)
 
 FUnknown* TransportValue::getTarget()
 {
-    std::lock_guard locked(m_lock);
-    return m_receiver;
+    return m_recipients.getTarget();
 }
 
 void TransportValue::setTime(bool notify, double time)
@@ -339,10 +286,10 @@ ResultCode HostTransport::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostTransport::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 void HostTransport::queue(Notice notice)
@@ -530,7 +477,7 @@ double HostTransport::getDisplayPosition()
     return getPosition();
 }
 
-void HostTransport::addDisplay(::ITransportDisplay* display)
+void HostTransport::addDisplay(IHostTransportDisplay* display)
 {
     if (!display)
         return;
@@ -538,14 +485,14 @@ void HostTransport::addDisplay(::ITransportDisplay* display)
     m_displays.push_back(display);
 }
 
-void HostTransport::removeDisplay(::ITransportDisplay* display)
+void HostTransport::removeDisplay(IHostTransportDisplay* display)
 {
     std::lock_guard locked(m_observerLock); // waits for a call in progress
     if (auto found = std::find(m_displays.begin(), m_displays.end(), display); found != m_displays.end())
         m_displays.erase(found);
 }
 
-void HostTransport::addSlave(::ITransportSlave* slave)
+void HostTransport::addSlave(IHostTransportSlave* slave)
 {
     if (!slave)
         return;
@@ -553,7 +500,7 @@ void HostTransport::addSlave(::ITransportSlave* slave)
     m_slaves.push_back(slave);
 }
 
-void HostTransport::removeSlave(::ITransportSlave* slave)
+void HostTransport::removeSlave(IHostTransportSlave* slave)
 {
     std::lock_guard locked(m_observerLock);
     if (auto found = std::find(m_slaves.begin(), m_slaves.end(), slave); found != m_slaves.end())
@@ -564,7 +511,7 @@ std::vector<double> HostTransport::slaveValues()
 {
     std::lock_guard locked(m_observerLock);
     std::vector<double> values;
-    for (::ITransportSlave* slave : m_slaves)
+    for (IHostTransportSlave* slave : m_slaves)
         values.push_back(slave->getRegistrationValue());
     return values;
 }
@@ -636,7 +583,7 @@ void HostTransport::run()
         {
             std::lock_guard observers(m_observerLock);
             for (const Notice& notice : notices)
-                for (::ITransportSlave* slave : m_slaves) {
+                for (IHostTransportSlave* slave : m_slaves) {
                     switch (notice.kind) {
                     case NoticeKind::Started:
                         slave->transportStarted();
@@ -653,11 +600,11 @@ void HostTransport::run()
                     }
                 }
             if (jumped)
-                for (::ITransportSlave* slave : m_slaves)
+                for (IHostTransportSlave* slave : m_slaves)
                     slave->cycleJumped();
             if (position != m_shownPosition) {
                 m_shownPosition = position;
-                for (::ITransportDisplay* display : m_displays)
+                for (IHostTransportDisplay* display : m_displays)
                     display->displayPosition(position);
             }
         }

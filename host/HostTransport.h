@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/HostOperations.h"
+#include "host/HostValueParts.h"
 #include "host/RefCounted.h"
 #include "objects/IValue2.h"
 #include "plugin/hostapi/IHostTime.h"
@@ -89,12 +90,9 @@ private:
     std::atomic<HostTransport*> m_transport;
     const Kind m_kind;
     const std::int32_t m_index;
-    IUpdateHandler* const m_updateHandler; // one reference held
+    ValueRecipients m_recipients;
     std::mutex m_lock;
     float m_maximum;
-    bool m_notifications = true;
-    IValueChangeReceiver* m_receiver = nullptr;
-    std::int32_t m_tag = 0;
     std::atomic<bool> m_tellWaiting = false;
 };
 
@@ -149,10 +147,10 @@ public:
     [[nodiscard]] FUnknown* findValue(const char* name) override;
 
     [[nodiscard]] double getDisplayPosition() override;
-    void addDisplay(::ITransportDisplay* display) override;
-    void removeDisplay(::ITransportDisplay* display) override;
-    void addSlave(::ITransportSlave* slave) override;
-    void removeSlave(::ITransportSlave* slave) override;
+    void addDisplay(IHostTransportDisplay* display) override;
+    void removeDisplay(IHostTransportDisplay* display) override;
+    void addSlave(IHostTransportSlave* slave) override;
+    void removeSlave(IHostTransportSlave* slave) override;
 
     [[nodiscard]] IValue2* getValue(const char* name) override;
 
@@ -203,8 +201,8 @@ private:
     std::condition_variable m_wake;
 
     std::mutex m_observerLock; // the registrations, and every call to them
-    std::vector<::ITransportSlave*> m_slaves;
-    std::vector<::ITransportDisplay*> m_displays;
+    std::vector<IHostTransportSlave*> m_slaves;
+    std::vector<IHostTransportDisplay*> m_displays;
     double m_shownPosition = -1.0; // what the displays were told last (the engine thread)
 
     std::thread m_engine;

@@ -18,10 +18,10 @@ ResultCode HostUpdateHandler::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostUpdateHandler::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 FUnknown* HostUpdateHandler::identityOf(FUnknown* object)

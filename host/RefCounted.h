@@ -4,14 +4,14 @@
 #include <cstdint>
 
 // The reference count of the host's objects: made with one reference, deleted at the last release.
-// Used as a member; the owner forwards addRef and release to it.
+// Used as a member; the owner forwards addRef to it and, in release, drops a reference and deletes
+// itself when none is left.
 class RefCounted {
 public:
     std::uint32_t addRef() { return m_count.fetch_add(1) + 1; }
-    // True when this was the last reference (the owner then deletes itself).
-    [[nodiscard]] bool release() { return m_count.fetch_sub(1) == 1; }
-    // Drops one reference and answers how many are left (0: the owner deletes itself). Unlike
-    // count() after release(), it never reads the count once another thread may have deleted it.
+    // Drops one reference and answers how many are left (0: the owner deletes itself). The answer
+    // comes from the decrement itself: once another thread may have dropped the last reference and
+    // deleted the owner, the count is never read again.
     [[nodiscard]] std::uint32_t drop() { return m_count.fetch_sub(1) - 1; }
     [[nodiscard]] std::uint32_t count() const { return m_count.load(); }
 

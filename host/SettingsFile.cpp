@@ -129,10 +129,10 @@ ResultCode SettingsFile::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t SettingsFile::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 bool SettingsFile::load(std::string& error)

@@ -78,10 +78,10 @@ public:
     std::uint32_t addRef() override { return m_refs.addRef(); }
     std::uint32_t release() override
     {
-        if (!m_refs.release())
-            return m_refs.count();
-        delete this;
-        return 0;
+        const std::uint32_t left = m_refs.drop();
+        if (left == 0)
+            delete this;
+        return left;
     }
     void viewChanged(FUnknown*, std::int32_t) override { edited = true; }
 

@@ -51,10 +51,10 @@ ResultCode ViewControl::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t ViewControl::release()
 {
-    if (!m_refs.release())
-        return m_refs.count();
-    delete this;
-    return 0;
+    const std::uint32_t left = m_refs.drop();
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 void ViewControl::getText(char16_t* text)

@@ -55,7 +55,7 @@ protected:
 // What the host tells a transport slave, on a thread of its own. Not an FUnknown: the host holds
 // the pointer it is given until it is taken back (IHostTransportObservers::removeSlave), and calls
 // nothing of it afterwards.
-class ITransportSlave {
+class IHostTransportSlave {
 public:
     virtual void transportStarted() = 0; // 1
     virtual void transportStopped() = 0; // 2
@@ -66,17 +66,17 @@ public:
     [[nodiscard]] virtual double getRegistrationValue() = 0;
 
 protected:
-    ~ITransportSlave() = default;
+    ~IHostTransportSlave() = default;
 };
 
 // What the host tells a transport display: the position shown, on a thread of its own. Held and
 // given up as a slave is.
-class ITransportDisplay {
+class IHostTransportDisplay {
 public:
     virtual void displayPosition(double position) = 0; // 1
 
 protected:
-    ~ITransportDisplay() = default;
+    ~IHostTransportDisplay() = default;
 };
 
 // The transport's observers, queried on the host transport. The operations the plug-in does not
@@ -117,11 +117,11 @@ public:
     virtual ResultCode hostOperation29() { return kNotImplemented; }
     // 30, 31: a display is added (the host starts calling it) and taken back (once this returns,
     // the host calls it no more).
-    virtual void addDisplay(ITransportDisplay* display) = 0;
-    virtual void removeDisplay(ITransportDisplay* display) = 0;
+    virtual void addDisplay(IHostTransportDisplay* display) = 0;
+    virtual void removeDisplay(IHostTransportDisplay* display) = 0;
     // 32, 33: the same for a slave.
-    virtual void addSlave(ITransportSlave* slave) = 0;
-    virtual void removeSlave(ITransportSlave* slave) = 0;
+    virtual void addSlave(IHostTransportSlave* slave) = 0;
+    virtual void removeSlave(IHostTransportSlave* slave) = 0;
 
 protected:
     ~IHostTransportObservers() = default;

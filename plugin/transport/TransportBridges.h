@@ -32,7 +32,7 @@ namespace RemoteVUX {
 // Threads: host calls from any thread (atomics and one short lock, never a client); ticks on the
 // timer thread; switch notices on the thread that delivers them. close() on the thread that drops
 // the bridge, after the host gave it up.
-class TransportSlaveBridge : public FObject, public ::ITransportSlave, public ITimerCallback {
+class TransportSlaveBridge : public FObject, public IHostTransportSlave, public ITimerCallback {
     DECLARE_FOBJECT_CLASS(TransportSlaveBridge, FObject, "TransportSlaveBridge")
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
@@ -118,7 +118,7 @@ private:
 // the messages on the main thread; ticks on the timer thread, which call the client displays outside
 // the display lock. Lock order: the timer lock before the display lock; the host is never called
 // and the timer thread never joined or left with the display lock held.
-class RemoteTransportDisplay : public CmObject, public ::ITransportDisplay, public ITimerCallback {
+class RemoteTransportDisplay : public CmObject, public IHostTransportDisplay, public ITimerCallback {
     DECLARE_FOBJECT_CLASS(RemoteTransportDisplay, CmObject, "RemoteTransportDisplay")
     DECLARE_FOBJECT_REFCOUNT(CmObject)
 

@@ -4,6 +4,7 @@
 #include "host/HostContext.h"
 #include "host/HostUpdateHandler.h"
 #include "host/ValueCommands.h"
+#include "objects/IValueChangeReceiver.h"
 #include "platform/MainRunLoop.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +44,22 @@ public:
 
     FUnknown* changed = nullptr;
     std::vector<std::int32_t> messages;
+};
+
+// A value's receiver (setTarget) that notes each value it is told of with its tag.
+class Receiver final : public IValueChangeReceiver {
+public:
+    ResultCode queryInterface(const TUID&, void** object) override
+    {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    std::uint32_t addRef() override { return 1; }
+    std::uint32_t release() override { return 1; } // lives on the test's stack
+    void valueChangePending(IValue2*, std::int32_t) override { }
+    void valueChanged(IValue2* value, std::int32_t tag) override { told.emplace_back(value, tag); }
+
+    std::vector<std::pair<IValue2*, std::int32_t>> told;
 };
 
 class FreeValueTest : public ::testing::Test {
@@ -93,6 +111,31 @@ TEST_F(FreeValueTest, ChangesAreToldOnTheMainRunLoop)
     EXPECT_EQ(follower.messages.size(), 2u);
     EXPECT_EQ(heard.size(), 2u);
     EXPECT_EQ(m_handler->removeDependent(nullptr, &follower), kResultOk);
+}
+
+// The receiver a client sets is told at once, on the changing thread, with its tag, of the changes
+// that ask for it; not of the others, nor once it is taken away.
+TEST_F(FreeValueTest, TheReceiverIsToldWithItsTagOfTheChangesThatAskForIt)
+{
+    HostRef<FreeValue> value = make();
+    IValue2* asValue = value.get();
+    Receiver receiver;
+    value->setTarget(&receiver, 7);
+    EXPECT_EQ(value->getTarget(), static_cast<FUnknown*>(&receiver));
+    EXPECT_EQ(value->getTag(), 7);
+
+    value->setValueFloat(0.4f, true);
+    value->setValueFloat(0.6f, false);
+    value->setTextEx(u"0.7", false);
+    value->setTextEx(u"0.8", true);
+    value->setValueFloat(0.8f, true); // no change
+    EXPECT_EQ(receiver.told, (std::vector<std::pair<IValue2*, std::int32_t>> { { asValue, 7 }, { asValue, 7 } }));
+
+    value->setTarget(nullptr, 0);
+    value->setValueFloat(0.1f, true);
+    EXPECT_EQ(receiver.told.size(), 2u);
+    EXPECT_EQ(value->getTarget(), nullptr);
+    runLoop();
 }
 
 // What each setter leaves (the value ranges 0 to 1 unless the case changes it).

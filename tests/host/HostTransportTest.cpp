@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Writes each call with the thread it came on.
-class RecordingSlave final : public ::ITransportSlave, public ::ITransportDisplay {
+class RecordingSlave final : public IHostTransportSlave, public IHostTransportDisplay {
 public:
     void transportStarted() override { note("started"); }
     void transportStopped() override { note("stopped"); }

@@ -122,7 +122,7 @@ TEST_F(TransportBridgesConcurrency, SlaveNoticesOfOneTickAreMergedAndOrdered)
 {
     auto slave = makeObject<RecordingSlave>();
     auto bridge = bridgeFor(*slave);
-    ::ITransportSlave* host = bridge.get();
+    IHostTransportSlave* host = bridge.get();
 
     m_driver.runInTick([&] {
         host->transportStarted();
@@ -183,7 +183,7 @@ TEST_F(TransportBridgesConcurrency, SwitchChangesAreSentAtOnce)
     m_transport.offersContainer = false;
     auto bare = bridgeFor(*slave);
     EXPECT_EQ(m_classes.updateHandler().registrationsOf(bare.get()), 0u);
-    m_driver.runInTick([&] { static_cast<::ITransportSlave*>(bare.get())->transportStopped(); });
+    m_driver.runInTick([&] { static_cast<IHostTransportSlave*>(bare.get())->transportStopped(); });
     EXPECT_EQ(slave->calls().back(), "1");
     bare->close();
 }
@@ -200,7 +200,7 @@ TEST_F(TransportBridgesConcurrency, SlaveRegistrationIsOncePerSlave)
     EXPECT_EQ(m_transport.slaves()[0]->getRegistrationValue(), 2.5);
     EXPECT_EQ(transport->countSlaves(), 1u);
 
-    ::ITransportSlave* host = m_transport.slaves()[0];
+    IHostTransportSlave* host = m_transport.slaves()[0];
     m_driver.runInTick([&] { host->transportStarted(); });
     EXPECT_EQ(slave->calls(), std::vector<std::string> { "0" });
 
@@ -230,7 +230,7 @@ TEST_F(TransportBridgesConcurrency, DisplaysGetEachChangedPositionOnce)
     ASSERT_TRUE(passUntil([&] { return first->pushes().size() == 1; }));
     EXPECT_EQ(first->pushes()[0], "0.25 0:01.500 1.4.1") << "the position the host showed at registration";
 
-    ::ITransportDisplay* host = m_transport.displays()[0];
+    IHostTransportDisplay* host = m_transport.displays()[0];
     m_driver.runInTick([&] { host->displayPosition(1.5); });
     EXPECT_EQ(first->pushes(), (std::vector<std::string> { "0.25 0:01.500 1.4.1", "1.5 0:01.500 1.4.1" }));
     m_driver.runInTick([&] { host->displayPosition(1.5); });
@@ -270,7 +270,7 @@ TEST_F(TransportBridgesConcurrency, UnregistrationTakesEffectOnce)
     EXPECT_EQ(countOf(m_transport.log(), "removeDisplay"), 0u);
     EXPECT_TRUE(shared->isRegistered());
     EXPECT_EQ(RemoteTransportDisplay::current(), shared) << "the same transport display serves on";
-    ::ITransportDisplay* host = m_transport.displays().at(0);
+    IHostTransportDisplay* host = m_transport.displays().at(0);
     m_driver.runInTick([&] { host->displayPosition(3.0); });
     EXPECT_FALSE(second->pushes().empty());
 

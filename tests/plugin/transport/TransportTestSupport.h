@@ -96,25 +96,25 @@ public:
     }
 
     double getDisplayPosition() override { return m_displayPosition.load(); }
-    void addDisplay(::ITransportDisplay* display) override
+    void addDisplay(IHostTransportDisplay* display) override
     {
         std::lock_guard locked(m_lock);
         m_displays.push_back(display);
         m_log.push_back("addDisplay");
     }
-    void removeDisplay(::ITransportDisplay* display) override
+    void removeDisplay(IHostTransportDisplay* display) override
     {
         std::lock_guard locked(m_lock);
         std::erase(m_displays, display);
         m_log.push_back("removeDisplay");
     }
-    void addSlave(::ITransportSlave* slave) override
+    void addSlave(IHostTransportSlave* slave) override
     {
         std::lock_guard locked(m_lock);
         m_slaves.push_back(slave);
         m_log.push_back("addSlave");
     }
-    void removeSlave(::ITransportSlave* slave) override
+    void removeSlave(IHostTransportSlave* slave) override
     {
         std::lock_guard locked(m_lock);
         std::erase(m_slaves, slave);
@@ -141,12 +141,12 @@ public:
         std::lock_guard locked(m_lock);
         m_log.clear();
     }
-    [[nodiscard]] std::vector<::ITransportSlave*> slaves() const
+    [[nodiscard]] std::vector<IHostTransportSlave*> slaves() const
     {
         std::lock_guard locked(m_lock);
         return m_slaves;
     }
-    [[nodiscard]] std::vector<::ITransportDisplay*> displays() const
+    [[nodiscard]] std::vector<IHostTransportDisplay*> displays() const
     {
         std::lock_guard locked(m_lock);
         return m_displays;
@@ -169,8 +169,8 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_log;
     std::map<std::string, IPtr<PluginTest::FakeHostValue>> m_values;
-    std::vector<::ITransportSlave*> m_slaves;
-    std::vector<::ITransportDisplay*> m_displays;
+    std::vector<IHostTransportSlave*> m_slaves;
+    std::vector<IHostTransportDisplay*> m_displays;
     std::atomic<double> m_displayPosition { 0.0 };
 };
 
