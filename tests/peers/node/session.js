@@ -39,7 +39,9 @@ function callsOf(document) {
 
 // Opens a connection to the server at the URL and says hello as the node with the name.
 // handlers.hello(serverID, text) runs once the server's hello came (serverID undefined when it is
-// no JSON object); handlers.message(text) for every text after it; handlers.close(code) at the end.
+// no JSON object); handlers.message(text, arrivedNs) for every text after it (arrivedNs: when it
+// arrived, process.hrtime.bigint() before anything else was done with it); handlers.close(code) at
+// the end.
 // Errors print "error MESSAGE". Returns the connection: send(call) sends a call record, answer(mid,
 // value) a reply, greeted() tells whether the hello came.
 function connect(url, nodeID, name, handlers) {
@@ -47,9 +49,10 @@ function connect(url, nodeID, name, handlers) {
   let greeted = false;
   socket.on('open', () => socket.send(`${nodeID}\n${name}`));
   socket.on('message', (data) => {
+    const arrivedNs = process.hrtime.bigint();
     const text = data.toString('utf8');
     if (greeted) {
-      handlers.message(text);
+      handlers.message(text, arrivedNs);
       return;
     }
     greeted = true;
