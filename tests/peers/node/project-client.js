@@ -121,13 +121,9 @@ const connection = connect(url, nodeID, 'Project Client', {
     serverID = idText(uid);
     (scenario === 'objects' ? objects() : sink()).then(() => connection.socket.close(1000));
   },
-  message: (text) => {
-    let document;
-    try {
-      document = JSON.parse(text);
-    } catch (error) {
+  message: (document) => {
+    if (!document)
       return;
-    }
     for (const reply of repliesOf(document)) {
       const resolve = pending.get(reply.Mid);
       pending.delete(reply.Mid);

@@ -39,9 +39,9 @@ function callsOf(document) {
 
 // Opens a connection to the server at the URL and says hello as the node with the name.
 // handlers.hello(serverID, text) runs once the server's hello came (serverID undefined when it is
-// no JSON object); handlers.message(text, arrivedNs) for every text after it (arrivedNs: when it
-// arrived, process.hrtime.bigint() before anything else was done with it); handlers.close(code) at
-// the end.
+// no JSON object); handlers.message(document, text, arrivedNs) for every text after it (document:
+// the text read as JSON, null when it is none; arrivedNs: when it arrived, process.hrtime.bigint()
+// before anything else was done with it); handlers.close(code) at the end.
 // Errors print "error MESSAGE". Returns the connection: send(call) sends a call record, answer(mid,
 // value) a reply, greeted() tells whether the hello came.
 function connect(url, nodeID, name, handlers) {
@@ -52,7 +52,13 @@ function connect(url, nodeID, name, handlers) {
     const arrivedNs = process.hrtime.bigint();
     const text = data.toString('utf8');
     if (greeted) {
-      handlers.message(text, arrivedNs);
+      let document = null;
+      try {
+        document = JSON.parse(text);
+      } catch (error) {
+        document = null;
+      }
+      handlers.message(document, text, arrivedNs);
       return;
     }
     greeted = true;
@@ -164,13 +170,9 @@ function runSession({ url, nodeID, steps, name, timeoutMs, extraSteps = {}, onCa
       serverID = uid;
       runNext();
     },
-    message: (text) => {
-      let document;
-      try {
-        document = JSON.parse(text);
-      } catch (error) {
+    message: (document, text) => {
+      if (!document)
         return;
-      }
       if (document.RC || document.RCs)
         onCalls(document, text);
       const reply = repliesOf(document).find((record) => waiting && record.Mid === waiting.index + 1);

@@ -146,11 +146,8 @@ const connection = connect(url, nodeID, 'Transport Client', {
         runNext();
       });
   },
-  message: (text) => {
-    let record;
-    try {
-      record = JSON.parse(text);
-    } catch (error) {
+  message: (record, text) => {
+    if (!record) {
       console.log(`text ${text}`);
       return;
     }

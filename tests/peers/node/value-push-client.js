@@ -45,8 +45,9 @@ function startClient(index) {
       connection.send(callRecord(1, nodeID, { nodeID: serverID, objectID: FACTORY_OBJECT_ID }, FACTORY_IID, 1,
         [{ _cID: 'CmUID', GUID: valueIID }], true));
     },
-    message: (text, at) => {
-      const document = JSON.parse(text);
+    message: (document, text, at) => {
+      if (!document)
+        return;
       if (document.RP && document.RP.Mid === 1) {
         const value = document.RP.ReturnValue;
         const target = { nodeID, objectID: targetObjectID, typeInfo: [updateIID] };
