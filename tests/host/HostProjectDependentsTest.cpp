@@ -1,9 +1,8 @@
 // Web clients against the running host: a client follows a track of the active project through an
 // update handler (the console's touch reaches it in a later push, the project's removal at once),
 // and every root class the factory offers makes an object answering its interface.
-#include "tests/host/support/CallSession.h"
-#include "tests/host/support/HostProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/host/support/ServingHostTest.h"
+#include "tests/host/support/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +16,6 @@ namespace {
 
 using namespace HostTest;
 using namespace std::chrono_literals;
-
-const std::string kBundle = PLUGIN_BUNDLE_FOLDER;
 
 // Interface and class IDs as the call messages write them.
 const std::string kFactoryObject = "6CAC338F10CE4B7BA2782F2BFA803E56";
@@ -82,7 +79,7 @@ std::vector<std::string> updatesTo(const std::string& output, const std::string&
     return found;
 }
 
-class HostProjectDependents : public ::testing::Test {
+class HostProjectDependents : public ServingHostTest {
 protected:
     void SetUp() override
     {
@@ -90,25 +87,8 @@ protected:
                 ("node -e \"require('" + std::string(PEERS_PATH) + "/node/node_modules/ws')\" 2>/dev/null").c_str())
             != 0)
             GTEST_SKIP() << "Node's ws package is not installed (scripts/setup.sh)";
-        m_host = std::make_unique<HostProcess>(
-            std::vector<std::string> { "--settings", (m_folder.path() / "settings.txt").string(), kBundle });
-        ASSERT_TRUE(m_host->waitForOutput("type \"quit\"", 30s)) << m_host->output();
-        const std::string serving = "serving at http://localhost:";
-        const std::size_t at = m_host->output().find(serving);
-        ASSERT_NE(at, std::string::npos) << m_host->output();
-        m_port = std::stoi(m_host->output().substr(at + serving.size()));
+        startHost();
     }
-    void TearDown() override
-    {
-        if (!m_host)
-            return;
-        m_host->write("quit\n");
-        EXPECT_EQ(m_host->wait(30s), 0) << m_host->output();
-    }
-
-    TestSupport::TemporaryFolder m_folder;
-    std::unique_ptr<HostProcess> m_host;
-    int m_port = 0;
 };
 
 } // namespace
@@ -121,7 +101,7 @@ protected:
 TEST_F(HostProjectDependents, ATrackAdapterFollowsTheConsolesTouchAndItsProjectsRemoval)
 {
     Session session(m_port, kClientNode,
-        {
+        steps({
             createStep(kInformation, "information"), // 0
             step("information", kInformation, 2, "[]", R"(,"save":"project")"), // 1: getActiveProject
             step("project", kProjectObject, 26, "[]", R"(,"save":"tracks")"), // 2: getChildren
@@ -141,7 +121,7 @@ TEST_F(HostProjectDependents, ATrackAdapterFollowsTheConsolesTouchAndItsProjects
                 R"(,"oneWay":true)"), // 14: removeDependent
             step("information", kInformation, 0), // 15
             R"({"pause":1500})", // 16: a push after the removal
-        });
+        }));
     ASSERT_TRUE(session.waitFor("step 11 paused")) << session.output();
     const std::string track = objectIDIn(session.output().substr(session.output().find("step 2 reply")));
     ASSERT_EQ(track.size(), 32u) << session.output();
@@ -190,10 +170,10 @@ TEST_F(HostProjectDependents, EveryRootClassMakesAnObjectAnsweringItsInterface)
         { "devices", kDeviceList, kDeviceList },
         { "updates", kUpdateHandler, kUpdateHandler },
     };
-    std::vector<std::string> steps;
+    std::vector<std::string> list;
     for (const Case& entry : cases)
-        steps.push_back(createStep(entry.classID, entry.name));
-    Session session(m_port, kClientNode, steps);
+        list.push_back(createStep(entry.classID, entry.name));
+    Session session(m_port, kClientNode, steps(list));
     for (std::size_t index = 0; index < cases.size(); ++index) {
         const std::string reply = session.reply(static_cast<int>(index));
         EXPECT_EQ(objectIDIn(reply).size(), 32u) << cases[index].name << ": " << reply;

@@ -1,7 +1,6 @@
 // The host's projects as web clients see them: the project information, the project's methods
 // and the notices of projects the console adds, activates and removes.
-#include "tests/host/support/HostProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/host/support/ServingHostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,6 @@ namespace {
 using namespace HostTest;
 using namespace std::chrono_literals;
 
-const std::string kBundle = PLUGIN_BUNDLE_FOLDER;
 const std::string kClient = std::string(PEERS_PATH) + "/node/project-client.js";
 
 bool nodeWsInstalled()
@@ -87,30 +85,14 @@ private:
     std::thread m_reader;
 };
 
-class HostProjects : public ::testing::Test {
+class HostProjects : public ServingHostTest {
 protected:
     void SetUp() override
     {
         if (!nodeWsInstalled())
             GTEST_SKIP() << "Node's ws package is not installed (scripts/setup.sh)";
-        m_host = std::make_unique<HostProcess>(
-            std::vector<std::string> { "--settings", (m_folder.path() / "settings.txt").string(), kBundle });
-        ASSERT_TRUE(m_host->waitForOutput("serving at http://localhost:", 20s)) << m_host->output();
-        ASSERT_TRUE(m_host->waitForOutput("to end", 5s)) << m_host->output();
-        const std::string serving = "serving at http://localhost:";
-        m_port = std::stoi(m_host->output().substr(m_host->output().find(serving) + serving.size()));
+        startHost();
     }
-    void TearDown() override
-    {
-        if (!m_host)
-            return;
-        m_host->write("quit\n");
-        EXPECT_EQ(m_host->wait(20s), 0) << m_host->output();
-    }
-
-    TestSupport::TemporaryFolder m_folder;
-    std::unique_ptr<HostProcess> m_host;
-    int m_port = 0;
 };
 
 // The second word of each notice line: the methods in order.
@@ -205,8 +187,9 @@ TEST_F(HostProjects, ASilentSinkStallsNeitherTheConsoleNorOtherClients)
     EXPECT_TRUE(m_host->waitForOutput("projects: 3, active P1", 1s)) << m_host->output();
     EXPECT_TRUE(waitUntil([&] { return other.notices().size() >= 2; }, 1500ms)) << other.finish();
     ASSERT_TRUE(waitUntil([&] { return !silent.notices().empty(); }, 1500ms)) << silent.finish();
-    if (std::chrono::steady_clock::now() - start < 1800ms)
+    if (std::chrono::steady_clock::now() - start < 1800ms) {
         EXPECT_EQ(silent.notices().size(), 1u) << "the second notice waits for the first call's time-out";
+    }
     ASSERT_TRUE(waitUntil([&] { return silent.notices().size() >= 2; }, 6s)) << silent.finish();
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
     EXPECT_EQ(methods(other.notices()), (std::vector<std::string> { "added", "added" })) << other.finish();

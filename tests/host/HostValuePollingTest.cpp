@@ -1,16 +1,12 @@
 // A web client polls a value of the running host through a value update handler: the host's
 // change is reported once, with the client's ID and the value, and the client's departure ends the
 // handler (the host runs on and exits cleanly, under AddressSanitizer with no leak or double end).
-#include "tests/host/support/CallSession.h"
-#include "tests/host/support/HostProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/host/support/ServingHostTest.h"
+#include "tests/host/support/Session.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +14,6 @@ namespace {
 
 using namespace HostTest;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-const std::string kBundle = PLUGIN_BUNDLE_FOLDER;
 
 // Interface IDs as the call messages write them.
 const std::string kFactory = "FA36374D30D84D048E455B892F1D3905";
@@ -33,45 +26,18 @@ const std::string kClientNode = "C11E61000000000000000000000000A1";
 const std::string kClientDependent = R"({"reference":{"nodeID":")" + kClientNode
     + R"(","objectID":"D0D0D0D0000000010000000200000003","typeInfo":[")" + kDependent + R"("]}})";
 
-// The stand-in host with the plug-in, serving; ended by the test with "quit".
-class RunningHost {
-public:
-    RunningHost()
-        : m_host({ "--settings", settingsFile(), kBundle })
-    { }
-
-    // The port it serves at; 0 when it did not start serving.
-    int start()
-    {
-        if (!m_host.started() || !m_host.waitForOutput("type \"quit\"", 30s))
-            return 0;
-        const std::string serving = "serving at http://localhost:";
-        const std::size_t at = m_host.output().find(serving);
-        return at == std::string::npos ? 0 : std::stoi(m_host.output().substr(at + serving.size()));
-    }
-    HostProcess& process() { return m_host; }
-
-private:
-    std::string settingsFile()
-    {
-        const fs::path settings = m_folder.path() / "settings.txt";
-        std::ofstream(settings) << "";
-        return settings.string();
-    }
-
-    TestSupport::TemporaryFolder m_folder;
-    HostProcess m_host;
+// The stand-in host with the plug-in, serving, with an empty settings file.
+class HostValuePolling : public ServingHostTest {
+protected:
+    void SetUp() override { startHost({ .settingsLines = "" }); }
 };
 
-TEST(HostValuePolling, AHostChangeIsPolledOnceAndTheClientsDepartureEndsTheHandler)
+TEST_F(HostValuePolling, AHostChangeIsPolledOnceAndTheClientsDepartureEndsTheHandler)
 {
-    RunningHost running;
-    const int port = running.start();
-    HostProcess& host = running.process();
-    ASSERT_NE(port, 0) << host.output();
+    HostProcess& host = *m_host;
 
-    Session session(port, kClientNode,
-        {
+    Session session(m_port, kClientNode,
+        steps({
             createStep(kUpdateHandler, "updates"), // 0
             step("updates", kUpdateHandler, 2, "[]", R"(,"save":"poller")"), // 1: createValueUpdateHandler
             createStep(kValue, "value"), // 2
@@ -83,7 +49,7 @@ TEST(HostValuePolling, AHostChangeIsPolledOnceAndTheClientsDepartureEndsTheHandl
             step("poller", kValueUpdateHandler, 2), // 8
             step("poller", kValueUpdateHandler, 1, "[9]"), // 9: removeValue of an ID never added
             step("poller", kValueUpdateHandler, 1, "[8]"), // 10
-        });
+        }));
     ASSERT_TRUE(session.waitFor("step 6 paused")) << session.output();
     host.write("value set 0.5\n");
     ASSERT_TRUE(host.waitForOutput("value 1: ", 10s)) << host.output();
@@ -101,23 +67,19 @@ TEST(HostValuePolling, AHostChangeIsPolledOnceAndTheClientsDepartureEndsTheHandl
     // The client is gone, with its handler and its value: the host answers on and ends cleanly.
     host.write("help\n");
     EXPECT_TRUE(host.waitForOutput("commands: ", 10s)) << host.output();
-    host.write("quit\n");
-    EXPECT_EQ(host.wait(30s), 0) << host.output();
+    stopHost();
 }
 
 // A client follows the host's value through an update handler: every registration of the value
 // adapter is told of the host's change once (one-way update calls with the adapter and message 1);
 // the factory and a handler that is no host-object adapter register nothing.
-TEST(HostValuePolling, ARemoteDependentOfAValueIsToldOfTheHostsChange)
+TEST_F(HostValuePolling, ARemoteDependentOfAValueIsToldOfTheHostsChange)
 {
-    RunningHost running;
-    const int port = running.start();
-    HostProcess& host = running.process();
-    ASSERT_NE(port, 0) << host.output();
+    HostProcess& host = *m_host;
 
     const std::string factoryRef = R"({"reference":{"nodeID":"SERVER","objectID":"6CAC338F10CE4B7BA2782F2BFA803E56"}})";
-    Session session(port, kClientNode,
-        {
+    Session session(m_port, kClientNode,
+        steps({
             createStep(kUpdateHandler, "updates"), // 0
             createStep(kValue, "value"), // 1
             step("updates", kUpdateHandler, 0, "[{\"$ref\":\"value\"}," + kClientDependent + "]", R"(,"oneWay":true)"),
@@ -127,7 +89,7 @@ TEST(HostValuePolling, ARemoteDependentOfAValueIsToldOfTheHostsChange)
             step("value", kValue, 2), // 5: a reply: the registrations before it are done
             R"({"pause":1500})", // 6: the host changes the value meanwhile
             step("value", kValue, 2), // 7
-        });
+        }));
     ASSERT_TRUE(session.waitFor("step 6 paused")) << session.output();
     host.write("value set 0.5\n");
     ASSERT_TRUE(host.waitForOutput("value 1: ", 10s)) << host.output();
@@ -139,8 +101,7 @@ TEST(HostValuePolling, ARemoteDependentOfAValueIsToldOfTheHostsChange)
     const std::string line = output.substr(call, output.find('\n', call) - call);
     EXPECT_NE(line.find(R"("dispatchID":0)"), std::string::npos) << line;
     EXPECT_NE(line.find(R"(,1])"), std::string::npos) << "message 1 after the adapter: " << line;
-    host.write("quit\n");
-    EXPECT_EQ(host.wait(30s), 0) << host.output();
+    stopHost();
 }
 
 } // namespace

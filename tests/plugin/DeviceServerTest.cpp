@@ -4,29 +4,23 @@
 #include "core/base/FUID.h"
 #include "remote/factory/RemoteFactoryInterfaces.h"
 #include "remote/interfaces/HostInterfaces.h"
-#include "tests/host/support/HostProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/host/support/ServingHostTest.h"
+#include "tests/host/support/Session.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <poll.h>
 #include <regex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
+using namespace HostTest;
 using namespace std::chrono_literals;
-using HostTest::HostProcess;
 
-const std::string kBundle = PLUGIN_BUNDLE_FOLDER;
-const std::string kPeers = PEERS_PATH;
-
-constexpr int kCreateInstance = 1;
 // The device list's and the devices' methods.
 constexpr int kGetDeviceCount = 0, kGetDevice = 1, kGetNumberFor = 2;
 constexpr int kGetName = 0, kGetTitle = 1, kGetNumber = 2, kGetTextAt = 4, kGetChildCount = 7, kGetChild = 8,
@@ -34,56 +28,25 @@ constexpr int kGetName = 0, kGetTitle = 1, kGetNumber = 2, kGetTextAt = 4, kGetC
 // The value's value as a fraction of its range.
 constexpr int kGetNormalized = 22;
 
-std::string hexOf(const FUID& id)
+// The save member of a call that keeps the reference its reply returns; none without a name.
+std::string saveAs(const std::string& name)
 {
-    char text[FUID::kPlainTextSize] = {};
-    id.toString(text);
-    return text;
-}
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// One step of a session (see call-session.js).
-std::string step(const std::string& target, const FUID& iid, int dispatchID, const std::string& args = "[]",
-    const std::string& save = "")
-{
-    return R"({"target":")" + target + R"(","iid":")" + hexOf(iid) + R"(","dispatchID":)" + std::to_string(dispatchID)
-        + R"(,"args":)" + args + (save.empty() ? "" : R"(,"save":")" + save + "\"") + "}";
+    return name.empty() ? "" : R"(,"save":")" + name + "\"";
 }
 
 std::string device(const std::string& target, int method, const std::string& args = "[]", const std::string& save = "")
 {
-    return step(target, RemoteVUX::IDevice2::iid, method, args, save);
+    return step(target, RemoteVUX::IDevice2::iid, method, args, saveAs(save));
 }
 
 std::string list(int method, const std::string& args = "[]", const std::string& save = "")
 {
-    return step("list", RemoteVUX::IDeviceList::iid, method, args, save);
+    return step("list", RemoteVUX::IDeviceList::iid, method, args, saveAs(save));
 }
 
 std::string createList()
 {
-    return step("factory", Remote::IRemoteFactory::iid, kCreateInstance,
-        R"([{"$uid":")" + hexOf(RemoteVUX::IDeviceList::iid) + R"("}])", "list");
-}
-
-std::string pauseStep(int ms)
-{
-    return R"({"pause":)" + std::to_string(ms) + "}";
-}
-
-std::string steps(const std::vector<std::string>& list)
-{
-    std::string joined = "[";
-    for (const std::string& item : list)
-        joined += (joined.size() > 1 ? "," : "") + item;
-    return joined + "]";
+    return createStep(RemoteVUX::IDeviceList::iid, "list");
 }
 
 // The object IDs a reply names, in order (a reference or a list of them).
@@ -102,68 +65,6 @@ std::string onlyId(const std::string& reply)
     return ids.size() == 1 ? ids[0] : "<" + reply + ">";
 }
 
-// A web client running its steps as a child; its output read as it comes.
-class Session {
-public:
-    Session(int port, const std::string& nodeID, const std::string& stepsJson)
-    {
-        const std::string command = "node " + shellQuoted(kPeers + "/node/call-session.js")
-            + " ws://127.0.0.1:" + std::to_string(port) + "/ " + nodeID + " " + shellQuoted(stepsJson) + " 2>&1";
-        m_pipe = ::popen(command.c_str(), "r");
-    }
-    ~Session()
-    {
-        if (m_pipe)
-            ::pclose(m_pipe);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 30s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (m_output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline && readSome()) {
-        }
-        return m_output.find(text) != std::string::npos;
-    }
-    const std::string& finish()
-    {
-        static_cast<void>(waitFor("\nclosed\n", 40s));
-        return m_output;
-    }
-    // The reply of step N; "<none>" when none came.
-    std::string reply(int index)
-    {
-        finish();
-        const std::string replied = "step " + std::to_string(index) + " reply ";
-        std::size_t at = m_output.find(replied);
-        if (at == std::string::npos)
-            return "<none>";
-        at += replied.size();
-        return m_output.substr(at, m_output.find('\n', at) - at);
-    }
-    const std::string& output() const { return m_output; }
-
-private:
-    bool readSome()
-    {
-        if (!m_pipe)
-            return false;
-        pollfd input { ::fileno(m_pipe), POLLIN, 0 };
-        if (::poll(&input, 1, 50) <= 0)
-            return true;
-        char buffer[4096];
-        const ssize_t got = ::read(::fileno(m_pipe), buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        m_output.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    FILE* m_pipe = nullptr;
-    std::string m_output;
-};
-
 std::string nodeId(int client)
 {
     char text[33];
@@ -172,19 +73,9 @@ std::string nodeId(int client)
 }
 
 // The stand-in host serving the bundle, its console at hand.
-class DeviceServer : public ::testing::Test {
+class DeviceServer : public ServingHostTest {
 protected:
-    void startHost(std::vector<std::string> options = {})
-    {
-        std::vector<std::string> arguments = std::move(options);
-        arguments.insert(arguments.end(), { "--settings", (m_folder.path() / "settings.txt").string(), kBundle });
-        m_host = std::make_unique<HostProcess>(arguments);
-        ASSERT_TRUE(m_host->waitForOutput("type \"quit\"", 60s)) << m_host->output();
-        const std::string serving = "serving at http://localhost:";
-        const std::size_t at = m_host->output().find(serving);
-        ASSERT_NE(at, std::string::npos) << m_host->output();
-        m_port = std::stoi(m_host->output().substr(at + serving.size()));
-    }
+    void startHost(const std::vector<std::string>& options = {}) { ServingHostTest::startHost({ .options = options }); }
     // Runs the console command and waits for its answer.
     std::string console(const std::string& command, const std::string& answer)
     {
@@ -192,19 +83,7 @@ protected:
         EXPECT_TRUE(m_host->waitForOutput(answer, 20s)) << command << ": " << m_host->output();
         return m_host->output();
     }
-    void TearDown() override
-    {
-        if (!m_host)
-            return;
-        m_host->write("quit\n");
-        EXPECT_EQ(m_host->wait(60s), 0) << m_host->output();
-        EXPECT_EQ(m_host->output().find("ERROR: AddressSanitizer"), std::string::npos) << m_host->output();
-        EXPECT_EQ(m_host->output().find("runtime error"), std::string::npos) << m_host->output();
-    }
-
-    TestSupport::TemporaryFolder m_folder;
-    std::unique_ptr<HostProcess> m_host;
-    int m_port = 0;
+    void TearDown() override { expectNoSanitizerReport(stopHost()); }
 };
 
 TEST_F(DeviceServer, TheDeviceListAndItsDevicesAnswerAWebClient)

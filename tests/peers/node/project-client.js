@@ -14,7 +14,7 @@
 // Exits 0 when the hello was answered; gives up after 30 s.
 
 const crypto = require('crypto');
-const WebSocket = require('ws');
+const { FACTORY_IID, FACTORY_OBJECT_ID, callRecord, callsOf, connect, giveUpAfter, repliesOf } = require('./session');
 
 const [url, scenario, ...rest] = process.argv.slice(2);
 const options = { silent: false, twice: false, stay: 3000 };
@@ -23,8 +23,6 @@ for (const option of rest) {
   options[name] = value === undefined ? true : Number(value);
 }
 
-const FACTORY_IID = 'FA36374D30D84D048E455B892F1D3905';
-const FACTORY_OBJECT_ID = '6CAC338F10CE4B7BA2782F2BFA803E56';
 const INFORMATION_IID = '3D7C28138ABF4AAEA23A11BF37214C36';
 const PROJECT_IID = '5354D6ACC0D44532B1BDA33E229B9F3D';
 const NOTIFICATION_IID = '98F69AC5578D4A22B8E02781C06CFF25';
@@ -37,12 +35,7 @@ let serverID = null;
 let nextMid = 1;
 const pending = new Map();
 
-setTimeout(() => {
-  console.log('timed out');
-  process.exit(1);
-}, 30000).unref();
-
-const socket = new WebSocket(url, ['duvevi'], { perMessageDeflate: false });
+giveUpAfter(30000);
 
 function idText(id) {
   return id && typeof id === 'object' ? String(id.GUID).toUpperCase() : String(id || '').toUpperCase();
@@ -58,16 +51,9 @@ function objectIDOf(value) {
 
 function call(target, iid, dispatchID, args = [], oneWay = false) {
   const mid = nextMid++;
-  socket.send(JSON.stringify({
-    RC: {
-      Mid: mid,
-      S: nodeID,
-      Ref: { nodeID: serverID, objectID: target },
-      Message: { iid, dispatchID, flags: oneWay ? 0 : 1 },
-      Args: args,
-      RefArgs: args.map(() => 0),
-    },
-  }));
+  const record = callRecord(mid, nodeID, { nodeID: serverID, objectID: target }, iid, dispatchID, args, !oneWay);
+  record.RefArgs = args.map(() => 0);
+  connection.send(record);
   if (oneWay)
     return Promise.resolve(undefined);
   return new Promise((resolve) => pending.set(mid, resolve));
@@ -127,34 +113,27 @@ function served(record) {
     return;
   console.log(`notice ${NOTICES[message.dispatchID]} ${objectIDOf((record.Args || [])[0])}`);
   if ((message.flags & 1) && !options.silent)
-    socket.send(JSON.stringify({ RP: { Mid: record.Mid, returnValue: 0 } }));
+    connection.answer(record.Mid, 0);
 }
 
-socket.on('open', () => socket.send(`${nodeID}\nProject Client`));
-socket.on('message', (data) => {
-  const text = data.toString('utf8');
-  let document;
-  try {
-    document = JSON.parse(text);
-  } catch (error) {
-    return;
-  }
-  if (!serverID) {
-    serverID = idText(document.uid);
-    (scenario === 'objects' ? objects() : sink()).then(() => socket.close(1000));
-    return;
-  }
-  for (const reply of document.RPs || (document.RP ? [document.RP] : [])) {
-    const resolve = pending.get(reply.Mid);
-    pending.delete(reply.Mid);
-    if (resolve)
-      resolve(reply.ReturnValue === undefined ? null : reply.ReturnValue);
-  }
-  for (const record of document.RCs || (document.RC ? [document.RC] : []))
-    served(record.RC || record);
-});
-socket.on('error', (error) => console.log(`error ${error.message}`));
-socket.on('close', () => {
-  console.log('closed');
-  process.exit(serverID ? 0 : 2);
+const connection = connect(url, nodeID, 'Project Client', {
+  hello: (uid) => {
+    serverID = idText(uid);
+    (scenario === 'objects' ? objects() : sink()).then(() => connection.socket.close(1000));
+  },
+  message: (document) => {
+    if (!document)
+      return;
+    for (const reply of repliesOf(document)) {
+      const resolve = pending.get(reply.Mid);
+      pending.delete(reply.Mid);
+      if (resolve)
+        resolve(reply.ReturnValue === undefined ? null : reply.ReturnValue);
+    }
+    callsOf(document).forEach(served);
+  },
+  close: () => {
+    console.log('closed');
+    process.exit(serverID ? 0 : 2);
+  },
 });

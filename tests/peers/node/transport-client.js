@@ -30,14 +30,12 @@
 // After the last step the client closes with 1000 and prints "closed CODE". Gives up after 60 s.
 
 const crypto = require('crypto');
-const WebSocket = require('ws');
+const { FACTORY_IID, FACTORY_OBJECT_ID, callRecord, callsOf, connect, giveUpAfter, repliesOf } = require('./session');
 
 const TRANSPORT_IID = '7E64890CFA5C4ECBB37AD80665A86C99';
 const SLAVE_IID = '6B0B97AF06AF4326B6FA6FDC86B8C1D5';
 const DISPLAY_IID = '3AC992D6E18841DDBFCBD653B92447D4';
 const VALUE_IID = 'F76320F701FF4C458839C5FDAF339176';
-const FACTORY_IID = 'FA36374D30D84D048E455B892F1D3905';
-const FACTORY_OBJECT_ID = '6CAC338F10CE4B7BA2782F2BFA803E56';
 
 const [url, nodeID, stepsText] = process.argv.slice(2);
 const steps = JSON.parse(stepsText || '[]');
@@ -51,10 +49,7 @@ const objects = new Map(); // object ID -> name
 const idsByName = new Map();
 const values = new Map();
 
-setTimeout(() => {
-  console.log('timed out');
-  process.exit(1);
-}, 60000).unref();
+giveUpAfter(60000);
 
 function idOf(value) {
   if (typeof value === 'string')
@@ -73,19 +68,12 @@ function objectOf(name, iid) {
   return { reference: { nodeID, objectID: idsByName.get(name), typeInfo: [iid] } };
 }
 
-const socket = new WebSocket(url, ['duvevi'], { perMessageDeflate: false });
-
 function send(target, iid, dispatchID, args, replyWanted, done) {
   const mid = nextMid++;
-  const call = {
-    Mid: mid,
-    S: nodeID,
-    Ref: { nodeID: idOf(target.nodeID), objectID: idOf(target.objectID) },
-    Message: { iid, dispatchID, flags: replyWanted ? 1 : 0 },
-    Args: args,
-    RefArgs: args.map(() => 0),
-  };
-  socket.send(JSON.stringify({ RC: call }));
+  const call = callRecord(mid, nodeID, { nodeID: idOf(target.nodeID), objectID: idOf(target.objectID) }, iid,
+    dispatchID, args, replyWanted);
+  call.RefArgs = args.map(() => 0);
+  connection.send(call);
   if (replyWanted)
     waiting = { mid, done };
   else
@@ -94,7 +82,7 @@ function send(target, iid, dispatchID, args, replyWanted, done) {
 
 function runNext() {
   if (stepIndex >= steps.length) {
-    socket.close(1000);
+    connection.socket.close(1000);
     return;
   }
   const step = steps[stepIndex++];
@@ -129,7 +117,7 @@ function runNext() {
   else if (step.pause !== undefined)
     setTimeout(runNext, step.pause);
   else if (step.stopReading)
-    socket._socket.pause(), setImmediate(runNext);
+    connection.socket._socket.pause(), setImmediate(runNext);
   else if (step.clock)
     console.log(`clock ${started} ${Date.now() - started}`), setImmediate(runNext);
   else if (step.exit)
@@ -143,14 +131,12 @@ function called(call) {
   const message = call.Message || {};
   console.log(`called ${name} ${message.dispatchID} ${JSON.stringify(call.Args || [])} ${Date.now() - started}`);
   if (message.flags & 1)
-    socket.send(JSON.stringify({ RP: { Mid: call.Mid, returnValue: 0 } }));
+    connection.answer(call.Mid, 0);
 }
 
-socket.on('open', () => socket.send(`${nodeID}\nTransport Client`));
-socket.on('message', (data) => {
-  const text = data.toString('utf8');
-  if (!serverID) {
-    serverID = JSON.parse(text).uid;
+const connection = connect(url, nodeID, 'Transport Client', {
+  hello: (uid) => {
+    serverID = uid;
     started = Date.now();
     console.log(`hello ${idOf(serverID)}`);
     send({ nodeID: serverID, objectID: FACTORY_OBJECT_ID }, FACTORY_IID, 1, [{ _cID: 'CmUID', GUID: TRANSPORT_IID }],
@@ -159,34 +145,27 @@ socket.on('message', (data) => {
         console.log(value && idOf(value.objectID) ? `transport made ${idOf(value.objectID)}` : 'transport missing');
         runNext();
       });
-    return;
-  }
-  let record;
-  try {
-    record = JSON.parse(text);
-  } catch (error) {
-    console.log(`text ${text}`);
-    return;
-  }
-  if (record.RC) {
-    console.log(`text RC 1 ${Date.now() - started}`);
-    called(record.RC);
-  }
-  if (record.RCs) {
-    console.log(`text RCs ${record.RCs.length} ${Date.now() - started}`);
-    for (const call of record.RCs)
-      called(call.RC || call);
-  }
-  for (const reply of record.RPs || (record.RP ? [record.RP] : [])) {
-    if (waiting && reply.Mid === waiting.mid) {
-      const { done } = waiting;
-      waiting = null;
-      done(reply.ReturnValue);
+  },
+  message: (record, text) => {
+    if (!record) {
+      console.log(`text ${text}`);
+      return;
     }
-  }
-});
-socket.on('error', (error) => console.log(`error ${error.message}`));
-socket.on('close', (code) => {
-  console.log(`closed ${code}`);
-  process.exit(serverID ? 0 : 2);
+    if (record.RC)
+      console.log(`text RC 1 ${Date.now() - started}`);
+    if (record.RCs)
+      console.log(`text RCs ${record.RCs.length} ${Date.now() - started}`);
+    callsOf(record).forEach(called);
+    for (const reply of repliesOf(record)) {
+      if (waiting && reply.Mid === waiting.mid) {
+        const { done } = waiting;
+        waiting = null;
+        done(reply.ReturnValue);
+      }
+    }
+  },
+  close: (code) => {
+    console.log(`closed ${code}`);
+    process.exit(serverID ? 0 : 2);
+  },
 });

@@ -17,21 +17,16 @@
 
 const net = require('net');
 const crypto = require('crypto');
-const WebSocket = require('ws');
+const { FACTORY_IID, FACTORY_OBJECT_ID, callRecord, callsOf, connect, giveUpAfter } = require('./session');
 
 const [url, barePortText, clientsText] = process.argv.slice(2);
 const barePort = Number(barePortText);
 const clientCount = Number(clientsText || 1);
-const factoryObjectID = '6CAC338F10CE4B7BA2782F2BFA803E56';
-const factoryIID = 'FA36374D30D84D048E455B892F1D3905';
 const valueIID = 'F76320F701FF4C458839C5FDAF339176';
 const updateIID = '268BD549977542948DDFFA6AE235CC62';
 const targetObjectID = '7A46E0C1B2D3445F8E9A0B1C2D3E4F50';
 
-setTimeout(() => {
-  console.log('timed out');
-  process.exit(1);
-}, 30 * 60 * 1000).unref();
+giveUpAfter(30 * 60 * 1000);
 
 const pushes = [];
 const frames = [];
@@ -44,44 +39,38 @@ function hexID() {
 
 function startClient(index) {
   const nodeID = hexID();
-  let serverID = null;
   let first = true;
-  const socket = new WebSocket(url, ['duvevi'], { perMessageDeflate: false });
-  socket.on('open', () => socket.send(`${nodeID}\nPush Client ${index}`));
-  socket.on('message', (data) => {
-    const at = process.hrtime.bigint();
-    const text = data.toString('utf8');
-    const document = JSON.parse(text);
-    if (!serverID) {
-      serverID = document.uid;
-      socket.send(JSON.stringify({ RC: { Mid: 1, S: nodeID, Ref: { nodeID: serverID, objectID: factoryObjectID },
-        Message: { iid: factoryIID, dispatchID: 1, flags: 1 }, Args: [{ _cID: 'CmUID', GUID: valueIID }] } }));
-      return;
-    }
-    if (document.RP && document.RP.Mid === 1) {
-      const value = document.RP.ReturnValue;
-      const target = { nodeID, objectID: targetObjectID, typeInfo: [updateIID] };
-      socket.send(JSON.stringify({ RC: { Mid: 2, S: nodeID,
-        Ref: { nodeID: value.nodeID.GUID, objectID: value.objectID.GUID },
-        Message: { iid: valueIID, dispatchID: 29, flags: 0 }, Args: [{ reference: target }] } }));
-      return;
-    }
-    const calls = document.RCs || (document.RC ? [document.RC] : []);
-    for (const call of calls) {
-      if (!call.Message || call.Message.dispatchID !== 0)
-        continue;
-      if (first) {
-        first = false;
-        if (index === 0)
-          sample = text;
-        if (++readyCount === clientCount)
-          announceReady();
-        continue;
+  const connection = connect(url, nodeID, `Push Client ${index}`, {
+    hello: (serverID) => {
+      connection.send(callRecord(1, nodeID, { nodeID: serverID, objectID: FACTORY_OBJECT_ID }, FACTORY_IID, 1,
+        [{ _cID: 'CmUID', GUID: valueIID }], true));
+    },
+    message: (document, text, at) => {
+      if (!document)
+        return;
+      if (document.RP && document.RP.Mid === 1) {
+        const value = document.RP.ReturnValue;
+        const target = { nodeID, objectID: targetObjectID, typeInfo: [updateIID] };
+        connection.send(callRecord(2, nodeID, { nodeID: value.nodeID.GUID, objectID: value.objectID.GUID }, valueIID,
+          29, [{ reference: target }], false));
+        return;
       }
-      pushes.push([index, Math.round(call.Args[1] * 16384), at]);
-    }
+      for (const call of callsOf(document)) {
+        if (!call.Message || call.Message.dispatchID !== 0)
+          continue;
+        if (first) {
+          first = false;
+          if (index === 0)
+            sample = text;
+          if (++readyCount === clientCount)
+            announceReady();
+          continue;
+        }
+        pushes.push([index, Math.round(call.Args[1] * 16384), at]);
+      }
+    },
+    close: () => {},
   });
-  socket.on('error', (error) => console.log(`error ${error.message}`));
 
   const bare = net.connect(barePort, '127.0.0.1');
   bare.setNoDelay(true);

@@ -1,6 +1,5 @@
 // The arranger as web clients meet it in the stand-in host: its answers, the codes its slaves are
 // told, and a slave that never answers.
-#include "remote/factory/RemoteFactoryInterfaces.h"
 #include "remote/interfaces/HostInterfaces.h"
 #include "tests/plugin/arranger/ServerSession.h"
 
@@ -14,7 +13,6 @@ namespace {
 using namespace BridgeServerTest;
 using RemoteVUX::IArrangerDevice;
 
-const FUID kFactory = Remote::IRemoteFactory::iid;
 const FUID kLogin = RemoteVUX::IDuvEVI::iid;
 const FUID kArranger = IArrangerDevice::iid;
 const FUID kSlave = RemoteVUX::IArrangerSlave::iid;
@@ -25,15 +23,10 @@ FUID clientID(std::uint32_t n)
     return FUID(0xA2A20000 + n, 0x22222222, 0x33333333, 0x44444444 + n);
 }
 
-std::string create(const FUID& classID, const std::string& name)
-{
-    return call("factory", kFactory, 1, R"([{"$uid":")" + hexOf(classID) + R"("}])", R"(,"save":")" + name + R"(")");
-}
-
 // Admitted (no password set) with the arranger made: steps 0 to 2.
 std::vector<std::string> withArranger()
 {
-    return { create(kLogin, "login"), call("login", kLogin, 1), create(kArranger, "arranger") };
+    return { createStep(kLogin, "login"), step("login", kLogin, 1), createStep(kArranger, "arranger") };
 }
 
 // Serving a slave (with the reply, or never answering) and registered with the arranger: the
@@ -42,10 +35,10 @@ std::vector<std::string> withSlave(const std::string& reply)
 {
     std::vector<std::string> list = withArranger();
     list.push_back(R"({"serve":")" + std::string(kSlaveObject) + "\"" + reply + "}");
-    list.push_back(call("arranger", kArranger, 12,
+    list.push_back(step("arranger", kArranger, 12,
         R"([{"$mine":")" + std::string(kSlaveObject) + R"(","iid":")" + hexOf(kSlave) + R"("},0.5])",
         R"(,"oneWay":true)"));
-    list.push_back(call("arranger", kArranger, 0));
+    list.push_back(step("arranger", kArranger, 0));
     return list;
 }
 
@@ -59,12 +52,12 @@ using ArrangerServer = HostFixture;
 TEST_F(ArrangerServer, AnswersTheHostsPlayOrderAndSetsItsValues)
 {
     std::vector<std::string> list = withArranger();
-    list.push_back(call("arranger", kArranger, 2, "[2]")); // 3: Chorus's colour, all bits set
-    list.push_back(call("arranger", kArranger, 3, "[9]")); // 4: refused
-    list.push_back(call("arranger", kArranger, 3, "[-1]")); // 5: never asked
-    list.push_back(call("arranger", kArranger, 1, "[0]")); // 6
-    list.push_back(call("arranger", kArranger, 8, "[1]")); // 7
-    list.push_back(call("arranger", kArranger, 0)); // 8
+    list.push_back(step("arranger", kArranger, 2, "[2]")); // 3: Chorus's colour, all bits set
+    list.push_back(step("arranger", kArranger, 3, "[9]")); // 4: refused
+    list.push_back(step("arranger", kArranger, 3, "[-1]")); // 5: never asked
+    list.push_back(step("arranger", kArranger, 1, "[0]")); // 6
+    list.push_back(step("arranger", kArranger, 8, "[1]")); // 7
+    list.push_back(step("arranger", kArranger, 0)); // 8
     Session session(m_port, clientID(1), steps(list));
     EXPECT_EQ(session.reply(3), "4294967295") << session.output();
     EXPECT_EQ(session.reply(4), "-1");
@@ -87,7 +80,7 @@ TEST_F(ArrangerServer, FiftySectionChangesBetweenTwoTicksTellTheSlaveFortyNineTi
         std::vector<std::string> list = withSlave(R"(,"reply":0)");
         list.push_back(R"({"waitCalls":49,"timeout":15000})"); // 6
         list.push_back(R"({"pause":1000})");
-        list.push_back(call("arranger", kArranger, 8, "[1]")); // 8: playorderactivate, code 0
+        list.push_back(step("arranger", kArranger, 8, "[1]")); // 8: playorderactivate, code 0
         list.push_back(R"({"waitCalls":50,"timeout":10000})"); // 9
         Session session(m_port, clientID(10 + static_cast<std::uint32_t>(attempt)), steps(list));
         ASSERT_TRUE(session.waitFor("step 5 reply 3")) << session.output();
@@ -108,7 +101,7 @@ TEST_F(ArrangerServer, AChangeOfTheArrangerTellsCodeFiveAndItsNewValuesTellTheir
 {
     std::vector<std::string> list = withSlave(R"(,"reply":0)");
     list.push_back(R"({"waitCalls":1,"timeout":15000})"); // 6
-    list.push_back(call("arranger", kArranger, 10, "[3]")); // 7: playordergridmenu, code 4
+    list.push_back(step("arranger", kArranger, 10, "[3]")); // 7: playordergridmenu, code 4
     list.push_back(R"({"waitCalls":2,"timeout":15000})"); // 8
     Session session(m_port, clientID(20), steps(list));
     ASSERT_TRUE(session.waitFor("step 5 reply 3")) << session.output();
@@ -134,12 +127,13 @@ TEST_F(ArrangerServer, ASlaveThatNeverAnswersHoldsUpNoOtherClientNorTheConsole)
     // Another client follows a value meanwhile: its pushes keep coming.
     const FUID value = RemoteVUX::IValue2::iid;
     const std::string target = "5A5A5A5A000000000000000000000002";
-    std::vector<std::string> list { create(kLogin, "login"), call("login", kLogin, 1), create(value, "value"), // 2
+    std::vector<std::string> list { createStep(kLogin, "login"), step("login", kLogin, 1),
+        createStep(value, "value"), // 2
         R"({"serve":")" + target + R"(","reply":0})",
-        call("value", value, 29,
+        step("value", value, 29,
             R"([{"$mine":")" + target + R"(","iid":")" + hexOf(RemoteVUX::IRemoteValueUpdate::iid) + R"("}])",
             R"(,"oneWay":true)"),
-        call("value", value, 2), // 5
+        step("value", value, 2), // 5
         R"({"waitCalls":1,"timeout":1500})" }; // 6
     const auto start = std::chrono::steady_clock::now();
     Session follower(m_port, clientID(31), steps(list));

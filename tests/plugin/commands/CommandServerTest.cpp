@@ -1,6 +1,5 @@
 // The command list as web clients meet it in the stand-in host, whose command manager logs what it
 // runs and every index it refuses.
-#include "remote/factory/RemoteFactoryInterfaces.h"
 #include "remote/interfaces/HostInterfaces.h"
 #include "tests/plugin/arranger/ServerSession.h"
 
@@ -13,14 +12,8 @@ namespace {
 
 using namespace BridgeServerTest;
 
-const FUID kFactory = Remote::IRemoteFactory::iid;
 const FUID kLogin = RemoteVUX::IDuvEVI::iid;
 const FUID kCommands = RemoteVUX::IActionManager::iid;
-
-std::string create(const FUID& classID, const std::string& name)
-{
-    return call("factory", kFactory, 1, R"([{"$uid":")" + hexOf(classID) + R"("}])", R"(,"save":")" + name + R"(")");
-}
 
 // The command names of a reply, in order.
 std::vector<std::string> actionsOf(const std::string& reply)
@@ -38,19 +31,19 @@ using CommandServer = HostFixture;
 
 TEST_F(CommandServer, ClientsBrowseSearchAndRunTheHostsCommands)
 {
-    const std::vector<std::string> list { create(kLogin, "login"), call("login", kLogin, 1),
-        create(kCommands, "commands"), // 2
-        call("commands", kCommands, 3), // 3: categories
-        call("commands", kCommands, 4, R"(["Transport"])"), // 4
-        call("commands", kCommands, 1, R"(["Transport","nope"])"), // 5
-        call("commands", kCommands, 5, R"(["START",0])"), // 6
-        call("commands", kCommands, 5, R"(["",0])"), // 7
-        call("commands", kCommands, 0, R"(["Transport","Say &quothi&quot"])", R"(,"oneWay":true)"), // 8
-        call("commands", kCommands, 4, R"(["nope"])"), // 9
-        call("commands", kCommands, 2, R"(["nope"])"), // 10
-        call("commands", kCommands, 1, R"(["nope","Start"])"), // 11
-        call("commands", kCommands, 5, R"([{"$text":"x","repeat":1048576,"tail":""},0])"), // 12: 1 MB
-        call("commands", kCommands, 2, R"(["Navigation"])") }; // 13
+    const std::vector<std::string> list { createStep(kLogin, "login"), step("login", kLogin, 1),
+        createStep(kCommands, "commands"), // 2
+        step("commands", kCommands, 3), // 3: categories
+        step("commands", kCommands, 4, R"(["Transport"])"), // 4
+        step("commands", kCommands, 1, R"(["Transport","nope"])"), // 5
+        step("commands", kCommands, 5, R"(["START",0])"), // 6
+        step("commands", kCommands, 5, R"(["",0])"), // 7
+        step("commands", kCommands, 0, R"(["Transport","Say &quothi&quot"])", R"(,"oneWay":true)"), // 8
+        step("commands", kCommands, 4, R"(["nope"])"), // 9
+        step("commands", kCommands, 2, R"(["nope"])"), // 10
+        step("commands", kCommands, 1, R"(["nope","Start"])"), // 11
+        step("commands", kCommands, 5, R"([{"$text":"x","repeat":1048576,"tail":""},0])"), // 12: 1 MB
+        step("commands", kCommands, 2, R"(["Navigation"])") }; // 13
     Session session(m_port, FUID(0xC0C0C0C0, 1, 2, 3), steps(list));
     session.finish();
     EXPECT_EQ(session.reply(3),

@@ -1,72 +1,31 @@
 // The plug-in's server as clients meet it: the stand-in host runs the real bundle with a settings
 // file, web clients (Node's ws, tests/peers/node/call-session.js) and raw HTTP requests call it.
 #include "core/base/FUID.h"
-#include "files/streams/FMemoryStream.h"
 #include "files/text/Md5.h"
 #include "objects/CmUID.h"
 #include "plugin/LoginState.h"
-#include "remote/binary/BinaryCallRecord.h"
 #include "remote/dispatch/DispatchMessage.h"
 #include "remote/factory/RemoteFactory.h"
 #include "remote/factory/RemoteFactoryInterfaces.h"
 #include "remote/interfaces/HostInterfaces.h"
 #include "remote/objects/Reference.h"
-#include "tests/host/support/HostProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/host/support/ServingHostTest.h"
+#include "tests/host/support/Session.h"
+#include "tests/plugin/support/RemoteCallPost.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <array>
 #include <cctype>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-using HostTest::HostProcess;
+using namespace HostTest;
+using PluginTest::httpExchange;
 
-const std::string kBundle = PLUGIN_BUNDLE_FOLDER;
-const std::string kPeers = PEERS_PATH;
 const std::string kSection = "VUX Remote Device";
-
-std::string hexOf(const FUID& id)
-{
-    char text[FUID::kPlainTextSize] = {};
-    id.toString(text);
-    return text;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-// The value of a settings line "section<TAB>key<TAB>kind<TAB>value"; empty when absent.
-std::string storedValue(const std::string& settings, const std::string& key)
-{
-    const std::string prefix = kSection + "\t" + key + "\t";
-    const std::size_t at = settings.find(prefix);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t value = settings.find('\t', at + prefix.size()) + 1;
-    return settings.substr(value, settings.find('\n', value) - value);
-}
 
 std::string upperCase(std::string text)
 {
@@ -75,147 +34,15 @@ std::string upperCase(std::string text)
     return text;
 }
 
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// One step of a session (see call-session.js).
-std::string step(const std::string& target, const FUID& iid, int dispatchID, const std::string& args = "[]",
-    const std::string& extra = "")
-{
-    return R"({"target":")" + target + R"(","iid":")" + hexOf(iid) + R"(","dispatchID":)" + std::to_string(dispatchID)
-        + R"(,"args":)" + args + extra + "}";
-}
-
-std::string steps(const std::vector<std::string>& list)
-{
-    std::string joined = "[";
-    for (const std::string& item : list)
-        joined += (joined.size() > 1 ? "," : "") + item;
-    return joined + "]";
-}
-
 const FUID kFactory = Remote::IRemoteFactory::iid;
 const FUID kLogin = RemoteVUX::IDuvEVI::iid;
 const FUID kSystemInfo = Remote::IRemoteSystemInfo::iid;
-constexpr int kGetClasses = 0, kCreateInstance = 1, kReleaseInstance = 2;
+constexpr int kGetClasses = 0, kReleaseInstance = 2;
 constexpr int kGetName = 0, kIsLoginNeeded = 1, kLoginMethod = 2, kGetVersion = 3;
-
-std::string createStep(const FUID& classID, const std::string& name)
-{
-    return step("factory", kFactory, kCreateInstance, R"([{"$uid":")" + hexOf(classID) + R"("}])",
-        R"(,"save":")" + name + R"(")");
-}
 
 std::string loginStep(const std::string& credential)
 {
     return step("login", kLogin, kLoginMethod, "[\"" + credential + "\"]");
-}
-
-std::string pauseStep(int ms)
-{
-    return R"({"pause":)" + std::to_string(ms) + "}";
-}
-
-// A web client running its steps (call-session.js) as a child; its output read as it comes.
-class Session {
-public:
-    Session(std::uint16_t port, const FUID& nodeID, const std::string& stepsJson)
-    {
-        const std::string command = "node " + shellQuoted(kPeers + "/node/call-session.js")
-            + " ws://127.0.0.1:" + std::to_string(port) + "/ " + hexOf(nodeID) + " " + shellQuoted(stepsJson) + " 2>&1";
-        m_pipe = ::popen(command.c_str(), "r");
-    }
-    ~Session()
-    {
-        if (m_pipe)
-            ::pclose(m_pipe);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    // Reads until the output holds the text, the session ended or the time passed.
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 20s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (m_output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline && readSome()) {
-        }
-        return m_output.find(text) != std::string::npos;
-    }
-    // The whole output once the session ended.
-    const std::string& finish()
-    {
-        static_cast<void>(waitFor("\nclosed\n", 30s));
-        return m_output;
-    }
-    // The reply of step N ("closed" when the connection ended there, "<none>" when neither came).
-    std::string reply(int index)
-    {
-        finish();
-        const std::string replied = "step " + std::to_string(index) + " reply ";
-        std::size_t at = m_output.find(replied);
-        if (at != std::string::npos) {
-            at += replied.size();
-            return m_output.substr(at, m_output.find('\n', at) - at);
-        }
-        return m_output.find("step " + std::to_string(index) + " closed") != std::string::npos ? "closed" : "<none>";
-    }
-    const std::string& output() const { return m_output; }
-
-private:
-    bool readSome()
-    {
-        if (!m_pipe)
-            return false;
-        pollfd input { ::fileno(m_pipe), POLLIN, 0 };
-        if (::poll(&input, 1, 50) <= 0)
-            return true;
-        char buffer[4096];
-        const ssize_t got = ::read(::fileno(m_pipe), buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        m_output.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    FILE* m_pipe = nullptr;
-    std::string m_output;
-};
-
-// An HTTP request from the source address (a loopback address of the test's choice) to the
-// server's port: the whole response, or empty when it could not be sent.
-std::string httpExchange(const char* source, std::uint16_t port, const std::string& request)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0)
-        return {};
-    sockaddr_in from {};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &from.sin_addr);
-    sockaddr_in to {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    std::string response;
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0
-        && ::connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0
-        && ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-        ::shutdown(socket, SHUT_WR);
-        char buffer[4096];
-        pollfd input { socket, POLLIN, 0 };
-        while (::poll(&input, 1, 5000) > 0) {
-            const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            response.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(socket);
-    return response;
 }
 
 // A getClasses call record of the sender to the server's factory, posted as the HTTP binding takes it.
@@ -227,11 +54,7 @@ std::string getClassesRequest(const FUID& sender, const FUID& serverID)
     message->setFlags(Remote::DispatchMessage::kReplyWanted);
     const Remote::Reference factory(
         CmUID(serverID), CmUID(Remote::RemoteFactory::kObjectID), Remote::RemoteFactory::kName, nullptr);
-    FMemoryStream stream;
-    EXPECT_TRUE(Remote::BinaryCallRecord::writeCall(stream, sender, factory, *message));
-    const std::string body(reinterpret_cast<const char*>(stream.getData()), static_cast<std::size_t>(stream.getSize()));
-    return "POST RemoteCall HTTP/1.1\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
+    return PluginTest::remoteCallPost(sender, factory, *message);
 }
 
 FUID clientID(std::uint32_t n)
@@ -240,43 +63,14 @@ FUID clientID(std::uint32_t n)
 }
 
 // The stand-in host with the plug-in, started with the settings lines given, ended with "quit".
-class LoginServer : public ::testing::Test {
+class LoginServer : public ServingHostTest {
 protected:
-    void TearDown() override { stopHost(); }
-
-    void startHost(const std::string& settingsLines)
-    {
-        if (!fs::exists(m_settings))
-            std::ofstream(m_settings) << settingsLines;
-        m_host = std::make_unique<HostProcess>(std::vector<std::string> { "--settings", m_settings.string(), kBundle });
-        ASSERT_TRUE(m_host->started());
-        ASSERT_TRUE(m_host->waitForOutput("type \"quit\"", 30s)) << m_host->output();
-        const std::string& output = m_host->output();
-        const std::string serving = "serving at http://localhost:";
-        const std::size_t at = output.find(serving);
-        ASSERT_NE(at, std::string::npos) << output;
-        m_port = static_cast<std::uint16_t>(std::stoi(output.substr(at + serving.size())));
-    }
-    void stopHost()
-    {
-        if (!m_host)
-            return;
-        m_host->write("quit\n");
-        EXPECT_EQ(m_host->wait(30s), 0) << m_host->output();
-        m_host.reset();
-    }
     // A fresh client still gets the class list: the host serves on.
     void expectServing()
     {
         Session check(m_port, clientID(99), steps({ step("factory", kFactory, kGetClasses) }));
         EXPECT_EQ(check.reply(0).rfind(R"([{"GUID":")", 0), 0u) << check.output();
     }
-    [[nodiscard]] std::string settingsText() const { return readFile(m_settings); }
-
-    TestSupport::TemporaryFolder m_folder;
-    fs::path m_settings = m_folder.path() / "settings.txt";
-    std::unique_ptr<HostProcess> m_host;
-    std::uint16_t m_port = 0;
 };
 
 std::string salted(const std::string& password)
@@ -286,7 +80,7 @@ std::string salted(const std::string& password)
 
 TEST_F(LoginServer, LoginOffServesTheHelloTheRootClassesInOrderAndTheLoginObject)
 {
-    startHost("");
+    startHost({ .settingsLines = "" });
     Session session(m_port, clientID(1),
         steps({ step("factory", kFactory, kGetClasses), createStep(kLogin, "login"),
             step("login", kLogin, kIsLoginNeeded), step("login", kLogin, kGetVersion), step("login", kLogin, kGetName),
@@ -317,7 +111,7 @@ TEST_F(LoginServer, LoginOffServesTheHelloTheRootClassesInOrderAndTheLoginObject
 
 TEST_F(LoginServer, LoginOnTakesTheRightCredentialsOnlyAndTheDigestSurvivesARestart)
 {
-    startHost(kSection + "\tNeeds Authentication\ti\t1\n" + kSection + "\tPassword\tw\tsecret\n");
+    startHost({ .settingsLines = kSection + "\tNeeds Authentication\ti\t1\n" + kSection + "\tPassword\tw\tsecret\n" });
     const std::string digest
         = RemoteVUX::LoginState::digestToHex(computeMd5(salted("secret").data(), salted("secret").size()));
     // The password is replaced by its digest at once.
@@ -325,7 +119,7 @@ TEST_F(LoginServer, LoginOnTakesTheRightCredentialsOnlyAndTheDigestSurvivesARest
     const std::string stored = settingsText();
     EXPECT_EQ(storedValue(stored, "PasswordDigest"), digest) << stored;
     EXPECT_EQ(stored.find("\tPassword\t"), std::string::npos) << stored;
-    startHost("");
+    startHost({ .settingsLines = "" });
 
     struct Case {
         const char* what;
@@ -361,7 +155,8 @@ TEST_F(LoginServer, ANonAsciiPasswordLogsInAsTextAndAsDigest)
 {
     const std::string password = "gr\xC3\xBC\xC3\x9F"
                                  "e \xE6\x97\xA5";
-    startHost(kSection + "\tNeeds Authentication\ti\t1\n" + kSection + "\tPassword\tw\t" + password + "\n");
+    startHost({ .settingsLines
+        = kSection + "\tNeeds Authentication\ti\t1\n" + kSection + "\tPassword\tw\t" + password + "\n" });
     const std::string digest
         = RemoteVUX::LoginState::digestToHex(computeMd5(salted(password).data(), salted(password).size()));
     for (const std::string& credential : { salted(password), digest,
@@ -383,7 +178,7 @@ TEST_F(LoginServer, ANonAsciiPasswordLogsInAsTextAndAsDigest)
 // Each way around the login or the sender check is refused, and the host serves on.
 TEST_F(LoginServer, BypassesAreRefusedAndTheHostServesOn)
 {
-    startHost(kSection + "\tNeeds Authentication\ti\t1\n" + kSection + "\tPassword\tw\tsecret\n");
+    startHost({ .settingsLines = kSection + "\tNeeds Authentication\ti\t1\n" + kSection + "\tPassword\tw\tsecret\n" });
     const FUID loggedIn = clientID(10);
     const FUID intruder = clientID(11);
     // The logged-in client stays connected while the others try.
@@ -456,7 +251,7 @@ TEST_F(LoginServer, BypassesAreRefusedAndTheHostServesOn)
 
 TEST_F(LoginServer, WithoutAPasswordLoginIsRefusedEvenWithZeros)
 {
-    startHost(kSection + "\tNeeds Authentication\ti\t1\n");
+    startHost({ .settingsLines = kSection + "\tNeeds Authentication\ti\t1\n" });
     Session session(m_port, clientID(20),
         steps({ createStep(kLogin, "login"), loginStep(std::string(32, '0')), step("login", kLogin, kIsLoginNeeded),
             createStep(kSystemInfo, "info"), step("info", kSystemInfo, 0) }));

@@ -7,95 +7,37 @@
 #include "plugin/LoginState.h"
 #include "remote/factory/RemoteFactoryInterfaces.h"
 #include "remote/interfaces/HostInterfaces.h"
-#include "tests/host/support/HostProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/host/support/ServingHostTest.h"
+#include "tests/host/support/Session.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <poll.h>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
+using namespace HostTest;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using HostTest::HostProcess;
 
-const std::string kBundle = PLUGIN_BUNDLE_FOLDER;
-const std::string kPeers = PEERS_PATH;
 const std::string kSection = "VUX Remote Device";
-
-std::string hexOf(const FUID& id)
-{
-    char text[FUID::kPlainTextSize] = {};
-    id.toString(text);
-    return text;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-// The value of a settings line "section<TAB>key<TAB>kind<TAB>value"; empty when absent.
-std::string storedValue(const std::string& settings, const std::string& key)
-{
-    const std::string prefix = kSection + "\t" + key + "\t";
-    const std::size_t at = settings.find(prefix);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t value = settings.find('\t', at + prefix.size()) + 1;
-    return settings.substr(value, settings.find('\n', value) - value);
-}
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 std::string digestHexOf(const std::u16string& password)
 {
     return RemoteVUX::LoginState::digestToHex(RemoteVUX::LoginState::computePasswordDigest(password.c_str()));
 }
 
-// One call of a session (see call-session.js).
-std::string step(const std::string& target, const FUID& iid, int dispatchID, const std::string& args = "[]",
-    const std::string& extra = "")
-{
-    return R"({"target":")" + target + R"(","iid":")" + hexOf(iid) + R"(","dispatchID":)" + std::to_string(dispatchID)
-        + R"(,"args":)" + args + extra + "}";
-}
-
-std::string steps(const std::vector<std::string>& list)
-{
-    std::string joined = "[";
-    for (const std::string& item : list)
-        joined += (joined.size() > 1 ? "," : "") + item;
-    return joined + "]";
-}
-
-constexpr int kCreateInstance = 1, kReleaseInstance = 2, kLoginMethod = 2;
+constexpr int kReleaseInstance = 2, kLoginMethod = 2;
 
 std::string createLogin()
 {
-    return step("factory", Remote::IRemoteFactory::iid, kCreateInstance,
-        R"([{"$uid":")" + hexOf(RemoteVUX::IDuvEVI::iid) + R"("}])", R"(,"save":"login")");
+    return createStep(RemoteVUX::IDuvEVI::iid, "login");
 }
 
 std::string loginWith(const std::string& credential)
@@ -108,89 +50,20 @@ std::string releaseLogin()
     return step("factory", Remote::IRemoteFactory::iid, kReleaseInstance, R"([{"$ref":"login"}])", R"(,"oneWay":true)");
 }
 
-std::string pause(int ms)
-{
-    return R"({"pause":)" + std::to_string(ms) + "}";
-}
-
-// A web client running its steps as a child; its output read as it comes.
-class Session {
-public:
-    Session(std::uint16_t port, const FUID& nodeID, const std::string& stepsJson)
-    {
-        const std::string command = "node " + shellQuoted(kPeers + "/node/call-session.js")
-            + " ws://127.0.0.1:" + std::to_string(port) + "/ " + hexOf(nodeID) + " " + shellQuoted(stepsJson) + " 2>&1";
-        m_pipe = ::popen(command.c_str(), "r");
-    }
-    ~Session()
-    {
-        if (m_pipe)
-            ::pclose(m_pipe);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    // Reads until the output holds the text, the session ended or the time passed.
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 20s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (m_output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline && readSome()) {
-        }
-        return m_output.find(text) != std::string::npos;
-    }
-    const std::string& output() const { return m_output; }
-
-private:
-    bool readSome()
-    {
-        if (!m_pipe)
-            return false;
-        pollfd input { ::fileno(m_pipe), POLLIN, 0 };
-        if (::poll(&input, 1, 50) <= 0)
-            return true;
-        char buffer[4096];
-        const ssize_t got = ::read(::fileno(m_pipe), buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        m_output.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    FILE* m_pipe = nullptr;
-    std::string m_output;
-};
-
 FUID clientID(std::uint32_t n)
 {
     return FUID(0x5E7A0000 + n, 0x22222222, 0x33333333, 0x44444444 + n);
 }
 
 // The host with the plug-in and a settings file of the test's, driven through its console.
-class SetupViewServer : public ::testing::Test {
+class SetupViewServer : public ServingHostTest {
 protected:
-    void TearDown() override { stopHost(); }
-
+    // Starts the host with the settings lines (unless the file is there) under the launcher; m_port
+    // stays 0 when it does not serve.
     void startHost(const std::string& settingsLines, const std::vector<std::string>& launcher = {})
     {
-        if (!fs::exists(m_settings))
-            std::ofstream(m_settings) << settingsLines;
-        m_host = std::make_unique<HostProcess>(
-            launcher, std::vector<std::string> { "--settings", m_settings.string(), kBundle });
-        ASSERT_TRUE(m_host->started());
-        ASSERT_TRUE(m_host->waitForOutput("type \"quit\"", 30s)) << m_host->output();
-        const std::string& output = m_host->output();
-        const std::string serving = "serving at http://localhost:";
-        const std::size_t at = output.find(serving);
-        if (at != std::string::npos)
-            m_port = static_cast<std::uint16_t>(std::stoi(output.substr(at + serving.size())));
-    }
-    void stopHost()
-    {
-        if (!m_host)
-            return;
-        m_host->write("quit\n");
-        EXPECT_EQ(m_host->wait(30s), 0) << m_host->output();
-        m_host.reset();
+        ServingHostTest::startHost(
+            { .settingsLines = settingsLines, .launcher = launcher, .serving = HostStart::Serving::Optional });
     }
     // What the console printed for the command (the "device" command after it marks the end).
     std::string console(const std::string& command)
@@ -217,12 +90,6 @@ protected:
         }
         return shown;
     }
-    [[nodiscard]] std::string settingsText() const { return readFile(m_settings); }
-
-    TestSupport::TemporaryFolder m_folder;
-    fs::path m_settings = m_folder.path() / "settings.txt";
-    std::unique_ptr<HostProcess> m_host;
-    std::uint16_t m_port = 0;
 };
 
 TEST_F(SetupViewServer, OpensWithTheVersionAndALoginSwitchThatEnablesThePasswordAtOnce)
@@ -304,7 +171,7 @@ TEST_F(SetupViewServer, AClientsRowShowsItsNameAndWhetherItIsLoggedIn)
     console("setup open");
     const std::string row = "setup connectednodes row 0: name \"Session Client\" connected ";
     Session client(m_port, clientID(1),
-        steps({ createLogin(), pause(1500), loginWith(digest), pause(4000), releaseLogin(), pause(4000) }));
+        steps({ createLogin(), pauseStep(1500), loginWith(digest), pauseStep(4000), releaseLogin(), pauseStep(4000) }));
 
     ASSERT_TRUE(client.waitFor("step 1 paused")) << client.output();
     std::string shown = showUntil(row + "0");
@@ -331,11 +198,11 @@ TEST_F(SetupViewServer, AReconnectWithTheSameNodeKeepsOneRow)
     ASSERT_NE(m_port, 0);
     console("setup open");
     const FUID sameNode = clientID(2);
-    auto first = std::make_unique<Session>(m_port, sameNode, steps({ pause(3000) }));
+    auto first = std::make_unique<Session>(m_port, sameNode, steps({ pauseStep(3000) }));
     ASSERT_TRUE(first->waitFor("step 0 paused")) << first->output();
     EXPECT_NE(showUntil("1 row").find("setup connectednodes: 1 row"), std::string::npos);
 
-    Session second(m_port, sameNode, steps({ pause(8000) }));
+    Session second(m_port, sameNode, steps({ pauseStep(8000) }));
     ASSERT_TRUE(second.waitFor("step 0 paused")) << second.output();
     // The table settles on the next main-loop pass: one row, not two and not none.
     std::string shown = showUntil("setup connectednodes: 1 row");

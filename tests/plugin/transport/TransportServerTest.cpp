@@ -1,39 +1,32 @@
 // The transport as its clients meet it: the stand-in host runs the real bundle, a scripted web
 // client (tests/peers/node/transport-client.js) drives the transport device and serves its own
 // slaves and displays, and the host's console shows and moves the transport.
-#include "files/streams/FMemoryStream.h"
 #include "objects/CmUID.h"
 #include "objects/CmVariant.h"
-#include "remote/binary/BinaryCallRecord.h"
 #include "remote/dispatch/DispatchMessage.h"
 #include "remote/interfaces/HostInterfaces.h"
 #include "remote/objects/Reference.h"
-#include "tests/host/support/HostProcess.h"
+#include "tests/host/support/ServingHostTest.h"
 #include "tests/net/support/ChildProcess.h"
+#include "tests/plugin/support/RemoteCallPost.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-using HostTest::HostProcess;
+using HostTest::ServingHostTest;
 using NetTestSupport::ChildProcess;
 
 const std::string kBundle = PLUGIN_BUNDLE_FOLDER;
@@ -106,35 +99,10 @@ std::string postCall(std::uint16_t port, const std::string& sender, const std::s
     EXPECT_TRUE(senderID.fromString(sender.c_str()) && serverID.fromString(server.c_str())
         && objectID.fromString(object.c_str()));
     const Remote::Reference target(CmUID(serverID), CmUID(objectID), "", nullptr);
-    FMemoryStream stream;
-    EXPECT_TRUE(Remote::BinaryCallRecord::writeCall(stream, senderID, target, *message));
-    const std::string body(reinterpret_cast<const char*>(stream.getData()), static_cast<std::size_t>(stream.getSize()));
-    const std::string request = "POST RemoteCall HTTP/1.1\r\nContent-Type: text/xml\r\nContent-Length: "
-        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0)
-        return {};
-    sockaddr_in to {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    std::string response;
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0
-        && ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-        char buffer[4096];
-        pollfd input { socket, POLLIN, 0 };
-        while (::poll(&input, 1, 5000) > 0) {
-            const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            response.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(socket);
-    return response;
+    return PluginTest::httpExchange("127.0.0.1", port, PluginTest::remoteCallPost(senderID, target, *message));
 }
 
-class TransportServer : public ::testing::Test {
+class TransportServer : public ServingHostTest {
 protected:
     void SetUp() override
     {
@@ -143,20 +111,7 @@ protected:
             ChildProcess::run({ "node", "-e", "require('" + kPeers + "/node/node_modules/ws')" }, 30s, &status));
         if (status != 0)
             GTEST_SKIP() << "Node's ws is not installed (scripts/setup.sh installs it)";
-        m_host = std::make_unique<HostProcess>(std::vector<std::string> { "--settings", m_settings.string(), kBundle });
-        ASSERT_TRUE(m_host->started());
-        ASSERT_TRUE(m_host->waitForOutput("type \"quit\"", 30s)) << m_host->output();
-        const std::string serving = "serving at http://localhost:";
-        const std::size_t at = m_host->output().find(serving);
-        ASSERT_NE(at, std::string::npos) << m_host->output();
-        m_port = static_cast<std::uint16_t>(std::stoi(m_host->output().substr(at + serving.size())));
-    }
-    void TearDown() override
-    {
-        if (!m_host)
-            return;
-        m_host->write("quit\n");
-        EXPECT_EQ(m_host->wait(30s), 0) << m_host->output();
+        startHost();
     }
 
     std::unique_ptr<ChildProcess> client(const std::string& nodeID, const std::string& steps)
@@ -185,11 +140,6 @@ protected:
         }
         return false;
     }
-
-    TestSupport::TemporaryFolder m_folder;
-    std::filesystem::path m_settings = m_folder.path() / "settings.txt";
-    std::unique_ptr<HostProcess> m_host;
-    std::uint16_t m_port = 0;
 };
 
 // Method 0 starts and the position read later has moved; method 1 stops and it holds; method 14
