@@ -103,10 +103,6 @@ std::string mimeTypeOf(FPath& path)
     return type ? utf8Of(type->getMimeType()) : std::string();
 }
 
-namespace {
-
-// The time as the Date and Last-Modified fields write it; empty when it cannot be formatted. The
-// last one formatted on each thread is kept.
 std::string httpDateOfUnixTime(std::time_t moment)
 {
     thread_local std::time_t lastMoment = -1;
@@ -123,6 +119,8 @@ std::string httpDateOfUnixTime(std::time_t moment)
     lastText = text.text8();
     return lastText;
 }
+
+namespace {
 
 std::string readLastModified(FFileSystem& fileSystem, FPath& path)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,10 @@ std::int32_t answerNow(HTTP::IRequest& request, HTTP::IResponse& response, std::
 
 // The MIME type of the file type its extension names; empty when unknown.
 [[nodiscard]] std::string mimeTypeOf(FPath& path);
+
+// The time as the Date and Last-Modified fields write it; empty when it cannot be formatted. The
+// last one formatted on each thread is kept.
+[[nodiscard]] std::string httpDateOfUnixTime(std::time_t moment);
 
 // The modification time as an HTTP date in UTC; empty when the file system cannot tell.
 [[nodiscard]] std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path);
