@@ -105,10 +105,13 @@ std::int32_t SimpleFileRequestHandler::handleRequest(
         return 4;
     }
     auto path = makeObject<FNPath>(pathText.text16(), FPath::kFile);
-    const std::optional<std::int16_t> kind = Net::detail::findPathKind(*path);
+    // A path on disk is looked at once (a link is told as such); others through the file system.
+    const std::string disk = diskPathOf(*path);
+    const std::optional<std::int16_t> kind
+        = disk.empty() ? Net::detail::findPathKind(*path) : Net::detail::findDiskPathKind(disk);
     if (!kind) {
         // A file that went is not kept open for nothing.
-        if (const std::string disk = diskPathOf(*path); !disk.empty())
+        if (!disk.empty())
             m_openFiles->forget(disk);
         response.setVersion(request.getVersion());
         response.setStatus(404);

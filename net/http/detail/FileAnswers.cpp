@@ -93,6 +93,20 @@ std::optional<std::int16_t> findPathKind(FPath& path)
     return std::nullopt;
 }
 
+std::optional<std::int16_t> findDiskPathKind(const std::string& posixPath)
+{
+    struct stat status { };
+    if (posixPath.empty() || ::lstat(posixPath.c_str(), &status) != 0)
+        return std::nullopt;
+    if (S_ISLNK(status.st_mode))
+        return FPath::kLink;
+    if (S_ISDIR(status.st_mode))
+        return FPath::kFolder;
+    if (S_ISREG(status.st_mode))
+        return FPath::kFile;
+    return std::nullopt;
+}
+
 std::string mimeTypeOf(FPath& path)
 {
     String extension;

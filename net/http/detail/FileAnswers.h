@@ -24,6 +24,9 @@ std::int32_t answerNow(HTTP::IRequest& request, HTTP::IResponse& response, std::
 // is missing or something else (a device, a pipe). The path takes the kind.
 [[nodiscard]] std::optional<std::int16_t> findPathKind(FPath& path);
 
+// The same for a POSIX path on disk, with one look (lstat): a link is a link, whatever it points to.
+[[nodiscard]] std::optional<std::int16_t> findDiskPathKind(const std::string& posixPath);
+
 // The MIME type of the file type its extension names; empty when unknown.
 [[nodiscard]] std::string mimeTypeOf(FPath& path);
 

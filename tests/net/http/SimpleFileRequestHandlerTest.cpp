@@ -203,6 +203,15 @@ TEST_F(SimpleFileRequestHandlerTest, AFileReplacedOrRemovedBetweenRequestsIsServ
     EXPECT_EQ(removed.response->getStatus(), 404);
 }
 
+TEST_F(SimpleFileRequestHandlerTest, ALinkIsRefusedEvenWhenItPointsAtAFileInside)
+{
+    std::filesystem::create_symlink(m_folder.path() / "site" / "A.js", m_folder.path() / "site" / "link.js");
+    const auto answer = exchange(*handler(), "GET", "/app/link.js");
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(splitAnswer(answer.written).first,
+        "HTTP/1.1 500 FileSystem links not supported\r\nCONNECTION: close\r\nCONTENT-LENGTH: 0\r\n\r\n");
+}
+
 TEST_F(SimpleFileRequestHandlerTest, NoRequestPathLeavesTheRoot)
 {
     const char* const targets[] = {
