@@ -139,8 +139,16 @@ std::int16_t SelectNStreamInputObserver::addStream(
 
 void SelectNStreamInputObserver::waitForArming() const
 {
-    while (m_arming.load(std::memory_order_acquire) != 0)
-        std::this_thread::yield();
+    // An arming is one system call: it is waited for on the processor first, and only a thread
+    // held up inside it (preempted) is given the processor.
+    for (int spins = 0; m_arming.load(std::memory_order_acquire) != 0; ++spins) {
+        if (spins >= kArmingSpins)
+            std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+        else
+            __builtin_ia32_pause();
+#endif
+    }
 }
 
 void SelectNStreamInputObserver::collectEntriesOf(IPStreamInputHandler* handler, std::vector<Entry>& removed)

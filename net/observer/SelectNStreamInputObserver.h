@@ -106,6 +106,8 @@ private:
     // Storage of entries and deadlines that left, for the next ones (a stream parked again after
     // each request is then watched without an allocation); at most kMaxSpareNodes each.
     static constexpr std::size_t kMaxSpareNodes = 1024;
+    // How often a wait for armings in progress looks before it yields the processor.
+    static constexpr int kArmingSpins = 4000;
     std::vector<Entries::node_type> m_spareEntries;
     std::vector<Deadlines::node_type> m_spareDeadlines;
     // The entries taken out in the current pass, from m_dispatchNext on, whose handlers were not
