@@ -111,6 +111,13 @@ double cpuSecondsOf(pid_t process)
     return total;
 }
 
+// wrk's latency in microseconds ("635.00us", "1.20ms", "2.00s").
+double microsecondsOf(const std::string& number, const std::string& unit)
+{
+    const double value = std::stod(number);
+    return unit == "s" ? value * 1e6 : unit == "ms" ? value * 1e3 : value;
+}
+
 // One wrk run against the target, pinned to the load cores; the failure's text when it failed.
 std::optional<Sample> measure(
     const std::filesystem::path& folder, const Target& target, int seconds, std::string& failure)
@@ -118,7 +125,7 @@ std::optional<Sample> measure(
     const std::filesystem::path output = folder / "wrk.txt";
     const double cpuBefore = cpuSecondsOf(target.process);
     std::vector<std::string> command { "taskset", "-c", cores().load, "wrk", "-t" + std::to_string(cores().loadCount),
-        "-c" + std::to_string(kConnections), "-d" + std::to_string(seconds) + "s" };
+        "-c" + std::to_string(kConnections), "-d" + std::to_string(seconds) + "s", "--latency" };
     if (target.newConnectionEach) {
         command.emplace_back("-H");
         command.emplace_back("Connection: close");
@@ -136,7 +143,11 @@ std::optional<Sample> measure(
         return std::nullopt;
     }
     const double requests = std::stod(count[1].str());
-    return Sample { std::stod(rate[1].str()), requests > 0 ? cpu * 1e6 / requests : 0.0 };
+    std::smatch p99;
+    const double p99Microseconds = std::regex_search(text, p99, std::regex("\\s99%\\s+([0-9.]+)(us|ms|s)\\b"))
+        ? microsecondsOf(p99[1].str(), p99[2].str())
+        : 0.0;
+    return Sample { std::stod(rate[1].str()), requests > 0 ? cpu * 1e6 / requests : 0.0, p99Microseconds };
 }
 
 double median(std::vector<double> values)
@@ -385,6 +396,12 @@ void report(benchmark::State& state, const std::string& title, const std::vector
             values.push_back(s.cpuMicroseconds);
         return values;
     };
+    const auto p99s = [&](std::size_t t) {
+        std::vector<double> values;
+        for (const Sample& s : series.samples[t])
+            values.push_back(s.p99Microseconds);
+        return values;
+    };
     std::printf("%s: %d workers each, wrk -t%d -c%d on cores %s, servers on cores %s; %d alternating samples of %d s "
                 "after %d s of warm-up; median (min-max)\n",
         title.c_str(), kWorkers, cores().loadCount, kConnections, cores().load.c_str(), cores().servers.c_str(),
@@ -395,8 +412,12 @@ void report(benchmark::State& state, const std::string& title, const std::vector
         std::printf("  %-22s %9.0f req/s (%.0f-%.0f)   CPU %7.1f us/req (%.1f-%.1f)", targets[t].name.c_str(),
             median(r), *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end()), median(c),
             *std::min_element(c.begin(), c.end()), *std::max_element(c.begin(), c.end()));
+        const std::vector<double> l = p99s(t);
+        std::printf("   p99 %8.0f us (%.0f-%.0f)", median(l), *std::min_element(l.begin(), l.end()),
+            *std::max_element(l.begin(), l.end()));
         state.counters[targets[t].name + "_req_per_s"] = median(r);
         state.counters[targets[t].name + "_cpu_us"] = median(c);
+        state.counters[targets[t].name + "_p99_us"] = median(l);
         if (t != reference) {
             // The ratio of the medians, and the spread of the ratios within each round.
             std::vector<double> roundRatios;
@@ -405,11 +426,14 @@ void report(benchmark::State& state, const std::string& title, const std::vector
                 roundRatios.push_back(r[i] / ref[i]);
             const double rateRatio = median(r) / median(ref);
             const double cpuRatio = median(c) / median(cpus(reference));
-            std::printf("   rate ratio %.2f (rounds %.2f-%.2f), CPU ratio %.2f", rateRatio,
+            const double referenceP99 = median(p99s(reference));
+            const double p99Ratio = referenceP99 > 0 ? median(l) / referenceP99 : 0.0;
+            std::printf("   rate ratio %.2f (rounds %.2f-%.2f), CPU ratio %.2f, p99 ratio %.2f", rateRatio,
                 *std::min_element(roundRatios.begin(), roundRatios.end()),
-                *std::max_element(roundRatios.begin(), roundRatios.end()), cpuRatio);
+                *std::max_element(roundRatios.begin(), roundRatios.end()), cpuRatio, p99Ratio);
             state.counters[targets[t].name + "_rate_ratio"] = rateRatio;
             state.counters[targets[t].name + "_cpu_ratio"] = cpuRatio;
+            state.counters[targets[t].name + "_p99_ratio"] = p99Ratio;
         }
         std::printf("\n");
     }

@@ -103,10 +103,12 @@ struct Target {
     bool newConnectionEach = false;
 };
 
-// What one wrk run saw: requests per second and the server's CPU time per request.
+// What one wrk run saw: requests per second, the server's CPU time per request and the 99th
+// percentile of the requests' latencies.
 struct Sample {
     double rate = 0;
     double cpuMicroseconds = 0;
+    double p99Microseconds = 0;
 };
 
 // The samples of every target, in the targets' order, or why the run failed.

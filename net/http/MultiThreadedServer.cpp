@@ -17,6 +17,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace HTTP {
 
@@ -80,6 +81,27 @@ void answerTimedOut(NStream& stream)
 }
 
 } // namespace
+
+class MultiThreadedServer::Admission {
+public:
+    // Counted first, then the running flag read (both sequentially consistent): a stop that cleared
+    // the flag and then saw no count is never followed by a thread that still saw it set.
+    explicit Admission(MultiThreadedServer& server)
+        : m_server(server)
+    {
+        m_server.m_handingOn.fetch_add(1);
+        m_admitted = m_server.m_running.load();
+    }
+    ~Admission() { m_server.m_handingOn.fetch_sub(1, std::memory_order_release); }
+    Admission(const Admission&) = delete;
+    Admission& operator=(const Admission&) = delete;
+
+    [[nodiscard]] bool isAdmitted() const { return m_admitted; }
+
+private:
+    MultiThreadedServer& m_server;
+    bool m_admitted = false;
+};
 
 const MetaClass MultiThreadedServer::kMetaClass("MultiThreadedServer", nullptr, nullptr, &NServiceServer::kMetaClass);
 
@@ -151,10 +173,11 @@ std::int32_t MultiThreadedServer::stop()
 
 void MultiThreadedServer::shutDownConnections()
 {
-    {
-        std::lock_guard lock(m_parkMutex);
-        m_running = false;
-    }
+    m_running = false;
+    // A thread that saw the server running finishes handing its connection on, to the observer
+    // (whose removal below takes it back) or to the pool (which ends its jobs below).
+    while (m_handingOn.load() != 0)
+        std::this_thread::yield();
     // No handler call of this server runs or comes once this returns, so the pool can go.
     if (m_observer)
         static_cast<void>(m_observer->removeHandler(this)); // 0 for a handler
@@ -164,7 +187,8 @@ void MultiThreadedServer::shutDownConnections()
 
 bool MultiThreadedServer::addWork(FWorkClass* job)
 {
-    return m_running && m_pool && m_pool->addJob(job, nullptr, nullptr);
+    const Admission admission(*this);
+    return admission.isAdmitted() && m_pool && m_pool->addJob(job, nullptr, nullptr);
 }
 
 std::vector<IPtr<MultiThreadedServer>> MultiThreadedServer::getRunningServers()
@@ -284,9 +308,9 @@ void MultiThreadedServer::connectionEstablished(NStream& stream)
     }
     stream.setReadTimeoutMs(m_readTimeoutMs.load());
     stream.setWriteTimeoutMs(m_writeTimeoutMs.load());
-    if (!m_running)
-        return;
-    gatherHead(std::make_unique<ServerWork>(*this, *m_core, stream), Caller::OtherThread);
+    const Admission admission(*this);
+    if (admission.isAdmitted())
+        gatherHead(std::make_unique<ServerWork>(*this, *m_core, stream));
 }
 
 void MultiThreadedServer::dispatch(std::unique_ptr<ServerWork> work)
@@ -300,16 +324,21 @@ void MultiThreadedServer::dispatch(std::unique_ptr<ServerWork> work)
 
 void MultiThreadedServer::park(std::unique_ptr<ServerWork> work)
 {
+    const Admission admission(*this);
+    if (!admission.isAdmitted()) {
+        static_cast<void>(work->getStream().close()); // always true
+        return;
+    }
     work->getHeadWait() = HeadWait {};
     // Bytes of a pipelined request may be held already: they are scanned before any wait.
     if (!work->getStream().getHeldInput().empty()) {
-        gatherHead(std::move(work), Caller::OtherThread);
+        gatherHead(std::move(work));
         return;
     }
-    parkWaiting(std::move(work), Caller::OtherThread);
+    parkWaiting(std::move(work));
 }
 
-void MultiThreadedServer::parkWaiting(std::unique_ptr<ServerWork> work, Caller caller)
+void MultiThreadedServer::parkWaiting(std::unique_ptr<ServerWork> work)
 {
     using namespace std::chrono;
     const HeadWait* wait = &work->getHeadWait();
@@ -319,22 +348,17 @@ void MultiThreadedServer::parkWaiting(std::unique_ptr<ServerWork> work, Caller c
         const auto left = ceil<milliseconds>(*wait->deadline - steady_clock::now()).count();
         timeoutMs = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 1, INT32_MAX));
     }
-    // Other threads order the parking against the stop with the park lock. The observer's own
-    // thread must not take it (the stop takes the observer's lock after it): it holds the
-    // observer's lock for the whole handler call, so a stop's removal of this handler comes after
-    // this parking and takes the stream out again.
-    std::unique_lock<std::mutex> lock(m_parkMutex, std::defer_lock);
-    if (caller == Caller::OtherThread)
-        lock.lock();
+    // The caller is admitted: a stop waits for this parking, and its removal of this handler then
+    // takes the stream out again.
     const auto context = reinterpret_cast<std::intptr_t>(work.get());
-    if (m_running && m_observer->addStream(&stream, this, context, timeoutMs) == IPStreamInputObserver::kAdded) {
+    if (m_observer->addStream(&stream, this, context, timeoutMs) == IPStreamInputObserver::kAdded) {
         static_cast<void>(work.release()); // the observer hands it back in exactly one call
         return;
     }
     static_cast<void>(stream.close()); // always true
 }
 
-void MultiThreadedServer::gatherHead(std::unique_ptr<ServerWork> work, Caller caller)
+void MultiThreadedServer::gatherHead(std::unique_ptr<ServerWork> work)
 {
     using Net::detail::HeadScanner;
     NStream& stream = work->getStream();
@@ -359,7 +383,7 @@ void MultiThreadedServer::gatherHead(std::unique_ptr<ServerWork> work, Caller ca
         const std::string_view held = stream.getHeldInput();
         if (wait->headBytes > 0) {
             if (held.size() >= wait->headBytes + wait->bodyBytes) {
-                dispatchOrClose(std::move(work));
+                dispatch(std::move(work));
                 return;
             }
             break;
@@ -381,7 +405,7 @@ void MultiThreadedServer::gatherHead(std::unique_ptr<ServerWork> work, Caller ca
             : std::nullopt;
         if (!body || *body == 0 || *body > kMaxGatheredBodyBytes || ended
             || Net::detail::findFieldValue(head, "Expect")) {
-            dispatchOrClose(std::move(work));
+            dispatch(std::move(work));
             return;
         }
         wait->headBytes = wait->scanned;
@@ -397,15 +421,7 @@ void MultiThreadedServer::gatherHead(std::unique_ptr<ServerWork> work, Caller ca
         static_cast<void>(stream.close()); // always true
         return;
     }
-    parkWaiting(std::move(work), caller);
-}
-
-void MultiThreadedServer::dispatchOrClose(std::unique_ptr<ServerWork> work)
-{
-    if (m_running)
-        dispatch(std::move(work));
-    else
-        static_cast<void>(work->getStream().close()); // always true
+    parkWaiting(std::move(work));
 }
 
 void MultiThreadedServer::inputAvailable(IPStream* stream, std::intptr_t context)
@@ -413,8 +429,9 @@ void MultiThreadedServer::inputAvailable(IPStream* stream, std::intptr_t context
     std::unique_ptr<ServerWork> work(reinterpret_cast<ServerWork*>(context));
     if (castObject<NStream>(stream) == nullptr)
         return;
-    if (m_running)
-        gatherHead(std::move(work), Caller::ObserverThread);
+    const Admission admission(*this);
+    if (admission.isAdmitted())
+        gatherHead(std::move(work));
     else
         static_cast<void>(work->getStream().close()); // always true
 }

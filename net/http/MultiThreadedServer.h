@@ -105,15 +105,15 @@ private:
 
     void notify(Notice notice);
     void postToOwner(const char* messageId, std::int32_t port);
+    // Counts a thread that hands a connection on (to the pool or the observer) while it does, so
+    // that a stop waits for it; isAdmitted tells whether the server still runs.
+    class Admission;
     void dispatch(std::unique_ptr<ServerWork> work);
-    // Who parks: the input observer's thread (inside a handler call) or any other.
-    enum class Caller { ObserverThread, OtherThread };
     // Parks the connection with the observer, the head's wait with it; closes it when refused.
-    void parkWaiting(std::unique_ptr<ServerWork> work, Caller caller);
+    void parkWaiting(std::unique_ptr<ServerWork> work);
     // Takes what arrived and sends a complete head (with its body when small) to a worker, or
     // parks the connection again.
-    void gatherHead(std::unique_ptr<ServerWork> work, Caller caller);
-    void dispatchOrClose(std::unique_ptr<ServerWork> work);
+    void gatherHead(std::unique_ptr<ServerWork> work);
     // Stops taking connections, closes the parked ones and ends the pool.
     void shutDownConnections();
 
@@ -128,9 +128,9 @@ private:
     std::vector<ListenerEntry> m_listeners;
     std::int32_t m_notifyDepth = 0;
     std::atomic<bool> m_running = false;
-    // Orders parking from threads other than the observer's against the stop. Lock order: this
-    // lock, then the observer's.
-    std::mutex m_parkMutex;
+    // Threads handing a connection on now (see Admission): the stop clears m_running, then waits
+    // until none is left before it takes the parked connections back and ends the pool.
+    std::atomic<std::int32_t> m_handingOn = 0;
 };
 
 } // namespace HTTP

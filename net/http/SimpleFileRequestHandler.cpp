@@ -1,5 +1,6 @@
 #include "net/http/SimpleFileRequestHandler.h"
 
+#include "files/archives/FArchiveManager.h"
 #include "files/filesystem/FNFileSystem.h"
 #include "files/paths/FNPath.h"
 #include "files/streams/FFileStream.h"
@@ -9,10 +10,14 @@
 #include "net/http/IRequest.h"
 #include "net/http/IResponse.h"
 #include "net/http/detail/FileAnswers.h"
+#include "net/http/detail/OpenFileCache.h"
 #include "net/http/detail/RequestPath.h"
 #include "net/streams/NStream.h"
 #include "net/urls/detail/Utf8Text.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +26,37 @@ namespace HTTP {
 using Net::detail::answerNow;
 using Net::detail::utf8Of;
 
+namespace {
+
+// The path's text on disk; empty for an archive member, a URL or a folder.
+std::string diskPathOf(FPath& path)
+{
+    if (FArchiveManager::isArchiveUrl(&path))
+        return {};
+    const IPtr<FNPath> native = FNFileSystem::toNativePath(&path);
+    return native && !native->isFolder() ? native->getPosixText() : std::string();
+}
+
+// Copies count bytes of the open file to the stream with positioned reads (the file may be shared).
+bool copyFile(int descriptor, std::int64_t count, FStream& out)
+{
+    std::vector<char> chunk(SimpleFileRequestHandler::kChunkBytes);
+    for (std::int64_t offset = 0; offset < count;) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - offset, chunk.size()));
+        const ssize_t read = ::pread(descriptor, chunk.data(), wanted, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read == 0)
+            break; // cut short meanwhile: what there was is sent
+        if (read < 0 || out.writeRaw(chunk.data(), static_cast<std::int32_t>(read)) != read)
+            return false;
+        offset += read;
+    }
+    return true;
+}
+
+} // namespace
+
 SimpleFileRequestHandler::SimpleFileRequestHandler(
     FPath* root, std::string prefix, std::uint32_t options, IFileRequestModifier* modifier)
     : m_root(root)
@@ -28,7 +64,10 @@ SimpleFileRequestHandler::SimpleFileRequestHandler(
     , m_fileSystem(nativeFileSystem())
     , m_prefix(prefix.empty() ? "/" : std::move(prefix))
     , m_options(options)
+    , m_openFiles(std::make_unique<Net::detail::OpenFileCache>(kMaxOpenFiles))
 { }
+
+SimpleFileRequestHandler::~SimpleFileRequestHandler() = default;
 
 ResultCode SimpleFileRequestHandler::queryInterface(const TUID& iid, void** object)
 {
@@ -66,8 +105,14 @@ std::int32_t SimpleFileRequestHandler::handleRequest(
         return 4;
     }
     auto path = makeObject<FNPath>(pathText.text16(), FPath::kFile);
-    const std::optional<std::int16_t> kind = Net::detail::findPathKind(*path);
+    // A path on disk is looked at once (a link is told as such); others through the file system.
+    const std::string disk = diskPathOf(*path);
+    const std::optional<std::int16_t> kind
+        = disk.empty() ? Net::detail::findPathKind(*path) : Net::detail::findDiskPathKind(disk);
     if (!kind) {
+        // A file that went is not kept open for nothing.
+        if (!disk.empty())
+            m_openFiles->forget(disk);
         response.setVersion(request.getVersion());
         response.setStatus(404);
         response.setReason("Request Not Found");
@@ -120,11 +165,23 @@ std::int32_t SimpleFileRequestHandler::sendFile(
             served = compressed.get();
     }
 
-    FStream* stream = m_fileSystem.openStream(served, FFileSystem::kModeRead, nullptr);
-    if (!stream)
-        return answerNow(request, response, 500, "Could not open file");
+    // A file on disk is served from a handle kept open; anything else through the file system.
+    std::shared_ptr<const Net::detail::OpenDiskFile> diskFile;
+    FStream* stream = nullptr;
+    std::int64_t size = -1;
+    if (const std::string disk = diskPathOf(*served); !disk.empty()) {
+        diskFile = m_openFiles->open(disk);
+        if (!diskFile)
+            return answerNow(request, response, 500, "Could not open file");
+        size = diskFile->getSize();
+    } else {
+        stream = m_fileSystem.openStream(served, FFileSystem::kModeRead, nullptr);
+        if (!stream)
+            return answerNow(request, response, 500, "Could not open file");
+    }
     const Net::detail::OpenFile file(m_fileSystem, stream);
-    const std::int64_t size = m_fileSystem.getStreamFileSize(stream);
+    if (stream)
+        size = m_fileSystem.getStreamFileSize(stream);
     if (size < 0)
         return answerNow(request, response, 500, "Could not get size of file");
 
@@ -138,10 +195,12 @@ std::int32_t SimpleFileRequestHandler::sendFile(
     if (const std::string type = getContentType(path); !type.empty())
         static_cast<void>(header.setField("Content-Type", type.c_str())); // a refused type is left out
     header.setContentLength(static_cast<std::uint64_t>(size));
-    const int descriptor
-        = stream->isTypeOf(FFileStream::kClassName) ? static_cast<FFileStream*>(stream)->getDescriptor() : -1;
-    const std::string modified = descriptor >= 0 ? Net::detail::lastModifiedOfOpenFile(descriptor)
-                                                 : Net::detail::lastModifiedOf(m_fileSystem, *served);
+    const int descriptor = diskFile                 ? diskFile->getDescriptor()
+        : stream->isTypeOf(FFileStream::kClassName) ? static_cast<FFileStream*>(stream)->getDescriptor()
+                                                    : -1;
+    const std::string& modified = diskFile ? diskFile->getLastModified()
+        : descriptor >= 0                  ? Net::detail::lastModifiedOfOpenFile(descriptor)
+                                           : Net::detail::lastModifiedOf(m_fileSystem, *served);
     if (!modified.empty())
         static_cast<void>(header.setField("Last-Modified", modified.c_str())); // formatted here
     response.setVersion(request.getVersion());
@@ -155,6 +214,8 @@ std::int32_t SimpleFileRequestHandler::sendFile(
     // A file on disk goes to a connection without passing through this process.
     if (descriptor >= 0 && out.isTypeOf(NStream::kClassName))
         return static_cast<NStream&>(out).sendFile(descriptor, 0, size) == size ? kHandled : kNotMine;
+    if (diskFile)
+        return copyFile(descriptor, size, out) ? kHandled : kNotMine;
     // A member held in memory (inflated from an archive) goes out as it lies, with the head.
     if (stream->isTypeOf(FMemoryStream::kClassName)) {
         auto& memory = static_cast<FMemoryStream&>(*stream);

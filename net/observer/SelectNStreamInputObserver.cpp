@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -45,7 +46,6 @@ private:
 
 SelectNStreamInputObserver::SelectNStreamInputObserver(std::size_t maxStreams)
     : m_maxStreams(maxStreams)
-    , m_lock("SelectNStreamInputObserver")
     , m_wakeDescriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     , m_epollDescriptor(::epoll_create1(EPOLL_CLOEXEC))
 {
@@ -92,42 +92,68 @@ std::int16_t SelectNStreamInputObserver::addStream(
     const std::int64_t descriptor = socket ? socket->getDescriptor() : -1;
     if (descriptor < 0)
         return kNotAStream;
-    std::lock_guard<FLock> guard(m_lock);
-    if (m_entries.size() >= m_maxStreams || m_wakeDescriptor == -1 || m_epollDescriptor == -1)
-        return kFull;
-    Entry entry { IPtr<IPStream>(stream), handler, static_cast<int>(descriptor), context, std::nullopt, m_nextId++ };
+    std::uint64_t id = 0;
+    bool wakeThread = false;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_entries.size() >= m_maxStreams || m_wakeDescriptor == -1 || m_epollDescriptor == -1)
+            return kFull;
+        id = m_nextId++;
+        Entry entry { IPtr<IPStream>(stream), handler, static_cast<int>(descriptor), context, std::nullopt, id };
+        if (idleTimeoutMs > 0) {
+            entry.deadline = Clock::now() + std::chrono::milliseconds(idleTimeoutMs);
+            // A thread waiting past this deadline is woken to wait less.
+            wakeThread = *entry.deadline < m_waitUntil;
+        }
+        insertEntry(std::move(entry));
+        ensureThreadLocked();
+        // Listed before it is armed, so that its report finds it; a removal waits for the arming.
+        m_arming.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (wakeThread)
+        wake();
     // A descriptor watched before keeps its disarmed registration: re-arming it is one call. One
     // closed meanwhile left the set by itself, and its number may be a new socket's now.
     epoll_event armed {};
     armed.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
-    armed.data.u64 = entry.id;
-    if (::epoll_ctl(m_epollDescriptor, EPOLL_CTL_MOD, entry.descriptor, &armed) != 0
-        && (errno != ENOENT || ::epoll_ctl(m_epollDescriptor, EPOLL_CTL_ADD, entry.descriptor, &armed) != 0))
-        return kNotAStream;
-    const bool wasEmpty = m_entries.empty();
-    if (idleTimeoutMs > 0) {
-        entry.deadline = Clock::now() + std::chrono::milliseconds(idleTimeoutMs);
-        // The thread waits no longer than the nearest deadline it knew of: an earlier one wakes it.
-        if (m_deadlines.empty() || *entry.deadline < m_deadlines.begin()->first) {
-            insertEntry(std::move(entry));
-            ensureThreadLocked();
-            wake();
-            return kAdded;
-        }
-    }
-    insertEntry(std::move(entry));
-    ensureThreadLocked();
-    if (wasEmpty)
-        wake(); // a thread about to end on an empty set learns of this one
-    return kAdded;
+    armed.data.u64 = id;
+    const bool wasArmed = ::epoll_ctl(m_epollDescriptor, EPOLL_CTL_MOD, static_cast<int>(descriptor), &armed) == 0
+        || (errno == ENOENT
+            && ::epoll_ctl(m_epollDescriptor, EPOLL_CTL_ADD, static_cast<int>(descriptor), &armed) == 0);
+    m_arming.fetch_sub(1, std::memory_order_release);
+    if (wasArmed)
+        return kAdded;
+    std::lock_guard guard(m_lock);
+    const auto found = m_entries.find(id);
+    // A removal or a time-out took it meanwhile and handed it back to its handler.
+    if (found == m_entries.end())
+        return kAdded;
+    if (found->second.deadline)
+        eraseDeadline(*found->second.deadline, id);
+    Entries::node_type node = m_entries.extract(found);
+    node.mapped().stream = nullptr;
+    if (m_spareEntries.size() < kMaxSpareNodes)
+        m_spareEntries.push_back(std::move(node));
+    return kNotAStream;
 }
 
-std::int16_t SelectNStreamInputObserver::removeHandler(IPStreamInputHandler* handler)
+void SelectNStreamInputObserver::waitForArming() const
 {
-    if (handler == nullptr)
-        return kNotAStream;
-    std::lock_guard<FLock> guard(m_lock);
-    std::vector<Entry> removed;
+    // An arming is one system call: it is waited for on the processor first, and only a thread
+    // held up inside it (preempted) is given the processor.
+    for (int spins = 0; m_arming.load(std::memory_order_acquire) != 0; ++spins) {
+        if (spins >= kArmingSpins)
+            std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+        else
+            __builtin_ia32_pause();
+#endif
+    }
+}
+
+void SelectNStreamInputObserver::collectEntriesOf(IPStreamInputHandler* handler, std::vector<Entry>& removed)
+{
+    waitForArming();
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->second.handler == handler) {
             // Disarmed, so that no report comes for a stream its owner has back.
@@ -149,6 +175,26 @@ std::int16_t SelectNStreamInputObserver::removeHandler(IPStreamInputHandler* han
             ++it;
         }
     }
+}
+
+std::int16_t SelectNStreamInputObserver::removeHandler(IPStreamInputHandler* handler)
+{
+    if (handler == nullptr)
+        return kNotAStream;
+    std::vector<Entry> removed;
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            collectEntriesOf(handler, removed);
+            // A call of this handler in progress may park its stream again: once it ended, that
+            // entry is taken too. A handler removing itself from inside its call waits for nobody.
+            if (m_calling != handler || std::this_thread::get_id() == m_callingThread)
+                break;
+            ++m_removersWaiting;
+            m_callEnded.wait(lock, [&] { return m_calling != handler; });
+            --m_removersWaiting;
+        }
+    }
     for (const Entry& entry : removed)
         handler->streamRemoved(entry.stream.get(), entry.context);
     return 0;
@@ -156,13 +202,13 @@ std::int16_t SelectNStreamInputObserver::removeHandler(IPStreamInputHandler* han
 
 std::size_t SelectNStreamInputObserver::countStreams() const
 {
-    std::lock_guard<FLock> guard(m_lock);
+    std::lock_guard guard(m_lock);
     return m_entries.size();
 }
 
 bool SelectNStreamInputObserver::isThreadRunning() const
 {
-    std::lock_guard<FLock> guard(m_lock);
+    std::lock_guard guard(m_lock);
     return m_thread != nullptr && !m_threadEnding;
 }
 
@@ -187,7 +233,7 @@ void SelectNStreamInputObserver::stopThread()
 {
     std::unique_ptr<Thread> thread;
     {
-        std::lock_guard<FLock> guard(m_lock);
+        std::lock_guard guard(m_lock);
         m_stopping = true;
         thread = std::move(m_thread);
     }
@@ -261,7 +307,7 @@ bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
     epoll_event events[kMaxEvents];
     std::int32_t timeoutMs = kIdleExitMs;
     {
-        std::lock_guard<FLock> guard(m_lock);
+        std::lock_guard guard(m_lock);
         if (m_stopping)
             return false;
         const Clock::time_point now = Clock::now();
@@ -273,12 +319,14 @@ bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadlines.begin()->first - now).count();
             timeoutMs = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, timeoutMs));
         }
+        m_waitUntil = now + std::chrono::milliseconds(timeoutMs);
     }
     const int count = ::epoll_wait(m_epollDescriptor, events, kMaxEvents, timeoutMs);
     if (count < 0 && errno != EINTR)
         FThread::sleep(1);
 
-    std::lock_guard<FLock> guard(m_lock);
+    std::unique_lock lock(m_lock);
+    m_waitUntil = Clock::time_point::min();
     for (int i = 0; i < count; ++i) {
         if (events[i].data.u64 == 0) {
             drainWake();
@@ -290,6 +338,10 @@ bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
             takeOut(found, (events[i].events & EPOLLERR) != 0 ? Outcome::Failed : Outcome::Input);
     }
     const Clock::time_point now = Clock::now();
+    // A stream reported or due is handed back only once its arming call has returned (the
+    // handler may close it at once).
+    if (!m_dispatching.empty() || (!m_deadlines.empty() && m_deadlines.begin()->first <= now))
+        waitForArming();
     while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
         const auto found = m_entries.find(m_deadlines.begin()->second);
         if (found == m_entries.end()) {
@@ -301,22 +353,32 @@ bool SelectNStreamInputObserver::runPass(Clock::time_point& emptySince)
         static_cast<void>(::epoll_ctl(m_epollDescriptor, EPOLL_CTL_MOD, found->second.descriptor, &disarmed));
         takeOut(found, Outcome::TimedOut);
     }
-    // A handler may remove handlers meanwhile, which takes their entries out of this list too.
+    // The handlers are told without the lock; a removal meanwhile takes its handler's entries out
+    // of this list and waits for the call in progress.
+    m_callingThread = std::this_thread::get_id();
     while (m_dispatchNext < m_dispatching.size()) {
-        Ready ready = std::move(m_dispatching[m_dispatchNext++]);
-        IPStreamInputHandler& handler = *ready.entry.handler;
-        IPStream* stream = ready.entry.stream.get();
-        switch (ready.outcome) {
-        case Outcome::Input:
-            handler.inputAvailable(stream, ready.entry.context);
-            break;
-        case Outcome::Failed:
-            handler.streamFailed(stream, IPStreamInputHandler::kFailedCondition, ready.entry.context);
-            break;
-        case Outcome::TimedOut:
-            handler.streamFailed(stream, IPStreamInputHandler::kIdleTimeout, ready.entry.context);
-            break;
-        }
+        {
+            Ready ready = std::move(m_dispatching[m_dispatchNext++]);
+            IPStreamInputHandler& handler = *ready.entry.handler;
+            IPStream* stream = ready.entry.stream.get();
+            m_calling = &handler;
+            lock.unlock();
+            switch (ready.outcome) {
+            case Outcome::Input:
+                handler.inputAvailable(stream, ready.entry.context);
+                break;
+            case Outcome::Failed:
+                handler.streamFailed(stream, IPStreamInputHandler::kFailedCondition, ready.entry.context);
+                break;
+            case Outcome::TimedOut:
+                handler.streamFailed(stream, IPStreamInputHandler::kIdleTimeout, ready.entry.context);
+                break;
+            }
+        } // the stream's reference goes before the lock is taken again
+        lock.lock();
+        m_calling = nullptr;
+        if (m_removersWaiting > 0)
+            m_callEnded.notify_all();
     }
     m_dispatching.clear(); // every one was moved out; the storage stays
     m_dispatchNext = 0;

@@ -2,16 +2,19 @@
 
 #include "core/base/FObject.h"
 #include "core/base/IPtr.h"
-#include "core/threads/FLock.h"
 #include "net/observer/IPStreamInputObserver.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,9 +29,12 @@ class IPStreamInputHandler;
 // time-out takes it out. The thread ends a second after the last stream left and starts again
 // with the next one.
 //
-// Handlers run on that thread, one after another, with the observer's recursive lock held (see
-// IPStreamInputHandler); a handler may add streams or remove handlers from inside its call.
-// Owners never close a watched stream's socket: they remove their handler first.
+// Handlers run on that thread, one after another, without the observer's lock (see
+// IPStreamInputHandler): adding a stream meanwhile waits for nobody, and a handler may add
+// streams or remove handlers from inside its call. A removal from another thread waits for a call
+// of that handler in progress, so none runs once it returns. A stream is armed outside the lock;
+// the lock only lists it. Owners never close a watched stream's socket: they remove their handler
+// first.
 class SelectNStreamInputObserver : public FObject, public IPStreamInputObserver {
     DECLARE_FOBJECT_CLASS(SelectNStreamInputObserver, FObject, "SelectNStreamInputObserver")
     DECLARE_FOBJECT_REFCOUNT(FObject)
@@ -82,24 +88,43 @@ private:
     void insertEntry(Entry&& entry);
     void eraseDeadline(Clock::time_point deadline, std::uint64_t id);
     void ensureThreadLocked();
+    // Waits until no stream is being armed outside the lock (lock held: no new arming begins), so
+    // that a stream taken out here is not armed afterwards, when its socket may be closed and its
+    // number a new connection's.
+    void waitForArming() const;
+    // Takes the handler's entries out, those whose calls are due included (lock held).
+    void collectEntriesOf(IPStreamInputHandler* handler, std::vector<Entry>& removed);
     void stopThread();
     void wake();
     void drainWake();
 
     const std::size_t m_maxStreams;
-    mutable FLock m_lock;
+    mutable std::mutex m_lock;
     Entries m_entries;
     // The entries with a deadline, nearest first.
     Deadlines m_deadlines;
     // Storage of entries and deadlines that left, for the next ones (a stream parked again after
     // each request is then watched without an allocation); at most kMaxSpareNodes each.
     static constexpr std::size_t kMaxSpareNodes = 1024;
+    // How often a wait for armings in progress looks before it yields the processor.
+    static constexpr int kArmingSpins = 4000;
     std::vector<Entries::node_type> m_spareEntries;
     std::vector<Deadlines::node_type> m_spareDeadlines;
     // The entries taken out in the current pass, from m_dispatchNext on, whose handlers were not
     // told yet.
     std::vector<Ready> m_dispatching;
     std::size_t m_dispatchNext = 0;
+    // The handler whose call runs now on the observer's thread (null between calls), and waiters
+    // for that call's end (removals from other threads).
+    IPStreamInputHandler* m_calling = nullptr;
+    std::thread::id m_callingThread;
+    std::condition_variable m_callEnded;
+    std::int32_t m_removersWaiting = 0;
+    // Streams listed and being armed now, outside the lock.
+    std::atomic<std::int32_t> m_arming = 0;
+    // Until when the thread waits in its current wait; a stream with an earlier deadline wakes it.
+    // The earliest time while it is not waiting.
+    Clock::time_point m_waitUntil = Clock::time_point::min();
     std::unique_ptr<Thread> m_thread;
     bool m_stopping = false;
     bool m_threadEnding = false;

@@ -156,8 +156,23 @@ void WorkerThreadPool::spawnLocked()
 FMultiWorkerThread::Assignment WorkerThreadPool::assign(FMultiWorkerThread& thread)
 {
     using Kind = FMultiWorkerThread::Assignment::Kind;
-    std::lock_guard poolLock(m_poolLock);
     FMultiWorkerThread::Assignment assignment;
+    // A busy pool hands out its next job under the queue lock alone, so that threads taking jobs
+    // do not wait for one that is waking another; the stopping flag is set under the same lock.
+    {
+        std::lock_guard queueLock(m_queueLock);
+        if (m_stopping.load() || thread.m_pool.load() != this)
+            return assignment;
+        if (!m_queue.empty()) {
+            ContextJobQueue::Entry first = m_queue.pop();
+            assignment.kind = Kind::Run;
+            assignment.record = first.record;
+            assignment.context = std::move(first.context);
+            thread.setIdle(false);
+            return assignment;
+        }
+    }
+    std::lock_guard poolLock(m_poolLock);
     if (m_stopping.load() || thread.m_pool.load() != this)
         return assignment;
     {

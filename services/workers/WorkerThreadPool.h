@@ -81,7 +81,8 @@ private:
     // list and deletes itself; Stay: a job came meanwhile; Stopped: the destructor owns it.
     [[nodiscard]] Retirement retire(FMultiWorkerThread& thread);
 
-    // Guards the thread list and the taking of jobs; waking, spawning and retiring happen under it.
+    // Guards the thread list and a thread's turn to idle; waking, spawning and retiring happen under
+    // it. A job is taken under the queue lock alone while there is one.
     mutable std::mutex m_poolLock;
     std::vector<FMultiWorkerThread*> m_threads;
     // Signalled under the pool lock when a thread leaves the list.

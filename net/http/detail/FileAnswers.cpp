@@ -93,6 +93,20 @@ std::optional<std::int16_t> findPathKind(FPath& path)
     return std::nullopt;
 }
 
+std::optional<std::int16_t> findDiskPathKind(const std::string& posixPath)
+{
+    struct stat status { };
+    if (posixPath.empty() || ::lstat(posixPath.c_str(), &status) != 0)
+        return std::nullopt;
+    if (S_ISLNK(status.st_mode))
+        return FPath::kLink;
+    if (S_ISDIR(status.st_mode))
+        return FPath::kFolder;
+    if (S_ISREG(status.st_mode))
+        return FPath::kFile;
+    return std::nullopt;
+}
+
 std::string mimeTypeOf(FPath& path)
 {
     String extension;
@@ -103,10 +117,6 @@ std::string mimeTypeOf(FPath& path)
     return type ? utf8Of(type->getMimeType()) : std::string();
 }
 
-namespace {
-
-// The time as the Date and Last-Modified fields write it; empty when it cannot be formatted. The
-// last one formatted on each thread is kept.
 std::string httpDateOfUnixTime(std::time_t moment)
 {
     thread_local std::time_t lastMoment = -1;
@@ -123,6 +133,8 @@ std::string httpDateOfUnixTime(std::time_t moment)
     lastText = text.text8();
     return lastText;
 }
+
+namespace {
 
 std::string readLastModified(FFileSystem& fileSystem, FPath& path)
 {

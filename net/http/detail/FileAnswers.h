@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -23,8 +24,15 @@ std::int32_t answerNow(HTTP::IRequest& request, HTTP::IResponse& response, std::
 // is missing or something else (a device, a pipe). The path takes the kind.
 [[nodiscard]] std::optional<std::int16_t> findPathKind(FPath& path);
 
+// The same for a POSIX path on disk, with one look (lstat): a link is a link, whatever it points to.
+[[nodiscard]] std::optional<std::int16_t> findDiskPathKind(const std::string& posixPath);
+
 // The MIME type of the file type its extension names; empty when unknown.
 [[nodiscard]] std::string mimeTypeOf(FPath& path);
+
+// The time as the Date and Last-Modified fields write it; empty when it cannot be formatted. The
+// last one formatted on each thread is kept.
+[[nodiscard]] std::string httpDateOfUnixTime(std::time_t moment);
 
 // The modification time as an HTTP date in UTC; empty when the file system cannot tell.
 [[nodiscard]] std::string lastModifiedOf(FFileSystem& fileSystem, FPath& path);

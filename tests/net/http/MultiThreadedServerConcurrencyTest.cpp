@@ -20,10 +20,13 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,6 +221,111 @@ TEST_F(MultiThreadedServerConcurrency, AnswersPipelinedRequestsInOrder)
     EXPECT_TRUE(std::regex_match(receiveResponse(client), kHelloResponse));
     const std::string third = receiveResponse(client);
     EXPECT_TRUE(third.ends_with("\r\n\r\nthree")) << third;
+}
+
+// Echoes a request's body and notes a connection served by two threads at once.
+class OwnershipHandler : public FObject, public HTTP::IRequestHandler {
+    DECLARE_FOBJECT_CLASS(OwnershipHandler, FObject, "OwnershipHandler")
+    DECLARE_FOBJECT_REFCOUNT(FObject)
+
+    ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (answerQuery<HTTP::IRequestHandler>(this, iid, object))
+            return kResultOk;
+        return FObject::queryInterface(iid, object);
+    }
+
+    std::int32_t handleRequest(HTTP::IRequest& request, HTTP::IResponse& response, bool&, MultiThreadedServer*) override
+    {
+        FStream* stream = request.getStream();
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_serving.insert(stream).second)
+                ++overlaps;
+        }
+        std::this_thread::yield(); // widens the window a second owner would need
+        std::uint64_t length = 0;
+        std::string body;
+        if (request.getHeader().getContentLength(length) == 0)
+            body.resize(length);
+        const bool read = body.empty()
+            || stream->readRaw(body.data(), static_cast<std::int32_t>(body.size())) == std::int64_t(body.size());
+        response.setVersion("HTTP/1.1");
+        response.setStatus(200);
+        response.setReason("OK");
+        response.getHeader().setContentLength(body.size());
+        const bool answered = read && response.send() == 0
+            && stream->writeRaw(body.data(), static_cast<std::int32_t>(body.size())) == std::int64_t(body.size());
+        {
+            std::lock_guard lock(m_mutex);
+            m_serving.erase(stream);
+        }
+        return answered ? 0 : 4;
+    }
+
+    std::atomic<int> overlaps = 0;
+
+private:
+    std::mutex m_mutex;
+    std::set<FStream*> m_serving;
+};
+
+TEST_F(MultiThreadedServerConcurrency, PipelinedRequestsOnManyConnectionsAreEachAnsweredOnceInOrder)
+{
+    // Bursts of pipelined requests cut at odd places: the next head waits behind the one served,
+    // and a connection goes between the observer and the workers many times over.
+    auto handler = makeObject<OwnershipHandler>();
+    auto [probe, port] = NetTestSupport::listenOnFreePort();
+    ASSERT_TRUE(probe);
+    probe->close();
+    m_server = makeObject<MultiThreadedServer>(kServiceName, "qadrot", port, std::uint16_t(port + 1), 4, m_owner.get());
+    m_server->addRequestHandler(handler.get());
+    ASSERT_EQ(m_server->start(64), 0);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !m_owner->messages.empty(); }));
+    ASSERT_EQ(m_owner->messages.front().first, MultiThreadedServer::kMsgServerUp);
+
+    constexpr int kConnections = 24;
+    constexpr int kRounds = 40;
+    constexpr int kPerBurst = 5;
+    std::vector<std::string> failures(kConnections);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kConnections; ++c) {
+        clients.emplace_back([&, c] {
+            RawClient client(port);
+            for (int round = 0; round < kRounds && failures[c].empty(); ++round) {
+                std::string burst;
+                std::vector<std::string> bodies;
+                for (int i = 0; i < kPerBurst; ++i) {
+                    bodies.push_back("c" + std::to_string(c) + "r" + std::to_string(round) + "i" + std::to_string(i));
+                    burst += "POST /echo HTTP/1.1\r\nContent-Length: " + std::to_string(bodies.back().size())
+                        + "\r\n\r\n" + bodies.back();
+                }
+                const std::size_t cut = (static_cast<std::size_t>(c * 7 + round * 13) % (burst.size() - 1)) + 1;
+                if (!client.send(burst.substr(0, cut)) || !client.send(burst.substr(cut))) {
+                    failures[c] = "send failed in round " + std::to_string(round);
+                    break;
+                }
+                for (const std::string& body : bodies) {
+                    const std::string reply = receiveResponse(client);
+                    if (!reply.starts_with("HTTP/1.1 200 OK\r\n") || !reply.ends_with("\r\n\r\n" + body)) {
+                        failures[c] = "expected " + body + ", got: " + reply;
+                        break;
+                    }
+                }
+            }
+            // Nothing is left over: a reply sent twice would come before this one.
+            if (failures[c].empty() && client.send("POST /echo HTTP/1.1\r\nContent-Length: 4\r\n\r\nlast")) {
+                const std::string reply = receiveResponse(client);
+                if (!reply.ends_with("\r\n\r\nlast"))
+                    failures[c] = "after the bursts: " + reply;
+            }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    for (int c = 0; c < kConnections; ++c)
+        EXPECT_EQ(failures[c], "") << "connection " << c;
+    EXPECT_EQ(handler->overlaps.load(), 0) << "a connection was served by two threads at once";
 }
 
 TEST_F(MultiThreadedServerConcurrency, RefusesMalformedAndSmugglingRequestsAndCloses)

@@ -184,6 +184,34 @@ TEST_F(SimpleFileRequestHandlerTest, RequestsThatAreNotForAFileHere)
         splitAnswer(blocked.written).first, "HTTP/1.1 403 Forbidden\r\nCONNECTION: close\r\nCONTENT-LENGTH: 0\r\n\r\n");
 }
 
+TEST_F(SimpleFileRequestHandlerTest, AFileReplacedOrRemovedBetweenRequestsIsServedAsItIsNow)
+{
+    const auto files = handler();
+    EXPECT_EQ(splitAnswer(exchange(*files, "GET", "/app/A.js").written).second, "alert(1)");
+    const auto site = m_folder.path() / "site";
+    writeFile(site / "A.js.new", "alert('replaced')");
+    std::filesystem::rename(site / "A.js.new", site / "A.js");
+    const auto replaced = exchange(*files, "GET", "/app/A.js");
+    EXPECT_EQ(replaced.result, 0);
+    const auto [head, body] = splitAnswer(replaced.written);
+    EXPECT_EQ(body, "alert('replaced')");
+    EXPECT_NE(head.find("CONTENT-LENGTH: 17\r\n"), std::string::npos) << head;
+    std::filesystem::remove(site / "A.js");
+    const auto removed = exchange(*files, "GET", "/app/A.js");
+    EXPECT_EQ(removed.result, 1);
+    EXPECT_EQ(removed.written, "");
+    EXPECT_EQ(removed.response->getStatus(), 404);
+}
+
+TEST_F(SimpleFileRequestHandlerTest, ALinkIsRefusedEvenWhenItPointsAtAFileInside)
+{
+    std::filesystem::create_symlink(m_folder.path() / "site" / "A.js", m_folder.path() / "site" / "link.js");
+    const auto answer = exchange(*handler(), "GET", "/app/link.js");
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(splitAnswer(answer.written).first,
+        "HTTP/1.1 500 FileSystem links not supported\r\nCONNECTION: close\r\nCONTENT-LENGTH: 0\r\n\r\n");
+}
+
 TEST_F(SimpleFileRequestHandlerTest, NoRequestPathLeavesTheRoot)
 {
     const char* const targets[] = {

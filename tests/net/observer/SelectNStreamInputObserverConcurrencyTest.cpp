@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -175,6 +176,71 @@ TEST(SelectNStreamInputObserverConcurrency, AHandlerMayParkItsStreamAgainFromIns
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].kind, Heard::Input);
     EXPECT_EQ(observer->countStreams(), 0u);
+}
+
+// Holds its input call until released, then parks the stream again.
+class HoldingHandler : public FObject, public IPStreamInputHandler {
+    DECLARE_FOBJECT_CLASS(HoldingHandler, FObject, "HoldingHandler")
+    DECLARE_FOBJECT_REFCOUNT(FObject)
+
+    ResultCode queryInterface(const TUID& iid, void** object) override
+    {
+        if (answerQuery<IPStreamInputHandler>(this, iid, object))
+            return kResultOk;
+        return FObject::queryInterface(iid, object);
+    }
+    void inputAvailable(IPStream* stream, std::intptr_t context) override
+    {
+        entered = true;
+        while (!released)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(observer->addStream(stream, this, context), 0);
+        callEnded = true;
+    }
+    void streamFailed(IPStream*, std::int32_t, std::intptr_t) override { ++failed; }
+    void streamRemoved(IPStream*, std::intptr_t) override { ++removed; }
+
+    SelectNStreamInputObserver* observer = nullptr;
+    std::atomic<bool> entered = false;
+    std::atomic<bool> released = false;
+    std::atomic<bool> callEnded = false;
+    std::atomic<int> removed = 0;
+    std::atomic<int> failed = 0;
+};
+
+TEST(SelectNStreamInputObserverConcurrency, ARemovalWaitsForTheHandlersCallAndTakesWhatItParkedAgain)
+{
+    // Handlers are told without the observer's lock: a removal from another thread must still
+    // return only once no call of that handler runs, with the stream parked meanwhile taken too.
+    auto observer = makeObject<SelectNStreamInputObserver>();
+    auto handler = makeObject<HoldingHandler>();
+    handler->observer = observer.get();
+    Connection c = Connection::make();
+    ASSERT_TRUE(c.stream);
+    ASSERT_EQ(observer->addStream(c.stream.get(), handler.get(), 0), 0);
+    c.send("x");
+    for (int i = 0; i < 5000 && !handler->entered; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(handler->entered);
+    // Meanwhile other streams are added and watched without waiting for that call.
+    auto other = makeObject<RecordingHandler>();
+    Connection d = Connection::make();
+    ASSERT_EQ(observer->addStream(d.stream.get(), other.get(), 0), 0);
+    std::atomic<bool> returned = false;
+    bool callEndedFirst = false;
+    std::thread remover([&] {
+        EXPECT_EQ(observer->removeHandler(handler.get()), 0);
+        callEndedFirst = handler->callEnded;
+        returned = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(returned) << "the removal returned while the handler's call still ran";
+    handler->released = true;
+    remover.join();
+    EXPECT_TRUE(callEndedFirst);
+    EXPECT_EQ(handler->removed.load(), 1) << "the stream parked during the call is handed back as removed";
+    EXPECT_EQ(observer->countStreams(), 1u);
+    EXPECT_EQ(observer->removeHandler(other.get()), 0);
 }
 
 TEST(SelectNStreamInputObserverConcurrency, AnIdleStreamTimesOut)
