@@ -36,12 +36,6 @@ namespace {
 
 std::atomic<int> s_failures = 0;
 
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Runs the program to its end; true when it exited with 0.
 bool runToEnd(const std::vector<std::string>& arguments, const char* outputPath)
 {
@@ -65,8 +59,11 @@ bool answersOn(std::uint16_t port)
 std::string cpuList(const std::vector<int>& cpus)
 {
     std::string list;
-    for (const int cpu : cpus)
-        list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    for (const int cpu : cpus) {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(cpu);
+    }
     return list;
 }
 
@@ -80,7 +77,6 @@ double cpuSecondsOf(pid_t process)
         const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
         return seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
-    const double tick = double(::sysconf(_SC_CLK_TCK));
     double total = 0;
     DIR* folder = ::opendir("/proc");
     if (folder == nullptr)
@@ -89,23 +85,9 @@ double cpuSecondsOf(pid_t process)
         const std::string name = entry->d_name;
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string stat = readText("/proc/" + name + "/stat");
-        const std::size_t end = stat.rfind(')');
-        if (end == std::string::npos)
-            continue;
-        // After the name: state, ppid, ..., utime (14th field) and stime (15th).
-        std::istringstream fields(stat.substr(end + 2));
-        std::string state;
-        long parent = 0;
-        fields >> state >> parent;
-        std::string skip;
-        for (int i = 0; i < 9; ++i)
-            fields >> skip;
-        unsigned long long user = 0;
-        unsigned long long system = 0;
-        fields >> user >> system;
-        if (std::stol(name) == process || parent == process)
-            total += double(user + system) / tick;
+        const ProcessTimes times = processTimesIn(readText("/proc/" + name + "/stat"));
+        if (std::stol(name) == process || times.parent == process)
+            total += times.cpuSeconds;
     }
     ::closedir(folder);
     return total;
@@ -158,6 +140,32 @@ double median(std::vector<double> values)
 }
 
 } // namespace
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+ProcessTimes processTimesIn(const std::string& stat)
+{
+    ProcessTimes times;
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos || end + 2 > stat.size())
+        return times;
+    // After the name: state, ppid, ..., utime (14th field) and stime (15th).
+    std::istringstream fields(stat.substr(end + 2));
+    std::string state;
+    fields >> state >> times.parent;
+    std::string skip;
+    for (int i = 0; i < 9; ++i)
+        fields >> skip;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    fields >> user >> system;
+    times.cpuSeconds = double(user + system) / double(::sysconf(_SC_CLK_TCK));
+    return times;
+}
 
 std::string startUp(bool needsNginx)
 {

@@ -59,6 +59,17 @@ struct Cores {
 // Starts the program with its standard output in the file; -1 when it cannot start.
 [[nodiscard]] pid_t spawn(const std::vector<std::string>& arguments, const char* outputPath);
 
+// The whole file's text; empty when it cannot be read.
+[[nodiscard]] std::string readText(const std::filesystem::path& path);
+
+// What a /proc/PID/stat text tells: the parent's ID and the user plus system time spent, in seconds
+// (both 0 when the text is none).
+struct ProcessTimes {
+    long parent = 0;
+    double cpuSeconds = 0;
+};
+[[nodiscard]] ProcessTimes processTimesIn(const std::string& stat);
+
 // Our server with kWorkers workers and the handlers on a spare loopback port, up until it goes.
 class OwnServer {
 public:

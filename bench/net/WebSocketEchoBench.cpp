@@ -65,29 +65,6 @@ public:
     void clientClosed(HTTP::WebSocket::Client*) override { }
 };
 
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The user and system time in a /proc stat text, in seconds; 0 when it is none.
-double cpuSecondsIn(const std::string& stat)
-{
-    const std::size_t end = stat.rfind(')');
-    if (end == std::string::npos)
-        return 0;
-    // After the name: state and 10 more fields, then utime (14th field) and stime (15th).
-    std::istringstream fields(stat.substr(end + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i)
-        fields >> skip;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    fields >> user >> system;
-    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
-}
-
 // A side under load: up on its port until it goes; port 0 when it did not come up.
 class EchoServer {
 public:
@@ -116,12 +93,12 @@ public:
     // The server's threads are named; the load's clients and this thread have the process's name.
     [[nodiscard]] double cpuSeconds() const override
     {
-        const std::string loadName = readText("/proc/self/comm");
+        const std::string loadName = LoadRun::readText("/proc/self/comm");
         double total = 0;
         std::error_code error;
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
-            if (readText(task.path() / "comm") != loadName)
-                total += cpuSecondsIn(readText(task.path() / "stat"));
+            if (LoadRun::readText(task.path() / "comm") != loadName)
+                total += LoadRun::processTimesIn(LoadRun::readText(task.path() / "stat")).cpuSeconds;
         return total;
     }
 
@@ -168,7 +145,7 @@ public:
     [[nodiscard]] std::uint16_t getPort() const override { return m_port; }
     [[nodiscard]] double cpuSeconds() const override
     {
-        return cpuSecondsIn(readText("/proc/" + std::to_string(m_pid) + "/stat"));
+        return LoadRun::processTimesIn(LoadRun::readText("/proc/" + std::to_string(m_pid) + "/stat")).cpuSeconds;
     }
 
 private:

@@ -157,34 +157,33 @@ FMultiWorkerThread::Assignment WorkerThreadPool::assign(FMultiWorkerThread& thre
 {
     using Kind = FMultiWorkerThread::Assignment::Kind;
     FMultiWorkerThread::Assignment assignment;
+    // Called with the queue lock held.
+    const auto takeQueued = [&] {
+        if (m_queue.empty())
+            return false;
+        ContextJobQueue::Entry first = m_queue.pop();
+        assignment.kind = Kind::Run;
+        assignment.record = first.record;
+        assignment.context = std::move(first.context);
+        thread.setIdle(false);
+        return true;
+    };
     // A busy pool hands out its next job under the queue lock alone, so that threads taking jobs
     // do not wait for one that is waking another; the stopping flag is set under the same lock.
     {
         std::lock_guard queueLock(m_queueLock);
         if (m_stopping.load() || thread.m_pool.load() != this)
             return assignment;
-        if (!m_queue.empty()) {
-            ContextJobQueue::Entry first = m_queue.pop();
-            assignment.kind = Kind::Run;
-            assignment.record = first.record;
-            assignment.context = std::move(first.context);
-            thread.setIdle(false);
+        if (takeQueued())
             return assignment;
-        }
     }
     std::lock_guard poolLock(m_poolLock);
     if (m_stopping.load() || thread.m_pool.load() != this)
         return assignment;
     {
         std::lock_guard queueLock(m_queueLock);
-        if (!m_queue.empty()) {
-            ContextJobQueue::Entry first = m_queue.pop();
-            assignment.kind = Kind::Run;
-            assignment.record = first.record;
-            assignment.context = std::move(first.context);
-            thread.setIdle(false);
+        if (takeQueued())
             return assignment;
-        }
     }
     // Set under the pool lock: a job queued from now on finds this thread idle and wakes it.
     thread.setIdle(true);
