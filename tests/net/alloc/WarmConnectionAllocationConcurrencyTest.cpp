@@ -6,6 +6,7 @@
 
 #include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
+#include "../support/TestRequestHandler.h"
 
 #include "files/streams/FStream.h"
 #include "net/http/IHeader.h"
@@ -32,16 +33,8 @@ namespace {
 
 // GET /hello answers "hello"; POST /echo sends its body back (at most 256 bytes). Neither
 // allocates: the handler's own work is not what is counted.
-class AnsweringHandler : public FObject, public HTTP::IRequestHandler {
-    DECLARE_FOBJECT_CLASS(AnsweringHandler, FObject, "AnsweringHandler")
-    DECLARE_FOBJECT_REFCOUNT(FObject)
-
-    ResultCode queryInterface(const TUID& iid, void** object) override
-    {
-        if (answerQuery<HTTP::IRequestHandler>(this, iid, object))
-            return kResultOk;
-        return FObject::queryInterface(iid, object);
-    }
+class AnsweringHandler : public NetTestSupport::TestRequestHandler {
+    DECLARE_FOBJECT_CLASS(AnsweringHandler, TestRequestHandler, "AnsweringHandler")
 
     std::int32_t handleRequest(HTTP::IRequest& request, HTTP::IResponse& response, bool&, MultiThreadedServer*) override
     {

@@ -3,6 +3,7 @@
 #include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
 #include "../support/RawClient.h"
+#include "../support/TestRequestHandler.h"
 
 #include "net/discovery/InProcessDnsSd.h"
 #include "net/discovery/NNetworkServiceDescription.h"
@@ -42,16 +43,8 @@ constexpr const char* kServiceName = "TestServer";
 
 // /hello answers "hello" (leaving any body unread); POST /echo sends the body back; /fail fails without answering;
 // /missing prepares a 404 and leaves the request to others; anything else is not its request.
-class TestHandler : public FObject, public HTTP::IRequestHandler {
-    DECLARE_FOBJECT_CLASS(TestHandler, FObject, "TestHandler")
-    DECLARE_FOBJECT_REFCOUNT(FObject)
-
-    ResultCode queryInterface(const TUID& iid, void** object) override
-    {
-        if (answerQuery<HTTP::IRequestHandler>(this, iid, object))
-            return kResultOk;
-        return FObject::queryInterface(iid, object);
-    }
+class TestHandler : public NetTestSupport::TestRequestHandler {
+    DECLARE_FOBJECT_CLASS(TestHandler, TestRequestHandler, "TestHandler")
 
     std::int32_t handleRequest(HTTP::IRequest& request, HTTP::IResponse& response, bool&, MultiThreadedServer*) override
     {
@@ -224,16 +217,8 @@ TEST_F(MultiThreadedServerConcurrency, AnswersPipelinedRequestsInOrder)
 }
 
 // Echoes a request's body and notes a connection served by two threads at once.
-class OwnershipHandler : public FObject, public HTTP::IRequestHandler {
-    DECLARE_FOBJECT_CLASS(OwnershipHandler, FObject, "OwnershipHandler")
-    DECLARE_FOBJECT_REFCOUNT(FObject)
-
-    ResultCode queryInterface(const TUID& iid, void** object) override
-    {
-        if (answerQuery<HTTP::IRequestHandler>(this, iid, object))
-            return kResultOk;
-        return FObject::queryInterface(iid, object);
-    }
+class OwnershipHandler : public NetTestSupport::TestRequestHandler {
+    DECLARE_FOBJECT_CLASS(OwnershipHandler, TestRequestHandler, "OwnershipHandler")
 
     std::int32_t handleRequest(HTTP::IRequest& request, HTTP::IResponse& response, bool&, MultiThreadedServer*) override
     {

@@ -1,6 +1,7 @@
 #include "net/http/NHttpServerCore.h"
 
 #include "../support/Loopback.h"
+#include "../support/TestRequestHandler.h"
 
 #include "files/streams/FStream.h"
 #include "net/http/IRequestHandler.h"
@@ -17,16 +18,8 @@ namespace {
 
 // /keep keeps the request object (as a handler finishing later would) and answers "kept"; any
 // other path is answered with the path.
-class KeepingHandler : public FObject, public HTTP::IRequestHandler {
-    DECLARE_FOBJECT_CLASS(KeepingHandler, FObject, "KeepingHandler")
-    DECLARE_FOBJECT_REFCOUNT(FObject)
-
-    ResultCode queryInterface(const TUID& iid, void** object) override
-    {
-        if (answerQuery<HTTP::IRequestHandler>(this, iid, object))
-            return kResultOk;
-        return FObject::queryInterface(iid, object);
-    }
+class KeepingHandler : public NetTestSupport::TestRequestHandler {
+    DECLARE_FOBJECT_CLASS(KeepingHandler, TestRequestHandler, "KeepingHandler")
 
     std::int32_t handleRequest(
         HTTP::IRequest& request, HTTP::IResponse& response, bool&, HTTP::MultiThreadedServer*) override

@@ -3,6 +3,7 @@
 #include "../support/IsolatedServers.h"
 #include "../support/Loopback.h"
 #include "../support/RawClient.h"
+#include "../support/TestRequestHandler.h"
 #include "../websocket/support/RecordingListener.h"
 
 #include "net/http/IRequest.h"
@@ -49,16 +50,8 @@ constexpr int kSlowdown = 1;
 #endif
 
 // GET /hello: "hello"; POST /echo: the body back; GET /big: 20 MB.
-class StallHandler : public FObject, public HTTP::IRequestHandler {
-    DECLARE_FOBJECT_CLASS(StallHandler, FObject, "StallHandler")
-    DECLARE_FOBJECT_REFCOUNT(FObject)
-
-    ResultCode queryInterface(const TUID& iid, void** object) override
-    {
-        if (answerQuery<HTTP::IRequestHandler>(this, iid, object))
-            return kResultOk;
-        return FObject::queryInterface(iid, object);
-    }
+class StallHandler : public NetTestSupport::TestRequestHandler {
+    DECLARE_FOBJECT_CLASS(StallHandler, TestRequestHandler, "StallHandler")
 
     std::int32_t handleRequest(HTTP::IRequest& request, HTTP::IResponse& response, bool&, MultiThreadedServer*) override
     {

@@ -35,9 +35,9 @@ struct Event {
     std::int32_t code;
 };
 
-// Records what the observer tells it; optionally parks the stream again from inside the call.
-class RecordingHandler : public FObject, public IPStreamInputHandler {
-    DECLARE_FOBJECT_CLASS(RecordingHandler, FObject, "RecordingHandler")
+// The object and interface plumbing of the handlers below.
+class InputHandler : public FObject, public IPStreamInputHandler {
+    DECLARE_FOBJECT_CLASS(InputHandler, FObject, "InputHandler")
     DECLARE_FOBJECT_REFCOUNT(FObject)
 
     ResultCode queryInterface(const TUID& iid, void** object) override
@@ -46,6 +46,12 @@ class RecordingHandler : public FObject, public IPStreamInputHandler {
             return kResultOk;
         return FObject::queryInterface(iid, object);
     }
+};
+
+// Records what the observer tells it; optionally parks the stream again from inside the call.
+class RecordingHandler : public InputHandler {
+    DECLARE_FOBJECT_CLASS(RecordingHandler, InputHandler, "RecordingHandler")
+
     void inputAvailable(IPStream* stream, std::intptr_t context) override
     {
         if (readdTo != nullptr && readdCount-- > 0) {
@@ -179,16 +185,9 @@ TEST(SelectNStreamInputObserverConcurrency, AHandlerMayParkItsStreamAgainFromIns
 }
 
 // Holds its input call until released, then parks the stream again.
-class HoldingHandler : public FObject, public IPStreamInputHandler {
-    DECLARE_FOBJECT_CLASS(HoldingHandler, FObject, "HoldingHandler")
-    DECLARE_FOBJECT_REFCOUNT(FObject)
+class HoldingHandler : public InputHandler {
+    DECLARE_FOBJECT_CLASS(HoldingHandler, InputHandler, "HoldingHandler")
 
-    ResultCode queryInterface(const TUID& iid, void** object) override
-    {
-        if (answerQuery<IPStreamInputHandler>(this, iid, object))
-            return kResultOk;
-        return FObject::queryInterface(iid, object);
-    }
     void inputAvailable(IPStream* stream, std::intptr_t context) override
     {
         entered = true;
