@@ -366,12 +366,16 @@ std::int32_t NStream::read(void* buffer, std::int32_t length)
         total = static_cast<std::int32_t>(count);
     }
     while (total < length) {
-        if (!socket->waitReady(NSocket::WaitKind::Readable, m_readTimeoutMs)) {
-            if (!socket->isClosed())
-                timeOut();
-            break;
+        // Bytes already waiting are taken without a wait; only an empty socket is waited for.
+        std::int64_t received = socket->receiveNow(bytes + total, length - total);
+        if (received == NSocket::kWouldWait) {
+            if (!socket->waitReady(NSocket::WaitKind::Readable, m_readTimeoutMs)) {
+                if (!socket->isClosed())
+                    timeOut();
+                break;
+            }
+            received = socket->receive(bytes + total, length - total);
         }
-        const std::int64_t received = socket->receive(bytes + total, length - total);
         if (received <= 0)
             break;
         total += static_cast<std::int32_t>(received);
