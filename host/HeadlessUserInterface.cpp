@@ -83,10 +83,7 @@ ResultCode HeadlessUserInterface::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HeadlessUserInterface::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 HeadlessView::HeadlessView(FUnknown* controller, const std::vector<SkinControl>& elements)

@@ -59,10 +59,7 @@ ResultCode HostArranger::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostArranger::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 FreeValue* HostArranger::find(const char* name) const

@@ -29,10 +29,7 @@ ResultCode HostCommandManager::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostCommandManager::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 void HostCommandManager::setListener(Listener listener)

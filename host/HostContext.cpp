@@ -38,10 +38,7 @@ ResultCode HostContext::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostContext::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 ResultCode HostContext::createInstance(const TUID& classId, FUnknown** object)

@@ -45,10 +45,7 @@ ResultCode HostMeterList::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostMeterList::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 void HostMeterList::addMeter(float reading)
@@ -90,10 +87,7 @@ ResultCode HostDevice::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostDevice::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 void HostDevice::addChild(HostDevice* child)
@@ -248,10 +242,7 @@ ResultCode HostDeviceList::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostDeviceList::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 std::int32_t HostDeviceList::getDeviceCount()

@@ -40,10 +40,7 @@ ResultCode HostProjectObject::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostProjectObject::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 void HostProjectObject::addChild(HostProjectObject* child)
@@ -187,10 +184,7 @@ ResultCode HostObjectIterator::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostObjectIterator::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 FUnknown* HostObjectIterator::next()
@@ -236,10 +230,7 @@ ResultCode HostProjectContext::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostProjectContext::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 IHostProjectContext* HostProjectContext::getContextFor(FUnknown* object)
@@ -261,10 +252,7 @@ ResultCode HostMeter::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostMeter::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 ResultCode HostMeterScale::queryInterface(const TUID& iid, void** object)
@@ -274,10 +262,7 @@ ResultCode HostMeterScale::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostMeterScale::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 double HostMeterScale::toPosition(std::int32_t kind, std::int32_t variant, double reading)

@@ -109,10 +109,7 @@ ResultCode HostProject::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostProject::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 HostProjectObject* HostProject::findObject(const std::string& title)
@@ -241,10 +238,7 @@ ResultCode HostProjectInformation::queryInterface(const TUID& iid, void** object
 
 std::uint32_t HostProjectInformation::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 void HostProjectInformation::setLog(std::function<void(const std::string&)> log)
@@ -433,10 +427,7 @@ ResultCode HostProjectConverter::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostProjectConverter::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 bool HostProjectConverter::bind(IHostProject* project)

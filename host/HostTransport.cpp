@@ -59,10 +59,7 @@ ResultCode TransportValue::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t TransportValue::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 double TransportValue::read()
@@ -286,10 +283,7 @@ ResultCode HostTransport::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostTransport::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 void HostTransport::queue(Notice notice)

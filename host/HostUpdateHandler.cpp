@@ -18,10 +18,7 @@ ResultCode HostUpdateHandler::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t HostUpdateHandler::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 FUnknown* HostUpdateHandler::identityOf(FUnknown* object)

@@ -4,14 +4,23 @@
 #include <cstdint>
 
 // The reference count of the host's objects: made with one reference, deleted at the last release.
-// Used as a member; the owner forwards addRef to it and, in release, drops a reference and deletes
-// itself when none is left.
+// Used as a member; the owner forwards addRef and release to it.
 class RefCounted {
 public:
     std::uint32_t addRef() { return m_count.fetch_add(1) + 1; }
-    // Drops one reference and answers how many are left (0: the owner deletes itself). The answer
-    // comes from the decrement itself: once another thread may have dropped the last reference and
-    // deleted the owner, the count is never read again.
+    // Drops one of the owner's references, deletes the owner with its last (through deleteOwner,
+    // written where the owner's destructor can be reached), and answers how many are left. The
+    // answer comes from the decrement itself: once another thread may have dropped the last
+    // reference and deleted the owner, the count is never read again.
+    template <typename DeleteOwner> std::uint32_t release(DeleteOwner deleteOwner)
+    {
+        const std::uint32_t left = drop();
+        if (left == 0)
+            deleteOwner();
+        return left;
+    }
+    // Drops one reference and answers how many are left, for an owner that has work to do between
+    // its last reference and its deletion (and then deletes itself).
     [[nodiscard]] std::uint32_t drop() { return m_count.fetch_sub(1) - 1; }
     [[nodiscard]] std::uint32_t count() const { return m_count.load(); }
 

@@ -129,10 +129,7 @@ ResultCode SettingsFile::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t SettingsFile::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 bool SettingsFile::load(std::string& error)

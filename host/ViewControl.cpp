@@ -51,10 +51,7 @@ ResultCode ViewControl::queryInterface(const TUID& iid, void** object)
 
 std::uint32_t ViewControl::release()
 {
-    const std::uint32_t left = m_refs.drop();
-    if (left == 0)
-        delete this;
-    return left;
+    return m_refs.release([this] { delete this; });
 }
 
 void ViewControl::getText(char16_t* text)

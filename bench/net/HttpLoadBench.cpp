@@ -51,16 +51,20 @@ class HelloHandler : public FObject, public HTTP::IRequestHandler {
     }
 };
 
-void BM_HttpServerAgainstNginx(benchmark::State& state)
+// The 6-byte reply from this server and from nginx, each connection kept alive or a new one for
+// every request (then accepting, the first wait for a head and the close count as much as the
+// request).
+void measureHelloAgainstNginx(benchmark::State& state, bool newConnectionEach)
 {
+    const std::string name = newConnectionEach ? "HTTP new connections: " : "HTTP load: ";
     if (const std::string missing = LoadRun::startUp(true); !missing.empty()) {
-        LoadRun::fail(state, "HTTP load: " + missing);
+        LoadRun::fail(state, name + missing);
         return;
     }
     char pattern[] = "/tmp/http-load-XXXXXX";
     const char* made = ::mkdtemp(pattern);
     if (made == nullptr) {
-        LoadRun::fail(state, "HTTP load: no temporary folder");
+        LoadRun::fail(state, name + "no temporary folder");
         LoadRun::shutDown();
         return;
     }
@@ -72,53 +76,30 @@ void BM_HttpServerAgainstNginx(benchmark::State& state)
         auto handler = makeObject<HelloHandler>();
         LoadRun::OwnServer own({ handler.get() });
         LoadRun::Nginx nginx(folder, "    location = /hello { return 200 \"hello\\n\"; }\n");
-        targets = { { "server", own.getPort(), "/hello", 0 }, { "nginx", nginx.getPort(), "/hello", nginx.getPid() } };
+        targets = { { "server", own.getPort(), "/hello", 0, newConnectionEach },
+            { "nginx", nginx.getPort(), "/hello", nginx.getPid(), newConnectionEach } };
         series = LoadRun::alternate(folder, targets);
     }
     std::filesystem::remove_all(folder);
     LoadRun::shutDown();
     if (!series.failure.empty()) {
-        LoadRun::fail(state, "HTTP load: " + series.failure);
+        LoadRun::fail(state, name + series.failure);
         return;
     }
-    LoadRun::report(state, "6-byte reply over keep-alive", targets, series);
+    LoadRun::report(state,
+        newConnectionEach ? "6-byte reply, a new connection per request" : "6-byte reply over keep-alive", targets,
+        series);
+}
+
+void BM_HttpServerAgainstNginx(benchmark::State& state)
+{
+    measureHelloAgainstNginx(state, false);
 }
 BENCHMARK(BM_HttpServerAgainstNginx)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The same reply with a new connection for every request: accepting, the first wait for a head
-// and the close count as much as the request.
 void BM_HttpNewConnectionAgainstNginx(benchmark::State& state)
 {
-    if (const std::string missing = LoadRun::startUp(true); !missing.empty()) {
-        LoadRun::fail(state, "HTTP new connections: " + missing);
-        return;
-    }
-    char pattern[] = "/tmp/http-connect-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made == nullptr) {
-        LoadRun::fail(state, "HTTP new connections: no temporary folder");
-        LoadRun::shutDown();
-        return;
-    }
-    const std::filesystem::path folder(made);
-    LoadRun::Series series;
-    std::vector<LoadRun::Target> targets;
-    for (auto _ : state) {
-        const auto pinned = LoadRun::pinServers();
-        auto handler = makeObject<HelloHandler>();
-        LoadRun::OwnServer own({ handler.get() });
-        LoadRun::Nginx nginx(folder, "    location = /hello { return 200 \"hello\\n\"; }\n");
-        targets = { { "server", own.getPort(), "/hello", 0, true },
-            { "nginx", nginx.getPort(), "/hello", nginx.getPid(), true } };
-        series = LoadRun::alternate(folder, targets);
-    }
-    std::filesystem::remove_all(folder);
-    LoadRun::shutDown();
-    if (!series.failure.empty()) {
-        LoadRun::fail(state, "HTTP new connections: " + series.failure);
-        return;
-    }
-    LoadRun::report(state, "6-byte reply, a new connection per request", targets, series);
+    measureHelloAgainstNginx(state, true);
 }
 BENCHMARK(BM_HttpNewConnectionAgainstNginx)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -23,10 +23,7 @@ public:
     std::uint32_t addRef() { return m_refs.addRef(); }
     std::uint32_t release()
     {
-        const std::uint32_t left = m_refs.drop();
-        if (left == 0)
-            delete this;
-        return left;
+        return m_refs.release([this] { delete this; });
     }
 
 private:

@@ -36,10 +36,7 @@ public:
     std::uint32_t addRef() override { return m_refs.addRef(); }
     std::uint32_t release() override
     {
-        const std::uint32_t left = m_refs.drop();
-        if (left == 0)
-            delete this;
-        return left;
+        return m_refs.release([this] { delete this; });
     }
     ResultCode getCellText(std::int32_t row, const char* column, const char16_t** text) override
     {
