@@ -43,15 +43,16 @@ public:
         std::lock_guard locked(m_lock);
         return m_held.get();
     }
-    // Lets go of the reference (after the lock, so the host is never called under it).
-    void release()
+    // Holds another interface (or none) instead; the previous one is let go after the lock, so the
+    // host is never called under it.
+    void hold(IPtr<I> held)
     {
-        IPtr<I> previous;
         {
             std::lock_guard locked(m_lock);
-            previous = std::move(m_held);
+            std::swap(m_held, held);
         }
     }
+    void release() { hold({}); }
 
 private:
     mutable std::mutex m_lock;

@@ -6,6 +6,7 @@
 #include "objects/CmString.h"
 #include "plugin/hostapi/IHostTime.h"
 #include "plugin/values/IValue2Impl.h"
+#include "project/detail/HeldInterface.h"
 #include "project/meters/MeterValueImpl.h"
 #include "remote/dispatch/DispatchMessage.h"
 #include "remote/node/LocalNode.h"
@@ -30,15 +31,7 @@ FLock* deviceNameLock()
     return processObject(s_deviceNameLock, [] { return new FLock("FLock"); });
 }
 
-template <typename I> IPtr<I> queryHost(FUnknown* object, const FUID& iid = I::iid)
-{
-    if (!object)
-        return {};
-    void* answered = nullptr;
-    if (object->queryInterface(iid, &answered) != kResultOk || !answered)
-        return {};
-    return IPtr<I>::adopt(static_cast<I*>(answered));
-}
+using Project::detail::queryHost;
 
 CmString* newText(const char* text)
 {
@@ -63,8 +56,8 @@ template <typename Get> CmString* sharedText(Get&& get)
 } // namespace
 
 IDevice2Impl::IDevice2Impl(FUnknown* hostDevice)
+    : m_hostDevice(queryHost<IHostDevice>(hostDevice))
 {
-    m_hostDevice = queryHost<IHostDevice>(hostDevice);
     static_cast<void>(publish()); // false once the local node was shut down: then nobody calls it
     attachToHost(getHostObject());
 }
@@ -131,29 +124,23 @@ Remote::DispatchResult IDevice2Impl::invoke(Remote::DispatchMessage& message)
 
 FUnknown* IDevice2Impl::getHostObject()
 {
-    std::lock_guard locked(m_hostLock);
-    return m_hostDevice.get();
+    return m_hostDevice.peek();
 }
 
 bool IDevice2Impl::isHostObject(FUnknown* changed)
 {
     IPtr<IHostDevice> asked = queryHost<IHostDevice>(changed);
-    std::lock_guard locked(m_hostLock);
-    return asked.get() == m_hostDevice.get();
+    return asked.get() == m_hostDevice.peek();
 }
 
 void IDevice2Impl::releaseHostObject()
 {
-    IPtr<IHostDevice> previous;
-    std::lock_guard locked(m_hostLock);
-    previous = m_hostDevice; // released after the lock
-    m_hostDevice = nullptr;
+    m_hostDevice.release();
 }
 
 IPtr<IHostDevice> IDevice2Impl::hostDevice() const
 {
-    std::lock_guard locked(m_hostLock);
-    return m_hostDevice;
+    return m_hostDevice.get();
 }
 
 IValue2* IDevice2Impl::adaptValue(FUnknown* hostValue)

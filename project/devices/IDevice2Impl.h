@@ -2,11 +2,11 @@
 
 #include "core/base/IPtr.h"
 #include "plugin/FHostClassWrapper.h"
+#include "project/detail/HeldInterface.h"
 #include "project/hostapi/IHostDevice.h"
 #include "remote/interfaces/HostInterfaces.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 class CmArray;
@@ -91,8 +91,7 @@ private:
     // when one of them holds it, else a new one; null for a null child.
     [[nodiscard]] IPtr<IDevice2Impl> adapterOf(FUnknown* child, CmArray& candidates) const;
 
-    mutable std::mutex m_hostLock;
-    IPtr<IHostDevice> m_hostDevice;
+    Project::detail::HeldInterface<IHostDevice> m_hostDevice;
 };
 
 } // namespace RemoteVUX

@@ -1,6 +1,7 @@
 #include "project/objects/IProjectObjectImpl.h"
 
 #include "objects/CmArray.h"
+#include "project/detail/HeldInterface.h"
 #include "project/detail/ProjectObjectRegistry.h"
 #include "project/hostapi/IHostTrack.h"
 #include "project/objects/IProjectContextImpl.h"
@@ -27,16 +28,7 @@ constexpr int kMaxAncestors = 1024;
 constexpr std::int32_t kMaxInitialChildren = 1024;
 constexpr std::int32_t kChildrenDelta = 10;
 
-// The interface of a host object, with the query's reference; null without it.
-template <typename I> IPtr<I> queryHost(FUnknown* object, const FUID& iid = I::iid)
-{
-    if (!object)
-        return {};
-    void* answered = nullptr;
-    if (object->queryInterface(iid, &answered) != kResultOk || !answered)
-        return {};
-    return IPtr<I>::adopt(static_cast<I*>(answered));
-}
+using Project::detail::queryHost;
 
 bool answers(FUnknown* object, const FUID& iid)
 {
@@ -97,19 +89,13 @@ IPtr<IProjectObjectImpl> IProjectObjectImpl::createAdapter(FUnknown* hostObject)
 
 bool IProjectObjectImpl::setHostObject(IHostProjectObject* hostObject)
 {
-    {
-        IPtr<IHostProjectObject> previous;
-        std::lock_guard locked(m_hostLock);
-        previous = m_hostObject; // released after the lock
-        m_hostObject = hostObject;
-    }
+    m_hostObject.hold(IPtr<IHostProjectObject>(hostObject));
     return publish();
 }
 
 IPtr<IHostProjectObject> IProjectObjectImpl::hostObject() const
 {
-    std::lock_guard locked(m_hostLock);
-    return m_hostObject;
+    return m_hostObject.get();
 }
 
 bool IProjectObjectImpl::collectNodeAdapters(const FUID& nodeID, CmArray& adapters)
@@ -134,23 +120,18 @@ String IProjectObjectImpl::colourText(std::uint32_t colour)
 
 FUnknown* IProjectObjectImpl::getHostObject()
 {
-    std::lock_guard locked(m_hostLock);
-    return m_hostObject.get();
+    return m_hostObject.peek();
 }
 
 bool IProjectObjectImpl::isHostObject(FUnknown* changed)
 {
     IPtr<IHostProjectObject> asked = queryHost<IHostProjectObject>(changed);
-    std::lock_guard locked(m_hostLock);
-    return asked.get() == m_hostObject.get();
+    return asked.get() == m_hostObject.peek();
 }
 
 void IProjectObjectImpl::releaseHostObject()
 {
-    IPtr<IHostProjectObject> previous;
-    std::lock_guard locked(m_hostLock);
-    previous = m_hostObject; // released after the lock
-    m_hostObject = nullptr;
+    m_hostObject.release();
 }
 
 bool IProjectObjectImpl::findProjectAdapters(std::vector<IPtr<IProjectObjectImpl>>& projects)

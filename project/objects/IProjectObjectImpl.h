@@ -2,12 +2,12 @@
 
 #include "core/base/IPtr.h"
 #include "plugin/FHostClassWrapper.h"
+#include "project/detail/HeldInterface.h"
 #include "project/hostapi/IHostProjectObject.h"
 #include "remote/interfaces/HostInterfaces.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 class CmArray;
@@ -153,8 +153,7 @@ private:
     void detachFromHostHere();
     [[nodiscard]] String colourIn(IHostProjectObject& host, IHostProjectContext* context) const;
 
-    mutable std::mutex m_hostLock;
-    IPtr<IHostProjectObject> m_hostObject;
+    Project::detail::HeldInterface<IHostProjectObject> m_hostObject;
     std::atomic<bool> m_dirty { false };
 };
 

@@ -7,6 +7,7 @@
 #include "objects/IMessage2.h"
 #include "plugin/HostServices.h"
 #include "plugin/TimerThread.h"
+#include "project/detail/HeldInterface.h"
 #include "project/hostapi/IHostTrack.h"
 #include "project/objects/IProjectContextImpl.h"
 #include "project/tracks/IMarkerTrackImpl.h"
@@ -24,15 +25,7 @@ namespace RemoteVUX {
 
 namespace {
 
-template <typename I> IPtr<I> queryHost(FUnknown* object, const FUID& iid = I::iid)
-{
-    if (!object)
-        return {};
-    void* answered = nullptr;
-    if (object->queryInterface(iid, &answered) != kResultOk || !answered)
-        return {};
-    return IPtr<I>::adopt(static_cast<I*>(answered));
-}
+using Project::detail::queryHost;
 
 // The adapter of the host track T that the calling client already holds: the first of the
 // adapters of the class its node owns whose host object T is; null without a calling client (a
