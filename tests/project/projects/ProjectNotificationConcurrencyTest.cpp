@@ -145,6 +145,7 @@ TEST_F(ProjectNotificationConcurrency, ASilentSinkStallsNobodyElse)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the host's thread never waits for a client";
     ASSERT_TRUE(other->waitFor(4));
     EXPECT_EQ(other->notices(), (Notices { "added P2", "deactivated P1", "activated P2", "added P3" }));
+    ASSERT_TRUE(silent->waitFor(1)); // its own thread may reach the held call after the other's four
     EXPECT_EQ(silent->notices(), Notices { "added P2" });
     EXPECT_EQ(projects().status(), "projects: 3, active P2, sinks 1");
     silent->holdIn("none");
