@@ -146,6 +146,7 @@ std::int32_t MultiThreadedServer::start(std::int32_t backlog)
     m_observer = IPtr<IPStreamInputObserver>(SelectNStreamInputObserver::instance().get());
     m_pool = std::make_unique<WorkerThreadPool>(m_threadCount, kWorkerPriority);
     m_pool->setIdleTimeout(kWorkerIdleTimeoutMs);
+    m_pool->setSpinMicros(kWorkerSpinMicros);
     m_running = true;
     if (NServiceServer::start(backlog) != 0) {
         shutDownConnections();

@@ -44,6 +44,9 @@ class MultiThreadedServer : public NServiceServer, public IPStreamInputHandler {
     static constexpr const char* kMsgServerFailed = "MultiThreadedServer::kMsgServerFailed";
     static constexpr std::int32_t kWorkerPriority = 3;
     static constexpr std::int32_t kWorkerIdleTimeoutMs = 5000;
+    // A worker that answered looks this long for the next request before it sleeps: on a busy
+    // server the next one is queued within that, and is taken without waking a thread.
+    static constexpr std::int32_t kWorkerSpinMicros = 10;
     static constexpr std::int32_t kDefaultIdleTimeoutMs = 30000;
     // A request body up to this size is gathered with its head before a worker takes the request.
     static constexpr std::size_t kMaxGatheredBodyBytes = 16 * 1024;

@@ -6,10 +6,11 @@
 
 class IPStream;
 
-// The owner of a stream parked with the input observer. Every call comes on the observer's thread,
-// one after another, after the entry was removed: a handler hands longer work to a worker and
-// returns (every other parked stream waits meanwhile), and adds the stream again when it wants to
-// hear of the next input.
+// The owner of a stream parked with the input observer. Every call comes on one of the observer's
+// threads after the entry was removed; one stream's calls come one after another, while calls for
+// streams on other threads may run at the same time. A handler hands longer work to a worker and
+// returns (the other streams of its thread wait meanwhile), and adds the stream again when it wants
+// to hear of the next input.
 class IPStreamInputHandler : public FUnknown {
 public:
     static constexpr FUID iid { 0x8E0DBB77, 0x5C6F4CB2, 0xA17DBE8C, 0x6D72CAC2 };

@@ -7,7 +7,7 @@
 class IPStream;
 class IPStreamInputHandler;
 
-// Watches idle streams on one thread and hands each back to its handler when input arrives, the
+// Watches idle streams on a few threads and hands each back to its handler when input arrives, the
 // stream fails or stays idle too long. Any thread may call.
 class IPStreamInputObserver : public FUnknown {
 public:

@@ -10,6 +10,7 @@
 #include "net/websocket/Listener.h"
 #include "net/websocket/detail/FrameDecoder.h"
 #include "net/websocket/detail/HandshakeKeys.h"
+#include "net/websocket/detail/ReadScratch.h"
 
 #include <algorithm>
 #include <array>
@@ -19,8 +20,6 @@
 namespace HTTP::WebSocket {
 
 namespace {
-
-constexpr std::size_t kScratchBytes = 64 * 1024;
 
 IPtr<HIXIE_76_ConnectionState> findState(Client* client)
 {
@@ -111,13 +110,11 @@ std::int32_t HIXIE_76::read(FStream* stream, std::int32_t count, Client* client,
         static_cast<void>(client->setAttribute(HIXIE_76_ConnectionState::kAttributeName, state.get())); // a new entry
     }
     // A length-prefixed frame must arrive within one read, so the whole count is taken at once.
-    m_scratch.resize(static_cast<std::size_t>(count));
-    if (stream->readRaw(m_scratch.data(), count) != count)
+    Net::detail::ReadScratch scratch(static_cast<std::size_t>(count));
+    if (stream->readRaw(scratch.data(), count) != count)
         return 1;
     ReaderSink sink(client, listener);
-    const auto result = state->decoder.feed(m_scratch.data(), m_scratch.size(), sink);
-    if (m_scratch.capacity() > kScratchBytes)
-        m_scratch = std::vector<std::uint8_t>();
+    const auto result = state->decoder.feed(scratch.data(), static_cast<std::size_t>(count), sink);
     return result == Net::detail::Draft76Decoder::Result::More ? kOk : 1;
 }
 

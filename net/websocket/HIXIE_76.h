@@ -4,12 +4,12 @@
 #include "net/websocket/ProtocolHandler.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace HTTP::WebSocket {
 
 // The old two-key WebSocket protocol: handshake answered with an MD5 digest, text framed by 0x00
-// and 0xFF. One instance serves every connection; only the input thread reads.
+// and 0xFF. One instance serves every connection; a connection is read by one input thread at a
+// time.
 class HIXIE_76 : public FObject, public ProtocolHandler {
     DECLARE_FOBJECT_CLASS(HIXIE_76, FObject, "HIXIE_76")
     DECLARE_FOBJECT_REFCOUNT(FObject)
@@ -25,9 +25,6 @@ public:
     // This protocol carries no binary messages: kNoBinary, nothing written.
     std::int32_t sendData(FStream* stream, const void* data, std::int32_t length, Client* client) override;
     std::int32_t close(FStream* stream, Client* client) override;
-
-private:
-    std::vector<std::uint8_t> m_scratch;
 };
 
 } // namespace HTTP::WebSocket

@@ -9,6 +9,7 @@
 #include "net/websocket/HYBI_ConnectionState.h"
 #include "net/websocket/Listener.h"
 #include "net/websocket/detail/HandshakeKeys.h"
+#include "net/websocket/detail/ReadScratch.h"
 #include "net/websocket/detail/Utf8.h"
 
 #include <algorithm>
@@ -28,7 +29,6 @@ namespace {
 using Net::detail::DecodeResult;
 using Net::detail::Opcode;
 
-constexpr std::size_t kScratchBytes = 64 * 1024;
 // Frames up to this size go out in one write, so a small message is one TCP segment.
 constexpr std::uint64_t kSingleWriteBytes = 64 * 1024;
 // Frames up to this size, header included, are put together without an allocation.
@@ -146,14 +146,14 @@ std::int32_t HYBI_17::read(FStream* stream, std::int32_t count, Client* client, 
     };
     ReaderSink sink(
         [&answerPing](const std::uint8_t* payload, std::size_t size) { answerPing(payload, size); }, client, listener);
-    m_scratch.resize(kScratchBytes);
+    Net::detail::ReadScratch scratch(Net::detail::ReadScratch::kKeptBytes);
     while (count > 0) {
         const auto chunk
-            = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(count), m_scratch.size()));
-        if (stream->readRaw(m_scratch.data(), chunk) != chunk)
+            = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(count), scratch.size()));
+        if (stream->readRaw(scratch.data(), chunk) != chunk)
             return kShortRead;
         count -= chunk;
-        switch (state->decoder.feed(m_scratch.data(), static_cast<std::size_t>(chunk), sink)) {
+        switch (state->decoder.feed(scratch.data(), static_cast<std::size_t>(chunk), sink)) {
         case DecodeResult::More:
             break;
         case DecodeResult::PeerClosed:

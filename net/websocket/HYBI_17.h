@@ -5,14 +5,13 @@
 #include "net/websocket/detail/FrameHeader.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace HTTP::WebSocket {
 
 class HYBI_ConnectionState;
 
 // WebSocket protocol version 13: the key-and-accept handshake and its frames. One instance serves
-// every connection; only the input thread reads.
+// every connection; a connection is read by one input thread at a time.
 class HYBI_17 : public FObject, public ProtocolHandler {
     DECLARE_FOBJECT_CLASS(HYBI_17, FObject, "HYBI_17")
     DECLARE_FOBJECT_REFCOUNT(FObject)
@@ -43,8 +42,6 @@ private:
     void writeFromReader(FStream* stream, Client* client, HYBI_ConnectionState& state, Net::detail::Opcode opcode,
         const std::uint8_t* payload, std::size_t length);
     static void writePendingPong(FStream* stream, Client* client);
-
-    std::vector<std::uint8_t> m_scratch;
 };
 
 } // namespace HTTP::WebSocket

@@ -18,7 +18,7 @@ namespace HTTP::WebSocket {
 class ClientImpl;
 
 // Upgrades requests to WebSocket connections and feeds each connection's input to its protocol
-// handler on the input observer's thread. A handshake from a page whose Origin does not name this
+// handler on the input observer's threads. A handshake from a page whose Origin does not name this
 // server gets 403 before any listener sees it; the 101 names one sub-protocol of the client's
 // offer (a listener that is also a ProtocolChooser chooses it, else the first offered). A send
 // that the peer does not take within the send time-out ends that client's connection only. Lock order: the observer's

@@ -1,6 +1,7 @@
 #include "services/workers/WorkerThreadPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -57,6 +58,7 @@ bool WorkerThreadPool::addJob(FWorkClass* job, FObject* context, void* data)
         std::lock_guard lock(m_queueLock);
         if (m_stopping.load() || !m_queue.push(JobRecord { job, data }, context))
             return false;
+        m_queueLength.store(m_queue.size(), std::memory_order_relaxed);
     }
     wakeOrSpawn();
     return true;
@@ -92,6 +94,7 @@ bool WorkerThreadPool::removeJob(const FObject* context)
     {
         std::lock_guard lock(m_queueLock);
         removed = m_queue.take(context);
+        m_queueLength.store(m_queue.size(), std::memory_order_relaxed);
     }
     if (!removed)
         return false;
@@ -126,6 +129,9 @@ bool WorkerThreadPool::endThreads()
 
 void WorkerThreadPool::wakeOrSpawn()
 {
+    // A thread looking for work takes the job without a wake-up (one per queued job).
+    if (m_spinning.load() >= static_cast<std::int32_t>(m_queueLength.load()))
+        return;
     std::lock_guard lock(m_poolLock);
     if (m_stopping.load())
         return;
@@ -162,6 +168,7 @@ FMultiWorkerThread::Assignment WorkerThreadPool::assign(FMultiWorkerThread& thre
         if (m_queue.empty())
             return false;
         ContextJobQueue::Entry first = m_queue.pop();
+        m_queueLength.store(m_queue.size(), std::memory_order_relaxed);
         assignment.kind = Kind::Run;
         assignment.record = first.record;
         assignment.context = std::move(first.context);
@@ -176,6 +183,31 @@ FMultiWorkerThread::Assignment WorkerThreadPool::assign(FMultiWorkerThread& thre
             return assignment;
         if (takeQueued())
             return assignment;
+    }
+    // A thread that found the queue empty looks again for a moment before it sleeps: a busy
+    // pool's next job comes within microseconds, and a thread that takes it so is not woken.
+    // While one looks, a new job wakes nobody; the last one to stop looking still finds it below.
+    if (const std::int32_t spinMicros = m_spinMicros.load(); spinMicros > 0) {
+        m_spinning.fetch_add(1);
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicros);
+        while (std::chrono::steady_clock::now() < spinUntil) {
+            for (int i = 0; i < 64 && m_queueLength.load(std::memory_order_relaxed) == 0; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+            // Only tried: a thread that waits for the lock here holds up the one adding the job.
+            if (m_queueLength.load(std::memory_order_relaxed) == 0)
+                continue;
+            std::unique_lock queueLock(m_queueLock, std::try_to_lock);
+            if (!queueLock.owns_lock())
+                continue;
+            if (m_stopping.load() || thread.m_pool.load() != this || takeQueued()) {
+                m_spinning.fetch_sub(1);
+                return assignment;
+            }
+        }
+        m_spinning.fetch_sub(1);
     }
     std::lock_guard poolLock(m_poolLock);
     if (m_stopping.load() || thread.m_pool.load() != this)

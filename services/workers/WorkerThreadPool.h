@@ -42,6 +42,9 @@ public:
     [[nodiscard]] std::int32_t getMaxThreads() const { return m_maxThreads.load(); }
     // Applies to threads made later.
     void setMaxThreads(std::int32_t maxThreads) { m_maxThreads.store(maxThreads); }
+    // How long a thread that finished a job looks for the next one before it sleeps; 0 (the
+    // default): it sleeps at once.
+    void setSpinMicros(std::int32_t micros) { m_spinMicros.store(micros); }
     // Stores the level and applies it to every thread.
     void setPriority(std::int32_t level);
 
@@ -92,6 +95,11 @@ private:
     // Guards the queue and the stopping flag.
     mutable std::mutex m_queueLock;
     Services::detail::ContextJobQueue m_queue;
+    // The queue's length, written under the queue lock, read by spinning threads without it.
+    std::atomic<std::size_t> m_queueLength = 0;
+    std::atomic<std::int32_t> m_spinMicros = 0;
+    // Threads looking for a job before they sleep.
+    std::atomic<std::int32_t> m_spinning = 0;
     std::atomic<std::int32_t> m_maxThreads;
     std::atomic<std::int32_t> m_idleTimeoutMs = kDefaultIdleTimeoutMs;
     std::atomic<std::int32_t> m_priority;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using NetTestSupport::connectedPair;
@@ -154,19 +155,29 @@ TEST(SelectNStreamInputObserverConcurrency, RemovingAHandlerTellsItOncePerStream
 
 TEST(SelectNStreamInputObserverConcurrency, RefusesWhatItCannotWatch)
 {
-    auto observer = makeObject<SelectNStreamInputObserver>(2);
-    auto handler = makeObject<RecordingHandler>();
-    std::vector<Connection> connections;
-    for (int i = 0; i < 3; ++i)
-        connections.push_back(Connection::make());
-    EXPECT_EQ(observer->addStream(connections[0].stream.get(), handler.get(), 0), 0);
-    EXPECT_EQ(observer->addStream(connections[1].stream.get(), handler.get(), 0), 0);
-    EXPECT_EQ(observer->addStream(connections[2].stream.get(), handler.get(), 0), IPStreamInputObserver::kFull);
-    EXPECT_EQ(observer->countStreams(), 2u);
-    EXPECT_EQ(observer->addStream(nullptr, handler.get(), 0), IPStreamInputObserver::kNotAStream);
-    auto unopened = makeObject<NStream>();
-    EXPECT_EQ(observer->addStream(unopened.get(), handler.get(), 0), IPStreamInputObserver::kNotAStream);
-    EXPECT_EQ(observer->removeHandler(handler.get()), 0);
+    // The bound holds for the streams of every thread together.
+    for (const std::size_t threads : { 1, 3 }) {
+        SCOPED_TRACE(threads);
+        auto observer = makeObject<SelectNStreamInputObserver>(4, threads);
+        auto handler = makeObject<RecordingHandler>();
+        std::vector<Connection> connections;
+        for (int i = 0; i < 5; ++i)
+            connections.push_back(Connection::make());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(observer->addStream(connections[i].stream.get(), handler.get(), 0), 0);
+        EXPECT_EQ(observer->addStream(connections[4].stream.get(), handler.get(), 0), IPStreamInputObserver::kFull);
+        EXPECT_EQ(observer->countStreams(), 4u);
+        connections[0].send("x");
+        ASSERT_EQ(handler->waitFor(1).size(), 1u);
+        EXPECT_EQ(observer->addStream(connections[4].stream.get(), handler.get(), 0), 0)
+            << "a stream handed back leaves room for another";
+        EXPECT_EQ(observer->addStream(nullptr, handler.get(), 0), IPStreamInputObserver::kNotAStream);
+        auto unopened = makeObject<NStream>();
+        EXPECT_EQ(observer->addStream(unopened.get(), handler.get(), 0), IPStreamInputObserver::kNotAStream);
+        EXPECT_EQ(observer->removeHandler(handler.get()), 0);
+        EXPECT_EQ(handler->waitFor(5).size(), 5u);
+        EXPECT_EQ(observer->countStreams(), 0u);
+    }
 }
 
 TEST(SelectNStreamInputObserverConcurrency, AHandlerMayParkItsStreamAgainFromInsideTheCall)
@@ -193,13 +204,15 @@ class HoldingHandler : public InputHandler {
         entered = true;
         while (!released)
             std::this_thread::sleep_for(1ms);
-        EXPECT_EQ(observer->addStream(stream, this, context), 0);
+        EXPECT_EQ(observer->addStream(parkInstead != nullptr ? parkInstead : stream, this, context), 0);
         callEnded = true;
     }
     void streamFailed(IPStream*, std::int32_t, std::intptr_t) override { ++failed; }
     void streamRemoved(IPStream*, std::intptr_t) override { ++removed; }
 
     SelectNStreamInputObserver* observer = nullptr;
+    // Parked at the end of the call in place of the stream it was told of.
+    IPStream* parkInstead = nullptr;
     std::atomic<bool> entered = false;
     std::atomic<bool> released = false;
     std::atomic<bool> callEnded = false;
@@ -240,6 +253,86 @@ TEST(SelectNStreamInputObserverConcurrency, ARemovalWaitsForTheHandlersCallAndTa
     EXPECT_EQ(handler->removed.load(), 1) << "the stream parked during the call is handed back as removed";
     EXPECT_EQ(observer->countStreams(), 1u);
     EXPECT_EQ(observer->removeHandler(other.get()), 0);
+}
+
+// Two connections whose descriptors fall to different threads of an observer with that many,
+// the second's thread listed before the first's.
+std::pair<Connection, Connection> connectionsOnEarlierThread(std::size_t threads, std::vector<Connection>& spare)
+{
+    const auto threadOf = [threads](const Connection& c) {
+        return static_cast<std::size_t>(c.stream->getSocket()->getDescriptor()) % threads;
+    };
+    Connection first = Connection::make();
+    while (threadOf(first) == 0) {
+        spare.push_back(first);
+        first = Connection::make();
+    }
+    Connection second = Connection::make();
+    while (threadOf(second) >= threadOf(first)) {
+        spare.push_back(second);
+        second = Connection::make();
+    }
+    return { first, second };
+}
+
+TEST(SelectNStreamInputObserverConcurrency, ARemovalTakesAStreamTheHandlersCallParksOnAnotherThread)
+{
+    // The handler's call runs on one thread and parks a stream that another thread watches, one
+    // the removal has already searched: the removal must still take it.
+    constexpr std::size_t kThreads = 3;
+    auto observer = makeObject<SelectNStreamInputObserver>(SelectNStreamInputObserver::kDefaultMaxStreams, kThreads);
+    auto handler = makeObject<HoldingHandler>();
+    handler->observer = observer.get();
+    std::vector<Connection> spare;
+    auto [told, parked] = connectionsOnEarlierThread(kThreads, spare);
+    handler->parkInstead = parked.stream.get();
+    ASSERT_EQ(observer->addStream(told.stream.get(), handler.get(), 0), 0);
+    told.send("x");
+    for (int i = 0; i < 5000 && !handler->entered; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(handler->entered);
+    std::atomic<bool> returned = false;
+    std::thread remover([&] {
+        EXPECT_EQ(observer->removeHandler(handler.get()), 0);
+        returned = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(returned) << "the removal returned while the handler's call still ran";
+    handler->released = true;
+    remover.join();
+    EXPECT_TRUE(handler->callEnded);
+    EXPECT_EQ(handler->removed.load(), 1) << "the stream parked on the other thread is handed back as removed";
+    EXPECT_EQ(observer->countStreams(), 0u);
+    parked.send("y");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(handler->failed.load(), 0);
+}
+
+// Streams on different threads are told at the same time: a handler's long call holds up only the
+// streams of its own thread.
+TEST(SelectNStreamInputObserverConcurrency, ACallHeldOnOneThreadHoldsUpNoStreamOfAnother)
+{
+    constexpr std::size_t kThreads = 3;
+    auto observer = makeObject<SelectNStreamInputObserver>(SelectNStreamInputObserver::kDefaultMaxStreams, kThreads);
+    auto holding = makeObject<HoldingHandler>();
+    holding->observer = observer.get();
+    auto recording = makeObject<RecordingHandler>();
+    std::vector<Connection> spare;
+    auto [held, other] = connectionsOnEarlierThread(kThreads, spare);
+    ASSERT_EQ(observer->addStream(held.stream.get(), holding.get(), 0), 0);
+    ASSERT_EQ(observer->addStream(other.stream.get(), recording.get(), 0), 0);
+    held.send("x");
+    for (int i = 0; i < 5000 && !holding->entered; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(holding->entered);
+    other.send("y");
+    const std::vector<Event> heard = recording->waitFor(1);
+    EXPECT_FALSE(holding->callEnded) << "the other thread's stream waited for the held call";
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].stream, other.stream.get());
+    holding->released = true;
+    EXPECT_EQ(observer->removeHandler(holding.get()), 0);
+    EXPECT_EQ(holding->removed.load(), 1);
 }
 
 TEST(SelectNStreamInputObserverConcurrency, AnIdleStreamTimesOut)

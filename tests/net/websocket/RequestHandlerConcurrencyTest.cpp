@@ -143,6 +143,45 @@ TEST_F(RequestHandlerConcurrency, EchoPingAndCloseOverTheServer)
     EXPECT_EQ(listener->closedCalls, 1);
 }
 
+// Connections are read on several input threads at once: each client, sending on its own thread,
+// gets exactly its own texts back in order, however the frames of the others interleave.
+TEST_F(RequestHandlerConcurrency, ClientsReadOnSeveralThreadsAtOnceEachGetTheirOwnEchoes)
+{
+    constexpr int kClients = 8;
+    constexpr int kTexts = 150;
+    auto listener = makeObject<RecordingListener>(RecordingListener::kAccept, true);
+    m_handler->addListener(listener.get());
+    const std::uint16_t port = startServer();
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.push_back(connect(port));
+    ASSERT_TRUE(clientCountBecomes(kClients));
+    std::vector<int> echoed(kClients, 0);
+    std::vector<std::thread> senders;
+    for (int c = 0; c < kClients; ++c) {
+        senders.emplace_back([&, c] {
+            RawClient& client = *clients[static_cast<std::size_t>(c)];
+            for (int t = 0; t < kTexts; ++t) {
+                // Different lengths per client, so that a payload read into another's buffer shows.
+                const std::string text = "client " + std::to_string(c) + " text " + std::to_string(t)
+                    + std::string(static_cast<std::size_t>(c * 9), static_cast<char>('a' + c));
+                // Masked with a zero key: the payload goes as it is.
+                const std::string frame
+                    = std::string("\x81") + static_cast<char>(0x80 | text.size()) + std::string(4, '\0') + text;
+                if (!client.send(frame))
+                    return;
+                if (client.receive(2 + text.size()) != std::string("\x81") + static_cast<char>(text.size()) + text)
+                    return;
+                ++echoed[static_cast<std::size_t>(c)];
+            }
+        });
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(echoed, std::vector<int>(kClients, kTexts));
+}
+
 TEST_F(RequestHandlerConcurrency, HugeAnnouncedFrameClosesAtOnce)
 {
     auto listener = makeObject<RecordingListener>(RecordingListener::kAccept, true);

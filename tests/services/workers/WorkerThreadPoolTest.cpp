@@ -347,3 +347,64 @@ TEST(WorkerThreadPoolConcurrency, CreatingFillingAndDestroyingPoolsNeverDeadlock
     EXPECT_EQ(rounds->load(), kRounds);
     EXPECT_EQ(lostJobs->load(), 0);
 }
+
+namespace {
+
+// Notes how long it waited in the queue.
+class TimedJob : public FWorkClass {
+public:
+    TimedJob(std::atomic<int>& finishedCount, std::atomic<std::int64_t>& longestWaitUs)
+        : m_finishedCount(finishedCount)
+        , m_longestWaitUs(longestWaitUs)
+    { }
+    void doWork(void*) override
+    {
+        const auto waited
+            = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_queued)
+                  .count();
+        std::int64_t longest = m_longestWaitUs.load();
+        while (waited > longest && !m_longestWaitUs.compare_exchange_weak(longest, waited)) { }
+    }
+    void finished() override
+    {
+        ++m_finishedCount;
+        delete this;
+    }
+
+private:
+    std::atomic<int>& m_finishedCount;
+    std::atomic<std::int64_t>& m_longestWaitUs;
+    const std::chrono::steady_clock::time_point m_queued = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+TEST(WorkerThreadPoolConcurrency, ThreadsThatLookForWorkBeforeSleepingLeaveNoJobWaiting)
+{
+    // Jobs come from three threads at uneven gaps, so that they meet threads running a job,
+    // looking for the next one and falling asleep. A job added while a thread looks wakes nobody:
+    // one whose looking thread gave up unseen would wait for the threads' one-second recheck.
+    constexpr int kProducers = 3;
+    constexpr int kJobsEach = 3000;
+    WorkerThreadPool pool(3);
+    pool.setIdleTimeout(-1);
+    pool.setSpinMicros(20);
+    std::atomic<int> finishedCount = 0;
+    std::atomic<std::int64_t> longestWaitUs = 0;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kJobsEach; ++i) {
+                ASSERT_TRUE(pool.addJob(new TimedJob(finishedCount, longestWaitUs), nullptr, nullptr));
+                const auto gap = std::chrono::microseconds((i * 7 + p * 13) % 60);
+                const auto until = std::chrono::steady_clock::now() + gap;
+                while (std::chrono::steady_clock::now() < until) { }
+            }
+        });
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+    EXPECT_TRUE(eventually([&] { return finishedCount.load() == kProducers * kJobsEach; }));
+    EXPECT_EQ(finishedCount.load(), kProducers * kJobsEach);
+    EXPECT_LT(longestWaitUs.load(), 500'000) << "a job waited for a thread that was never woken";
+}
