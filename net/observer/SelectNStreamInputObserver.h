@@ -28,7 +28,8 @@ class ObserverShard;
 // Handlers run on those threads without the observer's locks (see IPStreamInputHandler): adding a
 // stream meanwhile waits for nobody, and a handler may add streams or remove handlers from inside
 // its call. A removal from another thread waits for the handler's calls in progress and takes the
-// streams they park again, so none runs or comes once it returns. Owners never close a watched
+// streams they park again, so none runs or comes once it returns; a removal from inside one of the
+// handler's calls waits for none. Owners never close a watched
 // stream's socket: they remove their handler first.
 class SelectNStreamInputObserver : public FObject, public IPStreamInputObserver {
     DECLARE_FOBJECT_CLASS(SelectNStreamInputObserver, FObject, "SelectNStreamInputObserver")

@@ -11,8 +11,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 namespace Net::detail {
+
+namespace {
+
+// The handler whose call runs on this thread now (null between calls).
+thread_local IPStreamInputHandler* t_callingHandler = nullptr;
+
+} // namespace
 
 class ObserverShard::Thread : public FThread {
 public:
@@ -134,8 +142,8 @@ void ObserverShard::endRemoval(Removal& removal)
 
 ObserverShard::Removal* ObserverShard::findRemoval(const IPStreamInputHandler* handler) const
 {
-    const auto found = std::find_if(
-        m_removals.begin(), m_removals.end(), [handler](const Removal* removal) { return removal->handler == handler; });
+    const auto found = std::find_if(m_removals.begin(), m_removals.end(),
+        [handler](const Removal* removal) { return removal->handler == handler; });
     return found == m_removals.end() ? nullptr : *found;
 }
 
@@ -165,8 +173,9 @@ void ObserverShard::take(Removal& removal)
             }
         }
         // A call in progress may park its stream again: the listed removal takes it. A handler
-        // removing itself from inside its call waits for nobody.
-        if (m_calling == removal.handler && std::this_thread::get_id() != m_callingThread) {
+        // removing itself from inside one of its calls waits for none: two such removals on two
+        // threads would wait for each other.
+        if (m_calling == removal.handler && t_callingHandler != removal.handler) {
             ++m_removersWaiting;
             m_callEnded.wait(lock, [&] { return m_calling != removal.handler; });
             --m_removersWaiting;
@@ -339,13 +348,13 @@ bool ObserverShard::runPass(Clock::time_point& emptySince)
     }
     // The handlers are told without the lock; a removal meanwhile takes its handler's entries out
     // of this list and waits for the call in progress.
-    m_callingThread = std::this_thread::get_id();
     while (m_dispatchNext < m_dispatching.size()) {
         {
             Ready ready = std::move(m_dispatching[m_dispatchNext++]);
             IPStreamInputHandler& handler = *ready.entry.handler;
             IPStream* stream = ready.entry.stream.get();
             m_calling = &handler;
+            t_callingHandler = &handler;
             lock.unlock();
             switch (ready.outcome) {
             case Outcome::Input:
@@ -359,6 +368,7 @@ bool ObserverShard::runPass(Clock::time_point& emptySince)
                 break;
             }
         } // the stream's reference goes before the lock is taken again
+        t_callingHandler = nullptr;
         lock.lock();
         m_calling = nullptr;
         if (m_removersWaiting > 0)

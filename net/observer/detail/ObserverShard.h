@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -64,7 +63,8 @@ public:
     void beginRemoval(Removal& removal);
     void endRemoval(Removal& removal);
     // Takes the handler's streams into the removal, those whose calls are due included, and waits
-    // for a call of the handler in progress on this shard (unless it is the caller's own).
+    // for a call of the handler in progress on this shard (unless the caller is in a call of that
+    // handler itself).
     void take(Removal& removal);
 
     [[nodiscard]] std::size_t countStreams() const;
@@ -124,7 +124,6 @@ private:
     // The handler whose call runs now on this shard's thread (null between calls), and waiters
     // for that call's end (removals from other threads).
     IPStreamInputHandler* m_calling = nullptr;
-    std::thread::id m_callingThread;
     std::condition_variable m_callEnded;
     std::int32_t m_removersWaiting = 0;
     // Streams listed and being armed now, outside the lock.

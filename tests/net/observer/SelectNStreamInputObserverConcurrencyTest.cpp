@@ -308,6 +308,44 @@ TEST(SelectNStreamInputObserverConcurrency, ARemovalTakesAStreamTheHandlersCallP
     EXPECT_EQ(handler->failed.load(), 0);
 }
 
+// Removes itself from inside its call once two of its calls run at the same time.
+class SelfRemovingHandler : public InputHandler {
+    DECLARE_FOBJECT_CLASS(SelfRemovingHandler, InputHandler, "SelfRemovingHandler")
+
+    void inputAvailable(IPStream*, std::intptr_t) override
+    {
+        ++entered;
+        for (int i = 0; i < 5000 && entered < 2; ++i)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(observer->removeHandler(this), 0);
+        ++removedItself;
+    }
+    void streamFailed(IPStream*, std::int32_t, std::intptr_t) override { }
+    void streamRemoved(IPStream*, std::intptr_t) override { }
+
+    SelectNStreamInputObserver* observer = nullptr;
+    std::atomic<int> entered = 0;
+    std::atomic<int> removedItself = 0;
+};
+
+TEST(SelectNStreamInputObserverConcurrency, CallsOnTwoThreadsThatRemoveTheirHandlerDoNotWaitForEachOther)
+{
+    constexpr std::size_t kThreads = 3;
+    auto observer = makeObject<SelectNStreamInputObserver>(SelectNStreamInputObserver::kDefaultMaxStreams, kThreads);
+    auto handler = makeObject<SelfRemovingHandler>();
+    handler->observer = observer.get();
+    std::vector<Connection> spare;
+    auto [first, second] = connectionsOnEarlierThread(kThreads, spare);
+    ASSERT_EQ(observer->addStream(first.stream.get(), handler.get(), 0), 0);
+    ASSERT_EQ(observer->addStream(second.stream.get(), handler.get(), 0), 0);
+    first.send("x");
+    second.send("y");
+    for (int i = 0; i < 5000 && handler->removedItself < 2; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(handler->removedItself.load(), 2) << "the two removals wait for each other";
+    EXPECT_EQ(observer->countStreams(), 0u);
+}
+
 // Streams on different threads are told at the same time: a handler's long call holds up only the
 // streams of its own thread.
 TEST(SelectNStreamInputObserverConcurrency, ACallHeldOnOneThreadHoldsUpNoStreamOfAnother)

@@ -641,8 +641,10 @@ TEST_F(RemoteWebSocketBindingConcurrency, AClientThatStopsReadingIsClosedAfterTh
     int sentToReader = 0;
     int sentWhileStalled = 0;
     std::chrono::steady_clock::duration stalledFor {};
+    // The reader stays connected well past the stalled client's send bound, also on a loaded
+    // machine where filling the socket buffers before that bound takes seconds.
     const std::string readerOutput = runPeer(
-        wsclient({ "--brief", "--stay=3000" }, { "hello=" + textOf(readingID) + ",Reader", "wait=10000" }),
+        wsclient({ "--brief", "--stay=3000" }, { "hello=" + textOf(readingID) + ",Reader", "wait=16000" }),
         [&](ChildProcess& reader) {
             IPtr<Remote::Node> stalledNode = waitForNode(stalled, stalledID);
             IPtr<Remote::Node> readingNode = waitForNode(reader, readingID);
