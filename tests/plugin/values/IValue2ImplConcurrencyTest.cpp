@@ -292,7 +292,9 @@ TEST_F(IValue2ImplConcurrency, TargetsComingAndGoingWhilePushingEndCleanly)
     EXPECT_FALSE(RemoteValueUpdater::exists());
     EXPECT_EQ(RemoteValueUpdater::users(), 0);
     EXPECT_GT(pushCount(), 0u);
-    EXPECT_EQ(static_cast<std::size_t>(m_peer->callCount()), pushCount()) << "every push arrived whole";
+    // A push the push thread took before the last clearing may still be on its way.
+    EXPECT_TRUE(eventually([&] { return static_cast<std::size_t>(m_peer->callCount()) == pushCount(); }))
+        << "every push arrived whole: " << m_peer->callCount() << " calls, " << pushCount() << " pushes";
 }
 
 // While the push thread is held in a push, the ring fills (999 values wait); a target named then
