@@ -5,6 +5,7 @@
 #include "core/base/ClassFactory.h"
 #include "net/observer/IPStreamInputHandler.h"
 #include "net/streams/NStream.h"
+#include "tests/core/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 using NetTestSupport::connectedPair;
+using TestSupport::eventually;
 using namespace std::chrono_literals;
 
 namespace {
@@ -231,9 +233,7 @@ TEST(SelectNStreamInputObserverConcurrency, ARemovalWaitsForTheHandlersCallAndTa
     ASSERT_TRUE(c.stream);
     ASSERT_EQ(observer->addStream(c.stream.get(), handler.get(), 0), 0);
     c.send("x");
-    for (int i = 0; i < 5000 && !handler->entered; ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(handler->entered);
+    ASSERT_TRUE(eventually([&] { return handler->entered.load(); }));
     // Meanwhile other streams are added and watched without waiting for that call.
     auto other = makeObject<RecordingHandler>();
     Connection d = Connection::make();
@@ -255,12 +255,15 @@ TEST(SelectNStreamInputObserverConcurrency, ARemovalWaitsForTheHandlersCallAndTa
     EXPECT_EQ(observer->removeHandler(other.get()), 0);
 }
 
-// Two connections whose descriptors fall to different threads of an observer with that many,
-// the second's thread listed before the first's.
-std::pair<Connection, Connection> connectionsOnEarlierThread(std::size_t threads, std::vector<Connection>& spare)
+// The observers that spread streams over several threads have this many.
+constexpr std::size_t kThreads = 3;
+
+// Two connections whose descriptors fall to different threads of such an observer, the second's
+// thread listed before the first's.
+std::pair<Connection, Connection> connectionsOnEarlierThread(std::vector<Connection>& spare)
 {
-    const auto threadOf = [threads](const Connection& c) {
-        return static_cast<std::size_t>(c.stream->getSocket()->getDescriptor()) % threads;
+    const auto threadOf = [](const Connection& c) {
+        return static_cast<std::size_t>(c.stream->getSocket()->getDescriptor()) % kThreads;
     };
     Connection first = Connection::make();
     while (threadOf(first) == 0) {
@@ -275,22 +278,34 @@ std::pair<Connection, Connection> connectionsOnEarlierThread(std::size_t threads
     return { first, second };
 }
 
-TEST(SelectNStreamInputObserverConcurrency, ARemovalTakesAStreamTheHandlersCallParksOnAnotherThread)
+// An observer that spreads its streams over kThreads threads, and two connections that fall to
+// different ones, the second's thread listed before the first's.
+class SpreadInputObserverConcurrency : public testing::Test {
+protected:
+    template <typename Handler> IPtr<Handler> makeHandler()
+    {
+        auto handler = makeObject<Handler>();
+        handler->observer = m_observer.get();
+        return handler;
+    }
+
+    IPtr<SelectNStreamInputObserver> m_observer
+        = makeObject<SelectNStreamInputObserver>(SelectNStreamInputObserver::kDefaultMaxStreams, kThreads);
+    std::vector<Connection> m_spare;
+    std::pair<Connection, Connection> m_connections = connectionsOnEarlierThread(m_spare);
+};
+
+TEST_F(SpreadInputObserverConcurrency, ARemovalTakesAStreamTheHandlersCallParksOnAnotherThread)
 {
     // The handler's call runs on one thread and parks a stream that another thread watches, one
     // the removal has already searched: the removal must still take it.
-    constexpr std::size_t kThreads = 3;
-    auto observer = makeObject<SelectNStreamInputObserver>(SelectNStreamInputObserver::kDefaultMaxStreams, kThreads);
-    auto handler = makeObject<HoldingHandler>();
-    handler->observer = observer.get();
-    std::vector<Connection> spare;
-    auto [told, parked] = connectionsOnEarlierThread(kThreads, spare);
+    auto* observer = m_observer.get();
+    auto handler = makeHandler<HoldingHandler>();
+    auto& [told, parked] = m_connections;
     handler->parkInstead = parked.stream.get();
     ASSERT_EQ(observer->addStream(told.stream.get(), handler.get(), 0), 0);
     told.send("x");
-    for (int i = 0; i < 5000 && !handler->entered; ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(handler->entered);
+    ASSERT_TRUE(eventually([&] { return handler->entered.load(); }));
     std::atomic<bool> returned = false;
     std::thread remover([&] {
         EXPECT_EQ(observer->removeHandler(handler.get()), 0);
@@ -315,8 +330,7 @@ class SelfRemovingHandler : public InputHandler {
     void inputAvailable(IPStream*, std::intptr_t) override
     {
         ++entered;
-        for (int i = 0; i < 5000 && entered < 2; ++i)
-            std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(eventually([&] { return entered.load() == 2; }));
         EXPECT_EQ(observer->removeHandler(this), 0);
         ++removedItself;
     }
@@ -328,41 +342,32 @@ class SelfRemovingHandler : public InputHandler {
     std::atomic<int> removedItself = 0;
 };
 
-TEST(SelectNStreamInputObserverConcurrency, CallsOnTwoThreadsThatRemoveTheirHandlerDoNotWaitForEachOther)
+TEST_F(SpreadInputObserverConcurrency, CallsOnTwoThreadsThatRemoveTheirHandlerDoNotWaitForEachOther)
 {
-    constexpr std::size_t kThreads = 3;
-    auto observer = makeObject<SelectNStreamInputObserver>(SelectNStreamInputObserver::kDefaultMaxStreams, kThreads);
-    auto handler = makeObject<SelfRemovingHandler>();
-    handler->observer = observer.get();
-    std::vector<Connection> spare;
-    auto [first, second] = connectionsOnEarlierThread(kThreads, spare);
+    auto* observer = m_observer.get();
+    auto handler = makeHandler<SelfRemovingHandler>();
+    auto& [first, second] = m_connections;
     ASSERT_EQ(observer->addStream(first.stream.get(), handler.get(), 0), 0);
     ASSERT_EQ(observer->addStream(second.stream.get(), handler.get(), 0), 0);
     first.send("x");
     second.send("y");
-    for (int i = 0; i < 5000 && handler->removedItself < 2; ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(handler->removedItself.load(), 2) << "the two removals wait for each other";
+    ASSERT_TRUE(eventually([&] { return handler->removedItself.load() == 2; }))
+        << "the two removals wait for each other";
     EXPECT_EQ(observer->countStreams(), 0u);
 }
 
 // Streams on different threads are told at the same time: a handler's long call holds up only the
 // streams of its own thread.
-TEST(SelectNStreamInputObserverConcurrency, ACallHeldOnOneThreadHoldsUpNoStreamOfAnother)
+TEST_F(SpreadInputObserverConcurrency, ACallHeldOnOneThreadHoldsUpNoStreamOfAnother)
 {
-    constexpr std::size_t kThreads = 3;
-    auto observer = makeObject<SelectNStreamInputObserver>(SelectNStreamInputObserver::kDefaultMaxStreams, kThreads);
-    auto holding = makeObject<HoldingHandler>();
-    holding->observer = observer.get();
+    auto* observer = m_observer.get();
+    auto holding = makeHandler<HoldingHandler>();
     auto recording = makeObject<RecordingHandler>();
-    std::vector<Connection> spare;
-    auto [held, other] = connectionsOnEarlierThread(kThreads, spare);
+    auto& [held, other] = m_connections;
     ASSERT_EQ(observer->addStream(held.stream.get(), holding.get(), 0), 0);
     ASSERT_EQ(observer->addStream(other.stream.get(), recording.get(), 0), 0);
     held.send("x");
-    for (int i = 0; i < 5000 && !holding->entered; ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(holding->entered);
+    ASSERT_TRUE(eventually([&] { return holding->entered.load(); }));
     other.send("y");
     const std::vector<Event> heard = recording->waitFor(1);
     EXPECT_FALSE(holding->callEnded) << "the other thread's stream waited for the held call";
