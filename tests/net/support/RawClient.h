@@ -12,17 +12,24 @@
 
 namespace NetTestSupport {
 
-// One TCP connection to 127.0.0.1 that speaks bytes, with bounded waits.
+// One TCP connection to 127.0.0.1 that speaks bytes, with bounded waits; from another loopback
+// address (such as 127.0.0.2) when a source is given.
 class RawClient {
 public:
-    explicit RawClient(std::uint16_t port)
-        : m_descriptor(::socket(AF_INET, SOCK_STREAM, 0))
+    explicit RawClient(std::uint16_t port, const char* source = nullptr)
+        : m_descriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
+        const bool bound = source == nullptr
+            || (::inet_pton(AF_INET, source, &from.sin_addr) == 1
+                && ::bind(m_descriptor, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        m_connected
+            = bound && ::connect(m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     ~RawClient() { drop(); }
     RawClient(const RawClient&) = delete;
@@ -55,6 +62,9 @@ public:
         }
         return true;
     }
+
+    // Tells the peer that nothing more comes (the request is whole).
+    void endSending() const { ::shutdown(m_descriptor, SHUT_WR); }
 
     // Reads until count bytes came, the peer closed or the time ran out.
     std::string receive(std::size_t count, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
